@@ -221,6 +221,12 @@ void WireWindows() {
   gSchemeLayout.LayoutToolBar = LayoutToolBar;
   gSchemeLayout.RefreshJukeboxList = RefreshJukeboxWindow;
   gSchemeLayout.SetPluginListBackground = SetPluginListBackground;
+  // The graphic editor's tools live in its header band, which its own
+  // layout places: only the effects window and the mixer's panes follow.
+  gSchemeLayout.FitWindowsToFont = [] {
+    FitEfxWindowToRack();
+    gWindows.LayoutMixerPanes();
+  };
   gDropTargets.RegisterDropTarget = RegisterDropTarget;
   gDropTargets.IsDragOverProgram = IsDragOverProgram;
   WireTracksPanes();

@@ -50,7 +50,9 @@
 #include "tests/windows/name_editor_input.h"
 #include "tests/windows/scripted_press.h"
 #include "tests/windows/song_window_fixture.h"
+#include "ui/colour_hooks.h"
 #include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/window_placement.h"
 #include "ui/file_choosers.h"
 #include "windows/effects_context_menu.h"
 #include "windows/effects_layout.h"
@@ -328,6 +330,20 @@ TEST_F(EffectsWindow, AnEmptyTrackAsksForAPlugInAndARackShowsItsRows) {
   EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
   SetEfxTargetBus(-3);
   EXPECT_EQ(gEfxTarget.kind, kEfxTargetTrack);
+}
+
+// After the program's font changed, the effects window takes the size its
+// rack asks for again.
+TEST_F(EffectsWindow, AFontChangeFitsTheWindowToItsRack) {
+  MakeRack(0, {gain_, gain_, gain_});
+  int16_t width = 0, height = 0;
+  EfxWindowSizeForRack(ChannelRackHead(GetEfxTargetAudioData()), &width, &height);
+  SetWindowClientSize(record_.window, 200, 90);
+  gSchemeLayout.FitWindowsToFont();
+  RECT client{};
+  GetClientRect(record_.window, &client);
+  EXPECT_EQ(client.right - client.left, width);
+  EXPECT_EQ(client.bottom - client.top, height);
 }
 
 // A knob dragged up over its whole travel, then typed; the twin rack gets
