@@ -671,6 +671,13 @@ bool TracksHelpTag(Point where, StringPtr text, Rect* area) {
   return true;
 }
 
+void ResetTracksControls() {
+  if (gTrackWindow == nullptr || gTrackWindow->window == 0) return;
+  if (gNumericEntry.flags != 0 && gNumericEntry.port == gTrackWindow->port) CommitNumericEntry();
+  ResetScrollBarMinimum(kAxisVertical, 0);
+  ResetScrollBarMinimum(kAxisHorizontal, 0);
+}
+
 void ActivateTracksWindow(bool active) {
   static int32_t selectionStartWhenLeft = 0;
   if (gTrackWindow == nullptr) return;

@@ -111,3 +111,7 @@ constexpr int16_t kTracksHelpTags = 189;
 bool TracksHelpTag(Point where, StringPtr text, Rect* area);
 // Activation and deactivation of the window.
 void ActivateTracksWindow(bool active);
+// Before a window layout is applied: a number being typed in the window is
+// taken as it stands and its field closed, and both scroll bars start
+// their ranges from 0 again.
+void ResetTracksControls();

@@ -214,6 +214,7 @@ void WireWindows() {
     if (gTrackWindow != nullptr) InvalidateWindowContent(gTrackWindow);
   };
   WireSectionsWindow();
+  gWindowLayoutHooks.ResetTracksControls = ResetTracksControls;
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.KeyboardStripWidth = KeyboardStripWidth;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;

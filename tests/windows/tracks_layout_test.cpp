@@ -50,6 +50,7 @@
 #include "ui/scroll_bars.h"
 #include "ui/track_rows.h"
 #include "ui/window_panes.h"
+#include "ui/window_layout_hooks.h"
 #include "ui/window_records.h"
 #include "ui/window_size_limits.h"
 #include "ui/wiring.h"
@@ -526,6 +527,34 @@ TEST_F(TracksLayoutTest, ANumberTypedInTheTracksWindowIsTakenWhenTheWindowIsLeft
     ActivateTracksWindow(false);
     EXPECT_EQ(taken, c.value);
     EXPECT_EQ(gNumericEntry.flags & kNumericEntryOpen, 0u);
+  }
+  gNumericEntry = NumericEntryState{};
+}
+
+// A layout applied while a number is typed in the Tracks window takes the
+// number first; an entry in another window is left to its window.
+TEST_F(TracksLayoutTest, ALayoutAppliedTakesTheNumberTypedInTheTracksWindowFirst) {
+  static int32_t taken;
+  TbPort* const others = TbPortCreateForWindow(
+      CreateWindowEx(0, "Static", "Other", WS_CHILD | WS_VISIBLE, 40, 40, 100, 100, frame_, 0, 0, nullptr), nullptr, 0);
+  for (TbPort* port : {tracks_.port, others}) {
+    SCOPED_TRACE(port == tracks_.port ? "tracks" : "other");
+    taken = -1;
+    gNumericEntry = NumericEntryState{};
+    gNumericEntry.flags = kNumericEntryOpen;
+    gNumericEntry.typingMode = kEntryTypingRight;
+    gNumericEntry.port = port;
+    gNumericEntry.field = {30, 200, 44, 240};
+    gNumericEntry.maximum = 99;
+    gNumericEntry.maxTextLength = 3;
+    gNumericEntry.commit = [] { taken = gNumericEntry.value; };
+    SetNumericEntryValue(5);
+    gNumericEntry.flags |= kNumericEntryReplaceText;
+    for (const char* k = "42"; *k != 0; ++k) NumericEntryKey(uint8_t(*k));
+    gWindowLayoutHooks.ResetTracksControls();
+    const bool tracks = port == tracks_.port;
+    EXPECT_EQ(taken, tracks ? 42 : -1);
+    EXPECT_EQ((gNumericEntry.flags & kNumericEntryOpen) == 0, tracks);
   }
   gNumericEntry = NumericEntryState{};
 }
