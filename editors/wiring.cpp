@@ -39,6 +39,7 @@
 #include "ui/colour_hooks.h"
 #include "ui/control_drawing_hooks.h"
 #include "ui/drawing_ports.h"
+#include "ui/layout_sizes.h"
 #include "ui/editor_lane_hooks.h"
 #include "ui/scroll_bars.h"
 #include "ui/window_layout.h"
@@ -54,6 +55,10 @@ void WireEditors() {
   gUserInterface.DrawShadowedText = [](ConstStringPtr text, int16_t style) { DrawShadowedText(text, style != 0); };
   gSchemeLayout.ReleaseLaneDrawingCaches = ReleaseLaneDrawingCaches;
   gSchemeLayout.UpdateEditorTextSizes = UpdateEditorTextSizes;
+  // The short record's extension (zeroed by the caller) takes the editor's
+  // default lane-header layout; the colour table's growth changes nothing
+  // of it.
+  gSchemeLayout.FillStyleExtensionDefaults = [](uint8_t*, bool) { WriteDefaultLaneHeaderLayout(); };
   // There is no status control apart from the line: the line is redrawn.
   gSchemeLayout.UpdateStatusArea = UpdateSectionStatusLine;
   gPlayViews.PrepareAudioRecording = PrepareAudioRecording;

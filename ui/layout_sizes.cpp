@@ -251,7 +251,10 @@ void RecomputeUiTextSizes() {
 
 void SetLaneHeaderRowHeight() {
   gLaneHeaderRowHeight = uint8_t(gListRowHeight + (AltLayout() ? 11 : 4));
-  if (gStyleRecordKind == 2) return;
+  if (gStyleRecordKind != 2) WriteDefaultLaneHeaderLayout();
+}
+
+void WriteDefaultLaneHeaderLayout() {
   const int32_t row = gListRowHeight;
   PutStyleWord(kStyleLaneHeaderFirst, 34);
   PutStyleWord(kStyleLaneHeaderFirst + 2, 91);

@@ -85,6 +85,9 @@ void RecomputeUiTextSizes();
 // gLaneHeaderRowHeight; a short (old) style record also gets the default
 // lane-header layout written into it.
 void SetLaneHeaderRowHeight();
+// The default lane-header layout (the graphic editor's fields past a short
+// record's end) written into the style record from the list row height.
+void WriteDefaultLaneHeaderLayout();
 // gSectionsRowHeight from the list row; with rows not 0 the Sections window
 // is also sized to show that many rows.
 void SetSectionsRowHeight(int16_t rows);

@@ -22,7 +22,10 @@
 #include "tests/editors/distinct_scheme_colours.h"
 #include "tests/support/test_env.h"
 #include "ui/colour_tables.h"
+#include "ui/colour_hooks.h"
+#include "ui/colour_schemes.h"
 #include "ui/colours.h"
+#include "ui/layout_sizes.h"
 #include "ui/control_drawing_hooks.h"
 
 namespace {
@@ -204,6 +207,29 @@ TEST_F(SchemeDrawing, TheControlsDrawPicturesAtTheirOwnSizeCentredAndPopupCaptio
   EXPECT_GT(drawn[0].text.size(), 4u);  // the menu mark follows
   EXPECT_LE(drawn[0].rect.right, 60);
   EXPECT_GE(drawn[0].rect.right, 60 - 8);
+}
+
+// A short (768-byte) style record's extension gets the editor's default
+// lane-header layout as the scheme is applied.
+TEST_F(SchemeDrawing, AShortStyleRecordsExtensionTakesTheDefaultLaneHeaderLayout) {
+  WireEditors();
+  const int16_t savedRow = gListRowHeight;
+  gListRowHeight = 15;
+  gLaneHeaderRowHeight = 19;
+  std::memset(gStyle + kStyleRecordShortBytes, 0, kStyleRecordBytes - kStyleRecordShortBytes);
+  gSchemeLayout.FillStyleExtensionDefaults(gStyle, false);
+  EXPECT_EQ(GetStyleWord(1140), 34);
+  EXPECT_EQ(GetStyleWord(1142), 91);
+  const Rect first = StyleRect(1144);
+  EXPECT_EQ(first.left, 127);
+  EXPECT_EQ(first.right, 127 + 15 + 1);
+  EXPECT_EQ(first.bottom, 19);
+  EXPECT_EQ(GetStyleWord(1176), 4 * 15 + 127);
+  EXPECT_EQ(GetStyleWord(1188), 4 * 15 + 545);
+  EXPECT_EQ(GetStyleWord(1190), 150);
+  EXPECT_EQ(GetStyleWord(1196), 2);
+  std::memset(gStyle + kStyleRecordShortBytes, 0, kStyleRecordBytes - kStyleRecordShortBytes);
+  gListRowHeight = savedRow;
 }
 
 Rect gGlyphBoxes[2];
