@@ -45,6 +45,7 @@
 #include "ui/scroll_bars.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "windows/counter_entry.h"
 #include "windows/keyboard_window_keys.h"
 #include "windows/marker_dialogs.h"
 #include "windows/sections_window.h"
@@ -283,9 +284,13 @@ uint16_t HandleSpecialKeyCode(uint8_t code, uint16_t modifiers) {
     case kSpecialPlayStop:
       PlayOrStop();
       break;
+    case kSpecialCounterBar:
+      // The bar is typed into the Transport's counter, which must be seen.
+      if (gTransportWindow == nullptr) return 0;
+      ShowWindowRecord(gTransportWindow, true);
+      EditBarField();
+      break;
     default:
-      // STAND-IN(transport): the counter's bar entry of the keypad '.' is
-      // the transport's; the key is not taken until it is built.
       return 0;
   }
   return code;

@@ -14,6 +14,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "tests/windows/transport_window_fixture.h"
 #include "windows/transport_layout.h"
+#include "windows/window_keys.h"
 
 namespace {
 
@@ -95,6 +96,17 @@ TEST_F(CounterEntryTest, EachFieldLocatesWhereTheTempoMapPutsItsNumber) {
     EXPECT_EQ(gSongPosition.tick, c.expected);
     EXPECT_EQ(gCounterEntryValue, std::stoi(c.typed));
   }
+}
+
+// The keypad's '.' (and the key code that stands for it) shows a hidden
+// Transport and takes the bar typed into its counter.
+TEST_F(CounterEntryTest, TheKeypadsPointShowsTheTransportAndLocatesToTheBarTyped) {
+  ShowWindow(window_, SW_HIDE);
+  gSongPosition.tick = TickOf(11, 2, 7);
+  Keys("5");
+  EXPECT_NE(HandleSpecialKeyCode(kSpecialCounterBar, 0), 0);
+  EXPECT_TRUE(IsWindowVisible(window_));
+  EXPECT_EQ(gSongPosition.tick, TickOf(4, 2, 7));
 }
 
 TEST_F(CounterEntryTest, BarFiveInFourFourAtTheDocumentedResolution) {
