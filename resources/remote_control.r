@@ -117,3 +117,25 @@ resource 'STR#' 222 "RCMessageKinds" {
   "Poly After Touch",
   "Block All Notes",
 }
+
+# The Add menu's feedback entries after the message kinds: the lights a
+# control surface shows, its display and its faders, in the order of the
+# codes they stand for (7-14, 16, 18, 19-24).
+resource 'STR#' 225 "RCFeedback" {
+  "RecArm LED",
+  "Mute LED",
+  "Solo LED",
+  "Any Solo LED",
+  "Loop LED",
+  "Punch LED",
+  "Rec LED",
+  "Option LED",
+  "Display",
+  "Fader",
+  "AutomPlay LED",
+  "AutomRec LED",
+  "Cue LED",
+  "Play LED",
+  "Stop LED",
+  "FF LED",
+}

@@ -6,6 +6,7 @@
 
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/input/remote_control_list_file.h"
 #include "model/undo_store.h"
@@ -14,6 +15,8 @@
 #include "platform/draw/shapes.h"
 #include "platform/draw/text.h"
 #include "platform/status.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
 #include "ui/colour_resources.h"
 #include "ui/toolkit/scratch_drawing.h"
@@ -47,8 +50,15 @@ constexpr int16_t kBaselineOffset = 12;
 constexpr int16_t kColumns[] = {kCheckWidth + 4, 170, 320, 420, 530};
 constexpr TbRGBColor kDimmed = {0x8000, 0x8000, 0x8000};
 constexpr TbRGBColor kText = {0, 0, 0};
-// The kind the Add button adds.
-constexpr int32_t kControllerKindItem = 2;
+// The Add menu's feedback entries: their names in a list of their own, in
+// the order of the state codes they stand for.
+constexpr int16_t kFeedbackNames = 225;
+constexpr uint8_t kFeedbackCodes[] = {7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 19, 20, 21, 22, 23, 24};
+// An added feedback entry sends when its state turns on.
+constexpr uint8_t kFeedbackOnStatus = kRemoteFeedbackFirst | 1;
+// The Add menu's commands: a message kind's place + 1, then a feedback
+// entry's place + kFeedbackCommandBase.
+constexpr UINT kFeedbackCommandBase = 100;
 
 std::string IndexedText(int16_t list, int32_t index) {
   Str255 text = {};
@@ -67,8 +77,12 @@ bool IsNoteKind(uint8_t kind) { return kind == 0x80 || kind == 0x90 || kind == 0
 std::string MessageText(const uint8_t* entry) {
   const uint8_t status = entry[kRemoteStatusAt];
   if (status == kRemoteNoteBlocker) return IndexedText(kMessageKinds, int32_t(std::size(kKindStatuses)) - 1);
-  if (status >= kRemoteFeedbackFirst && status <= kRemoteFeedbackLast)
-    return "Feedback " + std::to_string(entry[kRemoteData1At]);
+  if (status >= kRemoteFeedbackFirst && status <= kRemoteFeedbackLast) {
+    const uint8_t code = entry[kRemoteData1At];
+    const auto* found = std::find(std::begin(kFeedbackCodes), std::end(kFeedbackCodes), code);
+    if (found != std::end(kFeedbackCodes)) return IndexedText(kFeedbackNames, int32_t(found - std::begin(kFeedbackCodes)));
+    return "Feedback " + std::to_string(code);
+  }
   const uint8_t kind = status & kStatusKindMask;
   const auto* found = std::find(std::begin(kKindStatuses), std::end(kKindStatuses), kind);
   std::string text = IndexedText(kMessageKinds, int32_t(found - std::begin(kKindStatuses)));
@@ -181,6 +195,36 @@ OSErr AddRemoteEntryOfKind(int32_t kind) {
   return added;
 }
 
+OSErr AddRemoteFeedbackEntry(uint8_t code) {
+  if (std::find(std::begin(kFeedbackCodes), std::end(kFeedbackCodes), code) == std::end(kFeedbackCodes))
+    return kErrParam;
+  const OSErr added = AddRemoteControlEntry(kFeedbackOnStatus, code, kAnyByte, kRemoteNote, 0, gRemoteShownList);
+  RedrawRemoteControlWindow();
+  return added;
+}
+
+void ChooseRemoteEntryToAdd() {
+  const HMENU menu = CreatePopupMenu();
+  for (int32_t kind = 0; kind < int32_t(std::size(kKindStatuses)); ++kind)
+    AppendMenu(menu, MF_STRING, UINT(kind + 1), IndexedText(kMessageKinds, kind).c_str());
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  for (int32_t n = 0; n < int32_t(std::size(kFeedbackCodes)); ++n)
+    AppendMenu(menu, MF_STRING, kFeedbackCommandBase + UINT(n), IndexedText(kFeedbackNames, n).c_str());
+  POINT at{};
+  GetCursorPos(&at);
+  const WindowRecord* window = GetWindowByKind(kKindRemoteControl);
+  const HWND owner = window != nullptr && window->window != 0 ? window->window : gProgram.GetFrameWindow();
+  const intptr_t chosen = TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, owner, nullptr);
+  DestroyMenu(menu);
+  if (chosen <= 0) return;
+  if (chosen >= intptr_t(kFeedbackCommandBase)) {
+    const intptr_t n = chosen - intptr_t(kFeedbackCommandBase);
+    if (n < intptr_t(std::size(kFeedbackCodes))) AddRemoteFeedbackEntry(kFeedbackCodes[n]);
+  } else {
+    AddRemoteEntryOfKind(int32_t(chosen - 1));
+  }
+}
+
 OSErr ToggleRemoteEntryDisabled(int32_t row) {
   const OSErr changed = ChangeFlags(row, kRemoteDisabled, 0, true);
   RedrawRemoteControlWindow();
@@ -266,7 +310,7 @@ void ClickRemoteControlWindow() {
 void HandleRemoteControlButton(int16_t button) {
   switch (button) {
     case kRemoteButtonList: gRemoteShownList = (gRemoteShownList + 1) % kRemoteListCount; break;
-    case kRemoteButtonAdd: AddRemoteEntryOfKind(kControllerKindItem); break;
+    case kRemoteButtonAdd: ChooseRemoteEntryToAdd(); break;
     case kRemoteButtonRefresh: break;
     case kRemoteButtonLearn: ArmLearnForShownList(); break;
     case kRemoteButtonDelete: DeleteMarkedRemoteEntries(); break;

@@ -43,6 +43,11 @@ std::vector<RemoteRowTexts> RemoteControlRows();
 // (kErrRunAgain while the matchers held the lists, kErrMemFull, kErrParam
 // for a row that does not exist).
 OSErr AddRemoteEntryOfKind(int32_t kind);
+// A feedback entry for a state code (the lights, "Display", "Fader"): it
+// sends a note (command "Note") when its state turns on.
+OSErr AddRemoteFeedbackEntry(uint8_t code);
+// The Add button's menu: the message kinds, then the feedback entries.
+void ChooseRemoteEntryToAdd();
 OSErr ToggleRemoteEntryDisabled(int32_t row);
 OSErr MarkRemoteEntry(int32_t row, bool only);
 OSErr DeleteMarkedRemoteEntries();

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "commands/edit_commands.h"
+#include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "midi/input/input_ring.h"
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "midi/input/remote_control_entry.h"
 #include "platform/status.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/window.h"
 #include "tests/support/test_env.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
@@ -28,8 +31,13 @@ class RemoteWindow : public ::testing::Test {
   void SetUp() override {
     for (auto& list : gRemoteLists) list.clear();
     gRemoteShownList = kRemoteListGlobal;
+    // The Add menu's owner.
+    frame_ = CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, 0, 0, 0, nullptr);
+    SetStandInFrameWindow(frame_);
   }
   void TearDown() override {
+    SetStandInFrameWindow(0);
+    DestroyWindow(frame_);
     for (auto& list : gRemoteLists) list.clear();
     gRemoteShownList = kRemoteListGlobal;
     gRemoteLearnArmed.store(false);
@@ -40,6 +48,7 @@ class RemoteWindow : public ::testing::Test {
     ClickRemoteControlWindow();
   }
   static inline int16_t program_ = -1;
+  HWND frame_ = 0;
 };
 
 TEST_F(RemoteWindow, CommandNamesByNumber) {
@@ -120,12 +129,51 @@ TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
   // The list button steps through the three lists; Add adds to the shown one.
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListDocument);
+  WinMenuAnswerNextPopup(2 + 1);  // "Controller"
   HandleRemoteControlButton(kRemoteButtonAdd);
   EXPECT_EQ(gRemoteLists[kRemoteListDocument].size(), size_t(kRemoteEntrySize));
   EXPECT_EQ(gRemoteLists[kRemoteListDocument][kRemoteStatusAt], 0xB0);
   HandleRemoteControlButton(kRemoteButtonList);
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListGlobal);
+}
+
+// The Add menu's entries after the message kinds add feedback entries:
+// status 0x51 (sent when the state turns on), the state code as data 1 and
+// the command "Note"; the row names the entry. Codes as the menu gives
+// them, in its order.
+TEST_F(RemoteWindow, TheAddMenuAddsFeedbackEntriesForTheStatesItNames) {
+  struct Feedback {
+    const char* name;
+    uint8_t code;
+  };
+  const Feedback menu[] = {{"RecArm LED", 7}, {"Mute LED", 8},       {"Solo LED", 9},      {"Any Solo LED", 10},
+                           {"Loop LED", 11},  {"Punch LED", 12},     {"Rec LED", 13},      {"Option LED", 14},
+                           {"Display", 16},   {"Fader", 18},         {"AutomPlay LED", 19}, {"AutomRec LED", 20},
+                           {"Cue LED", 21},   {"Play LED", 22},      {"Stop LED", 23},     {"FF LED", 24}};
+  int32_t place = 0;
+  for (const Feedback& f : menu) {
+    WinMenuAnswerNextPopup(100 + UINT(place));
+    HandleRemoteControlButton(kRemoteButtonAdd);
+    ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(place + 1) * kRemoteEntrySize) << f.name;
+    const uint8_t* entry = Entry(place);
+    EXPECT_EQ(entry[kRemoteStatusAt], 0x51) << f.name;
+    EXPECT_EQ(entry[kRemoteData1At], f.code) << f.name;
+    EXPECT_EQ(RemoteCommand(entry), 24) << f.name;
+    EXPECT_EQ(RemoteControlRows()[size_t(place)].message, f.name);
+    EXPECT_EQ(RemoteControlRows()[size_t(place)].command, "Note") << f.name;
+    ++place;
+  }
+  // A message kind from the same menu; nothing chosen adds nothing; a code
+  // the menu does not offer is refused.
+  WinMenuAnswerNextPopup(7 + 1);
+  HandleRemoteControlButton(kRemoteButtonAdd);
+  EXPECT_EQ(Entry(place)[kRemoteStatusAt], kRemoteNoteBlocker);
+  WinMenuAnswerNextPopup(0);
+  HandleRemoteControlButton(kRemoteButtonAdd);
+  EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(place + 1) * kRemoteEntrySize);
+  EXPECT_EQ(AddRemoteFeedbackEntry(15), kErrParam);
+  EXPECT_EQ(AddRemoteFeedbackEntry(17), kErrParam);
 }
 
 // Edit > Clear in front of the window deletes the marked entries of the
