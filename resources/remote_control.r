@@ -139,3 +139,23 @@ resource 'STR#' 225 "RCFeedback" {
   "Stop LED",
   "FF LED",
 }
+
+# A row's ranges: the values the message may have, the values they are
+# mapped to, and how the entry takes them.
+resource 'KDLG' 558 "Controller Ranges" {
+  bounds 0 0 232 400
+  title "Controller Ranges"
+  item 3 edit rect 12 16 32 76 ""
+  item 9 static rect 14 80 32 92 "-"
+  item 4 edit rect 12 96 32 156 ""
+  item 7 updown rect 12 156 32 172
+  item 8 checkbox rect 44 16 62 200 "Map to output range of:"
+  item 5 edit rect 42 204 62 264 ""
+  item 10 static rect 44 268 62 280 "-"
+  item 6 edit rect 42 284 62 344 ""
+  item 13 checkbox rect 76 16 94 384 "Pass result to next remote control event"
+  item 14 checkbox rect 98 16 116 384 "Input is relative (1-63 +, 65-127 -)"
+  item 15 checkbox rect 120 16 138 384 "Ouput toggles"
+  item 2 button rect 192 216 216 296 "Cancel"
+  item 1 button rect 192 304 216 384 "OK" default
+}

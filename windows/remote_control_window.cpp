@@ -23,6 +23,7 @@
 #include "ui/window_records.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
+#include "windows/remote_control_ranges.h"
 
 int32_t gRemoteShownList = kRemoteListGlobal;
 
@@ -48,6 +49,7 @@ constexpr int16_t kListTop = 4;
 constexpr int16_t kCheckWidth = 16;
 constexpr int16_t kBaselineOffset = 12;
 constexpr int16_t kColumns[] = {kCheckWidth + 4, 170, 320, 420, 530};
+constexpr size_t kInputColumn = 3;
 constexpr TbRGBColor kDimmed = {0x8000, 0x8000, 0x8000};
 constexpr TbRGBColor kText = {0, 0, 0};
 // The Add menu's feedback entries: their names in a list of their own, in
@@ -304,6 +306,8 @@ void ClickRemoteControlWindow() {
     ToggleRemoteEntryDisabled(row);
   } else {
     MarkRemoteEntry(row, true);
+    // The ranges' columns open their dialog.
+    if (gMousePoint.h >= kColumns[kInputColumn]) EditRemoteEntryRanges(row);
   }
 }
 

@@ -10,16 +10,19 @@
 #include "core/ui_hooks.h"
 #include "midi/input/input_ring.h"
 #include "model/undo_menu.h"
+#include "model/document_header.h"
 #include "model/undo_store.h"
 #include "midi/input/remote_control_entry.h"
 #include "platform/status.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/window.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
+#include "windows/remote_control_ranges.h"
 #include "windows/wiring.h"
 
 namespace {
@@ -174,6 +177,76 @@ TEST_F(RemoteWindow, TheAddMenuAddsFeedbackEntriesForTheStatesItNames) {
   EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(place + 1) * kRemoteEntrySize);
   EXPECT_EQ(AddRemoteFeedbackEntry(15), kErrParam);
   EXPECT_EQ(AddRemoteFeedbackEntry(17), kErrParam);
+}
+
+// A click on a row's ranges opens their dialog. What is typed is held
+// within the limits of the entry's message kind (pitch bend -8192..8191, a
+// relative input -64..63, else 0..127) and of its command's output (the
+// step commands -n..n for the n entered, at most 127, "Select Track (+/-)"
+// 31 and "Timeline Shuttle" 65535; "Select Track" 1..32 shown, one lower
+// stored; "Set Mode" 0..16; "PitchBend" -8192..8191). A controller maps
+// exactly when its ranges are not 0-127 to 0-127.
+TEST_F(RemoteWindow, TheRangesDialogStoresRangesWithinTheLimitsOfTheEntry) {
+  struct Case {
+    const char* what;
+    uint8_t status;
+    uint16_t command;
+    bool relative;
+    int32_t typed[4];   // input low, high, output low, high
+    int32_t stored[4];
+    bool mapped;
+  };
+  const Case cases[] = {
+      {"controller, input cut", 0xB0, 20, false, {-5, 300, 0, 127}, {0, 127, 0, 127}, false},
+      {"controller, a narrower input maps", 0xB0, 20, false, {10, 100, 0, 127}, {10, 100, 0, 127}, true},
+      {"pitch bend", 0xE0, 60, false, {-9000, 9000, -9000, 9000}, {-8192, 8191, -8192, 8191}, true},
+      {"relative input, a step command", 0xB0, 28, true, {-100, 100, 0, 200}, {-64, 63, -127, 127}, true},
+      {"select track step", 0xB0, 42, false, {0, 127, 0, -40}, {0, 127, -31, 31}, true},
+      {"timeline shuttle", 0xB0, 75, false, {0, 127, 0, 70000}, {0, 127, -65535, 65535}, true},
+      {"select track", 0xB0, 33, false, {0, 127, 0, 40}, {0, 127, 0, 31}, true},
+      {"set mode", 0x90, 66, false, {0, 127, 3, 20}, {0, 127, 3, 16}, true},
+  };
+  int32_t row = 0;
+  for (const Case& c : cases) {
+    ASSERT_EQ(AddRemoteControlEntry(c.status, 1, 0xFF, c.command, 0, kRemoteListGlobal), noErr) << c.what;
+    AnswerLiveDialog(kControllerRangesDialog, [&c](HWND dialog) {
+      const int32_t items[] = {kRangesInLow, kRangesInHigh, kRangesOutLow, kRangesOutHigh};
+      for (size_t i = 0; i < 4; ++i) SetDlgItemText(dialog, items[i], std::to_string(c.typed[i]).c_str());
+      CheckDlgButton(dialog, kRangesMapToOutput, 1);
+      CheckDlgButton(dialog, kRangesRelativeInput, c.relative ? 1 : 0);
+      CheckDlgButton(dialog, kRangesPassOn, 1);
+      return IDOK;
+    });
+    Click(430, int16_t(4 + row * 16 + 3));
+    const uint8_t* entry = Entry(row);
+    const size_t fields[] = {kRemoteInLowAt, kRemoteInHighAt, kRemoteOutLowAt, kRemoteOutHighAt};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(RemoteField32(entry, fields[i]), c.stored[i]) << c.what << " " << i;
+    EXPECT_EQ((entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0, c.mapped) << c.what;
+    EXPECT_EQ((entry[kRemoteFlagsAt] & kRemoteRelativeInput) != 0, c.relative) << c.what;
+    EXPECT_NE(entry[kRemoteFlagsAt] & kRemotePassOn, 0) << c.what;
+    ++row;
+  }
+  // "Select Track" shows its stored range one higher; Cancel keeps it.
+  AnswerLiveDialog(kControllerRangesDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kRangesOutLow), "1");
+    EXPECT_EQ(DialogItemText(dialog, kRangesOutHigh), "32");
+    SetDlgItemText(dialog, kRangesOutHigh, "5");
+    return IDCANCEL;
+  });
+  EXPECT_EQ(EditRemoteEntryRanges(6), 1);
+  EXPECT_EQ(RemoteField32(Entry(6), kRemoteOutHighAt), 31);
+  // The document's list marks the song changed; a note blocker has no
+  // ranges to edit.
+  gRemoteShownList = kRemoteListDocument;
+  gDocumentDirty = 0;
+  ASSERT_EQ(AddRemoteControlEntry(0xB0, 7, 0xFF, 20, 0, kRemoteListDocument), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(kRemoteNoteBlocker, 0xFF, 0xFF, 0, 0, kRemoteListDocument), noErr);
+  AnswerLiveDialog(kControllerRangesDialog, [](HWND) { return IDOK; });
+  EXPECT_EQ(EditRemoteEntryRanges(0), noErr);
+  EXPECT_EQ(gDocumentDirty, 1);
+  EXPECT_EQ(EditRemoteEntryRanges(1), kErrParam);
+  EXPECT_EQ(EditRemoteEntryRanges(2), kErrParam);
+  StopAnsweringDialogs();
 }
 
 // Edit > Clear in front of the window deletes the marked entries of the
