@@ -159,3 +159,17 @@ resource 'KDLG' 558 "Controller Ranges" {
   item 2 button rect 192 216 216 296 "Cancel"
   item 1 button rect 192 304 216 384 "OK" default
 }
+
+# A display entry's message: the SysEx bytes in hex with "VV" where the
+# text goes, and the size of the display.
+resource 'KDLG' 586 "Remote System Exclusive" {
+  bounds 0 0 200 440
+  title "Remote System Exclusive"
+  item 11 edit rect 12 16 64 424 ""
+  item 15 static rect 78 16 96 300 "Number of lines on display (1-63)"
+  item 14 edit rect 76 304 96 350 ""
+  item 4 static rect 108 16 126 300 "Maximum characters to display (1-63)"
+  item 3 edit rect 106 304 126 350 ""
+  item 2 button rect 160 256 184 336 "Cancel"
+  item 1 button rect 160 344 184 424 "OK" default
+}

@@ -87,7 +87,7 @@ void CopyFirstStepFields(std::initializer_list<size_t> fields) {
   }
 }
 
-void SetFlag(uint8_t* bytes, uint8_t flag, bool on) {
+void SetStepFlag(uint8_t* bytes, uint8_t flag, bool on) {
   bytes[kStepFlagsAt] = uint8_t(on ? bytes[kStepFlagsAt] | flag : bytes[kStepFlagsAt] & ~flag);
 }
 
@@ -122,7 +122,7 @@ void StoreChordOptions(HWND dialog) {
   SetStepWord(step, kStepTonesAt, mask);
   // Tones chosen by their boxes play as a mask.
   if (mask != 0) step[kStepSelectionAt] = kToneMask;
-  SetFlag(step, kStepFlamOverride, (IsDlgButtonChecked(dialog, kChordFlamBox) != 0));
+  SetStepFlag(step, kStepFlamOverride, (IsDlgButtonChecked(dialog, kChordFlamBox) != 0));
   SetStepWord(step, kStepFlamAt, int16_t(FieldNumber(dialog, kChordFlamField, kStepFlamLeast, kStepFlamMost)));
   step[kStepExtraToneAt] =
       (IsDlgButtonChecked(dialog, kChordExtraBox) != 0) ? uint8_t(FieldNumber(dialog, kChordExtraField, 1, kExtraToneMost)) : 0;
@@ -283,8 +283,8 @@ intptr_t RevolutionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         for (const RunItems& run : kRuns) {
           step[run.tonesAt] = uint8_t(FieldNumber(dialog, run.field, 0, kRunTonesMost));
           step[run.scaleAt] = ChosenScale(dialog, run.scale, step[run.scaleAt]);
-          SetFlag(step, run.downFlag, (IsDlgButtonChecked(dialog, run.down) != 0));
-          SetFlag(step, run.chordFlag, (IsDlgButtonChecked(dialog, run.byChord) != 0));
+          SetStepFlag(step, run.downFlag, (IsDlgButtonChecked(dialog, run.down) != 0));
+          SetStepFlag(step, run.chordFlag, (IsDlgButtonChecked(dialog, run.byChord) != 0));
         }
       }
       uint8_t* page = DialogPage();
@@ -354,13 +354,13 @@ intptr_t FixedPitchesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       for (int32_t i = 0; i < kPitches; ++i)
         if ((IsDlgButtonChecked(dialog, kFixedFirstBox + i) != 0)) mask = int16_t(mask | (1 << i));
       SetStepWord(step, kStepTonesAt, mask);
-      SetFlag(step, kStepFlamOverride, (IsDlgButtonChecked(dialog, kFixedFlamBox) != 0));
+      SetStepFlag(step, kStepFlamOverride, (IsDlgButtonChecked(dialog, kFixedFlamBox) != 0));
       SetStepWord(step, kStepFlamAt, int16_t(FieldNumber(dialog, kFixedFlamField, kStepFlamLeast, kStepFlamMost)));
       for (size_t i = 1; i < gStepDialog.steps.size(); ++i) {
         uint8_t* other = ArpStep(DialogPage(), gStepDialog.steps[i]);
         SetStepWord(other, kStepTonesAt, mask);
         SetStepWord(other, kStepFlamAt, StepWord(step, kStepFlamAt));
-        SetFlag(other, kStepFlamOverride, (step[kStepFlagsAt] & kStepFlamOverride) != 0);
+        SetStepFlag(other, kStepFlamOverride, (step[kStepFlagsAt] & kStepFlamOverride) != 0);
       }
       uint8_t* page = DialogPage();
       for (int32_t i = 0; i < kPitches; ++i)

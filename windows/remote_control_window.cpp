@@ -24,6 +24,7 @@
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_ranges.h"
+#include "windows/remote_control_sysex.h"
 
 int32_t gRemoteShownList = kRemoteListGlobal;
 
@@ -49,6 +50,7 @@ constexpr int16_t kListTop = 4;
 constexpr int16_t kCheckWidth = 16;
 constexpr int16_t kBaselineOffset = 12;
 constexpr int16_t kColumns[] = {kCheckWidth + 4, 170, 320, 420, 530};
+constexpr size_t kArgumentColumn = 2;
 constexpr size_t kInputColumn = 3;
 constexpr TbRGBColor kDimmed = {0x8000, 0x8000, 0x8000};
 constexpr TbRGBColor kText = {0, 0, 0};
@@ -306,8 +308,13 @@ void ClickRemoteControlWindow() {
     ToggleRemoteEntryDisabled(row);
   } else {
     MarkRemoteEntry(row, true);
-    // The ranges' columns open their dialog.
-    if (gMousePoint.h >= kColumns[kInputColumn]) EditRemoteEntryRanges(row);
+    // The ranges' columns open their dialog, a SysEx entry's argument its
+    // message.
+    if (gMousePoint.h >= kColumns[kInputColumn]) {
+      EditRemoteEntryRanges(row);
+    } else if (gMousePoint.h >= kColumns[kArgumentColumn] && RemoteCommand(ShownEntry(row)) == kRemoteSysex) {
+      EditRemoteEntrySysEx(row);
+    }
   }
 }
 

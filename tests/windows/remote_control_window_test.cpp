@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "commands/edit_commands.h"
 #include "core/standin_app.h"
 #include "core/ui_hooks.h"
@@ -23,6 +26,7 @@
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_ranges.h"
+#include "windows/remote_control_sysex.h"
 #include "windows/wiring.h"
 
 namespace {
@@ -246,6 +250,41 @@ TEST_F(RemoteWindow, TheRangesDialogStoresRangesWithinTheLimitsOfTheEntry) {
   EXPECT_EQ(gDocumentDirty, 1);
   EXPECT_EQ(EditRemoteEntryRanges(1), kErrParam);
   EXPECT_EQ(EditRemoteEntryRanges(2), kErrParam);
+  StopAnsweringDialogs();
+}
+
+// A click on a SysEx entry's argument opens its message: the bytes typed
+// with "VV" where the display text goes are stored from byte 56 (the "VV"
+// byte as 00), their count as the argument, the "VV" place in bytes 12-13,
+// the display's characters and lines held within 1..63; the dialog shows
+// the message again with "VV" in its place. Cancel keeps what was there.
+TEST_F(RemoteWindow, TheSysExDialogStoresADisplayEntrysMessage) {
+  ASSERT_EQ(AddRemoteControlEntry(0xB0, 1, 0xFF, kRemoteSysex, 0, kRemoteListGlobal), noErr);
+  AnswerLiveDialog(kRemoteSysExDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kSysExText), "");
+    SetDlgItemText(dialog, kSysExText, "F0 43 10 vv 00 F7");
+    SetDlgItemText(dialog, kSysExLines, "2");
+    SetDlgItemText(dialog, kSysExMostCharacters, "100");
+    return IDOK;
+  });
+  Click(330, 4 + 3);
+  const uint8_t* entry = Entry(0);
+  const uint8_t expected[] = {0xF0, 0x43, 0x10, 0x00, 0x00, 0xF7};
+  EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), entry + 56));
+  EXPECT_EQ(entry[56 + 6], 0);
+  EXPECT_EQ(RemoteArgumentNumber(entry), 6);
+  EXPECT_EQ(entry[12] * 256 + entry[13], 3);
+  EXPECT_EQ(entry[10], 63);
+  EXPECT_EQ(entry[11], 2);
+  AnswerLiveDialog(kRemoteSysExDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kSysExText), "F0 43 10 VV 00 F7");
+    EXPECT_EQ(DialogItemText(dialog, kSysExLines), "2");
+    SetDlgItemText(dialog, kSysExText, "F0 VV F7");
+    return IDCANCEL;
+  });
+  EXPECT_EQ(EditRemoteEntrySysEx(0), 1);
+  EXPECT_EQ(RemoteArgumentNumber(Entry(0)), 6);
+  EXPECT_EQ(EditRemoteEntrySysEx(1), kErrParam);
   StopAnsweringDialogs();
 }
 
