@@ -1489,6 +1489,86 @@ TEST_F(StepDialogs, RevolutionsBuildTheStepsRunThroughTheChosenScale) {
   EXPECT_EQ(StepCellText(CurrentPage(), 0, kStepRowPitch).back(), '\xB0') << "a step with a run is marked";
 }
 
+// What the revolutions set is what the arpeggiator plays: a C E G chord
+// held, method "Up", four 8th steps of which only the first plays (the
+// others rest), its runs 3 down then 2 up through the major scale. Each pass
+// the step takes the next chord tone up and the next tone of its run: the
+// degrees 0, -1, -2, -1, 0, that is 0, -1, -3, -1, 0 semitones.
+TEST_F(StepDialogs, ARevolvingStepPlaysTheNextToneOfItsRunEachPass) {
+  const ArpeggiatorScaleHooks before = gArpeggiatorScales;
+  gArpeggiatorScales.LoadScaleIntervals = LoadScaleIntervals;
+  struct PutBack {
+    ArpeggiatorScaleHooks hooks;
+    ~PutBack() { gArpeggiatorScales = hooks; }
+  } putBack{before};
+  Choose(kArpItemMethod, kArpMethodUp + 1);
+  for (int32_t step = 1; step < kSteps; ++step) ChooseInCell(step, kStepRowDuration, kStepRest + 1);
+  AnswerLiveDialog(kRevolutionsDialog, [](HWND dialog) {
+    SetDlgItemText(dialog, kFirstRunField, "3");
+    CheckRadioButton(dialog, kFirstRunUp, kFirstRunDown, kFirstRunDown);
+    SetDlgItemText(dialog, kSecondRunField, "2");
+    for (int32_t popup : {kFirstRunScale, kSecondRunScale, kPatternScale}) {
+      const LRESULT row = SendDlgItemMessage(dialog, popup, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Major"));
+      SendDlgItemMessage(dialog, popup, CB_SETCURSEL, WPARAM(row), 0);
+    }
+    return IDOK;
+  });
+  ChooseInCell(0, kStepRowPitch, kRevolutions);
+  ASSERT_EQ(Byte(0, kStepFirstRunTonesAt), 3);
+
+  struct Sent {
+    int32_t tick;
+    uint8_t status, pitch, velocity;
+  };
+  static std::vector<Sent> sent;
+  sent.clear();
+  ASSERT_EQ(InitTimedEvents(), noErr);
+  WireArpeggiators();
+  const int32_t resolution = gDocClocksPerQuarter;
+  gDocClocksPerQuarter = 384;
+  RecomputeStepLengths(Current(), 384);
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
+    if (MidiPacketByteCount(packet) == 3)
+      sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
+  };
+  queue_.thru.forcedChannel = kThruChannelKept;
+  queue_.thru.stream = 0;
+  gTickCount.store(1);
+  const int32_t chord[] = {48, 52, 55};
+  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
+  const int32_t eighth = 384 / 2;
+  const int32_t passes = 5;
+  for (int32_t tick = 1; tick <= passes * kSteps * eighth; ++tick) {
+    gTickCount.store(tick);
+    IdleTimedEventsStep();
+    ArpeggiatorTick();
+  }
+  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
+  StopInputStreams();
+  queue_.thru.send = nullptr;
+  SetRealTimeArpeggiatorOn(0);
+  gTickCount.store(0);
+  gDocClocksPerQuarter = resolution;
+
+  const int32_t major[] = {2, 2, 1, 2, 2, 2, 1};
+  const auto semitones = [&](int32_t degree) {
+    const int32_t octave = degree >= 0 ? degree / 7 : -((-degree + 6) / 7);
+    int32_t sum = octave * 12;
+    for (int32_t i = 0; i < degree - octave * 7; ++i) sum += major[i];
+    return sum;
+  };
+  const int32_t degrees[] = {0, -1, -2, -1, 0};
+  std::vector<std::string> expected, heard;
+  for (int32_t pass = 0; pass < passes; ++pass)
+    expected.push_back(std::to_string(chord[pass % 3] + semitones(degrees[pass])) + " @" +
+                       std::to_string(1 + pass * kSteps * eighth));
+  for (const Sent& m : sent)
+    if ((m.status & 0xF0) == 0x90 && m.velocity != 0 && m.tick <= passes * kSteps * eighth)
+      heard.push_back(std::to_string(m.pitch) + " @" + std::to_string(m.tick));
+  EXPECT_EQ(heard, expected);
+}
+
 // "Fixed Notes..." with the method "Fixed Note": the pitches played, the
 // page's twelve pitches with their names beside them, how they count, and
 // a copy along the page's chain (page 0 leads to page 1, which repeats;
