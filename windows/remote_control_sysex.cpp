@@ -14,6 +14,7 @@
 #include "platform/status.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/activation.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"

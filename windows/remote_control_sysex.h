@@ -2,6 +2,7 @@
 // sends to a control surface's display, with "VV" where the text goes, and
 // how many lines and characters the display shows. User-interface thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
