@@ -15,6 +15,7 @@
 
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "core/arithmetic.h"
+#include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "core/ui_hooks.h"
