@@ -1283,6 +1283,61 @@ class StepDialogs : public StepGrid {
     FormatNoteName(name, int16_t(note), 0);
     return StringFromPascal(name);
   }
+  // The note-ons the arpeggiator plays for a C E G chord held through
+  // `passes` passes of the page's eighth steps at 384 ticks a quarter, as
+  // "pitch @tick" with the ticks counted from the first note (the pattern
+  // starts once the retrigger delay at the run's tempo has passed); the
+  // notes of one tick in rising order.
+  static constexpr int32_t kChord[] = {48, 52, 55};
+  static constexpr int32_t kEighth = 384 / 2;
+  std::vector<std::string> PlayHeldChord(int32_t passes) {
+    struct Sent {
+      int32_t tick;
+      uint8_t status, pitch, velocity;
+    };
+    static std::vector<Sent> sent;
+    sent.clear();
+    EXPECT_EQ(InitTimedEvents(), noErr);
+    WireArpeggiators();
+    const int32_t resolution = gDocClocksPerQuarter;
+    gDocClocksPerQuarter = 384;
+    RecomputeStepLengths(Current(), 384);
+    queue_.inputFlags = kInputThruOn;
+    queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
+      if (MidiPacketByteCount(packet) == 3)
+        sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
+    };
+    queue_.thru.forcedChannel = kThruChannelKept;
+    queue_.thru.stream = 0;
+    gTickCount.store(1);
+    for (int32_t note : kChord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
+    const int32_t steps = CurrentPage()[kPageStepCountAt];
+    for (int32_t tick = 1; tick <= passes * steps * kEighth; ++tick) {
+      gTickCount.store(tick);
+      IdleTimedEventsStep();
+      ArpeggiatorTick();
+    }
+    for (int32_t note : kChord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
+    StopInputStreams();
+    queue_.thru.send = nullptr;
+    SetRealTimeArpeggiatorOn(0);
+    gTickCount.store(0);
+    gDocClocksPerQuarter = resolution;
+    std::vector<std::pair<int32_t, int32_t>> ons;
+    for (const Sent& m : sent)
+      if ((m.status & 0xF0) == 0x90 && m.velocity != 0) ons.emplace_back(m.tick, m.pitch);
+    std::sort(ons.begin(), ons.end());
+    std::vector<std::string> heard;
+    if (ons.empty()) return heard;
+    EXPECT_LE(ons.front().first, 1 + RetriggerDelayTicks());
+    for (const auto& [tick, pitch] : ons) heard.push_back(std::to_string(pitch) + " @" + std::to_string(tick - ons.front().first));
+    return heard;
+  }
+  // Only the first `playing` steps play; the others rest.
+  void RestAfter(int32_t playing) {
+    Choose(kArpItemMethod, kArpMethodUp + 1);
+    for (int32_t step = playing; step < kSteps; ++step) ChooseInCell(step, kStepRowDuration, kStepRest + 1);
+  }
 };
 
 // "Other" and "Set Fixed Pitch" open a number entry over the cell: Return
@@ -1502,8 +1557,7 @@ TEST_F(StepDialogs, ARevolvingStepPlaysTheNextToneOfItsRunEachPass) {
     ArpeggiatorScaleHooks hooks;
     ~PutBack() { gArpeggiatorScales = hooks; }
   } putBack{before};
-  Choose(kArpItemMethod, kArpMethodUp + 1);
-  for (int32_t step = 1; step < kSteps; ++step) ChooseInCell(step, kStepRowDuration, kStepRest + 1);
+  RestAfter(1);
   AnswerLiveDialog(kRevolutionsDialog, [](HWND dialog) {
     SetDlgItemText(dialog, kFirstRunField, "3");
     CheckRadioButton(dialog, kFirstRunUp, kFirstRunDown, kFirstRunDown);
@@ -1516,41 +1570,8 @@ TEST_F(StepDialogs, ARevolvingStepPlaysTheNextToneOfItsRunEachPass) {
   });
   ChooseInCell(0, kStepRowPitch, kRevolutions);
   ASSERT_EQ(Byte(0, kStepFirstRunTonesAt), 3);
-
-  struct Sent {
-    int32_t tick;
-    uint8_t status, pitch, velocity;
-  };
-  static std::vector<Sent> sent;
-  sent.clear();
-  ASSERT_EQ(InitTimedEvents(), noErr);
-  WireArpeggiators();
-  const int32_t resolution = gDocClocksPerQuarter;
-  gDocClocksPerQuarter = 384;
-  RecomputeStepLengths(Current(), 384);
-  queue_.inputFlags = kInputThruOn;
-  queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
-    if (MidiPacketByteCount(packet) == 3)
-      sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
-  };
-  queue_.thru.forcedChannel = kThruChannelKept;
-  queue_.thru.stream = 0;
-  gTickCount.store(1);
-  const int32_t chord[] = {48, 52, 55};
-  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
-  const int32_t eighth = 384 / 2;
   const int32_t passes = 5;
-  for (int32_t tick = 1; tick <= passes * kSteps * eighth; ++tick) {
-    gTickCount.store(tick);
-    IdleTimedEventsStep();
-    ArpeggiatorTick();
-  }
-  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
-  StopInputStreams();
-  queue_.thru.send = nullptr;
-  SetRealTimeArpeggiatorOn(0);
-  gTickCount.store(0);
-  gDocClocksPerQuarter = resolution;
+  std::vector<std::string> heard = PlayHeldChord(passes);
 
   const int32_t major[] = {2, 2, 1, 2, 2, 2, 1};
   const auto semitones = [&](int32_t degree) {
@@ -1559,22 +1580,46 @@ TEST_F(StepDialogs, ARevolvingStepPlaysTheNextToneOfItsRunEachPass) {
     for (int32_t i = 0; i < degree - octave * 7; ++i) sum += major[i];
     return sum;
   };
-  // The pattern starts once the retrigger delay after the keys has passed
-  // (30 ms at the tempo of the run): the passes count from its first note.
   const int32_t degrees[] = {0, -1, -2, -1, 0};
-  std::vector<std::string> expected, heard;
-  int32_t start = -1;
-  for (const Sent& m : sent) {
-    if ((m.status & 0xF0) != 0x90 || m.velocity == 0) continue;
-    if (start < 0) start = m.tick;
-    heard.push_back(std::to_string(m.pitch) + " @" + std::to_string(m.tick - start));
-  }
-  EXPECT_LE(start, 1 + RetriggerDelayTicks());
-  for (int32_t pass = 0; pass < passes && int32_t(heard.size()) > pass; ++pass)
-    expected.push_back(std::to_string(chord[pass % 3] + semitones(degrees[pass])) + " @" +
-                       std::to_string(pass * kSteps * eighth));
+  // A pass the retrigger delay pushed past the end of the run may be
+  // missing.
+  ASSERT_GE(heard.size(), size_t(passes - 1));
   heard.resize(std::min(heard.size(), size_t(passes)));
-  ASSERT_GE(heard.size(), size_t(passes - 1)) << "a pass cut by the end of the run may be missing";
+  std::vector<std::string> expected;
+  for (size_t pass = 0; pass < heard.size(); ++pass)
+    expected.push_back(std::to_string(kChord[pass % 3] + semitones(degrees[pass])) + " @" +
+                       std::to_string(int32_t(pass) * kSteps * kEighth));
+  EXPECT_EQ(heard, expected);
+}
+
+// What the chord options and inversions set is what the arpeggiator plays
+// for a C E G chord: step 1 plays tones 1 and 3 and an additional note a
+// fifth (seven semitones) above tone 2; step 2 its second inversion, tones
+// 1 and 2 an octave up.
+TEST_F(StepDialogs, ChordOptionsAndInversionsAreWhatTheStepsPlay) {
+  RestAfter(2);
+  AnswerLiveDialog(kChordOptionsDialog, [](HWND dialog) {
+    CheckDlgButton(dialog, kChordFirstToneBox, 1);
+    CheckDlgButton(dialog, kChordFirstToneBox + 2, 1);
+    CheckDlgButton(dialog, kChordExtraBox, 1);
+    SetDlgItemText(dialog, kChordExtraField, "2");
+    WinMenuAnswerNextPopup(7 + 24 + 1);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kChordIntervalButton, BN_CLICKED), 0);
+    return IDOK;
+  });
+  ChooseInCell(0, kStepRowTones, kToneOptions);
+  AnswerLiveDialog(kInversionsDialog, [](HWND dialog) {
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kInversionSecond, BN_CLICKED), 0);
+    return IDOK;
+  });
+  ChooseInCell(1, kStepRowTones, kInversionsEntry);
+  const std::vector<std::string> heard = PlayHeldChord(1);
+  std::vector<std::pair<int32_t, int32_t>> notes = {{0, kChord[0]}, {0, kChord[2]}, {0, kChord[1] + 7},
+                                                    {kEighth, kChord[0] + 12}, {kEighth, kChord[1] + 12},
+                                                    {kEighth, kChord[2]}};
+  std::sort(notes.begin(), notes.end());
+  std::vector<std::string> expected;
+  for (const auto& [tick, pitch] : notes) expected.push_back(std::to_string(pitch) + " @" + std::to_string(tick));
   EXPECT_EQ(heard, expected);
 }
 
