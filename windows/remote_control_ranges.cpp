@@ -26,7 +26,6 @@
 namespace {
 
 constexpr uint8_t kPitchBendKind = 0xE0;
-constexpr uint8_t kFirstChannelStatus = 0x80;
 constexpr int32_t kBendLow = -8192, kBendHigh = 8191;
 constexpr int32_t kRelativeLow = -64, kRelativeHigh = 63;
 constexpr int32_t kDataHigh = 127;
@@ -179,7 +178,7 @@ OSErr EditRemoteEntryRanges(int32_t row) {
   if (row < 0 || size_t(row + 1) * kRemoteEntrySize > list.size()) return kErrParam;
   uint8_t* entry = list.data() + size_t(row) * kRemoteEntrySize;
   // A note blocker and a feedback entry match no values.
-  if (entry[kRemoteStatusAt] < kFirstChannelStatus) return kErrParam;
+  if (entry[kRemoteStatusAt] < kRemoteFirstChannelStatus) return kErrParam;
   gRanges.entry = entry;
   const int32_t answer = RunModalDialog(kControllerRangesDialog, RangesProc, nullptr);
   const bool stored = gRanges.entry != nullptr && answer == kItemOk;

@@ -48,6 +48,12 @@ OSErr AddRemoteEntryOfKind(int32_t kind);
 OSErr AddRemoteFeedbackEntry(uint8_t code);
 // The Add button's menu: the message kinds, then the feedback entries.
 void ChooseRemoteEntryToAdd();
+// A row's message kind and channel, and its command, from popups: 0 when
+// one was chosen and stored, 1 for none, kErrParam for no such row (or a
+// note blocker, whose message and command are fixed), kErrRunAgain while
+// the matchers held the lists.
+OSErr ChooseRemoteEntryMessage(int32_t row);
+OSErr ChooseRemoteEntryCommand(int32_t row);
 OSErr ToggleRemoteEntryDisabled(int32_t row);
 OSErr MarkRemoteEntry(int32_t row, bool only);
 OSErr DeleteMarkedRemoteEntries();

@@ -123,14 +123,16 @@ TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
   EXPECT_TRUE(RemoteControlRows()[2].disabled);
   Click(5, 4 + 2 * 16 + 3);
   EXPECT_FALSE(RemoteControlRows()[2].disabled);
-  // A click on a row marks it alone; Delete removes the marked row.
+  // A click on a row marks it alone (the command popup it opens answered
+  // with nothing); Delete removes the marked row.
+  WinMenuAnswerNextPopup(0);
   Click(200, 4 + 5 * 16 + 1);
   const std::vector<RemoteRowTexts> rows = RemoteControlRows();
   for (size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n].marked, n == 5) << n;
   HandleRemoteControlButton(kRemoteButtonDelete);
   ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
   EXPECT_EQ(Entry(5)[kRemoteStatusAt], 0xA0) << "the after touch entry went";
-  Click(200, 4 + 40 * 16);  // below the rows: nothing
+  Click(200, 4 + 40 * 16);  // below the rows: nothing (no popup)
   EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
 
   // The list button steps through the three lists; Add adds to the shown one.
@@ -143,6 +145,40 @@ TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
   HandleRemoteControlButton(kRemoteButtonList);
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListGlobal);
+}
+
+// A click on a row's message offers the message kinds (the channel kept;
+// a note's key or a controller's number set afresh when the kind changes
+// what data 1 means) and the channels; a click on its command offers the
+// commands by name. A note blocker's message and command stay.
+TEST_F(RemoteWindow, TheMessageAndCommandPopupsChangeTheRow) {
+  ASSERT_EQ(AddRemoteControlEntry(0xB2, 7, 0xFF, kRcOutputVolume, 0, kRemoteListGlobal), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(kRemoteNoteBlocker, 0xFF, 0xFF, 0, 0, kRemoteListGlobal), noErr);
+  struct Case {
+    UINT command;
+    uint8_t status, data1;
+    const char* shown;
+  };
+  // Entries: the kinds from 1 ("Note on"), the channels from 100.
+  for (const Case& c : {Case{0, 0xB2, 7, "Controller 3 #7"}, Case{100 + 9, 0xB9, 7, "Controller 10 #7"},
+                        Case{1, 0x99, 60, "Note on 10 C3"}, Case{7, 0xA9, 60, "Poly After Touch 10 C3"},
+                        Case{5, 0xE9, 0xFF, "Pitch Bend 10"}, Case{4, 0xC9, 1, "Program 10 #1"}}) {
+    WinMenuAnswerNextPopup(c.command);
+    Click(40, 4 + 3);
+    EXPECT_EQ(Entry(0)[kRemoteStatusAt], c.status) << c.shown;
+    EXPECT_EQ(Entry(0)[kRemoteData1At], c.data1) << c.shown;
+    EXPECT_EQ(RemoteControlRows()[0].message, c.shown);
+  }
+  WinMenuAnswerNextPopup(19 + 1);
+  Click(200, 4 + 3);
+  EXPECT_EQ(RemoteCommand(Entry(0)), 19);
+  EXPECT_EQ(RemoteControlRows()[0].command, "Tempo");
+  WinMenuAnswerNextPopup(0);
+  EXPECT_EQ(ChooseRemoteEntryCommand(0), 1);
+  EXPECT_EQ(RemoteCommand(Entry(0)), 19);
+  EXPECT_EQ(ChooseRemoteEntryMessage(1), kErrParam);
+  EXPECT_EQ(ChooseRemoteEntryCommand(1), kErrParam);
+  EXPECT_EQ(ChooseRemoteEntryCommand(2), kErrParam);
 }
 
 // The Add menu's entries after the message kinds add feedback entries:
