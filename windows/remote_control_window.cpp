@@ -58,6 +58,9 @@ constexpr size_t kArgumentColumn = 2;
 constexpr int32_t kChannelKinds = 7;
 constexpr int32_t kMidiChannels = 16;
 constexpr UINT kChannelCommandBase = 100;
+// The argument popups: the fader types, the arpeggiators.
+constexpr int32_t kFaderTypeCount = 16;
+constexpr int32_t kArpeggiators = 8;
 constexpr size_t kInputColumn = 3;
 constexpr TbRGBColor kDimmed = {0x8000, 0x8000, 0x8000};
 constexpr TbRGBColor kText = {0, 0, 0};
@@ -291,6 +294,44 @@ OSErr ChooseRemoteEntryMessage(int32_t row) {
   return ReplaceShownEntry(row, changed);
 }
 
+OSErr ChooseRemoteEntryArgument(int32_t row) {
+  const uint8_t* entry = ShownEntry(row);
+  if (entry == nullptr) return kErrParam;
+  const int32_t current = RemoteArgumentNumber(entry);
+  std::vector<std::string> names;
+  switch (RemoteCommand(entry)) {
+    case kRcTrackVolume:
+    case kRcTrackPan:
+    case kRcTrackVolumeStep:
+    case kRcTrackPanStep:
+    case kRcVolume:
+    case kRcPan:
+      for (int32_t type = 0; type < kFaderTypeCount; ++type) names.push_back(IndexedText(kFaderTypes, type));
+      break;
+    case kRemoteController:
+      for (int32_t n = 0; n <= kMidiDataMask; ++n) names.push_back("#" + std::to_string(n));
+      break;
+    case kRemoteNote:
+      for (int32_t n = 0; n <= kMidiDataMask; ++n) names.push_back(NoteText(n));
+      break;
+    case kRcArpPattern:
+      for (int32_t n = 0; n < kArpeggiators; ++n) names.push_back("Arp " + std::to_string(n + 1));
+      break;
+    default: return kErrParam;
+  }
+  const HMENU menu = CreatePopupMenu();
+  for (size_t n = 0; n < names.size(); ++n)
+    AppendMenu(menu, MF_STRING | (int32_t(n) == current ? MF_CHECKED : 0), UINT(n + 1), names[n].c_str());
+  const intptr_t chosen = RunRemotePopup(menu);
+  if (chosen <= 0) return 1;
+  uint8_t changed[kRemoteEntrySize];
+  std::copy_n(entry, kRemoteEntrySize, changed);
+  // The number is the argument's high half; the low half stays.
+  const uint32_t low = uint32_t(RemoteField32(entry, kRemoteArgumentAt)) & ((1u << kRemoteArgumentNumberShift) - 1);
+  SetRemoteField32(changed, kRemoteArgumentAt, int32_t((uint32_t(chosen - 1) << kRemoteArgumentNumberShift) | low));
+  return ReplaceShownEntry(row, changed);
+}
+
 OSErr ChooseRemoteEntryCommand(int32_t row) {
   const uint8_t* entry = ShownEntry(row);
   if (entry == nullptr) return kErrParam;
@@ -391,7 +432,11 @@ void ClickRemoteControlWindow() {
     if (gMousePoint.h >= kColumns[kInputColumn]) {
       EditRemoteEntryRanges(row);
     } else if (gMousePoint.h >= kColumns[kArgumentColumn]) {
-      if (RemoteCommand(ShownEntry(row)) == kRemoteSysex) EditRemoteEntrySysEx(row);
+      if (RemoteCommand(ShownEntry(row)) == kRemoteSysex) {
+        EditRemoteEntrySysEx(row);
+      } else {
+        ChooseRemoteEntryArgument(row);
+      }
     } else if (gMousePoint.h >= kColumns[kCommandColumn]) {
       ChooseRemoteEntryCommand(row);
     } else {

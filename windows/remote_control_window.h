@@ -54,6 +54,10 @@ void ChooseRemoteEntryToAdd();
 // the matchers held the lists.
 OSErr ChooseRemoteEntryMessage(int32_t row);
 OSErr ChooseRemoteEntryCommand(int32_t row);
+// The argument of a row whose command takes a fader type, a controller
+// number, a note or an arpeggiator, from a popup of them (kErrParam for a
+// command whose argument has no popup here).
+OSErr ChooseRemoteEntryArgument(int32_t row);
 OSErr ToggleRemoteEntryDisabled(int32_t row);
 OSErr MarkRemoteEntry(int32_t row, bool only);
 OSErr DeleteMarkedRemoteEntries();

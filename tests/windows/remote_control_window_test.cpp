@@ -176,6 +176,27 @@ TEST_F(RemoteWindow, TheMessageAndCommandPopupsChangeTheRow) {
   WinMenuAnswerNextPopup(0);
   EXPECT_EQ(ChooseRemoteEntryCommand(0), 1);
   EXPECT_EQ(RemoteCommand(Entry(0)), 19);
+  // The argument: a fader type, a note, an arpeggiator; a command whose
+  // argument has no popup refuses.
+  struct Argument {
+    uint16_t command;
+    UINT entry;
+    const char* shown;
+  };
+  for (const Argument& a : {Argument{kRcTrackVolume, 15 + 1, "Master"}, Argument{kRcTrackPan, 2 + 1, "Track + 2"},
+                            Argument{kRemoteNote, 62 + 1, "D3"}, Argument{kRemoteController, 7 + 1, "#7"},
+                            Argument{kRcArpPattern, 3 + 1, "Arp 4"}}) {
+    WinMenuAnswerNextPopup(a.command + 1U);
+    Click(200, 4 + 3);
+    ASSERT_EQ(RemoteCommand(Entry(0)), a.command);
+    WinMenuAnswerNextPopup(a.entry);
+    Click(330, 4 + 3);
+    EXPECT_EQ(RemoteArgumentNumber(Entry(0)), int32_t(a.entry - 1)) << a.shown;
+    EXPECT_EQ(RemoteControlRows()[0].argument, a.shown);
+  }
+  WinMenuAnswerNextPopup(19 + 1);
+  Click(200, 4 + 3);
+  EXPECT_EQ(ChooseRemoteEntryArgument(0), kErrParam) << "Tempo takes no argument from a popup";
   EXPECT_EQ(ChooseRemoteEntryMessage(1), kErrParam);
   EXPECT_EQ(ChooseRemoteEntryCommand(1), kErrParam);
   EXPECT_EQ(ChooseRemoteEntryCommand(2), kErrParam);
