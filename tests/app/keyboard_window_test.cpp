@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -810,6 +811,47 @@ class StepGrid : public KeyboardWindow {
   }
   static int16_t Word(int32_t step, size_t at) { return StepWord(ArpStep(CurrentPage(), step), at); }
   static uint8_t Byte(int32_t step, size_t at) { return ArpStep(CurrentPage(), step)[at]; }
+
+  // A C E G chord held on the arpeggiator's input from tick 1 through
+  // `ticks` ticks at 384 ticks a quarter; `whileHeld` runs before the keys
+  // are let go. What the input's thru output sent, with the tick it went.
+  struct Sent {
+    int32_t tick;
+    uint8_t status, pitch, velocity;
+  };
+  static constexpr int32_t kChord[] = {48, 52, 55};
+  static constexpr int32_t kEighth = 384 / 2;
+  std::vector<Sent> PlayHeldChord(int32_t ticks, const std::function<void()>& whileHeld = nullptr) {
+    static std::vector<Sent> sent;
+    sent.clear();
+    EXPECT_EQ(InitTimedEvents(), noErr);
+    WireArpeggiators();
+    const int32_t resolution = gDocClocksPerQuarter;
+    gDocClocksPerQuarter = 384;
+    RecomputeStepLengths(Current(), 384);
+    queue_.inputFlags = kInputThruOn;
+    queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
+      if (MidiPacketByteCount(packet) == 3)
+        sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
+    };
+    queue_.thru.forcedChannel = kThruChannelKept;
+    queue_.thru.stream = 0;
+    gTickCount.store(1);
+    for (int32_t note : kChord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
+    for (int32_t tick = 1; tick <= ticks; ++tick) {
+      gTickCount.store(tick);
+      IdleTimedEventsStep();
+      ArpeggiatorTick();
+    }
+    if (whileHeld) whileHeld();
+    for (int32_t note : kChord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
+    StopInputStreams();
+    queue_.thru.send = nullptr;
+    SetRealTimeArpeggiatorOn(0);
+    gTickCount.store(0);
+    gDocClocksPerQuarter = resolution;
+    return sent;
+  }
 };
 
 TEST_F(StepGrid, ItIsAsWideAsThePagesStepsAndNeverNarrowerThanSixteen) {
@@ -935,44 +977,18 @@ TEST_F(StepGrid, ThePatternSetInTheGridIsWhatTheArpeggiatorPlays) {
   ChooseInCell(3, kStepRowDuration, 21 + 1);
   ASSERT_EQ(CurrentPage()[kPageMethodAt], kArpMethodUp);
 
-  struct Sent {
-    int32_t tick;
-    uint8_t status, pitch, velocity;
-  };
-  static std::vector<Sent> sent;
-  sent.clear();
-  ASSERT_EQ(InitTimedEvents(), noErr);
-  WireArpeggiators();
-  const int32_t resolution = gDocClocksPerQuarter;
-  gDocClocksPerQuarter = 384;
-  RecomputeStepLengths(Current(), 384);
-  queue_.inputFlags = kInputThruOn;
-  queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
-    if (MidiPacketByteCount(packet) == 3)
-      sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
-  };
-  queue_.thru.forcedChannel = kThruChannelKept;
-  queue_.thru.stream = 0;
-  gTickCount.store(1);
-  const int32_t chord[] = {48, 52, 55};
-  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
-  const int32_t eighth = 384 / 2;
   const int32_t passes = 2;
-  for (int32_t tick = 1; tick <= passes * kSteps * eighth; ++tick) {
-    gTickCount.store(tick);
-    IdleTimedEventsStep();
-    ArpeggiatorTick();
-  }
-  // The grid marks the step played last: the rest that ends the pattern.
-  EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
-  Choose(kKeyboardOptionsButton, 200 + 1);  // another page shown: no mark
+  const int32_t eighth = kEighth;
+  const int32_t* chord = kChord;
+  const std::vector<Sent> sent = PlayHeldChord(passes * kSteps * eighth, [] {
+    // The grid marks the step played last: the rest that ends the pattern.
+    EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
+    Choose(kKeyboardOptionsButton, 200 + 1);  // another page shown: no mark
+    EXPECT_EQ(StepGridPlayingStep(), -1);
+    Choose(kKeyboardOptionsButton, 200 + 0);
+    EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
+  });
   EXPECT_EQ(StepGridPlayingStep(), -1);
-  Choose(kKeyboardOptionsButton, 200 + 0);
-  EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
-  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
-  StopInputStreams();
-  EXPECT_EQ(StepGridPlayingStep(), -1);
-  queue_.thru.send = nullptr;
 
   // The expected notes from the page's rules.
   const int16_t pitch[kSteps] = {7, 0, 0, 0};
@@ -1001,9 +1017,6 @@ TEST_F(StepGrid, ThePatternSetInTheGridIsWhatTheArpeggiatorPlays) {
   std::sort(expected.begin(), expected.end());
   std::sort(heard.begin(), heard.end());
   EXPECT_EQ(heard, expected);
-  SetRealTimeArpeggiatorOn(0);
-  gTickCount.store(0);
-  gDocClocksPerQuarter = resolution;
 }
 
 // The Options menu's pattern commands, by their command ids.
@@ -1283,46 +1296,13 @@ class StepDialogs : public StepGrid {
     FormatNoteName(name, int16_t(note), 0);
     return StringFromPascal(name);
   }
-  // The note-ons the arpeggiator plays for a C E G chord held through
-  // `passes` passes of the page's eighth steps at 384 ticks a quarter, as
-  // "pitch @tick" with the ticks counted from the first note (the pattern
-  // starts once the retrigger delay at the run's tempo has passed); the
-  // notes of one tick in rising order.
-  static constexpr int32_t kChord[] = {48, 52, 55};
-  static constexpr int32_t kEighth = 384 / 2;
-  std::vector<std::string> PlayHeldChord(int32_t passes) {
-    struct Sent {
-      int32_t tick;
-      uint8_t status, pitch, velocity;
-    };
-    static std::vector<Sent> sent;
-    sent.clear();
-    EXPECT_EQ(InitTimedEvents(), noErr);
-    WireArpeggiators();
-    const int32_t resolution = gDocClocksPerQuarter;
-    gDocClocksPerQuarter = 384;
-    RecomputeStepLengths(Current(), 384);
-    queue_.inputFlags = kInputThruOn;
-    queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
-      if (MidiPacketByteCount(packet) == 3)
-        sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
-    };
-    queue_.thru.forcedChannel = kThruChannelKept;
-    queue_.thru.stream = 0;
-    gTickCount.store(1);
-    for (int32_t note : kChord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
-    const int32_t steps = CurrentPage()[kPageStepCountAt];
-    for (int32_t tick = 1; tick <= passes * steps * kEighth; ++tick) {
-      gTickCount.store(tick);
-      IdleTimedEventsStep();
-      ArpeggiatorTick();
-    }
-    for (int32_t note : kChord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
-    StopInputStreams();
-    queue_.thru.send = nullptr;
-    SetRealTimeArpeggiatorOn(0);
-    gTickCount.store(0);
-    gDocClocksPerQuarter = resolution;
+  // The note-ons the arpeggiator plays for the chord held through `passes`
+  // passes of the page's eighth steps, as "pitch @tick" with the ticks
+  // counted from the first note (the pattern starts once the retrigger
+  // delay at the run's tempo has passed); the notes of one tick in rising
+  // order.
+  std::vector<std::string> NoteOnsOfHeldChord(int32_t passes) {
+    const std::vector<Sent> sent = PlayHeldChord(passes * CurrentPage()[kPageStepCountAt] * kEighth);
     std::vector<std::pair<int32_t, int32_t>> ons;
     for (const Sent& m : sent)
       if ((m.status & 0xF0) == 0x90 && m.velocity != 0) ons.emplace_back(m.tick, m.pitch);
@@ -1571,7 +1551,7 @@ TEST_F(StepDialogs, ARevolvingStepPlaysTheNextToneOfItsRunEachPass) {
   ChooseInCell(0, kStepRowPitch, kRevolutions);
   ASSERT_EQ(Byte(0, kStepFirstRunTonesAt), 3);
   const int32_t passes = 5;
-  std::vector<std::string> heard = PlayHeldChord(passes);
+  std::vector<std::string> heard = NoteOnsOfHeldChord(passes);
 
   const int32_t major[] = {2, 2, 1, 2, 2, 2, 1};
   const auto semitones = [&](int32_t degree) {
@@ -1613,7 +1593,7 @@ TEST_F(StepDialogs, ChordOptionsAndInversionsAreWhatTheStepsPlay) {
     return IDOK;
   });
   ChooseInCell(1, kStepRowTones, kInversionsEntry);
-  const std::vector<std::string> heard = PlayHeldChord(1);
+  const std::vector<std::string> heard = NoteOnsOfHeldChord(1);
   std::vector<std::pair<int32_t, int32_t>> notes = {{0, kChord[0]}, {0, kChord[2]}, {0, kChord[1] + 7},
                                                     {kEighth, kChord[0] + 12}, {kEighth, kChord[1] + 12},
                                                     {kEighth, kChord[2]}};
