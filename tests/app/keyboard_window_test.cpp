@@ -1374,6 +1374,22 @@ TEST_F(StepDialogs, TypedNumbersSetAVelocityOrAFixedPitch) {
   EXPECT_EQ(Word(3, kStepPitchAt), 7);
 }
 
+// The Options menu does not open while a number is typed into the grid:
+// Initialize would clear the page under the entry.
+TEST_F(StepDialogs, TheOptionsMenuWaitsForTheNumberBeingTyped) {
+  ChooseInCell(1, kStepRowVelocity, 64 + 1);
+  ChooseInCell(2, kStepRowVelocity, kOtherVelocity);
+  ASSERT_NE(gNumericEntry.flags, 0u);
+  const std::vector<uint8_t> before(CurrentPage(), CurrentPage() + kArpPageSize);
+  Choose(kKeyboardOptionsButton, 306);  // Initialize
+  WinMenuAnswerNextPopup(0);            // the answer no menu took
+  EXPECT_EQ(std::vector<uint8_t>(CurrentPage(), CurrentPage() + kArpPageSize), before);
+  Type("90", kCharReturn);
+  EXPECT_EQ(Word(2, kStepVelocityAt), 90);
+  Choose(kKeyboardOptionsButton, 306);
+  EXPECT_EQ(Word(1, kStepVelocityAt), 0) << "with the number stored the menu opens again";
+}
+
 // A step held on by ties is one cell in the duration row, named by the
 // last step its note lasts to.
 TEST_F(StepDialogs, ATiedRunIsOneCellNamingItsLastStep) {
