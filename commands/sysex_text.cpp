@@ -169,9 +169,9 @@ bool IsSysExTextWhole() {
   return SysExTextMessage(&message);
 }
 
-bool SysExTextMessage(std::vector<uint8_t>* message) {
+bool SysExTextMessage(std::vector<uint8_t>* message, bool notePlaceholders) {
   message->clear();
-  return ParseSysExText(false, message);
+  return ParseSysExText(notePlaceholders, message);
 }
 
 OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {

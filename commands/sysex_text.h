@@ -37,8 +37,9 @@ OSErr PrepareSysExText(int32_t tick, bool notePlaceholders);
 // Whether gSysExText is a whole message.
 bool IsSysExTextWhole();
 // The message gSysExText holds, F0 to F7; false (and the message cut where
-// the text went wrong) when it is no whole message.
-bool SysExTextMessage(std::vector<uint8_t>* message);
+// the text went wrong) when it is no whole message. With notePlaceholders,
+// "VV", "NN" and "SS" bytes are noted in gSysExPlaceholders and read as 00.
+bool SysExTextMessage(std::vector<uint8_t>* message, bool notePlaceholders = false);
 // Parses gSysExText into the current track's SysEx event at the byte
 // offset, as PrepareSysExText does (without placeholders): the message
 // shown and kMsgSysexInvalid for a text that is no whole message,

@@ -143,3 +143,147 @@ resource 'STR#' 194 "KBHelpTags" {
   "Out", "Play the lowest and highest notes the arpeggio sounds in",
   "Alt Flam", "Every second step flams the other way"
 }
+
+# The step grid's tone menu, "Other...": the tones a step plays (the
+# eighth is the highest held), its own flam, and an additional note that
+# goes with a tone when at least that many are held, at the interval chosen.
+resource 'KDLG' 26 "Arp Step Chord Options" {
+  bounds 0 0 236 360
+  title "Arp Step Chord Options"
+  item 18 static rect 10 16 28 200 "Play tones:"
+  item 3 checkbox rect 30 16 48 60 "1"
+  item 4 checkbox rect 30 64 48 108 "2"
+  item 5 checkbox rect 30 112 48 156 "3"
+  item 6 checkbox rect 30 160 48 204 "4"
+  item 7 checkbox rect 52 16 70 60 "5"
+  item 8 checkbox rect 52 64 70 108 "6"
+  item 9 checkbox rect 52 112 70 156 "7"
+  item 10 checkbox rect 52 160 70 280 "8 - Highest"
+  item 11 checkbox rect 84 16 102 140 "Flam Override:"
+  item 12 edit rect 82 144 102 190 ""
+  item 13 updown rect 82 190 102 206
+  item 14 checkbox rect 116 16 134 140 "At tone number"
+  item 15 edit rect 114 144 134 190 ""
+  item 17 updown rect 114 190 134 206
+  item 16 button rect 112 216 136 300 ""
+  item 2 button rect 196 176 220 256 "Cancel"
+  item 1 button rect 196 264 220 344 "OK" default
+}
+
+# The tone menu's "Fixed Notes..." with the method "Fixed Note": the
+# pitches a step plays (boxes) and the page's twelve pitches (note numbers,
+# their names beside them), the step's own flam, how the pitches are
+# counted, and a copy of the pitches to the pages the page chains to.
+resource 'KDLG' 27 "Arpeggiator Fixed Pitches" {
+  bounds 0 0 392 380
+  title "Arpeggiator Fixed Pitches"
+  item 3 checkbox rect 10 16 28 60 "1"
+  item 15 edit rect 10 64 28 110 ""
+  item 28 static rect 10 116 28 180 ""
+  item 4 checkbox rect 32 16 50 60 "2"
+  item 16 edit rect 32 64 50 110 ""
+  item 29 static rect 32 116 50 180 ""
+  item 5 checkbox rect 54 16 72 60 "3"
+  item 17 edit rect 54 64 72 110 ""
+  item 30 static rect 54 116 72 180 ""
+  item 6 checkbox rect 76 16 94 60 "4"
+  item 18 edit rect 76 64 94 110 ""
+  item 31 static rect 76 116 94 180 ""
+  item 7 checkbox rect 98 16 116 60 "5"
+  item 19 edit rect 98 64 116 110 ""
+  item 32 static rect 98 116 116 180 ""
+  item 8 checkbox rect 120 16 138 60 "6"
+  item 20 edit rect 120 64 138 110 ""
+  item 33 static rect 120 116 138 180 ""
+  item 9 checkbox rect 10 196 28 240 "7"
+  item 21 edit rect 10 244 28 290 ""
+  item 34 static rect 10 296 28 360 ""
+  item 10 checkbox rect 32 196 50 240 "8"
+  item 22 edit rect 32 244 50 290 ""
+  item 35 static rect 32 296 50 360 ""
+  item 11 checkbox rect 54 196 72 240 "9"
+  item 23 edit rect 54 244 72 290 ""
+  item 36 static rect 54 296 72 360 ""
+  item 12 checkbox rect 76 196 94 240 "10"
+  item 24 edit rect 76 244 94 290 ""
+  item 37 static rect 76 296 94 360 ""
+  item 13 checkbox rect 98 196 116 240 "11"
+  item 25 edit rect 98 244 116 290 ""
+  item 38 static rect 98 296 116 360 ""
+  item 14 checkbox rect 120 196 138 240 "12"
+  item 26 edit rect 120 244 138 290 ""
+  item 39 static rect 120 296 138 360 ""
+  item 41 checkbox rect 154 16 172 140 "Flam Override:"
+  item 42 edit rect 152 144 172 190 ""
+  item 27 updown rect 152 190 172 206
+  item 43 radio rect 184 16 202 200 "Number Tones Played"
+  item 44 radio rect 206 16 224 200 "All Tones"
+  item 40 checkbox rect 236 16 254 364 "Copy to chained patterns when dialog closes"
+  item 2 button rect 352 196 376 276 "Cancel"
+  item 1 button rect 352 284 376 364 "OK" default
+}
+
+# The pitch menu's "Set Revolutions...": each time the pattern comes round
+# the step plays the next tone of a run, some steps up or down a scale or
+# the chord, and then a second run on from there; the page's pattern scale
+# and where the root comes from.
+resource 'KDLG' 28 "Arp Step Revolutions" {
+  bounds 0 0 268 440
+  title "Arp Step Revolutions"
+  item 20 static rect 12 16 30 50 "Go"
+  item 5 edit rect 10 54 30 96 ""
+  item 6 updown rect 10 96 30 112
+  item 21 static rect 12 116 30 160 "steps"
+  item 3 radio rect 12 164 30 214 "up"
+  item 4 radio rect 12 218 30 280 "down"
+  item 16 radio rect 36 16 54 90 "Scale"
+  item 17 radio rect 36 94 54 160 "chord"
+  item 7 combo rect 34 164 234 424
+  item 22 static rect 70 16 88 110 "and then..."
+  item 10 edit rect 68 114 88 156 ""
+  item 11 updown rect 68 156 88 172
+  item 23 static rect 70 176 88 220 "steps"
+  item 8 radio rect 70 224 88 274 "up"
+  item 9 radio rect 70 278 88 340 "down"
+  item 18 radio rect 94 16 112 90 "Scale"
+  item 19 radio rect 94 94 112 160 "chord"
+  item 12 combo rect 92 164 292 424
+  item 13 combo rect 128 164 328 424
+  item 14 radio rect 164 16 182 200 "Key Signature"
+  item 15 radio rect 186 16 204 200 "Chord Detection"
+  item 2 button rect 228 256 252 336 "Cancel"
+  item 1 button rect 228 344 252 424 "OK" default
+}
+
+# The tone menu's "Inversions...": tones left out and tones played an
+# octave up, the first and second inversion ready made, and how the
+# arpeggiator inverts its chords.
+resource 'KDLG' 453 "Arp Chord Inversions" {
+  bounds 0 0 236 400
+  title "Arp Chord Inversions"
+  item 13 static rect 44 16 62 100 "Do not play"
+  item 5 checkbox rect 44 104 62 136 "1"
+  item 6 checkbox rect 44 140 62 172 "2"
+  item 7 checkbox rect 44 176 62 208 "3"
+  item 8 checkbox rect 44 212 62 244 "4"
+  item 9 checkbox rect 44 248 62 280 "5"
+  item 10 checkbox rect 44 284 62 316 "6"
+  item 11 checkbox rect 44 320 62 352 "7"
+  item 12 checkbox rect 44 356 62 388 "8"
+  item 14 static rect 68 16 86 100 "8va"
+  item 15 checkbox rect 68 104 86 136 "1"
+  item 16 checkbox rect 68 140 86 172 "2"
+  item 17 checkbox rect 68 176 86 208 "3"
+  item 18 checkbox rect 68 212 86 244 "4"
+  item 19 checkbox rect 68 248 86 280 "5"
+  item 20 checkbox rect 68 284 86 316 "6"
+  item 21 checkbox rect 68 320 86 352 "7"
+  item 22 checkbox rect 68 356 86 388 "8"
+  item 3 button rect 10 16 34 140 "1st Inversion"
+  item 4 button rect 10 148 34 272 "2nd Inversion"
+  item 24 radio rect 100 16 118 380 "None"
+  item 25 radio rect 122 16 140 380 "Invert only if outside output range"
+  item 26 radio rect 144 16 162 380 "Invert all chords for closest pitches"
+  item 2 button rect 196 216 220 296 "Cancel"
+  item 1 button rect 196 304 220 384 "OK" default
+}

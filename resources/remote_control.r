@@ -117,3 +117,59 @@ resource 'STR#' 222 "RCMessageKinds" {
   "Poly After Touch",
   "Block All Notes",
 }
+
+# The Add menu's feedback entries after the message kinds: the lights a
+# control surface shows, its display and its faders, in the order of the
+# codes they stand for (7-14, 16, 18, 19-24).
+resource 'STR#' 225 "RCFeedback" {
+  "RecArm LED",
+  "Mute LED",
+  "Solo LED",
+  "Any Solo LED",
+  "Loop LED",
+  "Punch LED",
+  "Rec LED",
+  "Option LED",
+  "Display",
+  "Fader",
+  "AutomPlay LED",
+  "AutomRec LED",
+  "Cue LED",
+  "Play LED",
+  "Stop LED",
+  "FF LED",
+}
+
+# A row's ranges: the values the message may have, the values they are
+# mapped to, and how the entry takes them.
+resource 'KDLG' 558 "Controller Ranges" {
+  bounds 0 0 232 400
+  title "Controller Ranges"
+  item 3 edit rect 12 16 32 76 ""
+  item 9 static rect 14 80 32 92 "-"
+  item 4 edit rect 12 96 32 156 ""
+  item 7 updown rect 12 156 32 172
+  item 8 checkbox rect 44 16 62 200 "Map to output range of:"
+  item 5 edit rect 42 204 62 264 ""
+  item 10 static rect 44 268 62 280 "-"
+  item 6 edit rect 42 284 62 344 ""
+  item 13 checkbox rect 76 16 94 384 "Pass result to next remote control event"
+  item 14 checkbox rect 98 16 116 384 "Input is relative (1-63 +, 65-127 -)"
+  item 15 checkbox rect 120 16 138 384 "Ouput toggles"
+  item 2 button rect 192 216 216 296 "Cancel"
+  item 1 button rect 192 304 216 384 "OK" default
+}
+
+# A display entry's message: the SysEx bytes in hex with "VV" where the
+# text goes, and the size of the display.
+resource 'KDLG' 586 "Remote System Exclusive" {
+  bounds 0 0 200 440
+  title "Remote System Exclusive"
+  item 11 edit rect 12 16 64 424 ""
+  item 15 static rect 78 16 96 300 "Number of lines on display (1-63)"
+  item 14 edit rect 76 304 96 350 ""
+  item 4 static rect 108 16 126 300 "Maximum characters to display (1-63)"
+  item 3 edit rect 106 304 126 350 ""
+  item 2 button rect 160 256 184 336 "Cancel"
+  item 1 button rect 160 344 184 424 "OK" default
+}

@@ -26,6 +26,7 @@ std::atomic<uint8_t> gKeyboardVelocity{100};
 std::atomic<uint8_t> gKeyboardOctaveChanged{0};
 std::atomic<uint8_t> gKeyboardRandomness{0};
 std::atomic<uint8_t> gKeyboardVelocityHeld{0};
+std::atomic<uint8_t> gKeyboardTyping{0};
 
 namespace {
 
@@ -147,6 +148,9 @@ uint8_t GetKeyVelocity() {
 }
 
 int32_t ScanComputerKeyboard() {
+  // The keys typed are the number's; the map stays frozen, so that a key
+  // let go meanwhile still ends its note afterwards.
+  if (gKeyboardTyping.load(std::memory_order_relaxed) != 0) return kErrNotHandled;
   KeyMap fresh = {};
   ReadKeyMap(&fresh);
   return ScanKeyMap(fresh, gTickCount.load(std::memory_order_relaxed));

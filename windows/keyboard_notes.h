@@ -51,7 +51,11 @@ extern std::atomic<uint8_t> gKeyboardOctaveChanged;
 // One scan against a fresh map at the tick: 0 when a key was handled,
 // kErrNotHandled otherwise. The map becomes the frozen one.
 int32_t ScanKeyMap(const KeyMap& fresh, int32_t tick);
-// The MIDI timer's scan: the keys now at the engine's tick.
+// The MIDI timer's scan: the keys now at the engine's tick; nothing while
+// a number is typed into the Keyboard window (its digits are note keys).
 int32_t ScanComputerKeyboard();
+// Set by the user-interface thread while a number is typed into the
+// Keyboard window.
+extern std::atomic<uint8_t> gKeyboardTyping;
 // Forgets the notes and the map of the keys scanned (the focus moved).
 void ResetKeyboardScan();

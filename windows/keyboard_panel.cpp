@@ -10,6 +10,7 @@
 
 #include "core/engine_lock.h"
 #include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "generators/arpeggiator_panel.h"
 #include "generators/arpeggiator_presets.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
@@ -28,6 +29,7 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "ui/numeric_entry.h"
 #include "ui/window_records.h"
 #include "windows/keyboard_arp_dialogs.h"
 #include "windows/keyboard_display.h"
@@ -204,6 +206,9 @@ void ChooseValue(HWND dialog, int16_t item, const uint8_t* page, int32_t current
 }
 
 void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
+  // A number being typed into the grid or a dialog up holds the page: the
+  // menu's commands would change it under them.
+  if (gNumericEntry.flags != 0 || gModalActive != 0) return;
   const HMENU menu = CreatePopupMenu();
   const HMENU arps = CreatePopupMenu();
   const HMENU pages = CreatePopupMenu();

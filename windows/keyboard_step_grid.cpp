@@ -24,7 +24,11 @@
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
+#include "ui/numeric_entry.h"
 #include "ui/window_records.h"
+#include "windows/keyboard_notes.h"
+#include "windows/keyboard_step_dialogs.h"
 
 namespace {
 
@@ -53,6 +57,19 @@ constexpr int32_t kToneCount = 12;
 // The velocity popup's entries after the values.
 enum VelocityEntry : int32_t { kSetVelocitySteps = 1000, kVelocityModeBase = 1100 };
 constexpr int32_t kToneOrderBase = 1000;
+// The entries that open a dialog or a typed number.
+enum GridDialogEntry : int32_t {
+  kPitchRevolutions = 2000,
+  kPitchFixed = 2001,
+  kVelocityOther = 2002,
+  kToneOptions = 2003,
+};
+// A typed velocity or note number: 0 (the key's velocity) to 127, three
+// digits at most.
+constexpr int32_t kTypedHighest = 127;
+// The note a step's typed pitch starts from when it had none: middle C.
+constexpr int16_t kFirstFixedNote = 60;
+constexpr int16_t kTypedDigits = 3;
 constexpr int32_t kNoChoice = -1;
 
 constexpr COLORREF kCellShade[2] = {RGB(0xFF, 0xFF, 0xFF), RGB(0xE4, 0xEC, 0xF4)};
@@ -86,27 +103,6 @@ int32_t GridStepCount(const uint8_t* page) {
 }
 
 int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-// The degrees per octave the page's pitches count: its pattern scale's,
-// twelve for the chromatic scale.
-int32_t PageDegrees(int32_t page) {
-  const EngineEditScope read;
-  const uint8_t* scale = PageScaleOf(gCurrentArpeggiatorIndex, page);
-  return scale != nullptr && scale[0] != 0 ? scale[0] : kGridSemitones;
-}
-
-// A pitch counted from the root as a degree: 1 the root, 8 the octave
-// above, -2 a second below; semitones between two notes of the major scale
-// with a leading "b". In another scale the degrees count as they stand.
-std::string PitchDegreeText(int32_t pitch, int32_t degrees) {
-  if (degrees != kGridSemitones) return std::to_string(pitch >= 0 ? pitch + 1 : pitch - 1);
-  const int32_t octave = FloorDiv(pitch, kGridSemitones);
-  const int32_t within = pitch - octave * kGridSemitones;
-  int32_t number = kSemitoneDegree[within] + kDegreesPerOctave * octave;
-  // Below the root the count runs the other way: the octave below is -8.
-  if (octave < 0) number -= 2;
-  return (kSemitoneFlat[within] ? "b" : "") + std::to_string(number);
-}
 
 std::string NoteNameText(int32_t note) {
   Str255 name = {};
@@ -170,14 +166,22 @@ std::vector<GridEntry> PitchEntries(const uint8_t* step, int32_t degrees, int32_
   const int32_t current = StepWord(step, kStepPitchAt);
   std::vector<GridEntry> entries;
   for (int32_t pitch = *lowest; pitch <= -*lowest; ++pitch)
-    entries.push_back({PitchDegreeText(pitch, degrees), pitch - *lowest + 1, !fixed && pitch == current});
+    entries.push_back({ScaleDegreeText(pitch, degrees), pitch - *lowest + 1, !fixed && pitch == current});
+  entries.push_back({"", 0, false});
+  entries.push_back({"Set Revolutions...", kPitchRevolutions, false});
+  entries.push_back({"Set Fixed Pitch", kPitchFixed, fixed});
   return entries;
 }
 
 std::vector<GridEntry> VelocityEntries(const uint8_t* page, const uint8_t* step) {
   const int32_t current = StepWord(step, kStepVelocityAt);
   std::vector<GridEntry> entries{{"Key", 1, current == 0}};
-  for (int16_t v : kVelocityChoices) entries.push_back({std::to_string(v), 1 + v, current == v});
+  bool listed = current == 0;
+  for (int16_t v : kVelocityChoices) {
+    entries.push_back({std::to_string(v), 1 + v, current == v});
+    listed = listed || current == v;
+  }
+  entries.push_back({"Other", kVelocityOther, !listed});
   entries.push_back({"", 0, false});
   entries.push_back({"Set Vel Steps", kSetVelocitySteps, false});
   const char* const modes[] = {"Relative Mode", "Absolute Mode", "Key Mode"};
@@ -204,6 +208,9 @@ std::vector<GridEntry> ToneEntries(const uint8_t* page, const uint8_t* step) {
       if ((kToneMenuMasks[k] & (1 << tone)) != 0) name += (name.empty() ? "" : "+") + std::to_string(tone + 1);
     entries.push_back({name, kToneMask + k + 1, selection == kToneMask && mask == kToneMenuMasks[k]});
   }
+  // The step's own tones and options, or the page's fixed pitches.
+  const bool fixedNote = page[kPageMethodAt] == kArpMethodFixedNote;
+  entries.push_back({fixedNote ? "Fixed Notes..." : "Other...", kToneOptions, false});
   entries.push_back({"", 0, false});
   const int32_t order = (page[kPageToneOptionsAt] & kPageToneOrderMask) >> kPageToneOrderShift;
   for (int32_t i = 0; i < int32_t(std::size(kToneOrderNames)); ++i)
@@ -222,6 +229,73 @@ std::vector<int32_t> ChosenSteps(const uint8_t* page, int32_t step, bool every) 
   return steps;
 }
 
+// The number typed into a cell: a velocity, or a note number that makes
+// the steps' pitches fixed. The steps and page are those clicked when the
+// entry opened.
+struct StepNumberEntry {
+  int32_t arp = -1;
+  int32_t page = 0;
+  int32_t row = 0;
+  std::vector<int32_t> steps;
+  HWND grid = 0;
+};
+StepNumberEntry gStepEntry;
+
+RECT CellRect(const RECT& client, int32_t step, int32_t row);
+
+void EndStepNumberEntry() {
+  gStepEntry.arp = -1;
+  gStepEntry.steps.clear();
+  gKeyboardTyping.store(0, std::memory_order_relaxed);
+}
+
+void StepNumberTyped() {
+  const StepNumberEntry entry = gStepEntry;
+  EndStepNumberEntry();
+  const uint32_t endKey = (gNumericEntry.flags & kNumericEntryEndKeyMask) >> kNumericEntryEndKeyShift;
+  Arpeggiator* record = entry.arp >= 0 ? gArpeggiatorSlots[entry.arp].load(std::memory_order_acquire) : nullptr;
+  if (endKey != kCharEscape && record != nullptr) {
+    uint8_t* page = ArpPage(record, entry.page);
+    const int16_t value = int16_t(std::clamp(gNumericEntry.value, 0, kTypedHighest));
+    {
+      const EngineEditScope edit;
+      for (int32_t s : entry.steps) {
+        uint8_t* bytes = ArpStep(page, s);
+        if (entry.row == kStepRowVelocity) {
+          SetStepWord(bytes, kStepVelocityAt, value);
+        } else {
+          SetStepWord(bytes, kStepPitchAt, value);
+          bytes[kStepFlagsAt] |= kStepFixedPitch;
+        }
+      }
+    }
+    PublishArpeggiatorSettings(entry.arp);
+    gDocumentDirty = 1;
+  }
+  if (entry.grid != 0 && IsWindow(entry.grid)) InvalidateRect(entry.grid, nullptr, false);
+}
+
+// Opens the entry over the clicked cell (the first step's when every step
+// takes the number), showing its value.
+void OpenStepNumberEntry(HWND grid, int32_t pageIndex, int32_t row, const std::vector<int32_t>& steps, int16_t value) {
+  if (steps.empty()) return;
+  TbPort* port = TbPortCreateForWindow(grid, nullptr, 0);
+  RECT client{};
+  GetClientRect(grid, &client);
+  const RECT cell = CellRect(client, steps.front(), row);
+  const Rect field{int16_t(cell.top + 1), int16_t(cell.left + 1), int16_t(cell.bottom - 1), int16_t(cell.right - 1)};
+  OpenInWindowEntry(port, field, 0, kTypedHighest, kTypedDigits, StepNumberTyped);
+  gStepEntry.arp = gCurrentArpeggiatorIndex;
+  gStepEntry.page = pageIndex;
+  gStepEntry.row = row;
+  gStepEntry.steps = steps;
+  gStepEntry.grid = grid;
+  gKeyboardTyping.store(1, std::memory_order_relaxed);
+  SetNumericEntryValue(value);
+}
+
+bool StepEntryOpen() { return gStepEntry.arp >= 0 && gNumericEntry.flags != 0; }
+
 // Offers the row's values for a clicked cell and stores the one chosen.
 void RunCellPopup(HWND grid, POINT at, int32_t step, int32_t row, bool every) {
   Arpeggiator* record = GridRecord();
@@ -229,7 +303,7 @@ void RunCellPopup(HWND grid, POINT at, int32_t step, int32_t row, bool every) {
   const int32_t pageIndex = record->bytes[kArpCurrentPageAt];
   uint8_t* page = GridPage(record);
   const uint8_t* shown = ArpStep(page, std::max(step, 0));
-  const int32_t degrees = PageDegrees(pageIndex);
+  const int32_t degrees = PageScaleDegrees(pageIndex);
   int32_t lowestPitch = 0;
   std::vector<GridEntry> entries;
   switch (row) {
@@ -241,6 +315,37 @@ void RunCellPopup(HWND grid, POINT at, int32_t step, int32_t row, bool every) {
   const int32_t chosen = ChooseGridEntry(grid, at, entries);
   if (chosen == kNoChoice) return;
   const std::vector<int32_t> steps = ChosenSteps(page, step, every);
+  // A dialog shows the clicked step, whatever else it goes to.
+  std::vector<int32_t> shownFirst = steps;
+  if (step >= 0) std::rotate(shownFirst.begin(), std::find(shownFirst.begin(), shownFirst.end(), step), shownFirst.end());
+  switch (chosen) {
+    case kPitchFixed: {
+      const bool fixed = (shown[kStepFlagsAt] & kStepFixedPitch) != 0;
+      OpenStepNumberEntry(grid, pageIndex, row, steps, fixed ? StepWord(shown, kStepPitchAt) : kFirstFixedNote);
+      return;
+    }
+    case kVelocityOther: OpenStepNumberEntry(grid, pageIndex, row, steps, StepWord(shown, kStepVelocityAt)); return;
+    case kPitchRevolutions:
+    case kToneOptions: {
+      bool stored = false;
+      if (chosen == kPitchRevolutions) {
+        stored = RunStepRevolutions(pageIndex, shownFirst);
+      } else if (page[kPageMethodAt] == kArpMethodFixedNote) {
+        stored = RunFixedPitches(pageIndex, shownFirst);
+      } else {
+        stored = RunStepChordOptions(pageIndex, shownFirst);
+      }
+      if (stored) {
+        PublishArpeggiatorSettings(gCurrentArpeggiatorIndex);
+        gDocumentDirty = 1;
+        InvalidateRect(grid, nullptr, false);
+      }
+      return;
+    }
+    default: break;
+  }
+  // "Inversions..." takes its tones from its dialog first.
+  if (row == kStepRowTones && chosen == kToneInversions + 1 && !RunStepInversions(pageIndex, shownFirst)) return;
   bool pitchesMoved = false;
   {
     const EngineEditScope edit;
@@ -343,14 +448,25 @@ void PaintGrid(HWND grid) {
     DeleteObject(font);
   }
   EndPaint(grid, &paint);
+  // A number being typed into a cell stays on top of it.
+  if (StepEntryOpen() && gStepEntry.grid == grid) DrawNumericEntry();
 }
 
 LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND: return 1;
+    case WM_DESTROY:
+      // The panel goes with its cells: a number half typed is dropped.
+      if (StepEntryOpen() && gStepEntry.grid == grid) {
+        gNumericEntry.flags = 0;
+        EndStepNumberEntry();
+      }
+      return CallWindowProc(gGridProc, grid, message, wParam, lParam);
     case WM_PAINT: PaintGrid(grid); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      // A click elsewhere ends the number being typed, as Return would.
+      if (StepEntryOpen()) CommitNumericEntry();
       int32_t step = 0, row = 0;
       const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (StepGridCellAt(at.x, at.y, &step, &row))
@@ -362,6 +478,27 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+// The degrees per octave the page's pitches count: its pattern scale's,
+// twelve for the chromatic scale.
+int32_t PageScaleDegrees(int32_t page) {
+  const EngineEditScope read;
+  const uint8_t* scale = PageScaleOf(gCurrentArpeggiatorIndex, page);
+  return scale != nullptr && scale[0] != 0 ? scale[0] : kGridSemitones;
+}
+
+// A pitch counted from the root as a degree: 1 the root, 8 the octave
+// above, -2 a second below; semitones between two notes of the major scale
+// with a leading "b". In another scale the degrees count as they stand.
+std::string ScaleDegreeText(int32_t pitch, int32_t degrees) {
+  if (degrees != kGridSemitones) return std::to_string(pitch >= 0 ? pitch + 1 : pitch - 1);
+  const int32_t octave = FloorDiv(pitch, kGridSemitones);
+  const int32_t within = pitch - octave * kGridSemitones;
+  int32_t number = kSemitoneDegree[within] + kDegreesPerOctave * octave;
+  // Below the root the count runs the other way: the octave below is -8.
+  if (octave < 0) number -= 2;
+  return (kSemitoneFlat[within] ? "b" : "") + std::to_string(number);
+}
 
 bool StepGridCellAt(int32_t x, int32_t y, int32_t* step, int32_t* row) {
   const HWND dialog = GridDialog();
@@ -386,7 +523,7 @@ std::string StepCellText(const uint8_t* page, int32_t step, int32_t row) {
       const Arpeggiator* record = GridRecord();
       const int32_t pageIndex = record != nullptr ? int32_t((page - ArpPage(record, 0)) / kArpPageSize) : 0;
       const bool inRecord = record != nullptr && pageIndex >= 0 && pageIndex < kArpPageCount;
-      std::string text = PitchDegreeText(pitch, inRecord ? PageDegrees(pageIndex) : kGridSemitones);
+      std::string text = ScaleDegreeText(pitch, inRecord ? PageScaleDegrees(pageIndex) : kGridSemitones);
       // A step that runs through a scale or the chord is marked.
       if (bytes[kStepFirstRunTonesAt] + bytes[kStepSecondRunTonesAt] >= 2) text += "\xC2\xB0";
       return text;
@@ -396,6 +533,12 @@ std::string StepCellText(const uint8_t* page, int32_t step, int32_t row) {
       return velocity == 0 ? "k" : std::to_string(velocity);
     }
     case kStepRowDuration: {
+      // A step held on by the ties after it is one cell, which names the
+      // last step the note lasts to.
+      const int32_t count = GridStepCount(page);
+      int32_t last = step;
+      while (last + 1 < count && ArpStep(page, last + 1)[kStepDurationCodeAt] == kStepTie) ++last;
+      if (last > step) return "->" + std::to_string(last + 1);
       const int32_t code = bytes[kStepDurationCodeAt];
       if (code == kStepRest) return "R";
       if (code == kStepTie) return "T";

@@ -25,6 +25,12 @@ enum StepGridRow : int32_t {
 // outside the rows or past the page's step count; a point left of the first
 // step gives step -1, which stands for every step.
 bool StepGridCellAt(int32_t x, int32_t y, int32_t* step, int32_t* row);
+// The degrees per octave a page of the current arpeggiator counts its
+// pitches in: its pattern scale's, twelve for the chromatic scale.
+int32_t PageScaleDegrees(int32_t page);
+// A pitch as a degree counted from the root: 1 the root, 8 the octave
+// above; chromatic semitones between notes of the major scale get a "b".
+std::string ScaleDegreeText(int32_t pitch, int32_t degrees);
 // What a cell shows for a step of a page (the current arpeggiator's).
 std::string StepCellText(const uint8_t* page, int32_t step, int32_t row);
 // The value of a step's row as the row's popup names it ("Key", "Rest",

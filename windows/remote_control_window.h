@@ -43,6 +43,21 @@ std::vector<RemoteRowTexts> RemoteControlRows();
 // (kErrRunAgain while the matchers held the lists, kErrMemFull, kErrParam
 // for a row that does not exist).
 OSErr AddRemoteEntryOfKind(int32_t kind);
+// A feedback entry for a state code (the lights, "Display", "Fader"): it
+// sends a note (command "Note") when its state turns on.
+OSErr AddRemoteFeedbackEntry(uint8_t code);
+// The Add button's menu: the message kinds, then the feedback entries.
+void ChooseRemoteEntryToAdd();
+// A row's message kind and channel, and its command, from popups: 0 when
+// one was chosen and stored, 1 for none, kErrParam for no such row (or a
+// note blocker, whose message and command are fixed), kErrRunAgain while
+// the matchers held the lists.
+OSErr ChooseRemoteEntryMessage(int32_t row);
+OSErr ChooseRemoteEntryCommand(int32_t row);
+// The argument of a row whose command takes a fader type, a controller
+// number, a note or an arpeggiator, from a popup of them (kErrParam for a
+// command whose argument has no popup here).
+OSErr ChooseRemoteEntryArgument(int32_t row);
 OSErr ToggleRemoteEntryDisabled(int32_t row);
 OSErr MarkRemoteEntry(int32_t row, bool only);
 OSErr DeleteMarkedRemoteEntries();

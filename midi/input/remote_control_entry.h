@@ -49,6 +49,8 @@ constexpr int32_t kRemoteBendCentre = 8192;
 constexpr uint8_t kRemoteFeedbackFirst = 0x50;
 constexpr uint8_t kRemoteFeedbackLast = 0x5F;
 constexpr uint8_t kRemoteNoteBlocker = 0x60;
+// Channel messages from here on.
+constexpr uint8_t kRemoteFirstChannelStatus = 0x80;
 
 int32_t RemoteField32(const uint8_t* entry, size_t at);
 void SetRemoteField32(uint8_t* entry, size_t at, int32_t value);

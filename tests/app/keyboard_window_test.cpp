@@ -10,16 +10,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "core/arithmetic.h"
+#include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "core/ui_hooks.h"
 #include "generators/arpeggiator_panel.h"
 #include "generators/arpeggiator_presets.h"
+#include "generators/chord_scale_tables.h"
 #include "midi/arpeggiator/arpeggiator_range_pick.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
@@ -33,6 +36,7 @@
 #include "model/track_outputs.h"
 #include "platform/files.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/input.h"
@@ -44,10 +48,12 @@
 #include "tests/app/window_picture.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
+#include "ui/numeric_entry.h"
 #include "windows/keyboard_display.h"
 #include "app/help_tags_by_kind.h"
 #include "windows/keyboard_arp_dialogs.h"
 #include "windows/keyboard_notes.h"
+#include "windows/keyboard_step_dialogs.h"
 #include "windows/keyboard_step_grid.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
@@ -805,6 +811,47 @@ class StepGrid : public KeyboardWindow {
   }
   static int16_t Word(int32_t step, size_t at) { return StepWord(ArpStep(CurrentPage(), step), at); }
   static uint8_t Byte(int32_t step, size_t at) { return ArpStep(CurrentPage(), step)[at]; }
+
+  // A C E G chord held on the arpeggiator's input from tick 1 through
+  // `ticks` ticks at 384 ticks a quarter; `whileHeld` runs before the keys
+  // are let go. What the input's thru output sent, with the tick it went.
+  struct Sent {
+    int32_t tick;
+    uint8_t status, pitch, velocity;
+  };
+  static constexpr int32_t kChord[] = {48, 52, 55};
+  static constexpr int32_t kEighth = 384 / 2;
+  std::vector<Sent> PlayHeldChord(int32_t ticks, const std::function<void()>& whileHeld = nullptr) {
+    static std::vector<Sent> sent;
+    sent.clear();
+    EXPECT_EQ(InitTimedEvents(), noErr);
+    WireArpeggiators();
+    const int32_t resolution = gDocClocksPerQuarter;
+    gDocClocksPerQuarter = 384;
+    RecomputeStepLengths(Current(), 384);
+    queue_.inputFlags = kInputThruOn;
+    queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
+      if (MidiPacketByteCount(packet) == 3)
+        sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
+    };
+    queue_.thru.forcedChannel = kThruChannelKept;
+    queue_.thru.stream = 0;
+    gTickCount.store(1);
+    for (int32_t note : kChord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
+    for (int32_t tick = 1; tick <= ticks; ++tick) {
+      gTickCount.store(tick);
+      IdleTimedEventsStep();
+      ArpeggiatorTick();
+    }
+    if (whileHeld) whileHeld();
+    for (int32_t note : kChord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
+    StopInputStreams();
+    queue_.thru.send = nullptr;
+    SetRealTimeArpeggiatorOn(0);
+    gTickCount.store(0);
+    gDocClocksPerQuarter = resolution;
+    return sent;
+  }
 };
 
 TEST_F(StepGrid, ItIsAsWideAsThePagesStepsAndNeverNarrowerThanSixteen) {
@@ -930,44 +977,18 @@ TEST_F(StepGrid, ThePatternSetInTheGridIsWhatTheArpeggiatorPlays) {
   ChooseInCell(3, kStepRowDuration, 21 + 1);
   ASSERT_EQ(CurrentPage()[kPageMethodAt], kArpMethodUp);
 
-  struct Sent {
-    int32_t tick;
-    uint8_t status, pitch, velocity;
-  };
-  static std::vector<Sent> sent;
-  sent.clear();
-  ASSERT_EQ(InitTimedEvents(), noErr);
-  WireArpeggiators();
-  const int32_t resolution = gDocClocksPerQuarter;
-  gDocClocksPerQuarter = 384;
-  RecomputeStepLengths(Current(), 384);
-  queue_.inputFlags = kInputThruOn;
-  queue_.thru.send = [](const MidiPacket* packet, uint8_t) {
-    if (MidiPacketByteCount(packet) == 3)
-      sent.push_back({gTickCount.load(), packet->data[0], packet->data[1], packet->data[2]});
-  };
-  queue_.thru.forcedChannel = kThruChannelKept;
-  queue_.thru.stream = 0;
-  gTickCount.store(1);
-  const int32_t chord[] = {48, 52, 55};
-  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), kTestVelocity, 1);
-  const int32_t eighth = 384 / 2;
   const int32_t passes = 2;
-  for (int32_t tick = 1; tick <= passes * kSteps * eighth; ++tick) {
-    gTickCount.store(tick);
-    IdleTimedEventsStep();
-    ArpeggiatorTick();
-  }
-  // The grid marks the step played last: the rest that ends the pattern.
-  EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
-  Choose(kKeyboardOptionsButton, 200 + 1);  // another page shown: no mark
+  const int32_t eighth = kEighth;
+  const int32_t* chord = kChord;
+  const std::vector<Sent> sent = PlayHeldChord(passes * kSteps * eighth, [] {
+    // The grid marks the step played last: the rest that ends the pattern.
+    EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
+    Choose(kKeyboardOptionsButton, 200 + 1);  // another page shown: no mark
+    EXPECT_EQ(StepGridPlayingStep(), -1);
+    Choose(kKeyboardOptionsButton, 200 + 0);
+    EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
+  });
   EXPECT_EQ(StepGridPlayingStep(), -1);
-  Choose(kKeyboardOptionsButton, 200 + 0);
-  EXPECT_EQ(StepGridPlayingStep(), kSteps - 1);
-  for (int32_t note : chord) InjectKeyboardEvent(uint8_t(0x90 | kTestChannel), uint8_t(note), 0, gTickCount.load());
-  StopInputStreams();
-  EXPECT_EQ(StepGridPlayingStep(), -1);
-  queue_.thru.send = nullptr;
 
   // The expected notes from the page's rules.
   const int16_t pitch[kSteps] = {7, 0, 0, 0};
@@ -996,9 +1017,6 @@ TEST_F(StepGrid, ThePatternSetInTheGridIsWhatTheArpeggiatorPlays) {
   std::sort(expected.begin(), expected.end());
   std::sort(heard.begin(), heard.end());
   EXPECT_EQ(heard, expected);
-  SetRealTimeArpeggiatorOn(0);
-  gTickCount.store(0);
-  gDocClocksPerQuarter = resolution;
 }
 
 // The Options menu's pattern commands, by their command ids.
@@ -1254,6 +1272,392 @@ TEST_F(StepGrid, HelpTagsNameTheControlOrTheStepUnderThePointer) {
   EXPECT_EQ(cell(0, kStepRowTones), "Step:1 Tones Normal");
   EXPECT_EQ(cell(0, kStepRowPitch), "Step:1 Pitch 1");
   EXPECT_EQ(cell(kSteps + 2, kStepRowPitch), "(none)") << "past the pattern's steps";
+}
+
+// The grid's dialogs and typed numbers. Entry commands beyond the values:
+// the pitch menu's "Set Revolutions..." and "Set Fixed Pitch", the velocity
+// menu's "Other", the tone menu's "Other..." ("Fixed Notes..." with the
+// method "Fixed Note").
+class StepDialogs : public StepGrid {
+ protected:
+  static constexpr UINT kRevolutions = 2000, kFixedPitch = 2001, kOtherVelocity = 2002, kToneOptions = 2003;
+  static constexpr UINT kInversionsEntry = kToneInversions + 1;
+  void TearDown() override {
+    StopAnsweringDialogs();
+    if (gNumericEntry.flags != 0) CommitNumericEntry();
+    StepGrid::TearDown();
+  }
+  static void Type(const std::string& keys, uint8_t end) {
+    for (char c : keys) NumericEntryKey(uint8_t(c));
+    NumericEntryKey(end);
+  }
+  static std::string NoteName(int32_t note) {
+    Str255 name = {};
+    FormatNoteName(name, int16_t(note), 0);
+    return StringFromPascal(name);
+  }
+  // The note-ons the arpeggiator plays for the chord held through `passes`
+  // passes of the page's eighth steps, as "pitch @tick" with the ticks
+  // counted from the first note (the pattern starts once the retrigger
+  // delay at the run's tempo has passed); the notes of one tick in rising
+  // order.
+  std::vector<std::string> NoteOnsOfHeldChord(int32_t passes) {
+    const std::vector<Sent> sent = PlayHeldChord(passes * CurrentPage()[kPageStepCountAt] * kEighth);
+    std::vector<std::pair<int32_t, int32_t>> ons;
+    for (const Sent& m : sent)
+      if ((m.status & 0xF0) == 0x90 && m.velocity != 0) ons.emplace_back(m.tick, m.pitch);
+    std::sort(ons.begin(), ons.end());
+    std::vector<std::string> heard;
+    if (ons.empty()) return heard;
+    EXPECT_LE(ons.front().first, 1 + RetriggerDelayTicks());
+    for (const auto& [tick, pitch] : ons) heard.push_back(std::to_string(pitch) + " @" + std::to_string(tick - ons.front().first));
+    return heard;
+  }
+  // Only the first `playing` steps play; the others rest.
+  void RestAfter(int32_t playing) {
+    Choose(kArpItemMethod, kArpMethodUp + 1);
+    for (int32_t step = playing; step < kSteps; ++step) ChooseInCell(step, kStepRowDuration, kStepRest + 1);
+  }
+};
+
+// "Other" and "Set Fixed Pitch" open a number entry over the cell: Return
+// stores it (a fixed pitch sets the step's flag and shows as a note name),
+// Escape stores nothing, a number past 127 is held at 127, Shift types
+// into every step; while the number is typed the computer's keys play no
+// notes (its digits are note keys).
+TEST_F(StepDialogs, TypedNumbersSetAVelocityOrAFixedPitch) {
+  ChooseInCell(1, kStepRowVelocity, kOtherVelocity);
+  ASSERT_NE(gNumericEntry.flags, 0u) << "the entry opened";
+  EXPECT_EQ(gKeyboardTyping.load(), 1);
+  EXPECT_EQ(gNumericEntry.value, 0) << "it starts from the step's velocity";
+  Type("100", kCharReturn);
+  EXPECT_EQ(gNumericEntry.flags, 0u);
+  EXPECT_EQ(gKeyboardTyping.load(), 0);
+  EXPECT_EQ(Word(1, kStepVelocityAt), 100);
+  EXPECT_EQ(Word(0, kStepVelocityAt), 0);
+  EXPECT_EQ(StepCellText(CurrentPage(), 1, kStepRowVelocity), "100");
+  EXPECT_EQ(gDocumentDirty, 1);
+
+  ChooseInCell(1, kStepRowVelocity, kOtherVelocity);
+  EXPECT_EQ(gNumericEntry.value, 100);
+  Type("55", kCharEscape);
+  EXPECT_EQ(Word(1, kStepVelocityAt), 100) << "Escape keeps the velocity";
+
+  ChooseInCell(2, kStepRowVelocity, kOtherVelocity, true);
+  Type("300", kCharReturn);
+  for (int32_t step = 0; step < kSteps; ++step) EXPECT_EQ(Word(step, kStepVelocityAt), 127) << step;
+
+  ChooseInCell(2, kStepRowPitch, kFixedPitch);
+  ASSERT_NE(gNumericEntry.flags, 0u);
+  // A note key held while typing plays nothing.
+  WinScriptKey(TimeMilliseconds() + 5, '5', true, 0);
+  RunScript();
+  EXPECT_EQ(ScanComputerKeyboard(), kErrNotHandled);
+  EXPECT_TRUE(Received().empty());
+  if (gNumericEntry.flags != 0) {
+    // The scripted key may have gone into the entry: start the number afresh.
+    SetNumericEntryValue(0);
+    gNumericEntry.flags |= kNumericEntryReplaceText;
+  }
+  Type("64", kCharReturn);
+  WinScriptKey(TimeMilliseconds() + 5, '5', false, 0);
+  RunScript();
+  EXPECT_EQ(Word(2, kStepPitchAt), 64);
+  EXPECT_NE(Byte(2, kStepFlagsAt) & kStepFixedPitch, 0);
+  EXPECT_EQ(StepCellText(CurrentPage(), 2, kStepRowPitch), NoteName(64));
+  EXPECT_EQ(Word(3, kStepPitchAt), 0);
+  EXPECT_EQ(Byte(3, kStepFlagsAt) & kStepFixedPitch, 0);
+  // A click on another cell ends the number as Return would.
+  ChooseInCell(3, kStepRowPitch, kFixedPitch);
+  EXPECT_EQ(gNumericEntry.value, 60) << "a step with no fixed pitch starts at middle C";
+  Type("7", kCharRight);
+  EXPECT_EQ(Word(3, kStepPitchAt), 7);
+}
+
+// The Options menu does not open while a number is typed into the grid:
+// Initialize would clear the page under the entry.
+TEST_F(StepDialogs, TheOptionsMenuWaitsForTheNumberBeingTyped) {
+  ChooseInCell(1, kStepRowVelocity, 64 + 1);
+  ChooseInCell(2, kStepRowVelocity, kOtherVelocity);
+  ASSERT_NE(gNumericEntry.flags, 0u);
+  const std::vector<uint8_t> before(CurrentPage(), CurrentPage() + kArpPageSize);
+  Choose(kKeyboardOptionsButton, 306);  // Initialize
+  WinMenuAnswerNextPopup(0);            // the answer no menu took
+  EXPECT_EQ(std::vector<uint8_t>(CurrentPage(), CurrentPage() + kArpPageSize), before);
+  Type("90", kCharReturn);
+  EXPECT_EQ(Word(2, kStepVelocityAt), 90);
+  Choose(kKeyboardOptionsButton, 306);
+  EXPECT_EQ(Word(1, kStepVelocityAt), 0) << "with the number stored the menu opens again";
+}
+
+// A step held on by ties is one cell in the duration row, named by the
+// last step its note lasts to.
+TEST_F(StepDialogs, ATiedRunIsOneCellNamingItsLastStep) {
+  ChooseInCell(0, kStepRowDuration, 8 + 1);
+  ChooseInCell(1, kStepRowDuration, kStepTie + 1);
+  ChooseInCell(2, kStepRowDuration, kStepTie + 1);
+  EXPECT_EQ(StepCellText(CurrentPage(), 0, kStepRowDuration), "->3");
+  EXPECT_EQ(StepCellText(CurrentPage(), 3, kStepRowDuration), "0");
+  // A tie past the last step does not count.
+  ChooseInCell(2, kStepRowDuration, 8 + 1);
+  ChooseInCell(3, kStepRowDuration, 8 + 1);
+  Choose(kArpItemSteps, 3);
+  ArpStep(CurrentPage(), 3)[kStepDurationCodeAt] = kStepTie;
+  EXPECT_EQ(StepCellText(CurrentPage(), 0, kStepRowDuration), "->2");
+  EXPECT_EQ(StepCellText(CurrentPage(), 2, kStepRowDuration), "8");
+}
+
+// "Other...": the tones played as boxes (the mask and its selection), the
+// step's flam, the additional note's tone and its interval from the popup
+// of degrees; Cancel stores nothing.
+TEST_F(StepDialogs, ChordOptionsStoreTheStepsTonesFlamAndAdditionalNote) {
+  SetStepWord(ArpStep(CurrentPage(), 1), kStepTonesAt, 2);
+  AnswerLiveDialog(kChordOptionsDialog, [](HWND dialog) {
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kChordFirstToneBox + 1), 1u) << "the step's mask is shown";
+    EXPECT_EQ(DialogItemText(dialog, kChordExtraField), "1") << "an unset tone shows as the first";
+    CheckDlgButton(dialog, kChordFirstToneBox + 1, 0);
+    CheckDlgButton(dialog, kChordFirstToneBox, 1);
+    CheckDlgButton(dialog, kChordFirstToneBox + 2, 1);
+    CheckDlgButton(dialog, kChordFlamBox, 1);
+    SetDlgItemText(dialog, kChordFlamField, "-120");
+    CheckDlgButton(dialog, kChordExtraBox, 1);
+    SetDlgItemText(dialog, kChordExtraField, "2");
+    // A fifth up: seven semitones of the chromatic page, entry 7 + 24 + 1.
+    WinMenuAnswerNextPopup(7 + 24 + 1);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kChordIntervalButton, BN_CLICKED), 0);
+    EXPECT_EQ(DialogItemText(dialog, kChordIntervalButton), "5");
+    return IDOK;
+  });
+  ChooseInCell(1, kStepRowTones, kToneOptions);
+  EXPECT_EQ(Byte(1, kStepSelectionAt), kToneMask);
+  EXPECT_EQ(Word(1, kStepTonesAt), 1 | 4);
+  EXPECT_EQ(StepCellText(CurrentPage(), 1, kStepRowTones), "1+3");
+  EXPECT_NE(Byte(1, kStepFlagsAt) & kStepFlamOverride, 0);
+  EXPECT_EQ(Word(1, kStepFlamAt), -99) << "held within -99..99";
+  EXPECT_EQ(Byte(1, kStepExtraToneAt), 2);
+  EXPECT_EQ(int8_t(Byte(1, kStepExtraIntervalAt)), 7);
+  EXPECT_EQ(Byte(0, kStepExtraToneAt), 0) << "another step is untouched";
+  EXPECT_EQ(gDocumentDirty, 1);
+  // The additional note off, with Shift for every step; then a Cancel.
+  AnswerLiveDialog(kChordOptionsDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kChordFlamField), "-99");
+    CheckDlgButton(dialog, kChordExtraBox, 0);
+    return IDOK;
+  });
+  ChooseInCell(1, kStepRowTones, kToneOptions, true);
+  for (int32_t step = 0; step < kSteps; ++step) {
+    EXPECT_EQ(Word(step, kStepTonesAt), 5) << step;
+    EXPECT_EQ(Byte(step, kStepExtraToneAt), 0) << step;
+    EXPECT_EQ(Word(step, kStepFlamAt), -99) << step;
+  }
+  const std::vector<uint8_t> before(CurrentPage(), CurrentPage() + kArpPageSize);
+  AnswerLiveDialog(kChordOptionsDialog, [](HWND dialog) {
+    CheckDlgButton(dialog, kChordFirstToneBox + 7, 1);
+    return IDCANCEL;
+  });
+  ChooseInCell(2, kStepRowTones, kToneOptions);
+  EXPECT_EQ(std::vector<uint8_t>(CurrentPage(), CurrentPage() + kArpPageSize), before);
+}
+
+// "Inversions...": the buttons preset the boxes (the second inversion lifts
+// tones 1 and 2 an octave, leaving none out), OK stores the masks, the
+// selection and the record's inversion mode; Cancel keeps the selection.
+TEST_F(StepDialogs, InversionsStoreTheMasksAndTheRecordsMode) {
+  ArpStep(CurrentPage(), 2)[kStepSkipMaskAt] = 0x10;
+  AnswerLiveDialog(kInversionsDialog, [](HWND dialog) {
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kInversionFirstSkipBox + 4), 1u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kInversionFirstModeRadio), 1u) << "mode None";
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kInversionSecond, BN_CLICKED), 0);
+    for (int32_t tone = 0; tone < 8; ++tone) {
+      EXPECT_EQ(IsDlgButtonChecked(dialog, kInversionFirstSkipBox + tone), 0u) << tone;
+      EXPECT_EQ(IsDlgButtonChecked(dialog, kInversionFirstOctaveBox + tone), tone < 2 ? 1u : 0u) << tone;
+    }
+    CheckDlgButton(dialog, kInversionFirstSkipBox + 5, 1);
+    CheckRadioButton(dialog, kInversionFirstModeRadio, kInversionFirstModeRadio + 2, kInversionFirstModeRadio + 2);
+    return IDOK;
+  });
+  ChooseInCell(2, kStepRowTones, kInversionsEntry);
+  EXPECT_EQ(Byte(2, kStepSelectionAt), kToneInversions);
+  EXPECT_EQ(Byte(2, kStepSkipMaskAt), 1 << 5);
+  EXPECT_EQ(Byte(2, kStepOctaveUpMaskAt), 3);
+  EXPECT_EQ((Current()->bytes[kArpOptionsAt] & kArpOptionInversionMask) >> kArpOptionInversionShift, 2);
+  AnswerLiveDialog(kInversionsDialog, [](HWND dialog) {
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kInversionFirst, BN_CLICKED), 0);
+    return IDCANCEL;
+  });
+  ChooseInCell(1, kStepRowTones, kInversionsEntry);
+  EXPECT_EQ(Byte(1, kStepSelectionAt), kToneNormal) << "a cancelled dialog chooses nothing";
+  EXPECT_EQ(Byte(1, kStepOctaveUpMaskAt), 0);
+}
+
+// "Set Revolutions...": a first run of 3 down and a second of 2 up from
+// pitch 0 through the major scale gives the degrees 0, -1, -2, -1, 0, and
+// the step plays them one a time round through the scale: 0, -1, -3, -1, 0
+// semitones (the degree below the root is a semitone down).
+TEST_F(StepDialogs, RevolutionsBuildTheStepsRunThroughTheChosenScale) {
+  // The runs count in the generators' scales, as the program wires them.
+  const ArpeggiatorScaleHooks before = gArpeggiatorScales;
+  gArpeggiatorScales.LoadScaleIntervals = LoadScaleIntervals;
+  struct PutBack {
+    ArpeggiatorScaleHooks hooks;
+    ~PutBack() { gArpeggiatorScales = hooks; }
+  } putBack{before};
+  const int32_t pageIndex = Current()->bytes[kArpCurrentPageAt];
+  AnswerLiveDialog(kRevolutionsDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kFirstRunField), "0");
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kFirstRunUp), 1u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kRootFromKey), 1u);
+    SetDlgItemText(dialog, kFirstRunField, "3");
+    CheckRadioButton(dialog, kFirstRunUp, kFirstRunDown, kFirstRunDown);
+    SetDlgItemText(dialog, kSecondRunField, "2");
+    for (int32_t popup : {kFirstRunScale, kSecondRunScale, kPatternScale}) {
+      const LRESULT row = SendDlgItemMessage(dialog, popup, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Major"));
+      EXPECT_GE(row, 0);
+      SendDlgItemMessage(dialog, popup, CB_SETCURSEL, WPARAM(row), 0);
+    }
+    CheckRadioButton(dialog, kRootFromKey, kRootFromChord, kRootFromChord);
+    return IDOK;
+  });
+  ChooseInCell(0, kStepRowPitch, kRevolutions);
+  EXPECT_EQ(Byte(0, kStepFirstRunTonesAt), 3);
+  EXPECT_EQ(Byte(0, kStepSecondRunTonesAt), 2);
+  EXPECT_EQ(Byte(0, kStepFlagsAt) & (kStepFirstRunDown | kStepSecondRunDown), kStepFirstRunDown);
+  EXPECT_EQ(Byte(0, kStepFirstRunScaleAt), 1);
+  EXPECT_EQ(CurrentPage()[kPageScaleAt], 1);
+  EXPECT_NE(Current()->bytes[kArpOptionsAt] & kArpOptionRootFromChord, 0);
+  StepNoteList* list = StepNoteListOf(gCurrentArpeggiatorIndex, pageIndex, 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(list->tones.begin(), list->tones.end()), (std::vector<int32_t>{0, -1, -2, -1, 0}));
+  // The major scale's steps, counted in the test: a degree below the root
+  // borrows an octave.
+  const int32_t major[] = {2, 2, 1, 2, 2, 2, 1};
+  const auto semitones = [&](int32_t degree) {
+    const int32_t octave = degree >= 0 ? degree / 7 : -((-degree + 6) / 7);
+    int32_t sum = octave * 12;
+    for (int32_t i = 0; i < degree - octave * 7; ++i) sum += major[i];
+    return sum;
+  };
+  for (int32_t degree : {0, -1, -2, -1, 0}) EXPECT_EQ(StepPitchFromList(list), semitones(degree)) << degree;
+  EXPECT_EQ(StepCellText(CurrentPage(), 0, kStepRowPitch).back(), '\xB0') << "a step with a run is marked";
+}
+
+// What the revolutions set is what the arpeggiator plays: a C E G chord
+// held, method "Up", four 8th steps of which only the first plays (the
+// others rest), its runs 3 down then 2 up through the major scale. Each pass
+// the step takes the next chord tone up and the next tone of its run: the
+// degrees 0, -1, -2, -1, 0, that is 0, -1, -3, -1, 0 semitones.
+TEST_F(StepDialogs, ARevolvingStepPlaysTheNextToneOfItsRunEachPass) {
+  const ArpeggiatorScaleHooks before = gArpeggiatorScales;
+  gArpeggiatorScales.LoadScaleIntervals = LoadScaleIntervals;
+  struct PutBack {
+    ArpeggiatorScaleHooks hooks;
+    ~PutBack() { gArpeggiatorScales = hooks; }
+  } putBack{before};
+  RestAfter(1);
+  AnswerLiveDialog(kRevolutionsDialog, [](HWND dialog) {
+    SetDlgItemText(dialog, kFirstRunField, "3");
+    CheckRadioButton(dialog, kFirstRunUp, kFirstRunDown, kFirstRunDown);
+    SetDlgItemText(dialog, kSecondRunField, "2");
+    for (int32_t popup : {kFirstRunScale, kSecondRunScale, kPatternScale}) {
+      const LRESULT row = SendDlgItemMessage(dialog, popup, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Major"));
+      SendDlgItemMessage(dialog, popup, CB_SETCURSEL, WPARAM(row), 0);
+    }
+    return IDOK;
+  });
+  ChooseInCell(0, kStepRowPitch, kRevolutions);
+  ASSERT_EQ(Byte(0, kStepFirstRunTonesAt), 3);
+  const int32_t passes = 5;
+  std::vector<std::string> heard = NoteOnsOfHeldChord(passes);
+
+  const int32_t major[] = {2, 2, 1, 2, 2, 2, 1};
+  const auto semitones = [&](int32_t degree) {
+    const int32_t octave = degree >= 0 ? degree / 7 : -((-degree + 6) / 7);
+    int32_t sum = octave * 12;
+    for (int32_t i = 0; i < degree - octave * 7; ++i) sum += major[i];
+    return sum;
+  };
+  const int32_t degrees[] = {0, -1, -2, -1, 0};
+  // A pass the retrigger delay pushed past the end of the run may be
+  // missing.
+  ASSERT_GE(heard.size(), size_t(passes - 1));
+  heard.resize(std::min(heard.size(), size_t(passes)));
+  std::vector<std::string> expected;
+  for (size_t pass = 0; pass < heard.size(); ++pass)
+    expected.push_back(std::to_string(kChord[pass % 3] + semitones(degrees[pass])) + " @" +
+                       std::to_string(int32_t(pass) * kSteps * kEighth));
+  EXPECT_EQ(heard, expected);
+}
+
+// What the chord options and inversions set is what the arpeggiator plays
+// for a C E G chord: step 1 plays tones 1 and 3 and an additional note a
+// fifth (seven semitones) above tone 2; step 2 its second inversion, tones
+// 1 and 2 an octave up.
+TEST_F(StepDialogs, ChordOptionsAndInversionsAreWhatTheStepsPlay) {
+  RestAfter(2);
+  AnswerLiveDialog(kChordOptionsDialog, [](HWND dialog) {
+    CheckDlgButton(dialog, kChordFirstToneBox, 1);
+    CheckDlgButton(dialog, kChordFirstToneBox + 2, 1);
+    CheckDlgButton(dialog, kChordExtraBox, 1);
+    SetDlgItemText(dialog, kChordExtraField, "2");
+    WinMenuAnswerNextPopup(7 + 24 + 1);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kChordIntervalButton, BN_CLICKED), 0);
+    return IDOK;
+  });
+  ChooseInCell(0, kStepRowTones, kToneOptions);
+  AnswerLiveDialog(kInversionsDialog, [](HWND dialog) {
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kInversionSecond, BN_CLICKED), 0);
+    return IDOK;
+  });
+  ChooseInCell(1, kStepRowTones, kInversionsEntry);
+  const std::vector<std::string> heard = NoteOnsOfHeldChord(1);
+  std::vector<std::pair<int32_t, int32_t>> notes = {{0, kChord[0]}, {0, kChord[2]}, {0, kChord[1] + 7},
+                                                    {kEighth, kChord[0] + 12}, {kEighth, kChord[1] + 12},
+                                                    {kEighth, kChord[2]}};
+  std::sort(notes.begin(), notes.end());
+  std::vector<std::string> expected;
+  for (const auto& [tick, pitch] : notes) expected.push_back(std::to_string(pitch) + " @" + std::to_string(tick));
+  EXPECT_EQ(heard, expected);
+}
+
+// "Fixed Notes..." with the method "Fixed Note": the pitches played, the
+// page's twelve pitches with their names beside them, how they count, and
+// a copy along the page's chain (page 0 leads to page 1, which repeats;
+// page 2 is not in the chain).
+TEST_F(StepDialogs, FixedPitchesStoreThePagesPitchesAndCopyThemAlongItsChain) {
+  Choose(kArpItemMethod, kArpMethodFixedNote + 1);
+  ASSERT_EQ(CurrentPage()[kPageMethodAt], kArpMethodFixedNote);
+  Arpeggiator* record = Current();
+  ASSERT_EQ(record->bytes[kArpCurrentPageAt], 0);
+  EnsurePatternPages(record, 3);
+  ArpPage(record, 0)[kPageNextAt] = 2;
+  ArpPage(record, 1)[kPageNextAt] = 0;
+  const std::vector<uint8_t> third(ArpPage(record, 2) + kPageFixedPitchesAt,
+                                   ArpPage(record, 2) + kPageFixedPitchesAt + kPageFixedPitchCount);
+  AnswerLiveDialog(kFixedPitchesDialog, [](HWND dialog) {
+    for (int32_t i = 0; i < 12; ++i) {
+      SetDlgItemText(dialog, kFixedFirstField + i, std::to_string(36 + i).c_str());
+      CheckDlgButton(dialog, kFixedFirstBox + i, i == 0 || i == 2 ? 1 : 0);
+    }
+    EXPECT_EQ(DialogItemText(dialog, kFixedFirstName + 2), NoteName(38)) << "the name follows the number";
+    SetDlgItemText(dialog, kFixedFirstField + 11, "200");
+    CheckRadioButton(dialog, kFixedNumberTonesPlayed, kFixedAllTones, kFixedAllTones);
+    CheckDlgButton(dialog, kFixedCopyToChain, 1);
+    return IDOK;
+  });
+  ChooseInCell(0, kStepRowTones, kToneOptions);
+  std::vector<uint8_t> expected;
+  for (int32_t i = 0; i < 11; ++i) expected.push_back(uint8_t(36 + i));
+  expected.push_back(127);
+  for (int32_t page : {0, 1})
+    EXPECT_EQ(std::vector<uint8_t>(ArpPage(record, page) + kPageFixedPitchesAt,
+                                   ArpPage(record, page) + kPageFixedPitchesAt + kPageFixedPitchCount),
+              expected)
+        << page;
+  EXPECT_EQ(std::vector<uint8_t>(ArpPage(record, 2) + kPageFixedPitchesAt,
+                                 ArpPage(record, 2) + kPageFixedPitchesAt + kPageFixedPitchCount),
+            third);
+  EXPECT_EQ(Word(0, kStepTonesAt), 1 | 4);
+  EXPECT_NE(CurrentPage()[kPageToneOptionsAt] & kPageAllTonesBit, 0);
 }
 
 }  // namespace

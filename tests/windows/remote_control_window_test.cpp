@@ -5,18 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "commands/edit_commands.h"
+#include "core/standin_app.h"
 #include "core/ui_hooks.h"
 #include "midi/input/input_ring.h"
 #include "model/undo_menu.h"
+#include "model/document_header.h"
 #include "model/undo_store.h"
 #include "midi/input/remote_control_entry.h"
 #include "platform/status.h"
+#include "platform/win/manager/menu.h"
+#include "platform/win/manager/window.h"
+#include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
+#include "windows/remote_control_ranges.h"
+#include "windows/remote_control_sysex.h"
 #include "windows/wiring.h"
 
 namespace {
@@ -28,8 +38,13 @@ class RemoteWindow : public ::testing::Test {
   void SetUp() override {
     for (auto& list : gRemoteLists) list.clear();
     gRemoteShownList = kRemoteListGlobal;
+    // The Add menu's owner.
+    frame_ = CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, 0, 0, 0, nullptr);
+    SetStandInFrameWindow(frame_);
   }
   void TearDown() override {
+    SetStandInFrameWindow(0);
+    DestroyWindow(frame_);
     for (auto& list : gRemoteLists) list.clear();
     gRemoteShownList = kRemoteListGlobal;
     gRemoteLearnArmed.store(false);
@@ -40,6 +55,7 @@ class RemoteWindow : public ::testing::Test {
     ClickRemoteControlWindow();
   }
   static inline int16_t program_ = -1;
+  HWND frame_ = 0;
 };
 
 TEST_F(RemoteWindow, CommandNamesByNumber) {
@@ -107,25 +123,226 @@ TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
   EXPECT_TRUE(RemoteControlRows()[2].disabled);
   Click(5, 4 + 2 * 16 + 3);
   EXPECT_FALSE(RemoteControlRows()[2].disabled);
-  // A click on a row marks it alone; Delete removes the marked row.
+  // A click on a row marks it alone (the command popup it opens answered
+  // with nothing); Delete removes the marked row.
+  WinMenuAnswerNextPopup(0);
   Click(200, 4 + 5 * 16 + 1);
   const std::vector<RemoteRowTexts> rows = RemoteControlRows();
   for (size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n].marked, n == 5) << n;
   HandleRemoteControlButton(kRemoteButtonDelete);
   ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
   EXPECT_EQ(Entry(5)[kRemoteStatusAt], 0xA0) << "the after touch entry went";
-  Click(200, 4 + 40 * 16);  // below the rows: nothing
+  Click(200, 4 + 40 * 16);  // below the rows: nothing (no popup)
   EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
 
   // The list button steps through the three lists; Add adds to the shown one.
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListDocument);
+  WinMenuAnswerNextPopup(2 + 1);  // "Controller"
   HandleRemoteControlButton(kRemoteButtonAdd);
   EXPECT_EQ(gRemoteLists[kRemoteListDocument].size(), size_t(kRemoteEntrySize));
   EXPECT_EQ(gRemoteLists[kRemoteListDocument][kRemoteStatusAt], 0xB0);
   HandleRemoteControlButton(kRemoteButtonList);
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListGlobal);
+}
+
+// A click on a row's message offers the message kinds (the channel kept;
+// a note's key or a controller's number set afresh when the kind changes
+// what data 1 means) and the channels; a click on its command offers the
+// commands by name. A note blocker's message and command stay.
+TEST_F(RemoteWindow, TheMessageAndCommandPopupsChangeTheRow) {
+  ASSERT_EQ(AddRemoteControlEntry(0xB2, 7, 0xFF, kRcOutputVolume, 0, kRemoteListGlobal), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(kRemoteNoteBlocker, 0xFF, 0xFF, 0, 0, kRemoteListGlobal), noErr);
+  struct Case {
+    UINT command;
+    uint8_t status, data1;
+    const char* shown;
+  };
+  // Entries: the kinds from 1 ("Note on"), the channels from 100.
+  for (const Case& c : {Case{0, 0xB2, 7, "Controller 3 #7"}, Case{100 + 9, 0xB9, 7, "Controller 10 #7"},
+                        Case{1, 0x99, 60, "Note on 10 C3"}, Case{7, 0xA9, 60, "Poly After Touch 10 C3"},
+                        Case{5, 0xE9, 0xFF, "Pitch Bend 10"}, Case{4, 0xC9, 1, "Program 10 #1"}}) {
+    WinMenuAnswerNextPopup(c.command);
+    Click(40, 4 + 3);
+    EXPECT_EQ(Entry(0)[kRemoteStatusAt], c.status) << c.shown;
+    EXPECT_EQ(Entry(0)[kRemoteData1At], c.data1) << c.shown;
+    EXPECT_EQ(RemoteControlRows()[0].message, c.shown);
+  }
+  WinMenuAnswerNextPopup(19 + 1);
+  Click(200, 4 + 3);
+  EXPECT_EQ(RemoteCommand(Entry(0)), 19);
+  EXPECT_EQ(RemoteControlRows()[0].command, "Tempo");
+  WinMenuAnswerNextPopup(0);
+  EXPECT_EQ(ChooseRemoteEntryCommand(0), 1);
+  EXPECT_EQ(RemoteCommand(Entry(0)), 19);
+  // The argument: a fader type, a note, an arpeggiator; a command whose
+  // argument has no popup refuses.
+  struct Argument {
+    uint16_t command;
+    UINT entry;
+    const char* shown;
+  };
+  for (const Argument& a : {Argument{kRcTrackVolume, 15 + 1, "Master"}, Argument{kRcTrackPan, 2 + 1, "Track + 2"},
+                            Argument{kRemoteNote, 62 + 1, "D3"}, Argument{kRemoteController, 7 + 1, "#7"},
+                            Argument{kRcArpPattern, 3 + 1, "Arp 4"}}) {
+    WinMenuAnswerNextPopup(a.command + 1U);
+    Click(200, 4 + 3);
+    ASSERT_EQ(RemoteCommand(Entry(0)), a.command);
+    WinMenuAnswerNextPopup(a.entry);
+    Click(330, 4 + 3);
+    EXPECT_EQ(RemoteArgumentNumber(Entry(0)), int32_t(a.entry - 1)) << a.shown;
+    EXPECT_EQ(RemoteControlRows()[0].argument, a.shown);
+  }
+  WinMenuAnswerNextPopup(19 + 1);
+  Click(200, 4 + 3);
+  EXPECT_EQ(ChooseRemoteEntryArgument(0), kErrParam) << "Tempo takes no argument from a popup";
+  EXPECT_EQ(ChooseRemoteEntryMessage(1), kErrParam);
+  EXPECT_EQ(ChooseRemoteEntryCommand(1), kErrParam);
+  EXPECT_EQ(ChooseRemoteEntryCommand(2), kErrParam);
+}
+
+// The Add menu's entries after the message kinds add feedback entries:
+// status 0x51 (sent when the state turns on), the state code as data 1 and
+// the command "Note"; the row names the entry. Codes as the menu gives
+// them, in its order.
+TEST_F(RemoteWindow, TheAddMenuAddsFeedbackEntriesForTheStatesItNames) {
+  struct Feedback {
+    const char* name;
+    uint8_t code;
+  };
+  const Feedback menu[] = {{"RecArm LED", 7}, {"Mute LED", 8},       {"Solo LED", 9},      {"Any Solo LED", 10},
+                           {"Loop LED", 11},  {"Punch LED", 12},     {"Rec LED", 13},      {"Option LED", 14},
+                           {"Display", 16},   {"Fader", 18},         {"AutomPlay LED", 19}, {"AutomRec LED", 20},
+                           {"Cue LED", 21},   {"Play LED", 22},      {"Stop LED", 23},     {"FF LED", 24}};
+  int32_t place = 0;
+  for (const Feedback& f : menu) {
+    WinMenuAnswerNextPopup(100 + UINT(place));
+    HandleRemoteControlButton(kRemoteButtonAdd);
+    ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(place + 1) * kRemoteEntrySize) << f.name;
+    const uint8_t* entry = Entry(place);
+    EXPECT_EQ(entry[kRemoteStatusAt], 0x51) << f.name;
+    EXPECT_EQ(entry[kRemoteData1At], f.code) << f.name;
+    EXPECT_EQ(RemoteCommand(entry), 24) << f.name;
+    EXPECT_EQ(RemoteControlRows()[size_t(place)].message, f.name);
+    EXPECT_EQ(RemoteControlRows()[size_t(place)].command, "Note") << f.name;
+    ++place;
+  }
+  // A message kind from the same menu; nothing chosen adds nothing; a code
+  // the menu does not offer is refused.
+  WinMenuAnswerNextPopup(7 + 1);
+  HandleRemoteControlButton(kRemoteButtonAdd);
+  EXPECT_EQ(Entry(place)[kRemoteStatusAt], kRemoteNoteBlocker);
+  WinMenuAnswerNextPopup(0);
+  HandleRemoteControlButton(kRemoteButtonAdd);
+  EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(place + 1) * kRemoteEntrySize);
+  EXPECT_EQ(AddRemoteFeedbackEntry(15), kErrParam);
+  EXPECT_EQ(AddRemoteFeedbackEntry(17), kErrParam);
+}
+
+// A click on a row's ranges opens their dialog. What is typed is held
+// within the limits of the entry's message kind (pitch bend -8192..8191, a
+// relative input -64..63, else 0..127) and of its command's output (the
+// step commands -n..n for the n entered, at most 127, "Select Track (+/-)"
+// 31 and "Timeline Shuttle" 65535; "Select Track" 1..32 shown, one lower
+// stored; "Set Mode" 0..16; "PitchBend" -8192..8191). A controller maps
+// exactly when its ranges are not 0-127 to 0-127.
+TEST_F(RemoteWindow, TheRangesDialogStoresRangesWithinTheLimitsOfTheEntry) {
+  struct Case {
+    const char* what;
+    uint8_t status;
+    uint16_t command;
+    bool relative;
+    int32_t typed[4];   // input low, high, output low, high
+    int32_t stored[4];
+    bool mapped;
+  };
+  const Case cases[] = {
+      {"controller, input cut", 0xB0, 20, false, {-5, 300, 0, 127}, {0, 127, 0, 127}, false},
+      {"controller, a narrower input maps", 0xB0, 20, false, {10, 100, 0, 127}, {10, 100, 0, 127}, true},
+      {"pitch bend", 0xE0, 60, false, {-9000, 9000, -9000, 9000}, {-8192, 8191, -8192, 8191}, true},
+      {"relative input, a step command", 0xB0, 28, true, {-100, 100, 0, 200}, {-64, 63, -127, 127}, true},
+      {"select track step", 0xB0, 42, false, {0, 127, 0, -40}, {0, 127, -31, 31}, true},
+      {"timeline shuttle", 0xB0, 75, false, {0, 127, 0, 70000}, {0, 127, -65535, 65535}, true},
+      {"select track", 0xB0, 33, false, {0, 127, 0, 40}, {0, 127, 0, 31}, true},
+      {"set mode", 0x90, 66, false, {0, 127, 3, 20}, {0, 127, 3, 16}, true},
+  };
+  int32_t row = 0;
+  for (const Case& c : cases) {
+    ASSERT_EQ(AddRemoteControlEntry(c.status, 1, 0xFF, c.command, 0, kRemoteListGlobal), noErr) << c.what;
+    AnswerLiveDialog(kControllerRangesDialog, [&c](HWND dialog) {
+      const int32_t items[] = {kRangesInLow, kRangesInHigh, kRangesOutLow, kRangesOutHigh};
+      for (size_t i = 0; i < 4; ++i) SetDlgItemText(dialog, items[i], std::to_string(c.typed[i]).c_str());
+      CheckDlgButton(dialog, kRangesMapToOutput, 1);
+      CheckDlgButton(dialog, kRangesRelativeInput, c.relative ? 1 : 0);
+      CheckDlgButton(dialog, kRangesPassOn, 1);
+      return IDOK;
+    });
+    Click(430, int16_t(4 + row * 16 + 3));
+    const uint8_t* entry = Entry(row);
+    const size_t fields[] = {kRemoteInLowAt, kRemoteInHighAt, kRemoteOutLowAt, kRemoteOutHighAt};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(RemoteField32(entry, fields[i]), c.stored[i]) << c.what << " " << i;
+    EXPECT_EQ((entry[kRemoteFlagsAt] & kRemoteMapToOutput) != 0, c.mapped) << c.what;
+    EXPECT_EQ((entry[kRemoteFlagsAt] & kRemoteRelativeInput) != 0, c.relative) << c.what;
+    EXPECT_NE(entry[kRemoteFlagsAt] & kRemotePassOn, 0) << c.what;
+    ++row;
+  }
+  // "Select Track" shows its stored range one higher; Cancel keeps it.
+  AnswerLiveDialog(kControllerRangesDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kRangesOutLow), "1");
+    EXPECT_EQ(DialogItemText(dialog, kRangesOutHigh), "32");
+    SetDlgItemText(dialog, kRangesOutHigh, "5");
+    return IDCANCEL;
+  });
+  EXPECT_EQ(EditRemoteEntryRanges(6), 1);
+  EXPECT_EQ(RemoteField32(Entry(6), kRemoteOutHighAt), 31);
+  // The document's list marks the song changed; a note blocker has no
+  // ranges to edit.
+  gRemoteShownList = kRemoteListDocument;
+  gDocumentDirty = 0;
+  ASSERT_EQ(AddRemoteControlEntry(0xB0, 7, 0xFF, 20, 0, kRemoteListDocument), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(kRemoteNoteBlocker, 0xFF, 0xFF, 0, 0, kRemoteListDocument), noErr);
+  AnswerLiveDialog(kControllerRangesDialog, [](HWND) { return IDOK; });
+  EXPECT_EQ(EditRemoteEntryRanges(0), noErr);
+  EXPECT_EQ(gDocumentDirty, 1);
+  EXPECT_EQ(EditRemoteEntryRanges(1), kErrParam);
+  EXPECT_EQ(EditRemoteEntryRanges(2), kErrParam);
+  StopAnsweringDialogs();
+}
+
+// A click on a SysEx entry's argument opens its message: the bytes typed
+// with "VV" where the display text goes are stored from byte 56 (the "VV"
+// byte as 00), their count as the argument, the "VV" place in bytes 12-13,
+// the display's characters and lines held within 1..63; the dialog shows
+// the message again with "VV" in its place. Cancel keeps what was there.
+TEST_F(RemoteWindow, TheSysExDialogStoresADisplayEntrysMessage) {
+  ASSERT_EQ(AddRemoteControlEntry(0xB0, 1, 0xFF, kRemoteSysex, 0, kRemoteListGlobal), noErr);
+  AnswerLiveDialog(kRemoteSysExDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kSysExText), "");
+    SetDlgItemText(dialog, kSysExText, "F0 43 10 vv 00 F7");
+    SetDlgItemText(dialog, kSysExLines, "2");
+    SetDlgItemText(dialog, kSysExMostCharacters, "100");
+    return IDOK;
+  });
+  Click(330, 4 + 3);
+  const uint8_t* entry = Entry(0);
+  const uint8_t expected[] = {0xF0, 0x43, 0x10, 0x00, 0x00, 0xF7};
+  EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), entry + 56));
+  EXPECT_EQ(entry[56 + 6], 0);
+  EXPECT_EQ(RemoteArgumentNumber(entry), 6);
+  EXPECT_EQ(entry[12] * 256 + entry[13], 3);
+  EXPECT_EQ(entry[10], 63);
+  EXPECT_EQ(entry[11], 2);
+  AnswerLiveDialog(kRemoteSysExDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kSysExText), "F0 43 10 VV 00 F7");
+    EXPECT_EQ(DialogItemText(dialog, kSysExLines), "2");
+    SetDlgItemText(dialog, kSysExText, "F0 VV F7");
+    return IDCANCEL;
+  });
+  EXPECT_EQ(EditRemoteEntrySysEx(0), 1);
+  EXPECT_EQ(RemoteArgumentNumber(Entry(0)), 6);
+  EXPECT_EQ(EditRemoteEntrySysEx(1), kErrParam);
+  StopAnsweringDialogs();
 }
 
 // Edit > Clear in front of the window deletes the marked entries of the
