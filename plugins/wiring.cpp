@@ -1,5 +1,6 @@
 // The slots of gPluginHost that racks, their release, the racks the undo
-// store keeps and the Metronome answer.
+// store keeps, the soft synths' state an undo step keeps and the Metronome
+// answer.
 #include "plugins/wiring.h"
 
 #include "model/plugins_hooks.h"
@@ -10,6 +11,7 @@
 #include "plugins/rack_undo.h"
 #include "plugins/saved_racks.h"
 #include "plugins/synth_ports.h"
+#include "plugins/undo_plugin_state.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ void WirePluginHost() {
   gPluginHost.ReleasePluginChain = [](Handle data, void* chain) {
     RemoveAllPluginsOfChannel(data, static_cast<PluginInstance*>(chain));
   };
+  gPluginHost.SavePluginStateForUndo = SavePluginStateForUndo;
+  gPluginHost.RestorePluginStateFromUndo = RestorePluginStateFromUndo;
   gPluginHost.GetMetronomePlugin = []() -> void* { return GetMetronomeInstance(); };
   gPluginHost.GetMetronomePluginPort = [] {
     LoadMetronomePlugin(false);
