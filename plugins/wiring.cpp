@@ -1,12 +1,14 @@
 // The slots of gPluginHost that racks, their release, the racks the undo
-// store keeps, the soft synths' state an undo step keeps, the plug-ins that
-// are MIDI input sources and the Metronome answer.
+// store keeps, the soft synths' state and editor windows' places an undo
+// step keeps, the plug-ins that are MIDI input sources and the Metronome
+// answer.
 #include "plugins/wiring.h"
 
 #include "core/pascal_strings.h"
 #include "model/plugins_hooks.h"
 #include "platform/memory.h"
 #include "plugins/metronome_loading.h"
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_removal.h"
@@ -66,6 +68,7 @@ void WirePluginHost() {
   gPluginHost.ReleasePluginChain = [](Handle data, void* chain) {
     RemoveAllPluginsOfChannel(data, static_cast<PluginInstance*>(chain));
   };
+  gPluginHost.CapturePluginWindowPlacements = CapturePluginWindowPlacements;
   gPluginHost.SavePluginStateForUndo = SavePluginStateForUndo;
   gPluginHost.RestorePluginStateFromUndo = RestorePluginStateFromUndo;
   gPluginHost.GetMidiPluginSource = MidiPluginSource;
