@@ -107,6 +107,9 @@ void WireAudioEngine() {
     LowerRackOutputChannels(static_cast<PluginInstance*>(instance), outputs);
   };
   gPluginHost.AudioNodeRackHead = [](const AudioChannelNode* node) { return node->rackChainHead; };
+  // The outputs table renumbers the nodes with the rows it removes or moves.
+  gPluginHost.GetAudioNodeOutputIndex = [](const AudioChannelNode* node) { return node->outputIndex; };
+  gPluginHost.SetAudioNodeOutputIndex = [](AudioChannelNode* node, int16_t index) { node->outputIndex = index; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
   // Without several cores no event exists, and no block is shared to wait for.
   gAudioEngine.WaitForRenderDone = [](uint32_t milliseconds) {

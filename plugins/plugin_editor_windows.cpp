@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/win/backend/backend.h"
 #include "plugins/plugin_instance.h"
@@ -71,6 +72,14 @@ void DestroyPlacement(std::vector<std::unique_ptr<PluginWindowPlacement>>::itera
   gPluginWindowPlacements.erase(at);
   gPluginWindowsChanged = true;
 }
+
+// One open editor window as an undo step keeps it: its instance and its
+// frame (left, top, width, height on the screen).
+struct KeptEditorPlacement {
+  uint32_t instanceId;
+  int32_t x, y, width, height;
+};
+static_assert(sizeof(KeptEditorPlacement) == 20, "a kept placement is five 32-bit fields");
 
 }  // namespace
 
@@ -270,5 +279,35 @@ void OpenDocumentPluginWindows() {
   for (const EditorPlace& place : pending) {
     // An error is told once, and the rest stay closed.
     if (ShowPluginEditor(const_cast<PluginInstance*>(place.instance)) != noErr) break;
+  }
+}
+
+void CapturePluginWindowPlacements(Handle* slot) {
+  if (slot == nullptr) return;
+  if (*slot == 0) {
+    std::vector<KeptEditorPlacement> kept;
+    for (const auto& placement : gPluginWindowPlacements) {
+      KeptEditorPlacement entry{placement->instance->instanceId, 0, 0, placement->window.width,
+                                placement->window.height};
+      if (NativeEditorWindowPlace(placement->window, &entry.x, &entry.y))
+        kept.push_back(entry);
+    }
+    // Nothing to keep leaves the slot empty; without memory the windows
+    // simply stay where they are.
+    if (!kept.empty()) TbHandleFromBytes(kept.data(), slot, int32_t(kept.size() * sizeof(KeptEditorPlacement)));
+    return;
+  }
+  int32_t size = 0;
+  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(*slot, &size));
+  const int32_t count = bytes != nullptr ? size / int32_t(sizeof(KeptEditorPlacement)) : 0;
+  std::vector<KeptEditorPlacement> kept(static_cast<size_t>(count));
+  if (count > 0) std::memcpy(kept.data(), bytes, kept.size() * sizeof(KeptEditorPlacement));
+  // A window gone since, or an instance released since, has nothing to put
+  // back; the editor keeps the size its plug-in gives it.
+  for (const KeptEditorPlacement& entry : kept) {
+    for (const auto& placement : gPluginWindowPlacements) {
+      if (placement->instance->instanceId == entry.instanceId)
+        MoveNativeEditorWindow(&placement->window, entry.x, entry.y);
+    }
   }
 }

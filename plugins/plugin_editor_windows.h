@@ -95,3 +95,8 @@ void SetStoredEditorPlace(const PluginInstance* instance, const StoredEditorPlac
 // window backend nothing opens and the marks stay, so that the song is
 // written again as it was read.
 void OpenDocumentPluginWindows();
+
+// The editor windows' places an undo step keeps. An empty slot receives
+// one entry per open editor window (it stays 0 when none is open); a held
+// handle puts each window still open back where it was.
+void CapturePluginWindowPlacements(Handle* slot);

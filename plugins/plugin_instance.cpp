@@ -141,7 +141,18 @@ void DisposeHandle(Handle* handle) {
 // Out of line, where the format records are a complete type.
 namespace {
 std::atomic<uint32_t> gLastInstanceId{0};
+// Releases under way: closing a plug-in may send its windows messages
+// that must not reach the program's own handling of them.
+std::atomic<int32_t> gReleasesUnderWay{0};
+struct ReleaseUnderWay {
+  ReleaseUnderWay() { gReleasesUnderWay.fetch_add(1, std::memory_order_acq_rel); }
+  ~ReleaseUnderWay() { gReleasesUnderWay.fetch_sub(1, std::memory_order_acq_rel); }
+  ReleaseUnderWay(const ReleaseUnderWay&) = delete;
+  ReleaseUnderWay& operator=(const ReleaseUnderWay&) = delete;
+};
 }  // namespace
+
+bool PluginInstanceBeingReleased() { return gReleasesUnderWay.load(std::memory_order_acquire) != 0; }
 
 PluginInstance::PluginInstance() : instanceId(gLastInstanceId.fetch_add(1) + 1) {}
 PluginInstance::~PluginInstance() = default;
@@ -204,6 +215,7 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
       gPluginScreen.ShowEditorWindow(instance, false);
     return 0;
   }
+  const ReleaseUnderWay underWay;
   PluginListEntry* entry = PluginEntryAt(instance->listIndex);
   if (entry != nullptr && entry->category == kPlugCategShell) entry->optionFlags &= ~kPluginOptionEditorMustOpen;
   StopEngineUsing(instance);
@@ -247,6 +259,7 @@ void DisposePresetList(Handle* slot) {
 }
 
 void FinishPluginRelease(PluginInstance* instance) {
+  const ReleaseUnderWay underWay;
   // A call on another thread ends before the plug-in is closed under it.
   while (instance->callsInProgress.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   const PluginListEntry* entry = PluginEntryAt(instance->listIndex);

@@ -287,6 +287,9 @@ PluginInstance* ConstructPluginInstance(PluginInstance* instance, float sampleRa
 void OpenPluginInstance(PluginInstance* instance);
 // 1 when the instance was closed and deleted, else 0.
 int32_t ReleasePluginInstance(PluginInstance* instance);
+// True while an instance's last use is being released (its plug-in closed,
+// its editor and library let go); any thread.
+bool PluginInstanceBeingReleased();
 void DestroyPluginInstance(PluginInstance* instance);
 
 // Chain queries.

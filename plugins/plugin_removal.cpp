@@ -92,14 +92,20 @@ PluginInstance* RemoveNthInstance(PluginInstance* chain, int32_t n, bool* closed
 }
 
 PluginInstance* ReleaseRackPlugin(bool lastUse, int32_t n, PluginInstance* chain, int32_t synthPort) {
-  (void)lastUse;
   (void)synthPort;
   PluginInstance* removed = GetNthPluginInChain(chain, n);
   if (removed == nullptr) return chain;
   bool closed = false;
+  const int32_t listIndex = removed->listIndex;
   // STAND-IN(plugins): editor windows keep no timers yet; the release has
   // none to clean up.
-  return RemoveNthInstance(chain, n, &closed, removed->listIndex);
+  chain = RemoveNthInstance(chain, n, &closed, listIndex);
+  // A rack's last use of an instance ends one of the entry's live
+  // instances: a plug-in with none left is no longer loaded.
+  PluginListEntry* entry = PluginEntryAt(listIndex);
+  if (lastUse && entry != nullptr && entry->liveInstances > 0) --entry->liveInstances;
+  RestoreOleAfterUnload(entry);
+  return chain;
 }
 
 void RemovePluginFromChannel(Handle channelData, int32_t n) {

@@ -1,15 +1,21 @@
 // The slots of gPluginHost that racks, their release, the racks the undo
-// store keeps and the Metronome answer.
+// store keeps, the soft synths' state and editor windows' places an undo
+// step keeps, the plug-ins that are MIDI input sources and the Metronome
+// answer.
 #include "plugins/wiring.h"
 
+#include "core/pascal_strings.h"
 #include "model/plugins_hooks.h"
 #include "platform/memory.h"
 #include "plugins/metronome_loading.h"
+#include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
 #include "plugins/plugin_removal.h"
 #include "plugins/rack_undo.h"
 #include "plugins/saved_racks.h"
 #include "plugins/synth_ports.h"
+#include "plugins/undo_plugin_state.h"
 
 namespace {
 
@@ -34,6 +40,22 @@ int32_t OutputPairs(void* instance, uint32_t* stereoMask) {
   return plugin != nullptr ? (plugin->outputs + 1) / 2 : 0;
 }
 
+// The n-th loaded plug-in that sends MIDI, in list order: its unique id
+// names it as an input source, the list's name is its name; 0 when fewer
+// are loaded.
+int32_t MidiPluginSource(int32_t n, StringPtr name) {
+  for (int32_t i = 0; i < gPluginCount; ++i) {
+    const PluginListEntry* entry = PluginEntryAt(i);
+    if (entry == nullptr || entry->liveInstances <= 0 || (entry->stateFlags & kPluginStateSendsMidi) == 0 ||
+        entry->uniqueId == 0)
+      continue;
+    if (n-- > 0) continue;
+    if (name != nullptr) CopyPascalString(entry->name, name);
+    return int32_t(entry->uniqueId);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void WirePluginHost() {
@@ -46,6 +68,10 @@ void WirePluginHost() {
   gPluginHost.ReleasePluginChain = [](Handle data, void* chain) {
     RemoveAllPluginsOfChannel(data, static_cast<PluginInstance*>(chain));
   };
+  gPluginHost.CapturePluginWindowPlacements = CapturePluginWindowPlacements;
+  gPluginHost.SavePluginStateForUndo = SavePluginStateForUndo;
+  gPluginHost.RestorePluginStateFromUndo = RestorePluginStateFromUndo;
+  gPluginHost.GetMidiPluginSource = MidiPluginSource;
   gPluginHost.GetMetronomePlugin = []() -> void* { return GetMetronomeInstance(); };
   gPluginHost.GetMetronomePluginPort = [] {
     LoadMetronomePlugin(false);

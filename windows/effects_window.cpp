@@ -42,6 +42,9 @@
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
+#include "ui/window_layout.h"
+#include "ui/drawing_ports.h"
+#include "docs/window_layout.h"
 #include "ui/alerts.h"
 #include "ui/colour_resources.h"
 #include "ui/drawing_fonts.h"
@@ -633,6 +636,24 @@ void FitEfxWindowToRack() {
   int16_t width = 0, height = 0;
   EfxWindowSizeForRack(head, &width, &height);
   SetWindowClientSize(gEfxWindow->window, width, height);
+}
+
+void GetEffectsWindowFrame(int16_t frame[4]) {
+  LayoutRect rect{};
+  if (gEfxWindow != nullptr && gEfxWindow->port != nullptr) {
+    TbPort* const current = TbPortCurrentGet();
+    GetWindowFrameRect(gEfxWindow->port, &rect);
+    TbPortCurrentSet(current);
+  }
+  frame[0] = rect.top, frame[1] = rect.left, frame[2] = rect.height, frame[3] = rect.width;
+}
+
+void SetEffectsWindowFrame(const int16_t frame[4]) {
+  // A frame taken while the window did not exist is empty: the window
+  // keeps its own rather than shrinking to nothing.
+  if (gEfxWindow == nullptr || gEfxWindow->window == 0 || frame[2] <= 0 || frame[3] <= 0) return;
+  MoveWindow(gEfxWindow->window, frame[1], frame[0], frame[3], frame[2], true);
+  InvalidateWindowContent(gEfxWindow);
 }
 
 void ToggleEfxPower() {

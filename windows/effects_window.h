@@ -54,6 +54,11 @@ PluginInstance* GetEfxRack();
 
 // The window sized for its rack (kept as it is when the target has none).
 void FitEfxWindowToRack();
+// The window's frame as top, left, height, width (all 0 without a window),
+// which an undo step keeps; setting one moves and sizes the window there
+// and redraws it (an empty frame leaves it as it is).
+void GetEffectsWindowFrame(int16_t frame[4]);
+void SetEffectsWindowFrame(const int16_t frame[4]);
 
 // Edits as a press makes them, usable by any caller.
 // Toggles the power switch: on sets the rack's rate and block size (which

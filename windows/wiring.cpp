@@ -154,6 +154,8 @@ void WireWindows() {
   };
   gEditTargets.RunJukeboxCommand = [](int16_t command) { HandleJukeboxCommand(command, 0); };
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
+  gWindows.GetEffectsWindowFrame = GetEffectsWindowFrame;
+  gWindows.SetEffectsWindowFrame = SetEffectsWindowFrame;
   gEditTargets.ClearRemoteControlEntries = ClearMarkedRemoteEntries;
   gEditTargets.ClearSelectedAuxChannels = [] {
     DeleteSelectedOutputs();

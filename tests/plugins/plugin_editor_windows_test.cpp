@@ -21,6 +21,7 @@
 #include "core/thread_roles.h"
 #include "model/audio_hooks.h"
 #include "platform/draw/surface.h"
+#include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/time.h"
 #include "platform/win/manager/message.h"
@@ -219,6 +220,49 @@ TEST_F(PluginEditorWindows, AnEditorOpenedAgainComesBackWhereItsWindowWas) {
   ClosePluginEditorWindow(instance);
   ReleasePluginInstance(other);
   ReleasePluginInstance(instance);
+}
+
+// An undo step keeps where the open editors' windows are, and putting
+// that back moves each window still open there; a step taken with no
+// editor open keeps nothing, and a window gone since is left out.
+TEST_F(PluginEditorWindows, AnUndoStepPutsTheEditorWindowsBackWhereTheyWere) {
+  constexpr int32_t kKeptX = 130, kKeptY = 90, kLaterX = 310, kLaterY = 220;
+  Handle none = 0;
+  CapturePluginWindowPlacements(&none);
+  EXPECT_EQ(none, 0u) << "no editor is open";
+
+  PluginInstance* instance = MakePackaged();
+  PluginInstance* other = MakePackaged();
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  ASSERT_EQ(OpenPluginEditorWindow(other, 0), noErr);
+  ASSERT_TRUE(MoveXWindow(WindowOf(instance), kKeptX, kKeptY));
+  Handle kept = 0;
+  CapturePluginWindowPlacements(&kept);
+  ASSERT_NE(kept, 0u);
+
+  ASSERT_TRUE(MoveXWindow(WindowOf(instance), kLaterX, kLaterY));
+  ClosePluginEditorWindow(other);
+  Handle present = 0;
+  CapturePluginWindowPlacements(&present);
+  ASSERT_NE(present, 0u);
+  const auto at = [](const PluginInstance* p) {
+    const std::optional<XWindowFacts> facts = QueryXWindow(WindowOf(p));
+    return facts.has_value() ? std::make_pair(facts->x, facts->y) : std::make_pair(-1, -1);
+  };
+  CapturePluginWindowPlacements(&kept);
+  EXPECT_EQ(at(instance), std::make_pair(kKeptX, kKeptY)) << "undone";
+  EXPECT_EQ(FindPluginEditorWindow(other), nullptr) << "a closed editor is not opened again";
+  CapturePluginWindowPlacements(&present);
+  EXPECT_EQ(at(instance), std::make_pair(kLaterX, kLaterY)) << "redone";
+
+  ClosePluginEditorWindow(instance);
+  ReleasePluginInstance(other);
+  ReleasePluginInstance(instance);
+  CapturePluginWindowPlacements(&kept);  // the instances are gone: nothing to move
+  TbHandleDispose(kept);
+  TbHandleDispose(present);
 }
 
 }  // namespace

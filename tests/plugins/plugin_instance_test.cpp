@@ -3,11 +3,14 @@
 // chain edits and snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <cstring>
-#include <tuple>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "docs/automation_list.h"
@@ -69,6 +72,27 @@ TEST(PluginInstance, AnInstanceHeldTwiceClosesAtTheSecondRelease) {
   EXPECT_EQ(ReleasePluginInstance(instance), 1);
   EXPECT_EQ(fake.ValuesOf(effClose).size(), 1u);
   EXPECT_EQ(FindInstanceForEffect(fake.effect), nullptr);
+}
+
+// While the last use is released the program's windows leave what the
+// closing plug-in sends them to the default handling: the release says so
+// from the plug-in's close call, and only then.
+TEST(PluginInstance, TheLastReleaseIsKnownToBeUnderWayWhileThePlugInCloses) {
+  FakeEffect fake(2, 2);
+  std::vector<std::pair<int32_t, bool>> seen;
+  fake.onCall = [&seen](int32_t opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+    if (opcode == effClose || opcode == effMainsChanged) seen.emplace_back(opcode, PluginInstanceBeingReleased());
+    return 0;
+  };
+  PluginInstance* instance = MakeInstance(fake);
+  instance->useCount = 2;
+  EXPECT_FALSE(PluginInstanceBeingReleased());
+  EXPECT_EQ(ReleasePluginInstance(instance), 0);
+  EXPECT_FALSE(PluginInstanceBeingReleased()) << "a use dropped is no release";
+  EXPECT_EQ(ReleasePluginInstance(instance), 1);
+  EXPECT_FALSE(PluginInstanceBeingReleased()) << "the release is over";
+  const auto closed = std::find(seen.begin(), seen.end(), std::make_pair(int32_t(effClose), true));
+  EXPECT_NE(closed, seen.end()) << "the close call came during the release";
 }
 
 TEST(PluginInstance, AnInstanceHeldOnlyBySnapshotsReportsKindFive) {

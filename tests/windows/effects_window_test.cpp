@@ -1176,3 +1176,33 @@ TEST_F(EffectsWindow, WithRotaryKnobsAParameterFollowsTheMousesAngle) {
   EXPECT_NEAR(GetParameterValue(gain, 0), 0.55f, 1e-5);
   gUseRotaryPanKnobs = saved;
 }
+
+// An undo step keeps the window's frame: undoing it moves and sizes the
+// window back, and redoing it gives the frame it had then. A step taken
+// while the window did not exist leaves the window as it is.
+TEST_F(EffectsWindow, UndoPutsTheWindowBackWhereItWasWhenTheStepWasTaken) {
+  const Handle data = MakeRack(0, {gain_});
+  const auto frameOf = [this] {
+    RECT r{};
+    GetWindowRect(record_.window, &r);
+    return std::vector<int32_t>{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  };
+  ASSERT_TRUE(MoveWindow(record_.window, 40, 30, 500, 320, true));
+  const std::vector<int32_t> before = frameOf();
+  ASSERT_EQ(before, (std::vector<int32_t>{40, 30, 500, 320}));
+  ClearUndoHistory();
+  ASSERT_EQ(ToggleRackBypass(data, 0), noErr);
+  ASSERT_TRUE(MoveWindow(record_.window, 210, 160, 640, 410, true));
+  UndoLastStep();
+  EXPECT_EQ(frameOf(), before) << "undone";
+  RedoNextStep();
+  EXPECT_EQ(frameOf(), (std::vector<int32_t>{210, 160, 640, 410})) << "redone";
+
+  WindowRecord* const shown = gEfxWindow;
+  gEfxWindow = nullptr;
+  ClearUndoHistory();
+  ASSERT_EQ(ToggleRackBypass(data, 0), noErr);
+  gEfxWindow = shown;
+  UndoLastStep();
+  EXPECT_EQ(frameOf(), (std::vector<int32_t>{210, 160, 640, 410})) << "a step taken without the window";
+}

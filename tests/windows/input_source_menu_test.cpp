@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "midi/ports/midi_devices.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/window.h"
+#include "plugins/plugin_list.h"
+#include "plugins/plugin_removal.h"
+#include "plugins/wiring.h"
+#include "tests/plugins/test_plugin_files.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
@@ -115,6 +120,51 @@ TEST_F(InputSourceMenu, ShownNames) {
     GetPortDisplayName(c.source, name);
     EXPECT_EQ(Text(name), c.expected) << c.source;
   }
+}
+
+// The plug-ins that send MIDI are sources while they are loaded: one item
+// each, however many instances, between the inputs and "All", named as the
+// plug-in list names them. A plug-in that sends none, and one no longer
+// loaded, are not offered.
+TEST_F(InputSourceMenu, OffersTheLoadedPluginsThatSendMidi) {
+  WirePluginHost();
+  constexpr uint32_t kGoneId = 0x54704778;  // "TpGx"
+  std::vector<PluginInstance*> heads(4, nullptr);
+  setenv(kTpSynthEchoEnv, "1", 1);
+  const int32_t sender = AddPluginEntry(TestPluginPath("tp_synth"));
+  ASSERT_EQ(InstantiatePlugin(nullptr, sender, 48000.0f, 256, &heads[0], kInstantiateSilent), noErr);
+  ASSERT_EQ(InstantiatePlugin(nullptr, sender, 48000.0f, 256, &heads[1], kInstantiateSilent), noErr);
+  setenv(kTpSynthUniqueIdEnv, std::to_string(kGoneId).c_str(), 1);
+  const int32_t gone = AddPluginEntry(TestPluginPath("tp_synth"));
+  ASSERT_EQ(InstantiatePlugin(nullptr, gone, 48000.0f, 256, &heads[2], kInstantiateSilent), noErr);
+  unsetenv(kTpSynthUniqueIdEnv);
+  unsetenv(kTpSynthEchoEnv);
+  ASSERT_EQ(InstantiatePlugin(nullptr, AddPluginEntry(TestPluginPath("tp_gain")), 48000.0f, 256, &heads[3],
+                              kInstantiateSilent),
+            noErr);
+  // Taken out of its rack, as removing it from a rack does.
+  heads[2] = ReleaseRackPlugin(true, 0, heads[2], 0);
+  ASSERT_EQ(heads[2], nullptr);
+
+  std::vector<int32_t> sources;
+  HMENU menu = BuildInputSourceMenu(kNoSource, 0, false, &sources);
+  EXPECT_EQ(sources, (std::vector<int32_t>{int32_t(HashDeviceName(kPresent, false)),
+                                           int32_t(HashDeviceName(kAbsent, false)), kTpSynthId, kAllInputsSource}));
+  DestroyMenu(menu);
+  const std::string listed = Text(PluginEntryAt(sender)->name);
+  EXPECT_FALSE(listed.empty());
+  Str255 name;
+  GetPortDisplayName(kTpSynthId, name);
+  EXPECT_EQ(Text(name), listed);
+  GetPortDisplayName(int32_t(kGoneId), name);
+  EXPECT_EQ(Text(name), "");
+  heads[0] = ReleaseRackPlugin(true, 0, heads[0], 0);
+  GetPortDisplayName(kTpSynthId, name);
+  EXPECT_EQ(Text(name), listed) << "one instance is still loaded";
+  heads[1] = ReleaseRackPlugin(true, 0, heads[1], 0);
+  GetPortDisplayName(kTpSynthId, name);
+  EXPECT_EQ(Text(name), "") << "no longer loaded";
+  ReleasePluginChains(&heads);
 }
 
 }  // namespace

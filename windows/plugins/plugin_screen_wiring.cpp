@@ -1,6 +1,7 @@
 #include "windows/plugins/plugin_screen_wiring.h"
 
 #include "plugins/plugin_editor_windows.h"
+#include "plugins/plugin_instance.h"
 #include "plugins/plugin_screen_hooks.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/modal_loops.h"
@@ -41,5 +42,6 @@ void WirePluginScreen() {
   gPluginScreen.OptionKeyDown = [] { return IsKeyDown(kKeyCodeOption); };
   gPluginScreen.HideSplashWindow = HideAboutWindow;
   gPluginWindows.CreatePluginList = CreatePluginManagerControls;
+  gPluginWindows.IsReleasingPluginInstance = PluginInstanceBeingReleased;
   gPluginWindows.PluginSearchPlaceholder = ShownSearchPlaceholder;
 }

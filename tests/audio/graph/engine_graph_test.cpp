@@ -19,6 +19,7 @@
 #include "audio/wiring.h"
 #include "core/memory_helpers.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/ports/outputs_table.h"
 #include "model/device_types.h"
 #include "model/event_list.h"
 #include "model/section_lifecycle.h"
@@ -341,6 +342,31 @@ TEST_F(EngineGraph, MatchingOutputScoresTypePortAndChannel) {
 }  // namespace
 
 namespace {
+
+// A row of the outputs table moved, inserted or removed: the playing nodes
+// follow the rows they feed, as the tracks do.
+TEST_F(EngineGraph, NodesFollowTheOutputRowsTheyFeed) {
+  MakeDriverOutputs(3, 0);
+  GiveTracksRegions(3);
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  ASSERT_GE(gTrackNodeCount, 3);
+  std::vector<int32_t> rows;
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) rows.push_back(gTrackNodes[i]->outputIndex);
+  ASSERT_NE(rows[0], rows[1]) << "the nodes feed different rows";
+  const auto expect = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) EXPECT_EQ(gTrackNodes[i]->outputIndex, rows[size_t(i)]) << i;
+  };
+  // Row 0 moved below row 2: it becomes 2, the rows after it move up one.
+  RenumberOutputsForMove(0, 2);
+  for (int32_t& row : rows) row = row == 0 ? 2 : row > 0 && row <= 2 ? row - 1 : row;
+  expect("moved down");
+  // Two rows inserted at 1: the rows from 1 on move down two, a node that
+  // fed none takes the row named for it.
+  RenumberOutputsForInsert(1, 2, 1);
+  for (int32_t& row : rows) row = row < 0 ? 1 : row >= 1 ? row + 2 : row;
+  expect("inserted");
+}
 
 TEST_F(EngineGraph, ASectionFreedUnderItsNodesIsForgotten) {
   MakeDriverOutputs(2, 0);
