@@ -182,6 +182,7 @@ void WireWindows() {
   // the window's next paint.
   gWindows.InvalidateMixerWindow = [] { InvalidateWindowContent(gMixerWindow); };
   gWindows.RefreshMixerLayout = RefreshMixerLayout;
+  gWindows.LayoutMixerPanes = LayoutMixerPanes;
   gWindows.WritePendingAutomationRange = WritePendingAutomationRange;
   gWindows.FlushParameterEditRecording = FlushParameterEditRecording;
   gWindows.ResetParameterEditRecording = ResetParameterEditRecording;
