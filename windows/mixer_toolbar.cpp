@@ -13,6 +13,7 @@
 #include "platform/win/manager/window.h"
 #include "ui/control_buttons.h"
 #include "ui/drawing_ports.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_values.h"
@@ -68,6 +69,16 @@ void SetMixerAutomationSwitch(HWND button, uint8_t bit) {
 
 void LayoutMixerPanes() {
   if (gMixerWindow == nullptr || gMixerWindow->window == 0) return;
+  // The window keeps its fixed height whatever it was made or sized to (it
+  // was made at its resource's height, which hid the names under the
+  // scroll bar). The layout after that resize comes back here: a height the
+  // screen does not allow is then left as it is.
+  static bool fitting = false;
+  if (!fitting) {
+    fitting = true;
+    FitMixerWindowHeight();
+    fitting = false;
+  }
   const HWND button = MixerToolButtonWindow(kMixerToolPage);
   const HMENU menu = button != 0 ? MenuOfPopupButton(button) : HMENU(0);
   if (menu != 0) {
