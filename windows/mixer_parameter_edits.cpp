@@ -1,18 +1,16 @@
-// The owner's list is never edited in place: each pass builds a new list
-// from it and hands it over (ReplaceChannelAutomation), so a playing node
-// never walks a list that moves.
+// The owner's list is never edited in place (RewriteChannelAutomation), so a
+// playing node never walks a list that moves.
 #include "windows/mixer_parameter_edits.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "audio/streams/stream_positions.h"
-#include "core/memory_helpers.h"
 #include "docs/automation_list.h"
 #include "model/audio_records.h"
 #include "platform/memory.h"
 #include "platform/types.h"
 #include "plugins/parameter_automation.h"
+#include "windows/mixer_automation_rewrite.h"
 
 namespace {
 
@@ -57,49 +55,13 @@ RecordedSpan SpanOf(const PendingParameterEdit& edit) {
   return {any, edit.rangeStart, int64_t(edit.latestTime)};
 }
 
-// Runs `keep` over a copy of every event of the owner's list (the
-// terminator aside): false drops the event, and changes made to it stay.
-// The copy replaces the list only when something changed. False when the
-// copy could not be made or the engine kept playing the old list: the
-// owner keeps what it had.
-template <typename Keep>
-bool RewriteOwnerList(Handle owner, Keep keep) {
-  const AudioChannelData* record = OwnerRecord(owner);
-  if (record == nullptr || record->automation == 0) return true;
-  Handle list = 0;
-  if (CloneHandleChecked(record->automation, &list) != noErr) return false;
-  int32_t size = 0;
-  auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(list, &size));
-  const int32_t records = events != nullptr ? size / kAutomationEventSize : 0;
-  int32_t kept = 0;
-  bool changed = false;
-  for (int32_t i = 0; i < records; ++i) {
-    AutomationEvent e = events[i];
-    if (e.time < kAutomationScanLimit) {
-      const uint8_t flags = e.flags;
-      if (!keep(e)) {
-        changed = true;
-        continue;
-      }
-      changed = changed || e.flags != flags;
-    }
-    events[kept++] = e;
-  }
-  if (!changed) {
-    TbHandleDispose(list);
-    return true;
-  }
-  if (kept != records) TbHandleResize(list, kept * kAutomationEventSize);
-  return ReplaceChannelAutomation(owner, list) == noErr;
-}
-
 // Ends the edit: the switched-off points of its parameters inside the
 // recorded span go when `replace`, every other one is switched on.
 void EndEdit(bool replace) {
   PendingParameterEdit& edit = gPendingParameterEdit;
   const RecordedSpan span = SpanOf(edit);
   if (gEditedParameters.count > 0) {
-    RewriteOwnerList(edit.owner, [&](AutomationEvent& e) {
+    RewriteChannelAutomation(edit.owner, [&](AutomationEvent& e) {
       if ((e.flags & kAutomationEventOff) == 0 || !IsEditedParameter(e)) return true;
       if (replace && span.Holds(e.time)) return false;
       e.flags = uint8_t(e.flags & ~kAutomationEventOff);
@@ -119,7 +81,7 @@ void WritePendingAutomationRange() {
   const bool switchOff = edit.event.kind == kAutomationEffect && RememberEditedParameter(edit.event);
   const RecordedSpan span = SpanOf(edit);
   const uint32_t from = edit.event.time;
-  RewriteOwnerList(edit.owner, [&](AutomationEvent& e) {
+  RewriteChannelAutomation(edit.owner, [&](AutomationEvent& e) {
     if (!IsEditedParameter(e)) return true;
     const bool off = (e.flags & kAutomationEventOff) != 0;
     if (off && span.Holds(e.time)) return false;  // the recorded points take their place

@@ -512,6 +512,77 @@ TEST_F(MixerLive, APluginParameterMoveReplacesItsPointsOverTheTimeItCovered) {
   gWindows = saved;
 }
 
+// A fader dragged while recording over the strip's earlier automation:
+// while it is held the level points ahead of it are switched off; at its
+// end the old level points it passed over are gone (its own points take
+// their place), the later one plays again, and the pan points stay.
+TEST_F(MixerLive, AFaderDraggedOverOldAutomationReplacesItsPoints) {
+  SetCurrentTrackIndex(kTrackC);
+  const Handle owner = gCurrentTrack->audioData;
+  ASSERT_NE(owner, Handle(0));
+  Handle list = 0;
+  for (const uint32_t time : {1000u, 9000u, 14000u, 30000u})
+    ASSERT_EQ(AddAutomationPoint(&list, gFaderLawTable[100], time, 64, kAutomationVolume, 0), noErr);
+  ASSERT_EQ(AddAutomationPoint(&list, gFaderLawTable[100], 9000, 30, kAutomationPan, 0), noErr);
+  ASSERT_EQ(ReplaceChannelAutomation(owner, list), noErr);
+  // (time, kind, flags, volume) of every point of C's list.
+  using Points = std::vector<std::tuple<uint32_t, uint8_t, uint8_t, uint16_t>>;
+  const auto points = [] {
+    Points out;
+    for (const AutomationEvent& e : TrackAutomation(kTrackC)) out.emplace_back(e.time, e.kind, e.flags, e.volume);
+    return out;
+  };
+  constexpr uint8_t kOff = kAutomationEventOff;
+  const auto old = uint16_t(gFaderLawTable[100]);
+  const auto gain = [](int32_t fader) { return uint16_t(gFaderLawTable[size_t(fader)]); };
+
+  InstallCapture(kLiveBlock, 32, false);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  ASSERT_LT(TickFrame(100), 9000);
+  ASSERT_GT(TickFrame(300), 14000);
+  // The time a move's level point took: its tick's frame (half frames
+  // rounded by the tempo map's own arithmetic).
+  const auto pointOf = [&](int32_t tick, int32_t fader) {
+    for (const AutomationEvent& e : TrackAutomation(kTrackC))
+      if (e.kind == kAutomationVolume && e.volume == gain(fader) && std::llabs(int64_t(e.time) - TickFrame(tick)) <= 1)
+        return e.time;
+    ADD_FAILURE() << "no point of the move at tick " << tick;
+    return 0u;
+  };
+  const auto moveAt = [&](int32_t tick, int32_t fader) {
+    PlayTo(TickFrame(tick));
+    gTickCount.store(tick);
+    gCurrentOutputIndex = kTrackC;
+    ChangeStripLevel(fader, false);
+  };
+  PlayTo(TickFrame(100));
+  gTickCount.store(100);
+  gCurrentOutputIndex = kTrackC;
+  BeginMixerDragRecording(kRecordLevel);
+  moveAt(100, 90);
+  const uint32_t t1 = pointOf(100, 90);
+  EXPECT_EQ(points(), (Points{{1000, kAutomationVolume, 0, old},
+                              {t1, kAutomationVolume, 0, gain(90)},
+                              {9000, kAutomationVolume, kOff, old},
+                              {9000, kAutomationPan, 0, old},
+                              {14000, kAutomationVolume, kOff, old},
+                              {30000, kAutomationVolume, kOff, old}}));
+  moveAt(200, 60);
+  moveAt(300, 30);
+  const uint32_t t2 = pointOf(200, 60), t3 = pointOf(300, 30);
+  EndMixerDragRecording();
+  StopPlaying();
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  EXPECT_EQ(points(), (Points{{1000, kAutomationVolume, 0, old},
+                              {t1, kAutomationVolume, 0, gain(90)},
+                              {9000, kAutomationPan, 0, old},
+                              {t2, kAutomationVolume, 0, gain(60)},
+                              {t3, kAutomationVolume, 0, gain(30)},
+                              {30000, kAutomationVolume, 0, old}}));
+}
+
 // The snapshot with the song stopped: the selected track of an audio strip
 // takes a level and a pan point at the song position's frame, as one undo
 // step; a track not selected takes none.
