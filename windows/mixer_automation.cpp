@@ -176,6 +176,7 @@ void RecordMidiTrack(void* data) {
 struct DragRecording {
   bool on;
   const OutputChannel* channel;
+  int32_t index;  // the strip's: group members and shift moves change the current one
   int32_t which;
   bool channelValues;
   uint16_t send;
@@ -234,8 +235,8 @@ void BeginMixerDragRecording(int32_t which) {
   OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
   if (!IsAutomationRecording() || channel == nullptr || gCurrentOutputIndex >= MixerMasterIndex()) return;
   const bool channelValues = ShowsChannelValues();
-  gDragRecording = {true, channel, which, channelValues, uint16_t(channelValues ? 0 : gMixerPage - 1),
-                    gTickCount.load()};
+  const auto send = uint16_t(channelValues ? 0 : gMixerPage - 1);
+  gDragRecording = {true, channel, gCurrentOutputIndex, which, channelValues, send, gTickCount.load()};
   ForEachRecordingOwner(channel, gCurrentOutputIndex, [](Handle owner) {
     const int64_t from = OwnerFrame(owner, gDragRecording.startTick);
     RewriteChannelAutomation(owner, [&](AutomationEvent& e) {
@@ -249,7 +250,7 @@ void EndMixerDragRecording() {
   if (!gDragRecording.on) return;
   gDragRecording.on = false;
   const int32_t endTick = gTickCount.load();
-  ForEachRecordingOwner(gDragRecording.channel, gCurrentOutputIndex, [endTick](Handle owner) {
+  ForEachRecordingOwner(gDragRecording.channel, gDragRecording.index, [endTick](Handle owner) {
     const int64_t first = OwnerFrame(owner, gDragRecording.startTick), last = OwnerFrame(owner, endTick);
     RewriteChannelAutomation(owner, [&](AutomationEvent& e) {
       if ((e.flags & kAutomationEventOff) == 0 || !IsDraggedControl(e)) return true;

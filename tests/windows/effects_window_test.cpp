@@ -215,11 +215,13 @@ TEST(EffectsLayout, TheFlatStylesRoutingCellsShareTheRowsWidth) {
     for (int32_t pin = 0; pin < c.pins; ++pin) {
       const Rect cell = EfxRoutingCellRect(pin, width), selector = EfxRoutingSelectorRect(pin, width);
       EXPECT_LE(cell.right, kEfxWindowWidth) << pin;
-      const auto centre = [](const Rect& r) { return Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)}; };
-      const EfxHit onCell = HitEfxRoutingRow(Point{int16_t((cell.top + cell.bottom) / 2), int16_t((cell.left + selector.left) / 2)}, c.pins, kEfxWindowWidth);
+      const auto middle = [](int32_t a, int32_t b) { return int16_t((a + b) / 2); };
+      const Point onName{middle(cell.top, cell.bottom), middle(cell.left, selector.left)};
+      const EfxHit onCell = HitEfxRoutingRow(onName, c.pins, kEfxWindowWidth);
       EXPECT_EQ(int(onCell.part), int(EfxPart::kRoutingCell)) << pin;
       EXPECT_EQ(onCell.index, pin);
-      const EfxHit onSelector = HitEfxRoutingRow(centre(selector), c.pins, kEfxWindowWidth);
+      const Point onEnd{middle(selector.top, selector.bottom), middle(selector.left, selector.right)};
+      const EfxHit onSelector = HitEfxRoutingRow(onEnd, c.pins, kEfxWindowWidth);
       EXPECT_EQ(int(onSelector.part), int(EfxPart::kRoutingSelector)) << pin;
       EXPECT_EQ(onSelector.index, pin);
     }
