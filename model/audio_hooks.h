@@ -108,6 +108,12 @@ struct AudioEngineHooks {
   // every wait is bounded, and a wait that runs out ends the edit with a
   // status.
   OSErr (*LiveTrackEdit)(int32_t streamState, uint8_t phase);
+  // Puts a new automation list in place of the owner's (a handle to an
+  // AudioChannelData) and hands it to the node that plays the owner; the old
+  // list is freed. A list a node plays is never edited in place: an edit
+  // builds a new one and hands it over here. On failure the owner keeps its
+  // list and the new one is freed.
+  OSErr (*ReplaceChannelAutomation)(Handle owner, Handle list);
 
   // At a cycle jump of the MIDI side: true when the engine asked to be
   // re-positioned; then the loop start and end (samples) at its sample rate

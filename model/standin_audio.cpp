@@ -7,8 +7,10 @@
 #include "core/hook_slots.h"
 #include "core/thread_roles.h"
 #include "model/audio_hooks.h"
-
+#include "model/audio_records.h"
 #include "model/outputs_table_records.h"
+#include "platform/memory.h"
+#include "platform/status.h"
 
 namespace {
 
@@ -45,6 +47,18 @@ bool AudioEngineMulticoreStandIn() { return false; }
 int32_t AudioEngineBusyIndexStandIn() { return -1; }
 bool WaitForRenderDoneStandIn(uint32_t) { return true; }
 OSErr LiveTrackEditStandIn(int32_t, uint8_t) { return noErr; }
+// Without the engine no node plays a list: the record takes the new one.
+OSErr ReplaceChannelAutomationStandIn(Handle owner, Handle list) {
+  AudioChannelData* record = AudioChannelDataOf(owner);
+  if (record == nullptr) {
+    if (list != 0) TbHandleDispose(list);
+    return kErrParam;
+  }
+  const Handle old = record->automation;
+  record->automation = list;
+  if (old != 0 && old != list) TbHandleDispose(old);
+  return noErr;
+}
 
 bool AudioEngineWantsRepositionStandIn() { return false; }
 void RepositionAudioEngineStandIn(int64_t, int64_t) {}
@@ -96,6 +110,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("AudioEngineBusyIndex", &AudioEngineHooks::AudioEngineBusyIndex, AudioEngineBusyIndexStandIn);
   slot("WaitForRenderDone", &AudioEngineHooks::WaitForRenderDone, WaitForRenderDoneStandIn);
   slot("LiveTrackEdit", &AudioEngineHooks::LiveTrackEdit, LiveTrackEditStandIn);
+  slot("ReplaceChannelAutomation", &AudioEngineHooks::ReplaceChannelAutomation, ReplaceChannelAutomationStandIn);
   slot("AudioEngineWantsReposition", &AudioEngineHooks::AudioEngineWantsReposition, AudioEngineWantsRepositionStandIn);
   slot("RepositionAudioEngine", &AudioEngineHooks::RepositionAudioEngine, RepositionAudioEngineStandIn);
   slot("AudioEngineSampleRate", &AudioEngineHooks::AudioEngineSampleRate, AudioEngineSampleRateStandIn);

@@ -5,6 +5,8 @@
 
 #include "docs/automation_list.h"
 #include "midi/clock/transport_state.h"
+#include "core/memory_helpers.h"
+#include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/tempo_samples.h"
@@ -48,7 +50,7 @@ bool HasEventOfParameter(Handle list, const AutomationEvent& event) {
 // The owner's play position while its node renders, and the owner's
 // interlocked guard against the MIDI input path, come with the engine's
 // automation recording; until then "now" is the song position and the
-// list is edited on the user-interface thread alone.
+// list is edited on the user-interface thread alone, through copies.
 void RecordParameterAutomation(PluginInstance* instance, uint32_t target, int32_t index, uint32_t time,
                                float value, bool insertStartEvent) {
   if (instance == nullptr || index < 0) return;
@@ -66,10 +68,14 @@ void RecordParameterAutomation(PluginInstance* instance, uint32_t target, int32_
 
   edit.event.time = time == kAutomationTimeNow ? OwnerTimeNow(channel) : std::min(time, kAutomationScanLimit - 1);
   const bool first = !EditPending();
+  // The range is written for this owner, the first change's included.
+  if (first) edit.owner = instance->owner;
   // A stopped owner takes the whole edit in one write when the edit ends.
   if (channel->node != 0 || first) gWindows.WritePendingAutomationRange();
-  // The record is packed: its list handle is worked on through a copy.
-  Handle list = channel->automation;
+  // The list a playing node walks is locked and never grows in place: the
+  // event goes into a copy, which is then handed over whole.
+  Handle list = 0;
+  if (channel->automation != 0 && CloneHandleChecked(channel->automation, &list) != noErr) return;
   OSErr status = noErr;
   if (insertStartEvent && !HasEventOfParameter(list, edit.event)) {
     AutomationEvent start = edit.event;
@@ -77,9 +83,11 @@ void RecordParameterAutomation(PluginInstance* instance, uint32_t target, int32_
     status = InsertAutomationEvent(&list, start, kAutomationOverwrite);
   }
   if (status == noErr) status = InsertAutomationEvent(&list, edit.event, kAutomationOverwrite);
-  channel = AudioChannelDataOf(instance->owner);
-  if (channel != nullptr) channel->automation = list;
-  if (status != noErr) return;
+  if (status != noErr) {
+    if (list != 0) TbHandleDispose(list);
+    return;
+  }
+  if (gAudioEngine.ReplaceChannelAutomation(instance->owner, list) != noErr) return;
   if (first) {
     edit.rangeStart = int32_t(edit.event.time);
     edit.rangeEnd = 0;

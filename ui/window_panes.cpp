@@ -192,7 +192,7 @@ void FitMixerWindowHeight() {
   // A widest width not known yet (no screen measured) limits nothing.
   const int16_t widest = gWindows.MixerMaxWidth();
   const int16_t width = widest > 0 ? std::min<int16_t>(int16_t(r.right - r.left), widest) : int16_t(r.right - r.left);
-  const int16_t height = int16_t(gColumnHeight + gScrollBarWidth + GetStyleWord(kStyleMixerHead) - 1);
+  const int16_t height = int16_t(gColumnHeight + gScrollBarWidth + MixerHeadHeight() - 1);
   ResizeAndLayout(gMixerWindow, width, height, false);
   InvalidateWindowContent(gMixerWindow);
 }

@@ -17,6 +17,8 @@
 
 int16_t gColumnHeight = 259;
 
+int16_t MixerHeadHeight() { return std::max<int16_t>(GetStyleWord(kStyleMixerHead), kMixerStripTop + 1); }
+
 namespace {
 
 constexpr int16_t kDefaultMinimum = 63;
@@ -92,7 +94,7 @@ WindowSizeLimits GetWindowSizeLimits(const WindowRecord* record) {
       LowerTo(&limits.maxHeight, TracksRowTop(kMostTrackRows) + gScrollBarWidth + 1);
       break;
     case kKindMixer:
-      limits.minHeight = limits.maxHeight = int16_t(gColumnHeight + GetStyleWord(kStyleMixerHead) + gScrollBarWidth - 1);
+      limits.minHeight = limits.maxHeight = int16_t(gColumnHeight + MixerHeadHeight() + gScrollBarWidth - 1);
       limits.minWidth = gWindows.MixerMinWidth();
       LowerTo(&limits.maxWidth, gWindows.MixerMaxWidth());
       break;

@@ -16,6 +16,13 @@ struct WindowSizeLimits {
 // style's height of the Mixer's strip head.
 extern int16_t gColumnHeight;
 constexpr uint16_t kStyleMixerHead = 800;
+// The Mixer's strips start below its tool buttons, this far down.
+constexpr int16_t kMixerStripTop = 26;
+// The height of the Mixer's head above its strips, one more than where
+// they start: the style's, but never less than the strips' own top (a
+// style without the field would hide the strips' names under the scroll
+// bar).
+int16_t MixerHeadHeight();
 
 // The content limits of the record's window by its kind; without a record
 // the defaults: 63 x 63 up to the screen's size.

@@ -7,6 +7,7 @@
 
 #include "platform/draw/rect.h"
 #include "plugins/plugin_instance.h"
+#include "ui/colour_schemes.h"
 
 namespace {
 
@@ -98,16 +99,22 @@ Rect RackBypassRect(int16_t rowTop) {
 Rect RackNameRect(int16_t rowTop) {
   return MakeRect(kEfxRackLeft + kEfxNameLeft, rowTop + kEfxLineTop, kEfxNameWidth, kEfxLineHeight);
 }
+int16_t EfxRoutingCellWidth(int32_t cells, int16_t windowWidth) {
+  if ((gDrawFlags & kDrawFlagAltLayout) == 0 || cells <= 0) return kEfxRoutingCellWidth;
+  constexpr int32_t kFlatRowMargin = 200, kNarrowestCell = 2 * kEfxRoutingSelectorWidth;
+  return int16_t(std::max((windowWidth - kFlatRowMargin) / cells, kNarrowestCell));
+}
 int32_t EfxRoutingCellsShown(int32_t cells, int16_t windowWidth) {
-  const int32_t room = std::max(0, (windowWidth - kEfxRoutingLeft) / kEfxRoutingCellWidth);
+  const int32_t width = EfxRoutingCellWidth(cells, windowWidth);
+  const int32_t room = std::max(0, (windowWidth - kEfxRoutingLeft) / width);
   return std::clamp(cells, 0, room);
 }
-Rect EfxRoutingCellRect(int32_t pin) {
-  return MakeRect(kEfxRoutingLeft + pin * kEfxRoutingCellWidth, kEfxHeaderHeight + 2, kEfxRoutingCellWidth - 2,
+Rect EfxRoutingCellRect(int32_t pin, int16_t cellWidth) {
+  return MakeRect(kEfxRoutingLeft + pin * cellWidth, kEfxHeaderHeight + 2, cellWidth - 2,
                   kEfxRowsTop - kEfxHeaderHeight - 5);
 }
-Rect EfxRoutingSelectorRect(int32_t pin) {
-  const Rect cell = EfxRoutingCellRect(pin);
+Rect EfxRoutingSelectorRect(int32_t pin, int16_t cellWidth) {
+  const Rect cell = EfxRoutingCellRect(pin, cellWidth);
   return MakeRect(cell.right - kEfxRoutingSelectorWidth, cell.top, kEfxRoutingSelectorWidth, cell.bottom - cell.top);
 }
 
@@ -165,9 +172,10 @@ EfxHit HitRackRow(PluginInstance* instance, int32_t n, int16_t rowTop, Point poi
 }  // namespace
 
 EfxHit HitEfxRoutingRow(Point point, int32_t cells, int16_t windowWidth) {
+  const int16_t width = EfxRoutingCellWidth(cells, windowWidth);
   for (int32_t pin = 0; pin < EfxRoutingCellsShown(cells, windowWidth); ++pin) {
-    if (Inside(point, EfxRoutingSelectorRect(pin))) return {EfxPart::kRoutingSelector, -1, pin};
-    if (Inside(point, EfxRoutingCellRect(pin))) return {EfxPart::kRoutingCell, -1, pin};
+    if (Inside(point, EfxRoutingSelectorRect(pin, width))) return {EfxPart::kRoutingSelector, -1, pin};
+    if (Inside(point, EfxRoutingCellRect(pin, width))) return {EfxPart::kRoutingCell, -1, pin};
   }
   return {};
 }

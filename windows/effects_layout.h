@@ -61,13 +61,17 @@ Rect EfxFaderKnobRect(int32_t fader, float value);
 
 // The routing row, in the band between the header and the rows: one cell
 // per output pin of a track's rack, as many as the window's width holds;
-// the cell's right end is the pin's mono/stereo selector.
+// the cell's right end is the pin's mono/stereo selector. A cell is 50
+// pixels wide, or in the flat style the cells share the window's width
+// less 200 pixels (never narrower than a selector and a text's first
+// pixels).
 constexpr int16_t kEfxRoutingLeft = kEfxRackLeft + 60;
 constexpr int16_t kEfxRoutingCellWidth = 50;
 constexpr int16_t kEfxRoutingSelectorWidth = 12;
+int16_t EfxRoutingCellWidth(int32_t cells, int16_t windowWidth);
 int32_t EfxRoutingCellsShown(int32_t cells, int16_t windowWidth);
-Rect EfxRoutingCellRect(int32_t pin);
-Rect EfxRoutingSelectorRect(int32_t pin);
+Rect EfxRoutingCellRect(int32_t pin, int16_t cellWidth = kEfxRoutingCellWidth);
+Rect EfxRoutingSelectorRect(int32_t pin, int16_t cellWidth = kEfxRoutingCellWidth);
 
 // The parts of a row whose top is rowTop.
 Rect RackBypassRect(int16_t rowTop);

@@ -512,8 +512,9 @@ void DrawRoutingRow(PluginInstance* head, int16_t width) {
   const int32_t output = ShownMainOutput();
   // Only a track's pins have a mono/stereo end.
   const bool named = bus || output >= 0;
+  const int16_t cellWidth = EfxRoutingCellWidth(RoutingCells(head), width);
   for (int32_t pin = 0; pin < EfxRoutingCellsShown(RoutingCells(head), width); ++pin) {
-    const Rect cell = EfxRoutingCellRect(pin), selector = EfxRoutingSelectorRect(pin);
+    const Rect cell = EfxRoutingCellRect(pin, cellWidth), selector = EfxRoutingSelectorRect(pin, cellWidth);
     TbRectErase(&cell);
     TbRectFrame(&cell);
     TbPenMoveTo(int16_t(cell.left + 2), Baseline(cell));

@@ -47,6 +47,11 @@ int16_t ClickMixerWindow();
 constexpr int32_t kMixerToolButtonFirst = 7012, kMixerToolButtonCount = 7;
 // Runs the action of Mixer tool button `button` (0-based).
 void HandleMixerToolbarButton(int16_t button, int16_t code);
+// After the outputs table changed: the page button's menu offers "Main"
+// and one page per aux bus there is (the others greyed), a page whose bus
+// is gone gives way to "Main", and the window is drawn again. Nothing while
+// the Mixer is not open.
+void LayoutMixerPanes();
 void DrawEffectsWindow();
 void ClickEffectsWindow(int16_t clicks);
 // The Transport's and the floating Mixer's own handling of a command,

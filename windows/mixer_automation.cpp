@@ -16,6 +16,7 @@
 #include "model/conductor_list.h"
 #include "model/current_state.h"
 #include "model/fader_law.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
@@ -29,7 +30,9 @@
 #include "plugins/plugin_insert.h"
 #include "windows/assign_slider_dialog.h"
 #include "windows/mixer_midi.h"
+#include "windows/mixer_automation_rewrite.h"
 #include "windows/mixer_values.h"
+#include "windows/mixer_window_layout.h"
 
 namespace {
 
@@ -168,7 +171,95 @@ void RecordMidiTrack(void* data) {
   if (!RecordKnobs(*step)) step->failed = true;
 }
 
+// The drag being recorded: its strip, the controls it moves (the page's,
+// with the send number) and the tick it started at.
+struct DragRecording {
+  bool on;
+  const OutputChannel* channel;
+  int32_t index;  // the strip's: group members and shift moves change the current one
+  int32_t which;
+  bool channelValues;
+  uint16_t send;
+  int32_t startTick;
+};
+DragRecording gDragRecording{};
+
+// Whether the event is a point of a control the drag moves.
+bool IsDraggedControl(const AutomationEvent& e) {
+  const DragRecording& d = gDragRecording;
+  AutomationEvent key{};
+  key.index = d.send;
+  for (const int32_t control : {kRecordLevel, kRecordPan}) {
+    if ((d.which & control) == 0) continue;
+    const bool level = control == kRecordLevel;
+    key.kind = d.channelValues ? (level ? kAutomationVolume : kAutomationPan)
+                               : (level ? kAutomationSendVolume : kAutomationSendPan);
+    if (e.kind == key.kind && AutomationEventsMatch(e, key)) return true;
+  }
+  return false;
+}
+
+// The frame of the tick on the owner's time line.
+int64_t OwnerFrame(Handle owner, int32_t tick) {
+  const AudioChannelData* record = AudioChannelDataOf(owner);
+  if (record == nullptr) return 0;
+  TickSamplePosition cache{};
+  return TicksToSamples(tick, &cache, false, 0, record->sampleRate);
+}
+
+// Every list the strip records into, as RecordMixerAutomation chooses it.
+template <typename Visit>
+void ForEachRecordingOwner(const OutputChannel* channel, int32_t index, Visit visit) {
+  if (FindOutputDriver(channel->slotType[0]) == nullptr) return;
+  if ((channel->flags & kOutputAuxBuss) != 0 || index >= gMainOutputCount) {
+    if (channel->audioData != 0) visit(channel->audioData);
+    return;
+  }
+  struct Context {
+    const OutputChannel* channel;
+    Visit* visit;
+  } context{channel, &visit};
+  ForEachTrack(
+      [](void* data) {
+        auto* c = static_cast<Context*>(data);
+        if (gCurrentTrack != nullptr && TrackTableOutput(gCurrentTrack) == c->channel && gCurrentTrack->audioData != 0)
+          (*c->visit)(gCurrentTrack->audioData);
+      },
+      &context);
+}
+
 }  // namespace
+
+void BeginMixerDragRecording(int32_t which) {
+  gDragRecording.on = false;
+  OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  if (!IsAutomationRecording() || channel == nullptr || gCurrentOutputIndex >= MixerMasterIndex()) return;
+  const bool channelValues = ShowsChannelValues();
+  const auto send = uint16_t(channelValues ? 0 : gMixerPage - 1);
+  gDragRecording = {true, channel, gCurrentOutputIndex, which, channelValues, send, gTickCount.load()};
+  ForEachRecordingOwner(channel, gCurrentOutputIndex, [](Handle owner) {
+    const int64_t from = OwnerFrame(owner, gDragRecording.startTick);
+    RewriteChannelAutomation(owner, [&](AutomationEvent& e) {
+      if (IsDraggedControl(e) && int64_t(e.time) >= from) e.flags = uint8_t(e.flags | kAutomationEventOff);
+      return true;
+    });
+  });
+}
+
+void EndMixerDragRecording() {
+  if (!gDragRecording.on) return;
+  gDragRecording.on = false;
+  const int32_t endTick = gTickCount.load();
+  ForEachRecordingOwner(gDragRecording.channel, gDragRecording.index, [endTick](Handle owner) {
+    const int64_t first = OwnerFrame(owner, gDragRecording.startTick), last = OwnerFrame(owner, endTick);
+    RewriteChannelAutomation(owner, [&](AutomationEvent& e) {
+      if ((e.flags & kAutomationEventOff) == 0 || !IsDraggedControl(e)) return true;
+      if (int64_t(e.time) >= first && int64_t(e.time) <= last) return false;
+      e.flags = uint8_t(e.flags & ~kAutomationEventOff);
+      return true;
+    });
+  });
+}
 
 bool IsAutomationRecording() {
   return (gSettingsBlock[kSettingAutomation] & kAutomationRecordingOn) != 0 && gPlaying != 0;

@@ -37,3 +37,13 @@ bool WriteStripValuesToCurrentTrack(int32_t tick);
 // first, so that the song played from its start begins as it did. False
 // when the list could not grow.
 bool RecordMasterVolume(int32_t tick, int32_t volume, int32_t previous);
+
+// A fader or pan drag of the current strip while recording: at its start
+// the control's points ahead of the playing tick, in what the strip
+// records into (an aux bus's own list, the audio tracks playing through a
+// main output), are switched off, so the old automation does not pull the
+// control back while it is held; at its end the switched-off points the
+// drag passed over go (the drag's own points take their place) and the
+// others play again. Nothing for a MIDI output or when not recording.
+void BeginMixerDragRecording(int32_t which);
+void EndMixerDragRecording();

@@ -6,11 +6,14 @@
 #include "midi/ports/outputs_table_sends.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
+#include "model/outputs_table_records.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/window.h"
 #include "ui/control_buttons.h"
+#include "ui/drawing_ports.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_values.h"
@@ -37,14 +40,18 @@ HWND MixerToolButtonWindow(int16_t button) {
   return GetDlgItem(gMixerWindow->window, kMixerToolFirstId + button);
 }
 
+// The page item alone checked in the button's menu, and chosen.
+void ShowChosenMixerPage(HWND button, HMENU menu, int32_t item) {
+  for (int32_t other = 1; other <= kMixerPageItems; ++other)
+    CheckMenuItem(menu, UINT(other), UINT(other == item ? MF_CHECKED : MF_UNCHECKED));
+  SetChoiceControlValue(button, item);
+}
+
 // The page of the chosen item, its item alone checked in the button's menu.
 void ChooseMixerPage(HWND button) {
   const int32_t item = GetChoiceControlValue(button);
   if (item < 1 || item > kMixerPageItems) return;
-  if (const HMENU menu = MenuOfPopupButton(button)) {
-    for (int32_t other = 1; other <= kMixerPageItems; ++other)
-      CheckMenuItem(menu, UINT(other), UINT(other == item ? MF_CHECKED : MF_UNCHECKED));
-  }
+  if (const HMENU menu = MenuOfPopupButton(button)) ShowChosenMixerPage(button, menu, item);
   SetMixerPage(item - 1);
   DrawMixerWindow();
 }
@@ -59,6 +66,32 @@ void SetMixerAutomationSwitch(HWND button, uint8_t bit) {
 }
 
 }  // namespace
+
+void LayoutMixerPanes() {
+  if (gMixerWindow == nullptr || gMixerWindow->window == 0) return;
+  // The window keeps its fixed height whatever it was made or sized to (it
+  // was made at its resource's height, which hid the names under the
+  // scroll bar). The layout after that resize comes back here: a height the
+  // screen does not allow is then left as it is.
+  static bool fitting = false;
+  if (!fitting) {
+    fitting = true;
+    FitMixerWindowHeight();
+    fitting = false;
+  }
+  const HWND button = MixerToolButtonWindow(kMixerToolPage);
+  const HMENU menu = button != 0 ? MenuOfPopupButton(button) : HMENU(0);
+  if (menu != 0) {
+    for (int32_t item = 1; item <= kMixerPageItems; ++item)
+      EnableMenuItem(menu, UINT(item), UINT(item - 1 <= gAuxChannelCount ? MF_ENABLED : MF_GRAYED));
+  }
+  // The sends of a bus that is gone are no page to show.
+  if (gMixerPage > gAuxChannelCount) {
+    if (menu != 0) ShowChosenMixerPage(button, menu, 1);
+    SetMixerPage(0);
+  }
+  InvalidateWindowContent(gMixerWindow);
+}
 
 void HandleMixerToolbarButton(int16_t button, int16_t) {
   switch (button) {

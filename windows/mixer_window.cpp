@@ -48,6 +48,7 @@
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
+#include "windows/mixer_automation.h"
 #include "windows/mixer_context_menu.h"
 #include "windows/mixer_layers_dialog.h"
 #include "windows/mixer_program_names.h"
@@ -472,6 +473,7 @@ void DragStripLevel(const MixerPress& press) {
   }
   const bool together = (press.modifiers & kModifierShift) != 0;
   const int32_t atPress = GetStripLevel(!send);
+  BeginMixerDragRecording(kRecordLevel);
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t moved = MulDivRounded(press.where.v - gMousePoint.v, kMixerTopValue, kMixerFaderTravel);
@@ -485,6 +487,7 @@ void DragStripLevel(const MixerPress& press) {
     if (together) MoveOtherMainStrips(press.index, value - before, send);
     ChangeStripLevel(value, send);
   }
+  EndMixerDragRecording();
 }
 
 // The pan follows the mouse's vertical travel, its whole range over the
@@ -498,6 +501,7 @@ void DragStripPan(const MixerPress& press) {
     return;
   }
   const int32_t atPress = *pan;
+  BeginMixerDragRecording(kRecordPan);
   if (gUseRotaryPanKnobs) {
     // The pan follows the mouse's angle around the knob.
     const Point centre = CentreOf(MixerCellRect(CurrentMixerView(), press.index, kMixerCellPanKnob));
@@ -508,6 +512,7 @@ void DragStripPan(const MixerPress& press) {
       ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, true, send);
       UpdateMixerMeters();
     }
+    EndMixerDragRecording();
     return;
   }
   const bool flat = MixerFlatStyle();
@@ -523,6 +528,7 @@ void DragStripPan(const MixerPress& press) {
     ChangeStripPan(std::clamp(value, 0, kMixerTopValue), 0, true, true, send);
     UpdateMixerMeters();
   }
+  EndMixerDragRecording();
 }
 
 // The numeric cells: each follows a value drag (up larger) within its

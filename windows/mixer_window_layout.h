@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "ui/window_size_limits.h"
 
 // The style's measures of a strip: its width, the travel of the fader's
 // knob in pixels, the knob's size and its x inside the strip.
@@ -20,11 +21,10 @@ constexpr int16_t kMixerFaderKnobHeight = 11;
 constexpr int16_t kMixerFaderLeft = 7;
 // The highest level and pan a strip shows.
 constexpr int32_t kMixerTopValue = 127;
-// The label column left of the strips, the band between the main strips
-// and the busses, and the strips' top (below the tool buttons).
+// The label column left of the strips and the band between the main
+// strips and the busses (the strips' top is the window layer's).
 constexpr int16_t kMixerLabelColumnWidth = 40;
 constexpr int16_t kMixerAuxGap = 6;
-constexpr int16_t kMixerStripTop = 26;
 // Strips a window shows besides the busses: one main strip at least, the
 // empty column before the busses and the master.
 constexpr int32_t kMixerStripsBesideBusses = 3;

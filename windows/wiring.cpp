@@ -37,6 +37,7 @@
 #include "windows/looping_options_dialog.h"
 #include "windows/main_windows.h"
 #include "windows/marker_dialogs.h"
+#include "windows/mixer_parameter_edits.h"
 #include "windows/mixer_program_names.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
@@ -188,6 +189,10 @@ void WireWindows() {
   // the window's next paint.
   gWindows.InvalidateMixerWindow = [] { InvalidateWindowContent(gMixerWindow); };
   gWindows.RefreshMixerLayout = RefreshMixerLayout;
+  gWindows.LayoutMixerPanes = LayoutMixerPanes;
+  gWindows.WritePendingAutomationRange = WritePendingAutomationRange;
+  gWindows.FlushParameterEditRecording = FlushParameterEditRecording;
+  gWindows.ResetParameterEditRecording = ResetParameterEditRecording;
   gWindows.RedrawTransportLocators = RedrawTransportLocators;
   gWindows.RedrawTransportSyncField = RedrawTransportSyncField;
   gWindows.RefreshTransportPart = RefreshTransportPart;

@@ -150,7 +150,18 @@ TEST(ProgramRun, TheJukeboxListComesBackAtTheNextStart) {
 // The Transport and the Mixer come back where they were, in the same form
 // (docked in the frame or floating on the screen), shown or hidden as they
 // were, and the Transport at the same size, full or compact.
+// A place line without its last number (the bottom), and its height.
+std::string WithoutBottom(const std::string& line) { return line.substr(0, line.find_last_of(' ')); }
+long PlaceHeight(const std::string& line) {
+  std::istringstream numbers(line.substr(line.find_last_of('"') + 1));
+  std::string form, state;
+  long left = 0, top = 0, right = 0, bottom = 0;
+  numbers >> form >> state >> left >> top >> right >> bottom;
+  return bottom - top;
+}
+
 TEST(ProgramRun, QuitKeepsTheTransportAndTheMixerInPlace) {
+  std::set<long> dockedHeights;
   struct Case {
     const char* name;
     const char* steps;  // after the Transport is shown
@@ -189,8 +200,15 @@ TEST(ProgramRun, QuitKeepsTheTransportAndTheMixerInPlace) {
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_NE(moved[0].find("\"Transport\" " + std::string(c.transport)), std::string::npos) << moved[0];
     EXPECT_NE(moved[1].find("\"Mixer\" " + std::string(c.mixer)), std::string::npos) << moved[1];
-    EXPECT_EQ(Lines(ReadFileBytes(after)), moved);
+    // The Mixer's height is fixed: the program gives it back at the start
+    // whatever a move made it; its form, state, place and width are kept.
+    const std::vector<std::string> kept = Lines(ReadFileBytes(after));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], moved[0]);
+    EXPECT_EQ(WithoutBottom(kept[1]), WithoutBottom(moved[1]));
+    if (std::string(c.mixer).rfind("docked", 0) == 0) dockedHeights.insert(PlaceHeight(kept[1]));
   }
+  EXPECT_EQ(dockedHeights.size(), 1u) << "the docked Mixer came back at different heights";
 }
 
 // The sections window's title names the open document: the default name

@@ -55,6 +55,7 @@
 #include "ui/toolkit/window_placement.h"
 #include "ui/file_choosers.h"
 #include "windows/effects_context_menu.h"
+#include "ui/colour_schemes.h"
 #include "windows/effects_layout.h"
 #include "windows/effects_pins.h"
 #include "windows/mixer_context_menu.h"
@@ -192,6 +193,42 @@ TEST(EffectsLayout, PagesStepByTheColumnsLessOneWithinTheParameters) {
     StepRackPage(p, c.forward, c.columns);
     EXPECT_EQ(p->firstShownParameter, c.to) << c.from << (c.forward ? " forward" : " back") << " by " << c.columns;
   }
+}
+
+// The routing row's cells: 50 pixels each in the classic style; in the
+// flat style they share the window's width less 200 pixels, stay inside
+// the window, and a press on each lands on its own cell and selector.
+TEST(EffectsLayout, TheFlatStylesRoutingCellsShareTheRowsWidth) {
+  const uint8_t savedFlags = gDrawFlags;
+  const struct {
+    uint8_t flags;
+    int32_t pins;
+    int16_t width;  // each cell's
+  } cases[] = {{0, 3, kEfxRoutingCellWidth},
+               {kDrawFlagAltLayout, 1, int16_t(kEfxWindowWidth - 200)},
+               {kDrawFlagAltLayout, 3, int16_t((kEfxWindowWidth - 200) / 3)},
+               {kDrawFlagAltLayout, 8, int16_t((kEfxWindowWidth - 200) / 8)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << int(c.flags) << ", " << c.pins << " pins");
+    gDrawFlags = c.flags;
+    const int16_t width = EfxRoutingCellWidth(c.pins, kEfxWindowWidth);
+    EXPECT_EQ(width, c.width);
+    ASSERT_EQ(EfxRoutingCellsShown(c.pins, kEfxWindowWidth), c.pins);
+    for (int32_t pin = 0; pin < c.pins; ++pin) {
+      const Rect cell = EfxRoutingCellRect(pin, width), selector = EfxRoutingSelectorRect(pin, width);
+      EXPECT_LE(cell.right, kEfxWindowWidth) << pin;
+      const auto middle = [](int32_t a, int32_t b) { return int16_t((a + b) / 2); };
+      const Point onName{middle(cell.top, cell.bottom), middle(cell.left, selector.left)};
+      const EfxHit onCell = HitEfxRoutingRow(onName, c.pins, kEfxWindowWidth);
+      EXPECT_EQ(int(onCell.part), int(EfxPart::kRoutingCell)) << pin;
+      EXPECT_EQ(onCell.index, pin);
+      const Point onEnd{middle(selector.top, selector.bottom), middle(selector.left, selector.right)};
+      const EfxHit onSelector = HitEfxRoutingRow(onEnd, c.pins, kEfxWindowWidth);
+      EXPECT_EQ(int(onSelector.part), int(EfxPart::kRoutingSelector)) << pin;
+      EXPECT_EQ(onSelector.index, pin);
+    }
+  }
+  gDrawFlags = savedFlags;
 }
 
 class EffectsWindow : public SongWindowFixture {

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio/graph/fader_stage.h"
+#include "audio/streams/stream_positions.h"
 #include "model/fader_law.h"
 #include "model/outputs_table_records.h"
 #include "tests/audio/engine_song.h"
@@ -22,9 +24,14 @@
 #include "model/selection.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
+#include "model/windows_hooks.h"
 #include "platform/memory.h"
+#include "plugins/parameter_automation.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "windows/mixer_automation.h"
 #include "windows/mixer_feedback.h"
+#include "windows/mixer_parameter_edits.h"
 #include "windows/mixer_values.h"
 
 namespace {
@@ -402,6 +409,178 @@ TEST_F(MixerLive, PlayedAutomationMovesTheStripsFaderAndKnob) {
     EXPECT_EQ(GetOutputRecord(kTrackD)->pan, other.pan);
   }
   StopPlaying();
+}
+
+// A plug-in parameter moved while the song records: its points over the
+// time the move covered give way to the move's own, the points ahead of it
+// are switched off while it goes on (so the old automation does not pull
+// the parameter back) and switched on again when it ends; the parameter's
+// points before the move and another parameter's stay as they were. A move
+// dropped before its end keeps its points and switches the others on.
+TEST_F(MixerLive, APluginParameterMoveReplacesItsPointsOverTheTimeItCovered) {
+  constexpr uint32_t kEffect = 1;
+  constexpr uint16_t kMoved = 3, kOther = 4;
+  constexpr uint8_t kOff = kAutomationEventOff;
+  SetCurrentTrackIndex(kTrackC);
+  const Handle owner = gCurrentTrack->audioData;
+  ASSERT_NE(owner, Handle(0));
+  Handle list = 0;
+  const auto point = [&](uint32_t time, uint16_t index, float value) {
+    AutomationEvent e{};
+    e.time = time;
+    e.value = value;
+    e.kind = kAutomationEffect;
+    e.index = index;
+    SetAutomationEffectPosition(&e, kEffect);
+    return InsertAutomationEvent(&list, e, kAutomationOverwrite);
+  };
+  // Old points: one before the move, two inside it, one after; another
+  // parameter's inside it.
+  for (const uint32_t time : {1000u, 9000u, 14000u, 30000u}) ASSERT_EQ(point(time, kMoved, 0.9f), noErr);
+  ASSERT_EQ(point(9000, kOther, 0.4f), noErr);
+  ASSERT_EQ(ReplaceChannelAutomation(owner, list), noErr);
+
+  PluginInstance instance;
+  instance.owner = owner;
+  instance.position = int32_t(kEffect);
+  // The plug-in side reaches the range through the windows' record.
+  const WindowsHooks saved = gWindows;
+  gWindows.WritePendingAutomationRange = WritePendingAutomationRange;
+  gWindows.FlushParameterEditRecording = FlushParameterEditRecording;
+  gWindows.ResetParameterEditRecording = ResetParameterEditRecording;
+  // (time, index) -> flags, for the points the list holds.
+  using Points = std::vector<std::tuple<uint32_t, uint16_t, uint8_t, float>>;
+  const auto points = [] {
+    Points out;
+    for (const AutomationEvent& e : TrackAutomation(kTrackC))
+      if (e.kind == kAutomationEffect && AutomationEffectPosition(e) == kEffect)
+        out.emplace_back(e.time, e.index, e.flags, e.value);
+    return out;
+  };
+
+  InstallCapture(kLiveBlock, 32, false);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  const AudioChannelData* data = AudioChannelDataOf(owner);
+  ASSERT_NE(data, nullptr);
+  const uint64_t node = data->node;  // a packed field, copied
+  ASSERT_NE(node, 0u) << "the track plays no node: the move is not recorded as while playing";
+  const auto moveAt = [&](int32_t tick, float value) {
+    PlayTo(TickFrame(tick));
+    RecordParameterAutomation(&instance, kEffect, kMoved, uint32_t(TickFrame(tick)), value, false);
+  };
+  const auto t1 = uint32_t(TickFrame(100)), t2 = uint32_t(TickFrame(200)), t3 = uint32_t(TickFrame(300));
+  ASSERT_LT(t1, 9000u);
+  ASSERT_GT(t3, 14000u);
+  moveAt(100, 0.1f);
+  EXPECT_EQ(points(), (Points{{1000, kMoved, 0, 0.9f},
+                              {t1, kMoved, 0, 0.1f},
+                              {9000, kMoved, kOff, 0.9f},
+                              {9000, kOther, 0, 0.4f},
+                              {14000, kMoved, kOff, 0.9f},
+                              {30000, kMoved, kOff, 0.9f}}));
+  moveAt(200, 0.2f);
+  moveAt(300, 0.3f);
+  FlushParameterEditRecording();
+  EXPECT_EQ(points(), (Points{{1000, kMoved, 0, 0.9f},
+                              {t1, kMoved, 0, 0.1f},
+                              {9000, kOther, 0, 0.4f},
+                              {t2, kMoved, 0, 0.2f},
+                              {t3, kMoved, 0, 0.3f},
+                              {30000, kMoved, 0, 0.9f}}));
+  EXPECT_EQ(gPendingParameterEdit.rangeStart, kNoPendingRangeStart);
+
+  // A second move, dropped: its points stay, the old one after it is on.
+  const auto t4 = uint32_t(TickFrame(400)), t5 = uint32_t(TickFrame(450));
+  ASSERT_LT(t5, 30000u);
+  moveAt(400, 0.4f);
+  moveAt(450, 0.5f);
+  EXPECT_EQ(std::get<2>(points().back()), kOff);
+  ResetParameterEditRecording();
+  StopPlaying();
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  EXPECT_EQ(points(), (Points{{1000, kMoved, 0, 0.9f},
+                              {t1, kMoved, 0, 0.1f},
+                              {9000, kOther, 0, 0.4f},
+                              {t2, kMoved, 0, 0.2f},
+                              {t3, kMoved, 0, 0.3f},
+                              {t4, kMoved, 0, 0.4f},
+                              {t5, kMoved, 0, 0.5f},
+                              {30000, kMoved, 0, 0.9f}}));
+  instance.owner = 0;
+  gWindows = saved;
+}
+
+// A fader dragged while recording over the strip's earlier automation:
+// while it is held the level points ahead of it are switched off; at its
+// end the old level points it passed over are gone (its own points take
+// their place), the later one plays again, and the pan points stay.
+TEST_F(MixerLive, AFaderDraggedOverOldAutomationReplacesItsPoints) {
+  SetCurrentTrackIndex(kTrackC);
+  const Handle owner = gCurrentTrack->audioData;
+  ASSERT_NE(owner, Handle(0));
+  Handle list = 0;
+  for (const uint32_t time : {1000u, 9000u, 14000u, 30000u})
+    ASSERT_EQ(AddAutomationPoint(&list, gFaderLawTable[100], time, 64, kAutomationVolume, 0), noErr);
+  ASSERT_EQ(AddAutomationPoint(&list, gFaderLawTable[100], 9000, 30, kAutomationPan, 0), noErr);
+  ASSERT_EQ(ReplaceChannelAutomation(owner, list), noErr);
+  // (time, kind, flags, volume) of every point of C's list.
+  using Points = std::vector<std::tuple<uint32_t, uint8_t, uint8_t, uint16_t>>;
+  const auto points = [] {
+    Points out;
+    for (const AutomationEvent& e : TrackAutomation(kTrackC)) out.emplace_back(e.time, e.kind, e.flags, e.volume);
+    return out;
+  };
+  constexpr uint8_t kOff = kAutomationEventOff;
+  const auto old = uint16_t(gFaderLawTable[100]);
+  const auto gain = [](int32_t fader) { return uint16_t(gFaderLawTable[size_t(fader)]); };
+
+  InstallCapture(kLiveBlock, 32, false);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  ASSERT_LT(TickFrame(100), 9000);
+  ASSERT_GT(TickFrame(300), 14000);
+  // The time a move's level point took: its tick's frame (half frames
+  // rounded by the tempo map's own arithmetic).
+  const auto pointOf = [&](int32_t tick, int32_t fader) {
+    for (const AutomationEvent& e : TrackAutomation(kTrackC))
+      if (e.kind == kAutomationVolume && e.volume == gain(fader) && std::llabs(int64_t(e.time) - TickFrame(tick)) <= 1)
+        return e.time;
+    ADD_FAILURE() << "no point of the move at tick " << tick;
+    return 0u;
+  };
+  const auto moveAt = [&](int32_t tick, int32_t fader) {
+    PlayTo(TickFrame(tick));
+    gTickCount.store(tick);
+    gCurrentOutputIndex = kTrackC;
+    ChangeStripLevel(fader, false);
+  };
+  PlayTo(TickFrame(100));
+  gTickCount.store(100);
+  gCurrentOutputIndex = kTrackC;
+  BeginMixerDragRecording(kRecordLevel);
+  moveAt(100, 90);
+  const uint32_t t1 = pointOf(100, 90);
+  EXPECT_EQ(points(), (Points{{1000, kAutomationVolume, 0, old},
+                              {t1, kAutomationVolume, 0, gain(90)},
+                              {9000, kAutomationVolume, kOff, old},
+                              {9000, kAutomationPan, 0, old},
+                              {14000, kAutomationVolume, kOff, old},
+                              {30000, kAutomationVolume, kOff, old}}));
+  moveAt(200, 60);
+  moveAt(300, 30);
+  const uint32_t t2 = pointOf(200, 60), t3 = pointOf(300, 30);
+  EndMixerDragRecording();
+  StopPlaying();
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  EXPECT_EQ(points(), (Points{{1000, kAutomationVolume, 0, old},
+                              {t1, kAutomationVolume, 0, gain(90)},
+                              {9000, kAutomationPan, 0, old},
+                              {t2, kAutomationVolume, 0, gain(60)},
+                              {t3, kAutomationVolume, 0, gain(30)},
+                              {30000, kAutomationVolume, 0, old}}));
 }
 
 // The snapshot with the song stopped: the selected track of an audio strip

@@ -72,6 +72,7 @@
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/window_size_limits.h"
+#include "midi/ports/output_edits.h"
 #include "model/windows_hooks.h"
 #include "windows/wiring.h"
 #include "windows/main_windows.h"
@@ -626,6 +627,18 @@ TEST_F(MixerWindow, ValueCellsDragToTheEndsOfTheirRanges) {
   }
 }
 
+// The page button (tool button 1) with its menu: "Main", "Aux 1".."Aux 8".
+constexpr int32_t kPageItems = 9;
+HWND MakePageButton(HMENU* menu) {
+  const HWND page = CreateWindowEx(0, "BUTTON", "Main", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, gMixerWindow->window,
+                                   uint32_t(kMixerToolButtonFirst + 1), 0, nullptr);
+  *menu = CreatePopupMenu();
+  for (int32_t item = 1; item <= kPageItems; ++item)
+    AppendMenu(*menu, MF_STRING, uintptr_t(item), item == 1 ? "Main" : ("Aux " + std::to_string(item - 1)).c_str());
+  SetWindowLongPtr(page, GWLP_USERDATA, LONG_PTR(*menu));
+  return page;
+}
+
 // The page button, its chosen item alone checked, names the page in the
 // title; the automation buttons set their switches as they stand.
 TEST_F(MixerWindow, ToolButtonsChooseThePageAndSetTheAutomationSwitches) {
@@ -635,13 +648,9 @@ TEST_F(MixerWindow, ToolButtonsChooseThePageAndSetTheAutomationSwitches) {
     bus->name[0] = uint8_t(std::strlen(busNames[b]));
     std::memcpy(bus->name + 1, busNames[b], bus->name[0]);
   }
-  constexpr int32_t kFirstToolId = 7012, kPageItems = 9;
-  const HWND page = CreateWindowEx(0, "BUTTON", "Main", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, record_.window,
-                                   uint32_t(kFirstToolId + 1), 0, nullptr);
-  const HMENU menu = CreatePopupMenu();
-  for (int32_t item = 1; item <= kPageItems; ++item)
-    AppendMenu(menu, MF_STRING, uintptr_t(item), item == 1 ? "Main" : ("Aux " + std::to_string(item - 1)).c_str());
-  SetWindowLongPtr(page, GWLP_USERDATA, LONG_PTR(menu));
+  constexpr int32_t kFirstToolId = 7012;
+  HMENU menu = 0;
+  const HWND page = MakePageButton(&menu);
   const struct {
     int32_t item, page;
     std::string title;
@@ -681,6 +690,35 @@ TEST_F(MixerWindow, ToolButtonsChooseThePageAndSetTheAutomationSwitches) {
     EXPECT_EQ(gSettingsBlock[kSettingAutomation], uint8_t(otherBits | p.want));
   }
   gSettingsBlock[kSettingAutomation] = 0;
+}
+
+// When the outputs table changes, the page menu offers "Main" and a page
+// per aux bus there is; the page of a bus that went gives way to "Main",
+// whose item alone is then checked and chosen.
+TEST_F(MixerWindow, ThePageMenuOffersOnePagePerAuxBus) {
+  HMENU menu = 0;
+  const HWND page = MakePageButton(&menu);
+  const WindowsHooks saved = gWindows;
+  gWindows.LayoutMixerPanes = LayoutMixerPanes;
+  SetChoiceControlValue(page, 3);
+  HandleMixerToolbarButton(1, 0);
+  ASSERT_EQ(gMixerPage, 2);
+  const struct {
+    int32_t busses, page;
+  } steps[] = {{4, 2}, {1, 0}, {3, 0}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.busses << " busses");
+    ASSERT_EQ(SetAuxBusCount(step.busses, 0, 0), noErr);
+    ASSERT_EQ(gAuxChannelCount, step.busses);
+    EXPECT_EQ(gMixerPage, step.page);
+    for (int32_t item = 1; item <= kPageItems; ++item) {
+      const UINT state = GetMenuState(menu, UINT(item), MF_BYCOMMAND);
+      EXPECT_EQ((state & MF_GRAYED) == 0, item - 1 <= step.busses) << item;
+      EXPECT_EQ((state & MF_CHECKED) != 0, item == step.page + 1) << item;
+    }
+    EXPECT_EQ(GetChoiceControlValue(page), step.page + 1);
+  }
+  gWindows = saved;
 }
 
 // The master's title takes a press as a button: released inside it the

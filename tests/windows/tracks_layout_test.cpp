@@ -16,6 +16,8 @@
 
 #include "editors/editor_rows.h"
 #include "audio/devices/rewire_mixer.h"
+#include "ui/window_size_limits.h"
+#include "windows/mixer_window_layout.h"
 #include "core/win32_helpers.h"
 #include "editors/status_line.h"
 #include "editors/wiring.h"
@@ -467,7 +469,9 @@ TEST_F(TracksLayoutTest, TheStatusLineTellsTheSubsectionsOfTheCurrentTrackOrTheS
 }
 
 TEST_F(TracksLayoutTest, TheMixerIsFittedToItsColumnsHeightAndKeepsItsWidth) {
-  StoreField<int16_t>(gStyle, kStyleMixerHead, 24);
+  // A style's head taller than the strips' top is kept.
+  constexpr int16_t kHead = 40;
+  StoreField<int16_t>(gStyle, kStyleMixerHead, kHead);
   // A mixer whose strips all fit in a wider window keeps its width.
   const auto savedWidest = gWindows.MixerMaxWidth;
   gWindows.MixerMaxWidth = [] { return int16_t(600); };
@@ -481,7 +485,7 @@ TEST_F(TracksLayoutTest, TheMixerIsFittedToItsColumnsHeightAndKeepsItsWidth) {
   for (const Rect screen : {Rect{0, 0, 800, 1280}, Rect{}}) {
     gScreenRect = screen;
     FitMixerWindowHeight();
-    EXPECT_EQ(PortHeight(mixer), gColumnHeight + gScrollBarWidth + 24 - 1);
+    EXPECT_EQ(PortHeight(mixer), gColumnHeight + gScrollBarWidth + kHead - 1);
     EXPECT_EQ(PortWidth(mixer), 420);
   }
   gScreenRect = savedScreen;
@@ -493,6 +497,16 @@ TEST_F(TracksLayoutTest, TheMixerIsFittedToItsColumnsHeightAndKeepsItsWidth) {
   gWindows.MixerMaxWidth = [] { return int16_t(300); };
   FitMixerWindowHeight();
   EXPECT_EQ(PortWidth(mixer), 300);
+  // A style without the field (or a shorter head) leaves the whole strip,
+  // its names included, above the scroll bar.
+  for (const int16_t head : {int16_t(0), int16_t(kMixerStripTop - 2)}) {
+    SCOPED_TRACE(head);
+    StoreField<int16_t>(gStyle, kStyleMixerHead, head);
+    FitMixerWindowHeight();
+    EXPECT_EQ(PortHeight(mixer), gColumnHeight + gScrollBarWidth + kMixerStripTop);
+    EXPECT_GE(PortHeight(mixer) - gScrollBarWidth, MixerContentHeight());
+    EXPECT_EQ(GetWindowSizeLimits(&mixer).minHeight, PortHeight(mixer));
+  }
   gWindows.MixerMaxWidth = savedWidest;
   gMixerWindow = nullptr;
 }
