@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "commands/event_walk.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/play_procedures.h"
+#include "midi/playback/transport.h"
+#include "platform/mm_timer.h"
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "generators/generator_block.h"
@@ -45,6 +49,9 @@
 #include "ui/dialog_items.h"
 #include "ui/file_choosers.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "windows/window_keys.h"
+#include "model/locators.h"
+#include "platform/win/manager/toolbox_windows.h"
 
 namespace {
 
@@ -92,6 +99,9 @@ class GeneratorWindowTest : public MenuFixtureOver<SectionFixture> {
  protected:
   void SetUp() override {
     MenuFixtureOver<SectionFixture>::SetUp();
+    // The clock steps only when a test steps it: a part chosen starts the
+    // song, and no clock thread plays it meanwhile.
+    MmTimerSetManual(true);
     MakeSection(3);
     gCurrentSection->sectionLength = 100000;
     gCurrentSection->defaultBeatsPerBar = 4;
@@ -126,6 +136,18 @@ class GeneratorWindowTest : public MenuFixtureOver<SectionFixture> {
     ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
   }
   void TearDown() override {
+    // A part chosen plays the selection: the song is stopped as the
+    // transport stops it.
+    if (gPlaying != 0 || PlayProcedureCount() != 0) SetTransportRequestBits(kTransportStop);
+    for (int32_t pass = 0; pass < 20 && (gPlaying != 0 || PlayProcedureCount() != 0 || gTransportRequest.load() != 0);
+         ++pass) {
+      ProcessTransportRequests();
+      RunPlayProcedure(false);
+    }
+    EXPECT_EQ(gPlaying, 0) << "the song did not stop";
+    gTransportRequest.store(0);
+    gTransportState = 0;
+    MmTimerSetManual(false);
     for (int32_t t = 0; t < gCurrentSection->trackCount; ++t) {
       Track* track = GetTrackByIndex(t);
       if (track->generatorState != 0) {
@@ -510,6 +532,47 @@ TEST_F(GeneratorWindowTest, RecordingSwitchesRendersThePartsChosenIntoTheTrack) 
     if (n.time >= gSelectionStartTick && n.time < gSelectionEndTick) expected.push_back(n);
   EXPECT_EQ(NotesOf(gCurrentTrack->eventList), expected);
   EXPECT_EQ(gCurrentTrack->eventList, State().source);
+}
+
+// The keys of the front window: on a track showing a generated list, 1-8
+// choose a part and 0 the track's own events, each starting the selection
+// as the cue; while the window shows, J toggles Jam and 9 generates; C
+// (cue) ends Jam.
+TEST_F(GeneratorWindowTest, TheKeysChoosePartsToggleJamAndGenerate) {
+  ASSERT_NE(MakeShown(), 0u);
+  const Handle own = gCurrentTrack->eventList;
+  HandleWindowKey('3', 0);
+  EXPECT_EQ(gCurrentTrack->eventList, own) << "a track with no parts: 3 is not the generator's";
+  EXPECT_EQ(gPlaying, 0);
+  Click(kGenGenerate);
+  ASSERT_NE(State().source, 0u);
+  const int32_t generations = SeedHistoryCount();
+
+  HandleWindowKey('3', 0);
+  EXPECT_EQ(gCurrentTrack->eventList, State().parts[2]);
+  EXPECT_EQ(Text(kGenFirstPartButton + 2), std::string(kCheck) + "3");
+  EXPECT_EQ(gCueStart.tick, gSelectionStartTick);
+  EXPECT_EQ(gCueEnd.tick, gSelectionEndTick);
+  EXPECT_NE(gPlaying, 0) << "the part is cued";
+  HandleWindowKey('0', kModifierShift);
+  EXPECT_EQ(gCurrentTrack->eventList, State().source);
+  EXPECT_EQ(State().currentPart, -1);
+
+  HandleWindowKey('j', 0);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kFlags29At) & 1, 1);
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_CHECKED)) << "a part was chosen: Jam runs";
+  HandleWindowKey('C', 0);
+  EXPECT_FALSE(JamIsOn());
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_INDETERMINATE)) << "set, but idle";
+  HandleWindowKey('J', 0);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kFlags29At) & 1, 0);
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_UNCHECKED));
+
+  HandleWindowKey('9', 0);
+  EXPECT_EQ(SeedHistoryCount(), generations + 1) << "9 generates";
+  ShowWindow(Dialog(), SW_HIDE);
+  HandleWindowKey('9', 0);
+  EXPECT_EQ(SeedHistoryCount(), generations + 1) << "not while the window is hidden";
 }
 
 // The preferences dialog's page shown: the dialog's child dialog.
