@@ -459,6 +459,29 @@ void AdvanceJam() {
   if (index != was) SetCurrentTrackIndex(was);
 }
 
+// The part menu's items, by their commands.
+enum PartMenuItem : UINT { kPartMenuDetails = 1, kPartMenuDebug = 2, kPartMenuPlayFromStart = 3 };
+
+// The menu over a part's strip: the details of a part whose slot carries
+// a text (none does: no lead generator writes one), an item that does
+// nothing here, and playing the part from the selection's start.
+void OpenPartMenu(int32_t part, POINT at) {
+  const GeneratorState* state = WindowState();
+  if (state == nullptr || state->source == 0) return;
+  if (state->slots[part][0].algorithm >= kAlgorithmCount) return;
+  const HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, kPartMenuDetails, "Get Details...");
+  AppendMenu(menu, MF_STRING, kPartMenuDebug, "Debug MMC...");
+  AppendMenu(menu, MF_STRING, kPartMenuPlayFromStart, "Play From Beginning");
+  const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Dialog(), nullptr));
+  DestroyMenu(menu);
+  if (chosen == kPartMenuPlayFromStart) {
+    PartStripClick(part, kPartOfTrack);
+    SyncTrackGeneratorSettings(false);
+    RefreshWindow();
+  }
+}
+
 void DrawPartStrip(const DRAWITEMSTRUCT* draw) {
   const int32_t p = int32_t(draw->CtlID) - kGenFirstStrip;
   const GeneratorState* state = WindowState();
@@ -710,6 +733,13 @@ bool HandleGeneratorWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPAR
     }
     case WM_SHOWWINDOW:
       if (wParam != 0) OpenGeneratorWindow(true);
+      return false;
+    case WM_CONTEXTMENU:
+      for (int32_t p = 0; p < kGeneratorParts; ++p) {
+        if (Item(kGenFirstStrip + p) != HWND(wParam)) continue;
+        OpenPartMenu(p, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return true;
+      }
       return false;
     case WM_NOTIFY: {
       auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);

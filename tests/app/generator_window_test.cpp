@@ -575,6 +575,31 @@ TEST_F(GeneratorWindowTest, TheKeysChoosePartsToggleJamAndGenerate) {
   EXPECT_EQ(SeedHistoryCount(), generations + 1) << "not while the window is hidden";
 }
 
+// The menu over a part's strip: "Debug MMC..." changes nothing; "Play
+// From Beginning" shows the part and cues the selection from its start,
+// a playback start still waiting given up for it.
+TEST_F(GeneratorWindowTest, ThePartMenuPlaysAPartFromTheSelectionsStart) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kGenGenerate);
+  ASSERT_NE(State().source, 0u);
+  const HWND strip = Item(kGenFirstStrip + 4);
+  WinMenuAnswerNextPopup(2);
+  SendMessage(Dialog(), WM_CONTEXTMENU, WPARAM(strip), 0);
+  EXPECT_EQ(gCurrentTrack->eventList, State().source);
+  EXPECT_EQ(gPlaying, 0);
+
+  SetTransportRequestBits(kTransportPlay);
+  WinMenuAnswerNextPopup(3);
+  SendMessage(Dialog(), WM_CONTEXTMENU, WPARAM(strip), 0);
+  EXPECT_EQ(gCurrentTrack->eventList, State().parts[4]);
+  EXPECT_EQ(Text(kGenFirstPartButton + 4), std::string(kCheck) + "5");
+  EXPECT_EQ(gCueStart.tick, gSelectionStartTick);
+  EXPECT_EQ(gCueEnd.tick, gSelectionEndTick);
+  EXPECT_NE(gPlaying, 0);
+  EXPECT_EQ(gTransportRequest.load() & kTransportPlay, 0u) << "the waiting play gave way to the cue";
+  EXPECT_NE(gTransportRequest.load() & kTransportCue, 0u);
+}
+
 // The preferences dialog's page shown: the dialog's child dialog.
 HWND PreferencesPage(HWND dialog) {
   for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
