@@ -44,7 +44,9 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "core/ui_hooks.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 #include "windows/effects_window.h"
@@ -213,6 +215,32 @@ void GenerateButton(char mode) {
   gEditors.RedrawTrackViews(true);
 }
 
+// Generate with Option held: new sets one after another, the program
+// going on between them, until Shift is held, a command to the window
+// ends the run, or the track has no parts any more; the frame's title
+// counts the parts made.
+bool gRepeatingGenerate = false;
+
+void RepeatGenerate() {
+  gRepeatingGenerate = true;
+  int32_t patterns = 0;
+  while (gRepeatingGenerate && !IsKeyDown(kKeyCodeShift) && HasTrack()) {
+    if (!GenerateCurrentTrack(kGenerateNew, false)) break;
+    const GeneratorState* state = WindowState();
+    if (state == nullptr || state->source == 0) break;
+    patterns += kGeneratorParts;
+    if (const HWND frame = gProgram.GetFrameWindow())
+      SetWindowText(frame, (std::to_string(patterns) + " patterns").c_str());
+    MSG message;
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+  }
+  gRepeatingGenerate = false;
+  gEditors.RedrawTrackViews(true);
+}
+
 void ChooseAlgorithm() {
   const HMENU menu = CreatePopupMenu();
   const uint32_t mask = gGeneratorSettings.enabledAlgorithms;
@@ -356,6 +384,11 @@ void StartStopRecording(bool on) {
 }
 
 void Command(int16_t item) {
+  // A command while new sets are being made ends the run, and only that.
+  if (gRepeatingGenerate) {
+    gRepeatingGenerate = false;
+    return;
+  }
   GeneratorState* state = WindowState();
   if (item >= kGenFirstPartButton && item < kGenFirstPartButton + kGeneratorParts) {
     PartStripClick(item - kGenFirstPartButton, 0);
@@ -373,7 +406,13 @@ void Command(int16_t item) {
     case kGenSourceButton: PartStripClick(-1, 0); break;
     case kGenRegenerate: GenerateButton(kRegenerate); break;
     case kGenPrevious: GenerateButton(kGeneratePrevious); break;
-    case kGenGenerate: GenerateButton(kGenerateNew); break;
+    case kGenGenerate:
+      if (IsKeyDown(kKeyCodeOption)) {
+        RepeatGenerate();
+      } else {
+        GenerateButton(kGenerateNew);
+      }
+      break;
     case kGenPresets: ChoosePreset(); break;
     case kGenTrackType: ChooseTrackType(); break;
     case kGenOctaveDown:

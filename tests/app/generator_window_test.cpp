@@ -52,6 +52,10 @@
 #include "windows/window_keys.h"
 #include "model/locators.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
+#include "app/program_shell.h"
+#include "platform/time.h"
 
 namespace {
 
@@ -598,6 +602,38 @@ TEST_F(GeneratorWindowTest, ThePartMenuPlaysAPartFromTheSelectionsStart) {
   EXPECT_NE(gPlaying, 0);
   EXPECT_EQ(gTransportRequest.load() & kTransportPlay, 0u) << "the waiting play gave way to the cue";
   EXPECT_NE(gTransportRequest.load() & kTransportCue, 0u);
+}
+
+// Generate with Option held makes new sets one after another, the
+// program going on between them, until Shift is held; the frame's title
+// counts eight parts a set.
+TEST_F(GeneratorWindowTest, GenerateWithOptionHeldRepeatsUntilShiftIsHeld) {
+  ASSERT_NE(MakeShown(), 0u);
+  const int32_t before = SeedHistoryCount();
+  RECT r{};
+  GetClientRect(Item(kGenGenerate), &r);
+  POINT at{r.right / 2, r.bottom / 2};
+  ClientToScreen(Item(kGenGenerate), &at);
+  // On the virtual clock each look at the keys comes at the next scripted
+  // input: Option is seen down at the click, Shift up twice, then down.
+  TimeUseVirtualClock(true);
+  const uint32_t now = TimeMilliseconds();
+  WinScriptKey(now + 5, VK_MENU, true, 0);
+  WinScriptClick(now + 10, at.x, at.y);
+  for (uint32_t step = 1; step <= 3; ++step) WinScriptMouseMove(now + 10 + 10 * step, at.x, at.y + int32_t(step));
+  WinScriptKey(now + 50, VK_SHIFT, true, 0);
+  RunScript();
+  WinInputReset();
+  TimeUseVirtualClock(false);
+  const int32_t sets = SeedHistoryCount() - before;
+  EXPECT_EQ(sets, 2) << "a set each time Shift was up";
+  char title[64] = {};
+  GetWindowText(gFrameWindow, title, int32_t(sizeof title));
+  EXPECT_EQ(std::string(title), std::to_string(sets * kGeneratorParts) + " patterns");
+  ASSERT_NE(State().source, 0u);
+  // Without Option, Generate makes one set.
+  Click(kGenGenerate);
+  EXPECT_EQ(SeedHistoryCount() - before, sets + 1);
 }
 
 // The preferences dialog's page shown: the dialog's child dialog.
