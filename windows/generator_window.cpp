@@ -818,3 +818,5 @@ bool GeneratorWindowKey(uint16_t character, bool shift) {
   RefreshWindow();
   return true;
 }
+
+void UpdateGeneratorWindowControls() { RefreshWindow(); }

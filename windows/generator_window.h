@@ -103,3 +103,6 @@ std::string GeneratorTrackLabel();
 // while the window is shown, J toggles Jam and 9 generates. False when
 // the key is not the window's.
 bool GeneratorWindowKey(uint16_t character, bool shift);
+// The window's controls shown again from the working settings and the
+// current track (nothing while the window is not made).
+void UpdateGeneratorWindowControls();

@@ -23,6 +23,7 @@
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "generators/generator_block.h"
+#include "generators/generator_window.h"
 #include "generators/generator_performance.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_presets.h"
@@ -634,6 +635,21 @@ TEST_F(GeneratorWindowTest, GenerateWithOptionHeldRepeatsUntilShiftIsHeld) {
   // Without Option, Generate makes one set.
   Click(kGenGenerate);
   EXPECT_EQ(SeedHistoryCount() - before, sets + 1);
+}
+
+// What changes the working settings below the window (the editors) has
+// the window's controls refreshed through the generator's record.
+TEST_F(GeneratorWindowTest, UpdateGeneratorControlsShowsTheWorkingSettings) {
+  ASSERT_NE(MakeShown(), 0u);
+  // As start-up wires it (the program's list of stand-ins shows it wired).
+  const GeneratorWindowCalls saved = gGeneratorWindowCalls;
+  gGeneratorWindowCalls.UpdateGeneratorControls = UpdateGeneratorWindowControls;
+  gGeneratorSettings.enabledAlgorithms = (1u << 4) | (1u << 10);
+  gGeneratorSettings.flags29 |= 0x01;
+  UpdateGeneratorControls();
+  gGeneratorWindowCalls = saved;
+  EXPECT_EQ(Text(kGenAlgorithms), std::string(kGeneratorAlgorithms[4].name) + ", " + kGeneratorAlgorithms[10].name);
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_INDETERMINATE));
 }
 
 // The preferences dialog's page shown: the dialog's child dialog.
