@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/message_journal.h"
 #include "generators/generator_engine.h"
 #include "generators/generator_settings.h"
 #include "midi/clock/midi_clock.h"
@@ -155,6 +156,25 @@ TEST_F(GeneratorAudition, JamPlaysTheNextPartInEachPass) {
   }
   RunPassTo(kEnd - 1);
   EXPECT_EQ(HeardInSelection(), PartNotes(3));
+}
+
+// After the eighth part Jam makes a new set from the selection; with the
+// selection emptied meanwhile it stops instead and says why, the song
+// playing on.
+TEST_F(GeneratorAudition, AfterTheEighthPartWithNothingSelectedJamStops) {
+  gGeneratorSettings.flags29 |= 0x01;
+  PartStripClick(kGeneratorParts - 1, 0);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  gSelectionEndTick = gSelectionStartTick;
+  RunPassTo(kEnd - kSixteenth + 1);
+  MessageJournalClear();
+  JamIdle();
+  EXPECT_FALSE(JamIsOn());
+  EXPECT_EQ(state_->currentPart, kGeneratorParts - 1);
+  const auto journal = MessageJournalEntries();
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.back().text, "Nothing Selected!");
+  EXPECT_TRUE(IsMidiClockPlaying());
 }
 
 // The idle pass waits for the last sixteenth while the song plays; when the
