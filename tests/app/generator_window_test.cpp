@@ -24,6 +24,10 @@
 #include "core/random.h"
 #include "generators/generator_block.h"
 #include "generators/generator_window.h"
+#include "model/generators_hooks.h"
+#include "app/window_kinds.h"
+#include "core/user_feedback.h"
+#include "core/ui_hooks.h"
 #include "generators/generator_performance.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_presets.h"
@@ -650,6 +654,60 @@ TEST_F(GeneratorWindowTest, UpdateGeneratorControlsShowsTheWorkingSettings) {
   gGeneratorWindowCalls = saved;
   EXPECT_EQ(Text(kGenAlgorithms), std::string(kGeneratorAlgorithms[4].name) + ", " + kGeneratorAlgorithms[10].name);
   EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_INDETERMINATE));
+}
+
+// The "Save?" question as the user answers it: the answer given, the
+// alerts and the track name asked about counted and kept.
+uint16_t gSaveAnswer = kSaveChangesSave;
+int32_t gSaveQuestions = 0;
+std::string gAskedName;
+uint16_t AnswerSaveQuestion(int16_t alertId) {
+  if (alertId != kSaveChangesAlert) return kAlertNotShown;
+  ++gSaveQuestions;
+  return gSaveAnswer;
+}
+void KeepAskParams(ConstStringPtr p0, ConstStringPtr, ConstStringPtr, ConstStringPtr) {
+  gAskedName = p0 != nullptr ? std::string(reinterpret_cast<const char*>(p0 + 1), p0[0]) : std::string();
+}
+
+// Closing the window while the track holds generated parts asks first,
+// naming the track: Save keeps the parts, Don't Save lets them go and the
+// track shows its own events again; a track with no parts is not asked
+// about.
+TEST_F(GeneratorWindowTest, ClosingTheWindowOnAGeneratedTrackAsksWhetherThePartsStay) {
+  ASSERT_NE(MakeShown(), 0u);
+  // As start-up wires it (the program's list of stand-ins shows it wired).
+  const GeneratorHooks savedGenerators = gGenerators;
+  const UserFeedbackHooks savedFeedback = gUserFeedback;
+  gGenerators.ConfirmGeneratorTrackChange = ConfirmGeneratorTrackChange;
+  gUserFeedback.Ask = AnswerSaveQuestion;
+  gUserFeedback.SetAskParams = KeepAskParams;
+  gSaveQuestions = 0;
+  const std::string name = "Lead Line";
+  std::memset(gCurrentTrack->name, ' ', kTrackNameLength);
+  std::memcpy(gCurrentTrack->name, name.data(), name.size());
+
+  CloseWindowOfKind(gGeneratorWindow->port, false);
+  EXPECT_EQ(gSaveQuestions, 0) << "nothing generated yet";
+  ShowWindow(Dialog(), SW_SHOW);
+  Click(kGenGenerate);
+  Click(kGenFirstPartButton + 1);
+  ASSERT_EQ(gCurrentTrack->eventList, State().parts[1]);
+  gSaveAnswer = kSaveChangesSave;
+  CloseWindowOfKind(gGeneratorWindow->port, false);
+  EXPECT_EQ(gSaveQuestions, 1);
+  EXPECT_EQ(gAskedName, name);
+  EXPECT_NE(State().source, 0u) << "Save keeps the parts";
+  EXPECT_EQ(gCurrentTrack->eventList, State().parts[1]);
+
+  ShowWindow(Dialog(), SW_SHOW);
+  gSaveAnswer = kSaveChangesDontSave;
+  CloseWindowOfKind(gGeneratorWindow->port, false);
+  gGenerators = savedGenerators;
+  gUserFeedback = savedFeedback;
+  EXPECT_EQ(gSaveQuestions, 2);
+  EXPECT_EQ(State().source, 0u) << "Don't Save lets them go";
+  EXPECT_EQ(NotesOf(gCurrentTrack->eventList), source_);
 }
 
 // The preferences dialog's page shown: the dialog's child dialog.
