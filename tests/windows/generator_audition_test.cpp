@@ -18,6 +18,7 @@
 #include "model/locators.h"
 #include "model/selection_range.h"
 #include "platform/memory.h"
+#include "tests/generators/hand_made_generation.h"
 #include "tests/midi/playback_transport_fixture.h"
 
 namespace {
@@ -48,16 +49,8 @@ class GeneratorAudition : public TransportSong {
     SetCurrentTrackIndex(kNotesTrack);
     savedSettings_ = gGeneratorSettings;
     gGeneratorSettings.flags29 = 0;
-    gSelectionStartTick = kStart;
-    gSelectionEndTick = kEnd;
-    state_ = GetTrackGeneratorState();
-    ASSERT_NE(state_, nullptr);
-    state_->source = gCurrentTrack->eventList;
-    state_->selectionStart = kStart;
-    state_->selectionEnd = kEnd;
-    state_->partCount = kGeneratorParts;
     // Part p: a note on each quarter of the selection at its own pitch.
-    for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    state_ = HandMadeGeneration(kStart, kEnd, [](int32_t p) {
       std::vector<uint8_t> bytes;
       for (int32_t k = 0; k < 4; ++k) {
         const std::vector<uint8_t> note =
@@ -66,10 +59,12 @@ class GeneratorAudition : public TransportSong {
       }
       bytes.resize(bytes.size() + kEventEndRecordSize, 0);
       const Handle list = TbHandleNewZeroed(int32_t(bytes.size()));
-      ASSERT_NE(list, 0u);
-      std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
-      state_->parts[p] = list;
-    }
+      if (list != 0) std::memcpy(TbHandleDeref(list), bytes.data(), bytes.size());
+      return list;
+    });
+    ASSERT_NE(state_, nullptr);
+    state_->partCount = kGeneratorParts;
+    for (int32_t p = 0; p < kGeneratorParts; ++p) ASSERT_NE(state_->parts[p], 0u);
     gGeneratorTrack = gCurrentTrack->number;
   }
   void TearDown() override {
