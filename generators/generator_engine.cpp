@@ -13,6 +13,8 @@
 #include "generators/generator_preparation.h"
 #include "generators/seed_history.h"
 #include "core/arithmetic.h"
+#include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
@@ -34,6 +36,13 @@
 
 int32_t gGeneratorSlot = 0;
 int32_t gGeneratorSlots = 1;
+
+namespace {
+
+// How the "Save?" question ends when it asks about a generated track.
+constexpr char kGeneratedTrackChangeEnding[] = "changing it (Don't Save lets its generated parts go)";
+
+}  // namespace
 
 namespace {
 
@@ -359,6 +368,25 @@ void ResetTrackGenerator(Handle stateHandle) {
     gGeneratorTrack = kNoGeneratorTrack;
     ForEachTrack(TakeFirstGeneratedTrack, nullptr);
   }
+}
+
+void ConfirmGeneratorTrackChange() {
+  if (gCurrentTrack == nullptr) return;
+  const GeneratorState* state = GeneratorStateOf(gCurrentTrack->generatorState);
+  if (state == nullptr || state->busy || state->source == 0) return;
+  // The track's name, its padding blanks dropped.
+  Str255 name{};
+  int32_t length = kTrackNameLength;
+  while (length > 0 && gCurrentTrack->name[length - 1] == ' ') --length;
+  name[0] = uint8_t(length);
+  std::memcpy(name + 1, gCurrentTrack->name, size_t(length));
+  Str255 ending{};
+  std::memcpy(ending + 1, kGeneratedTrackChangeEnding, sizeof kGeneratedTrackChangeEnding - 1);
+  ending[0] = uint8_t(sizeof kGeneratedTrackChangeEnding - 1);
+  gUserFeedback.SetAskParams(name, ending, nullptr, nullptr);
+  // Only Don't Save lets the parts go: a cancelled or unshown question
+  // keeps them.
+  if (AskUser(kSaveChangesAlert) == kSaveChangesDontSave) ResetTrackGenerator(0);
 }
 
 int32_t FindGeneratorPartIndex(Handle list) {

@@ -78,6 +78,10 @@ void ClearPartSlotEntries(GeneratorState* state);
 // The state (or, when 0, the current track's) detached: its track shows
 // its own events again, the parts are disposed.
 void ResetTrackGenerator(Handle state);
+// Before the current track is changed while it holds generated parts:
+// asks ("Save?" with the track's name) whether the parts stay; Don't Save
+// lets them go and the track shows its own events again.
+void ConfirmGeneratorTrackChange();
 // -1 for the current track's source list, 1..9 for its part lists, else 0.
 int32_t FindGeneratorPartIndex(Handle list);
 // Generates the eight parts of the current track over the selection: mode

@@ -2,14 +2,8 @@
 // part says what it answers until then.
 #include "generators/generator_preparation.h"
 #include "generators/generator_patterns.h"
-#include "generators/generator_window.h"
 #include "generators/keyboard_window.h"
 #include "generators/tool_windows.h"
-
-// STAND-IN(generators): the generator window has no contents yet: it
-// draws its background, presses change nothing and there is no control to
-// refresh.
-void UpdateGeneratorControls() {}
 
 // STAND-IN(generators): the Keyboard window's own code is not built yet;
 // nothing ever locks it.

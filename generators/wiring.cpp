@@ -24,6 +24,7 @@ void WireGenerators() {
   gGenerators.ScaleOfChord = ScaleOfChord;
   gGenerators.ResetTrackGenerator = ResetTrackGenerator;
   gGenerators.FindGeneratorPartIndex = FindGeneratorPartIndex;
+  gGenerators.ConfirmGeneratorTrackChange = ConfirmGeneratorTrackChange;
   gGenerators.ChordNumberOfScale = ChordNumberOfScale;
   gGenerators.BuildGeneratorBlock = BuildGeneratorBlock;
   gGenerators.TakeGeneratorBlock = TakeGeneratorBlock;

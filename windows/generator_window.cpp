@@ -18,12 +18,21 @@
 #include "generators/seed_history.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/edit_while_playing.h"
+#include "midi/playback/play_procedures.h"
+#include "midi/playback/transport.h"
 #include "model/event_list_merge.h"
+#include "model/locators.h"
+#include "model/tempo_table.h"
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
 #include "model/track_generator_block.h"
 #include "platform/memory.h"
+#include "platform/time.h"
+#include "core/user_feedback.h"
+#include "midi/clock/midi_clock.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
@@ -35,7 +44,9 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "core/ui_hooks.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 #include "windows/effects_window.h"
@@ -142,6 +153,19 @@ void EnableGeneratorButtons() {
                                                                gGeneratorSettings.rangeEnd != gSelectionEndTick));
 }
 
+// A playback start requested that the transport has not applied yet.
+constexpr uint32_t kPlaybackStarts = kTransportPlay | kTransportCue;
+bool PlaybackStartPending() { return (gTransportRequest.load() & kPlaybackStarts & ~uint32_t(gTransportState)) != 0; }
+void CancelPendingPlaybackStart() { ClearTransportRequestBits(kPlaybackStarts & ~uint32_t(gTransportState)); }
+
+bool SelectionIsPlayRange() { return gCueStart.tick == gSelectionStartTick && gCueEnd.tick == gSelectionEndTick; }
+// The selection becomes the transport's range, which a cue plays round.
+void PlaySelectionRange() {
+  PositionRecord start{}, end{};
+  GetSelectionLocators(&start, &end);
+  SetCurrentRange(&start, &end);
+}
+
 void ShowJam() {
   const bool bit = (gGeneratorSettings.flags29 & kJamBit) != 0;
   SetChecked(kGenJam, !bit ? BST_UNCHECKED : gJamOn ? BST_CHECKED : BST_INDETERMINATE);
@@ -188,6 +212,32 @@ void GenerateButton(char mode) {
   if (!HasTrack()) return;
   if (mode != kGenerateNew && !TrackHasEvents()) return;
   if (!GenerateCurrentTrack(mode, false)) return;
+  gEditors.RedrawTrackViews(true);
+}
+
+// Generate with Option held: new sets one after another, the program
+// going on between them, until Shift is held, a command to the window
+// ends the run, or the track has no parts any more; the frame's title
+// counts the parts made.
+bool gRepeatingGenerate = false;
+
+void RepeatGenerate() {
+  gRepeatingGenerate = true;
+  int32_t patterns = 0;
+  while (gRepeatingGenerate && !IsKeyDown(kKeyCodeShift) && HasTrack()) {
+    if (!GenerateCurrentTrack(kGenerateNew, false)) break;
+    const GeneratorState* state = WindowState();
+    if (state == nullptr || state->source == 0) break;
+    patterns += kGeneratorParts;
+    if (const HWND frame = gProgram.GetFrameWindow())
+      SetWindowText(frame, (std::to_string(patterns) + " patterns").c_str());
+    MSG message;
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+  }
+  gRepeatingGenerate = false;
   gEditors.RedrawTrackViews(true);
 }
 
@@ -334,13 +384,18 @@ void StartStopRecording(bool on) {
 }
 
 void Command(int16_t item) {
+  // A command while new sets are being made ends the run, and only that.
+  if (gRepeatingGenerate) {
+    gRepeatingGenerate = false;
+    return;
+  }
   GeneratorState* state = WindowState();
   if (item >= kGenFirstPartButton && item < kGenFirstPartButton + kGeneratorParts) {
-    SelectPart(state, item - kGenFirstPartButton);
+    PartStripClick(item - kGenFirstPartButton, 0);
     return;
   }
   if (item >= kGenFirstStrip && item < kGenFirstStrip + kGeneratorParts) {
-    SelectPart(state, item - kGenFirstStrip);
+    PartStripClick(item - kGenFirstStrip, 0);
     return;
   }
   switch (item) {
@@ -348,10 +403,16 @@ void Command(int16_t item) {
     case kGenAlgorithms: ChooseAlgorithm(); break;
     case kGenAll: gGeneratorSettings.enabledAlgorithms = kGenAllAlgorithms; break;
     case kGenNone: gGeneratorSettings.enabledAlgorithms = 0; break;
-    case kGenSourceButton: SelectPart(state, -1); break;
+    case kGenSourceButton: PartStripClick(-1, 0); break;
     case kGenRegenerate: GenerateButton(kRegenerate); break;
     case kGenPrevious: GenerateButton(kGeneratePrevious); break;
-    case kGenGenerate: GenerateButton(kGenerateNew); break;
+    case kGenGenerate:
+      if (IsKeyDown(kKeyCodeOption)) {
+        RepeatGenerate();
+      } else {
+        GenerateButton(kGenerateNew);
+      }
+      break;
     case kGenPresets: ChoosePreset(); break;
     case kGenTrackType: ChooseTrackType(); break;
     case kGenOctaveDown:
@@ -376,6 +437,87 @@ void Command(int16_t item) {
       if (OpenGeneratorPreferences()) gSettingsDifferFromPreset = true;
       break;
     default: break;
+  }
+}
+
+int32_t TrackIndexOf(const Track* track) {
+  for (int32_t t = 0; gCurrentSection != nullptr && t < gCurrentSection->trackCount; ++t)
+    if (GetTrackByIndex(t) == track) return t;
+  return -1;
+}
+
+bool StillPlaying() { return gPlaying != 0 && IsMidiClockPlaying(); }
+
+// Jam, on the generator's track: near the end of the play range the next
+// part takes over; after the eighth a new set of parts is made (or, while
+// switches are recorded, the recording's pass ends the song).
+void JamOnTrack() {
+  GeneratorState* state = WindowState();
+  if (state == nullptr || state->source == 0) return;
+  const int32_t sixteenth = std::max(gClocksPerQuarter / 4, 1);
+  const int32_t end = gCueEnd.tick;
+  int32_t tick = gTickCount.load();
+  if (tick < end - 2 * sixteenth || tick >= end) return;
+  // Waits for the last sixteenth, or for the range to start again; the
+  // wait ends too when the song stops, where the tick would never come.
+  for (int32_t last = tick; tick < end - sixteenth; last = tick) {
+    if (!StillPlaying()) return;
+    TimeSleepMilliseconds(1);
+    tick = gTickCount.load();
+    if (tick < last) break;
+  }
+  if (state->currentPart < kGeneratorParts - 1) {
+    SelectPart(state, state->currentPart + 1, 0, kPartNoService);
+    return;
+  }
+  if (IsRecordingPartSwitches()) {
+    SetTransportRequestBits(kTransportStop);
+    return;
+  }
+  if (gSelectionEndTick <= gSelectionStartTick) {
+    SetJamState(false);
+    ReportAppMessage(kMsgNothingSelected);
+    return;
+  }
+  // Playback goes on: the new parts replace the lists the clock walks as
+  // an edit of the played track.
+  BeginTrackEdit();
+  const bool made = GenerateCurrentTrack(kGenerateNew, true);
+  EndTrackEdit();
+  if (made) gEditors.RedrawTrackViews(true);
+}
+
+void AdvanceJam() {
+  if (!gJamOn || (gGeneratorSettings.flags29 & kJamBit) == 0 || gPlaying == 0) return;
+  if (gGeneratorTrack == kNoGeneratorTrack) return;
+  const int32_t index = TrackIndexOf(GetTrackByNumber(gGeneratorTrack));
+  if (index < 0) return;
+  const int32_t was = GetCurrentTrackIndex();
+  if (index != was) SetCurrentTrackIndex(index);
+  JamOnTrack();
+  if (index != was) SetCurrentTrackIndex(was);
+}
+
+// The part menu's items, by their commands.
+enum PartMenuItem : UINT { kPartMenuDetails = 1, kPartMenuDebug = 2, kPartMenuPlayFromStart = 3 };
+
+// The menu over a part's strip: the details of a part whose slot carries
+// a text (none does: no lead generator writes one), an item that does
+// nothing here, and playing the part from the selection's start.
+void OpenPartMenu(int32_t part, POINT at) {
+  const GeneratorState* state = WindowState();
+  if (state == nullptr || state->source == 0) return;
+  if (state->slots[part][0].algorithm >= kAlgorithmCount) return;
+  const HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, kPartMenuDetails, "Get Details...");
+  AppendMenu(menu, MF_STRING, kPartMenuDebug, "Debug MMC...");
+  AppendMenu(menu, MF_STRING, kPartMenuPlayFromStart, "Play From Beginning");
+  const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Dialog(), nullptr));
+  DestroyMenu(menu);
+  if (chosen == kPartMenuPlayFromStart) {
+    PartStripClick(part, kPartOfTrack);
+    SyncTrackGeneratorSettings(false);
+    RefreshWindow();
   }
 }
 
@@ -477,14 +619,62 @@ std::string GeneratorTrackLabel() {
   return label;
 }
 
-void SelectPart(GeneratorState* state, int32_t index, int32_t time) {
+void SelectPart(GeneratorState* state, int32_t index, int32_t time, int32_t flags) {
   if (state == nullptr || state->source == 0) return;
+  // No part chosen before counts as the first.
+  const int32_t previous = std::max(state->currentPart, 0);
   LogPartSwitch(index, 0, time);
-  const bool changed = ShowGeneratorList(state, index);
-  SyncLinkedTracks(state, true);
-  gJamOn = (gGeneratorSettings.flags29 & kJamBit) != 0;
+  const bool bassApplied = HasTrack() && gCurrentTrack->generatorKind == kTrackTypeBass && index == gAppliedPart;
+  const bool plays = !PlaybackStartPending() && (flags & kPartQuiet) == 0 && !bassApplied;
+  bool changed = false;
+  {
+    // The song stops before the list it plays from is changed under it;
+    // a list changed while the song goes on is an edit of the played track.
+    if (plays && gPlaying != 0) RunPlayProcedures();
+    const bool bracket = gPlaying != 0;
+    if (bracket) BeginTrackEdit();
+    changed = ShowGeneratorList(state, index);
+    if (bracket) EndTrackEdit();
+  }
+  if (!IsRecordingPartSwitches() && !SelectionIsPlayRange() && (flags & kPartClicked) != 0 &&
+      std::max(index, 0) == previous) {
+    RunPlayProcedures();
+    PlaySelectionRange();
+  }
+  if ((flags & kPartQuiet) == 0) SyncLinkedTracks(state, true);
+  if (plays) {
+    RunPlayProcedures();
+    PlaySelectionRange();
+    SetTransportRequestBits(kTransportCue);
+  }
+  SetJamState(true);
   if (changed) gEditors.RedrawTrackViews(true);
+  if ((flags & kPartNoService) == 0) {
+    ProcessTransportRequests();
+    RunPlayProcedure(false);
+  }
 }
+
+void PartStripClick(int32_t index, int32_t flags) {
+  GeneratorState* state = WindowState();
+  if (state == nullptr || state->source == 0) return;
+  if (index < 0) {
+    SelectPart(state, -1, 0, flags);
+    return;
+  }
+  if (state->selectionStart != gCueStart.tick || state->selectionEnd != gCueEnd.tick) SetJamState(false);
+  // The state's own track's click gives up a playback start still waiting,
+  // so the click's own start is the one that plays.
+  if ((flags & kPartOfTrack) != 0) CancelPendingPlaybackStart();
+  SelectPart(state, index, 0, flags | kPartClicked);
+}
+
+void SetJamState(bool on) {
+  gJamOn = on;
+  ShowJam();
+}
+
+bool JamIsOn() { return gJamOn; }
 
 void SyncLinkedTracks(GeneratorState* state, bool same) {
   if (gGeneratorFollowsCurrentTrack || gCurrentSection == nullptr) return;
@@ -515,6 +705,9 @@ void OpenGeneratorWindow(bool init) {
 }
 
 void JamIdle() {
+  // Jam goes on while the window is hidden: it was started from the
+  // window, and only its own box or the transport ends it.
+  AdvanceJam();
   if (Dialog() == 0 || !IsWindowVisible(Dialog())) return;
   const Track* current = HasTrack() ? gCurrentTrack : nullptr;
   if (current != gShownTrack) {
@@ -539,6 +732,7 @@ HWND MakeGeneratorWindow(OSErr* status) {
   }
   gGeneratorWindow->port = TbPortFromHwnd(window);
   gSettingsDifferFromPreset = false;
+  gJamOn = false;
   // The strips tell their clicks; Jam shows a third state, Record is pressed
   // in while it records.
   for (int32_t p = 0; p < kGeneratorParts; ++p)
@@ -579,6 +773,13 @@ bool HandleGeneratorWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_SHOWWINDOW:
       if (wParam != 0) OpenGeneratorWindow(true);
       return false;
+    case WM_CONTEXTMENU:
+      for (int32_t p = 0; p < kGeneratorParts; ++p) {
+        if (Item(kGenFirstStrip + p) != HWND(wParam)) continue;
+        OpenPartMenu(p, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return true;
+      }
+      return false;
     case WM_NOTIFY: {
       auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
       if (info == nullptr || info->hdr.code != TTN_GETDISPINFO) return false;
@@ -596,3 +797,26 @@ bool HandleGeneratorWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPAR
     default: return false;
   }
 }
+
+bool GeneratorWindowKey(uint16_t character, bool shift) {
+  if (character >= '0' && character <= '8' && HasTrack() && FindGeneratorPartIndex(gCurrentTrack->eventList) != 0) {
+    PartStripClick(character == '0' ? -1 : character - '1', shift ? kPartOfTrack : 0);
+    SyncTrackGeneratorSettings(false);
+    RefreshWindow();
+    return true;
+  }
+  if (Dialog() == 0 || !IsWindowVisible(Dialog())) return false;
+  if (character == 'J') {
+    gGeneratorSettings.flags29 ^= kJamBit;
+    SetJamState(gJamOn);
+  } else if (character == '9') {
+    GenerateButton(kGenerateNew);
+  } else {
+    return false;
+  }
+  SyncTrackGeneratorSettings(false);
+  RefreshWindow();
+  return true;
+}
+
+void UpdateGeneratorWindowControls() { RefreshWindow(); }

@@ -65,10 +65,27 @@ void CommandGeneratorWindow(int16_t item);
 // The Algs button shows the enabled algorithms' names, comma separated.
 void ShowAlgorithmList();
 std::string EnabledAlgorithmNames(uint32_t mask);
+// How a part is chosen: by a click on its strip or button; without
+// playing it or the linked tracks following; without serving the
+// transport at once (the idle pass's Jam); for the state's own track, a
+// pending playback start given up.
+constexpr int32_t kPartClicked = 0x01;
+constexpr int32_t kPartQuiet = 0x02;
+constexpr int32_t kPartNoService = 0x04;
+constexpr int32_t kPartOfTrack = 0x08;
 // The current track shows the state's part index (0-7; 8 the source with
 // the selection silent), or its own events (negative); a recording logs
-// the switch at the time (0: now); the linked tracks follow.
-void SelectPart(GeneratorState* state, int32_t index, int32_t time = 0);
+// the switch at the time (0: now); the linked tracks follow. Unless quiet
+// and while no playback start waits, the selection is played from its
+// start as the transport's range (a Bass track's applied part excepted).
+void SelectPart(GeneratorState* state, int32_t index, int32_t time = 0, int32_t flags = 0);
+// A click on a part's strip (index 0-7) or on the source's button (-1):
+// Jam stops when the generated range is no longer the play range.
+void PartStripClick(int32_t index, int32_t flags);
+// Jam: parts advance with playback; shown in the Jam box's third state
+// while its option is set but Jam is idle.
+void SetJamState(bool on);
+bool JamIsOn();
 // While Auto is on: every track linked to the generated one gets a
 // generator state (the state's own track too unless same).
 void SyncLinkedTracks(GeneratorState* state, bool same);
@@ -80,3 +97,12 @@ std::string PartStripTooltip(const GeneratorState& state, int32_t part);
 int32_t AppliedGeneratorPart();
 // The label of item 54: "Track n" and "MC" when the music-code option is on.
 std::string GeneratorTrackLabel();
+// The window's keys, as the front window's key handler passes them on
+// (upper case): while the track shows a generated list, 0 its own events
+// and 1-8 the parts (Shift giving up a playback start still waiting);
+// while the window is shown, J toggles Jam and 9 generates. False when
+// the key is not the window's.
+bool GeneratorWindowKey(uint16_t character, bool shift);
+// The window's controls shown again from the working settings and the
+// current track (nothing while the window is not made).
+void UpdateGeneratorWindowControls();

@@ -35,6 +35,7 @@
 #include "model/windows_hooks.h"
 #include "platform/status.h"
 #include "platform/win/controls/controls.h"
+#include "windows/generator_window.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_keys.h"
@@ -100,6 +101,7 @@ void ReturnToStart() {
 
 void Cue() {
   if (gPlaying) PressTransportButton(kTransportButtonStop, 0);
+  SetJamState(false);
   PressTransportButton(kTransportButtonCue, 0);
 }
 
@@ -300,6 +302,7 @@ uint16_t HandleWindowKey(uint16_t typed, uint16_t modifiers, uint8_t keyCode) {
   const uint16_t character = typed < 0x80 ? uint16_t(std::toupper(typed)) : typed;
   const bool shift = Held(modifiers, kModifierShift);
   if (character >= 0x80) return character <= 0xFF ? HandleSpecialKeyCode(uint8_t(character), modifiers) : 0;
+  if (GeneratorWindowKey(character, shift)) return typed;
   if (LaneKindKey(character)) return typed;
   if (IsKeypadKey(keyCode)) {
     if (character == '/') {

@@ -31,6 +31,8 @@
 #include "windows/drag_drop.h"
 #include "windows/effects_window.h"
 #include "windows/favorite_controllers_dialog.h"
+#include "windows/generator_window.h"
+#include "generators/generator_window.h"
 #include "windows/jukebox_commands.h"
 #include "windows/jukebox_window.h"
 #include "windows/keyboard_focus.h"
@@ -163,6 +165,7 @@ void WireWindows() {
     gWindows.RefreshMixerLayout();
   };
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
+  gGeneratorWindowCalls.UpdateGeneratorControls = UpdateGeneratorWindowControls;
   gGenerators.KeyboardWindowExists = KeyboardWindowExists;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gGenerators.RemoteControlStopHook = RemoteDisplayAndFeedback;

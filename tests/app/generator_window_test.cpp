@@ -16,9 +16,18 @@
 #include <vector>
 
 #include "commands/event_walk.h"
+#include "midi/clock/transport_state.h"
+#include "midi/playback/play_procedures.h"
+#include "midi/playback/transport.h"
+#include "platform/mm_timer.h"
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "generators/generator_block.h"
+#include "generators/generator_window.h"
+#include "model/generators_hooks.h"
+#include "app/window_kinds.h"
+#include "core/user_feedback.h"
+#include "core/ui_hooks.h"
 #include "generators/generator_performance.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_presets.h"
@@ -45,6 +54,13 @@
 #include "ui/dialog_items.h"
 #include "ui/file_choosers.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "windows/window_keys.h"
+#include "model/locators.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/win_keys.h"
+#include "app/program_shell.h"
+#include "platform/time.h"
 
 namespace {
 
@@ -92,6 +108,9 @@ class GeneratorWindowTest : public MenuFixtureOver<SectionFixture> {
  protected:
   void SetUp() override {
     MenuFixtureOver<SectionFixture>::SetUp();
+    // The clock steps only when a test steps it: a part chosen starts the
+    // song, and no clock thread plays it meanwhile.
+    MmTimerSetManual(true);
     MakeSection(3);
     gCurrentSection->sectionLength = 100000;
     gCurrentSection->defaultBeatsPerBar = 4;
@@ -126,6 +145,18 @@ class GeneratorWindowTest : public MenuFixtureOver<SectionFixture> {
     ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
   }
   void TearDown() override {
+    // A part chosen plays the selection: the song is stopped as the
+    // transport stops it.
+    if (gPlaying != 0 || PlayProcedureCount() != 0) SetTransportRequestBits(kTransportStop);
+    for (int32_t pass = 0; pass < 20 && (gPlaying != 0 || PlayProcedureCount() != 0 || gTransportRequest.load() != 0);
+         ++pass) {
+      ProcessTransportRequests();
+      RunPlayProcedure(false);
+    }
+    EXPECT_EQ(gPlaying, 0) << "the song did not stop";
+    gTransportRequest.store(0);
+    gTransportState = 0;
+    MmTimerSetManual(false);
     for (int32_t t = 0; t < gCurrentSection->trackCount; ++t) {
       Track* track = GetTrackByIndex(t);
       if (track->generatorState != 0) {
@@ -510,6 +541,173 @@ TEST_F(GeneratorWindowTest, RecordingSwitchesRendersThePartsChosenIntoTheTrack) 
     if (n.time >= gSelectionStartTick && n.time < gSelectionEndTick) expected.push_back(n);
   EXPECT_EQ(NotesOf(gCurrentTrack->eventList), expected);
   EXPECT_EQ(gCurrentTrack->eventList, State().source);
+}
+
+// The keys of the front window: on a track showing a generated list, 1-8
+// choose a part and 0 the track's own events, each starting the selection
+// as the cue; while the window shows, J toggles Jam and 9 generates; C
+// (cue) ends Jam.
+TEST_F(GeneratorWindowTest, TheKeysChoosePartsToggleJamAndGenerate) {
+  ASSERT_NE(MakeShown(), 0u);
+  const Handle own = gCurrentTrack->eventList;
+  HandleWindowKey('3', 0);
+  EXPECT_EQ(gCurrentTrack->eventList, own) << "a track with no parts: 3 is not the generator's";
+  EXPECT_EQ(gPlaying, 0);
+  Click(kGenGenerate);
+  ASSERT_NE(State().source, 0u);
+  const int32_t generations = SeedHistoryCount();
+
+  HandleWindowKey('3', 0);
+  EXPECT_EQ(gCurrentTrack->eventList, State().parts[2]);
+  EXPECT_EQ(Text(kGenFirstPartButton + 2), std::string(kCheck) + "3");
+  EXPECT_EQ(gCueStart.tick, gSelectionStartTick);
+  EXPECT_EQ(gCueEnd.tick, gSelectionEndTick);
+  EXPECT_NE(gPlaying, 0) << "the part is cued";
+  HandleWindowKey('0', kModifierShift);
+  EXPECT_EQ(gCurrentTrack->eventList, State().source);
+  EXPECT_EQ(State().currentPart, -1);
+
+  HandleWindowKey('j', 0);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kFlags29At) & 1, 1);
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_CHECKED)) << "a part was chosen: Jam runs";
+  HandleWindowKey('C', 0);
+  EXPECT_FALSE(JamIsOn());
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_INDETERMINATE)) << "set, but idle";
+  HandleWindowKey('J', 0);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kFlags29At) & 1, 0);
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_UNCHECKED));
+
+  HandleWindowKey('9', 0);
+  EXPECT_EQ(SeedHistoryCount(), generations + 1) << "9 generates";
+  ShowWindow(Dialog(), SW_HIDE);
+  HandleWindowKey('9', 0);
+  EXPECT_EQ(SeedHistoryCount(), generations + 1) << "not while the window is hidden";
+}
+
+// The menu over a part's strip: "Debug MMC..." changes nothing; "Play
+// From Beginning" shows the part and cues the selection from its start,
+// a playback start still waiting given up for it.
+TEST_F(GeneratorWindowTest, ThePartMenuPlaysAPartFromTheSelectionsStart) {
+  ASSERT_NE(MakeShown(), 0u);
+  Click(kGenGenerate);
+  ASSERT_NE(State().source, 0u);
+  const HWND strip = Item(kGenFirstStrip + 4);
+  WinMenuAnswerNextPopup(2);
+  SendMessage(Dialog(), WM_CONTEXTMENU, WPARAM(strip), 0);
+  EXPECT_EQ(gCurrentTrack->eventList, State().source);
+  EXPECT_EQ(gPlaying, 0);
+
+  SetTransportRequestBits(kTransportPlay);
+  WinMenuAnswerNextPopup(3);
+  SendMessage(Dialog(), WM_CONTEXTMENU, WPARAM(strip), 0);
+  EXPECT_EQ(gCurrentTrack->eventList, State().parts[4]);
+  EXPECT_EQ(Text(kGenFirstPartButton + 4), std::string(kCheck) + "5");
+  EXPECT_EQ(gCueStart.tick, gSelectionStartTick);
+  EXPECT_EQ(gCueEnd.tick, gSelectionEndTick);
+  EXPECT_NE(gPlaying, 0);
+  EXPECT_EQ(gTransportRequest.load() & kTransportPlay, 0u) << "the waiting play gave way to the cue";
+  EXPECT_NE(gTransportRequest.load() & kTransportCue, 0u);
+}
+
+// Generate with Option held makes new sets one after another, the
+// program going on between them, until Shift is held; the frame's title
+// counts eight parts a set.
+TEST_F(GeneratorWindowTest, GenerateWithOptionHeldRepeatsUntilShiftIsHeld) {
+  ASSERT_NE(MakeShown(), 0u);
+  const int32_t before = SeedHistoryCount();
+  RECT r{};
+  GetClientRect(Item(kGenGenerate), &r);
+  POINT at{r.right / 2, r.bottom / 2};
+  ClientToScreen(Item(kGenGenerate), &at);
+  // On the virtual clock each look at the keys comes at the next scripted
+  // input: Option is seen down at the click, Shift up twice, then down.
+  TimeUseVirtualClock(true);
+  const uint32_t now = TimeMilliseconds();
+  WinScriptKey(now + 5, VK_MENU, true, 0);
+  WinScriptClick(now + 10, at.x, at.y);
+  for (uint32_t step = 1; step <= 3; ++step) WinScriptMouseMove(now + 10 + 10 * step, at.x, at.y + int32_t(step));
+  WinScriptKey(now + 50, VK_SHIFT, true, 0);
+  RunScript();
+  WinInputReset();
+  TimeUseVirtualClock(false);
+  const int32_t sets = SeedHistoryCount() - before;
+  EXPECT_EQ(sets, 2) << "a set each time Shift was up";
+  char title[64] = {};
+  GetWindowText(gFrameWindow, title, int32_t(sizeof title));
+  EXPECT_EQ(std::string(title), std::to_string(sets * kGeneratorParts) + " patterns");
+  ASSERT_NE(State().source, 0u);
+  // Without Option, Generate makes one set.
+  Click(kGenGenerate);
+  EXPECT_EQ(SeedHistoryCount() - before, sets + 1);
+}
+
+// What changes the working settings below the window (the editors) has
+// the window's controls refreshed through the generator's record.
+TEST_F(GeneratorWindowTest, UpdateGeneratorControlsShowsTheWorkingSettings) {
+  ASSERT_NE(MakeShown(), 0u);
+  // As start-up wires it (the program's list of stand-ins shows it wired).
+  const GeneratorWindowCalls saved = gGeneratorWindowCalls;
+  gGeneratorWindowCalls.UpdateGeneratorControls = UpdateGeneratorWindowControls;
+  gGeneratorSettings.enabledAlgorithms = (1u << 4) | (1u << 10);
+  gGeneratorSettings.flags29 |= 0x01;
+  UpdateGeneratorControls();
+  gGeneratorWindowCalls = saved;
+  EXPECT_EQ(Text(kGenAlgorithms), std::string(kGeneratorAlgorithms[4].name) + ", " + kGeneratorAlgorithms[10].name);
+  EXPECT_EQ(SendMessage(Item(kGenJam), BM_GETCHECK, 0, 0), LRESULT(BST_INDETERMINATE));
+}
+
+// The "Save?" question as the user answers it: the answer given, the
+// alerts and the track name asked about counted and kept.
+uint16_t gSaveAnswer = kSaveChangesSave;
+int32_t gSaveQuestions = 0;
+std::string gAskedName;
+uint16_t AnswerSaveQuestion(int16_t alertId) {
+  if (alertId != kSaveChangesAlert) return kAlertNotShown;
+  ++gSaveQuestions;
+  return gSaveAnswer;
+}
+void KeepAskParams(ConstStringPtr p0, ConstStringPtr, ConstStringPtr, ConstStringPtr) {
+  gAskedName = p0 != nullptr ? std::string(reinterpret_cast<const char*>(p0 + 1), p0[0]) : std::string();
+}
+
+// Closing the window while the track holds generated parts asks first,
+// naming the track: Save keeps the parts, Don't Save lets them go and the
+// track shows its own events again; a track with no parts is not asked
+// about.
+TEST_F(GeneratorWindowTest, ClosingTheWindowOnAGeneratedTrackAsksWhetherThePartsStay) {
+  ASSERT_NE(MakeShown(), 0u);
+  // As start-up wires it (the program's list of stand-ins shows it wired).
+  const GeneratorHooks savedGenerators = gGenerators;
+  const UserFeedbackHooks savedFeedback = gUserFeedback;
+  gGenerators.ConfirmGeneratorTrackChange = ConfirmGeneratorTrackChange;
+  gUserFeedback.Ask = AnswerSaveQuestion;
+  gUserFeedback.SetAskParams = KeepAskParams;
+  gSaveQuestions = 0;
+  const std::string name = "Lead Line";
+  std::memset(gCurrentTrack->name, ' ', kTrackNameLength);
+  std::memcpy(gCurrentTrack->name, name.data(), name.size());
+
+  CloseWindowOfKind(gGeneratorWindow->port, false);
+  EXPECT_EQ(gSaveQuestions, 0) << "nothing generated yet";
+  ShowWindow(Dialog(), SW_SHOW);
+  Click(kGenGenerate);
+  Click(kGenFirstPartButton + 1);
+  ASSERT_EQ(gCurrentTrack->eventList, State().parts[1]);
+  gSaveAnswer = kSaveChangesSave;
+  CloseWindowOfKind(gGeneratorWindow->port, false);
+  EXPECT_EQ(gSaveQuestions, 1);
+  EXPECT_EQ(gAskedName, name);
+  EXPECT_NE(State().source, 0u) << "Save keeps the parts";
+  EXPECT_EQ(gCurrentTrack->eventList, State().parts[1]);
+
+  ShowWindow(Dialog(), SW_SHOW);
+  gSaveAnswer = kSaveChangesDontSave;
+  CloseWindowOfKind(gGeneratorWindow->port, false);
+  gGenerators = savedGenerators;
+  gUserFeedback = savedFeedback;
+  EXPECT_EQ(gSaveQuestions, 2);
+  EXPECT_EQ(State().source, 0u) << "Don't Save lets them go";
+  EXPECT_EQ(NotesOf(gCurrentTrack->eventList), source_);
 }
 
 // The preferences dialog's page shown: the dialog's child dialog.

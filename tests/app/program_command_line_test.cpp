@@ -130,7 +130,8 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gAudioEngine.AnyTrackNeedsAudioEngine", "gAudioFilesHooks.LastAudioRegionEnd",
                             "gAudioEngine.StepSourceStreams", "gAudioFilesHooks.MakeDerivedFileSpec",
                             "gSchemeWindows.InvalidateWindowContent", "gAudioFilesHooks.IsFlacFile",
-                            "gAudioFilesHooks.FormatSecondsHms"})
+                            "gAudioFilesHooks.FormatSecondsHms", "gGeneratorWindowCalls.UpdateGeneratorControls",
+                            "gGenerators.ConfirmGeneratorTrackChange"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
   for (const char* waiting : {"gAudioEngine.GetSynthPortTrack"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;

@@ -14,6 +14,7 @@
 #include "model/selection_range.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
+#include "tests/generators/hand_made_generation.h"
 #include "tests/model/section_fixture.h"
 #include "tests/support/track_lists.h"
 
@@ -84,18 +85,12 @@ class PartRecording : public SectionFixture {
     std::vector<uint8_t> bytes = RecordingNoteBytes(own);
     bytes.resize(bytes.size() - kEventEndRecordSize);
     ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, bytes));
-    gSelectionStartTick = kStart;
-    gSelectionEndTick = kEnd;
-    state_ = GetTrackGeneratorState();
-    ASSERT_NE(state_, nullptr);
-    state_->source = gCurrentTrack->eventList;
-    state_->selectionStart = kStart;
-    state_->selectionEnd = kEnd;
-    for (int32_t p = 0; p < kGeneratorParts; ++p) {
+    state_ = HandMadeGeneration(kStart, kEnd, [](int32_t p) {
       std::vector<Heard> notes;
       for (int32_t k = 0; k < 4; ++k) notes.push_back({kStart + k * kQuarter, PartPitch(p)});
-      state_->parts[p] = RecordingListOf(notes);
-    }
+      return RecordingListOf(notes);
+    });
+    ASSERT_NE(state_, nullptr);
     gPlaying = 0;
     gCyclePassCount.store(7);
   }
