@@ -445,6 +445,7 @@ bool HandleKeyboardWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARA
       FillKeyboardWindow(dialog);
       MakeWheels(dialog);
       MakeArpeggiatorPanelSliders(dialog);
+      ForgetArpeggiatorPrompt();
       SendDlgItemMessage(dialog, kKeyboardPresetArrows, UDM_SETRANGE32, WPARAM(-kPresetArrowsRange),
                          LPARAM(kPresetArrowsRange));
       return false;

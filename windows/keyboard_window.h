@@ -92,6 +92,9 @@ bool OnArpeggiatorPanelSlider(HWND dialog, HWND slider);
 // arpeggiator (every arpeggiator's input range in accompaniment mode), and
 // the prompt under the keys says which end to play next.
 void ApplyArpeggiatorRangeChoice();
+// A dialog made anew shows its layout's line under the keys: the next idle
+// pass sets the prompt whatever it was made from before.
+void ForgetArpeggiatorPrompt();
 // The "Keys:" arrows: the next (delta > 0) or previous preset.
 void StepArpeggiatorPreset(int32_t delta);
 

@@ -535,6 +535,47 @@ TEST_F(KeyboardWindow, ThePromptSaysWhenThruIsOffForTheKeysOrTheArpeggiator) {
   EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
 }
 
+// The idle pass makes the line again only when what it is made from
+// changed: each such change still shows, and so does a window made anew
+// after nothing changed at all.
+TEST_F(KeyboardWindow, ThePromptFollowsTheInputsTheCurrentArpeggiatorAndAWindowMadeAnew) {
+  ASSERT_NE(MakeShown(), 0u);
+  queue_.inputFlags = 0;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
+  // Without inputs there is no thru to miss; the input back, there is.
+  gMidiInputList = nullptr;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "");
+  gMidiInputList = &queue_;
+  ShowKeyboardOctave();
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
+  // A window made anew, nothing changed since the last one's pass.
+  DestroyWindow(Dialog());
+  ASSERT_NE(MakeShown(), 0u);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
+  // Another arpeggiator made current while its low end is to be played,
+  // the input feeding neither (it feeds arpeggiator 2).
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.stream = 1;
+  Click(kKeyboardArpeggiatorBox);
+  ASSERT_TRUE(ArpeggiatorPanelShown());
+  Choose(kKeyboardOptionsButton, 100 + 2);
+  Click(kKeyboardInButton);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 3");
+  Choose(kKeyboardOptionsButton, 100 + 0);
+  ASSERT_EQ(gArpRangeMode.load(), kArpRangeInLow);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 1");
+  // The input's routing changed under the same mode and arpeggiator.
+  queue_.thru.stream = 0;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Select Low Note");
+}
+
 TEST_F(KeyboardWindow, ARightClickOnAPageButtonOrTheArpeggiatorBoxLearnsTheRemoteCommandThatPressesIt) {
   ASSERT_NE(MakeShown(), 0u);
   Click(kKeyboardArpeggiatorBox);
