@@ -399,6 +399,12 @@ struct PromptSource {
 };
 // What the line shown was made from; no dialog until a pass shows one.
 PromptSource gPromptShown{};
+// The dialog whose panel was last shown (on) or hidden, and which.
+struct PanelSetting {
+  HWND dialog = 0;
+  bool on = false;
+};
+PanelSetting gPanelSet{};
 
 PromptSource ReadPromptSource(HWND dialog) {
   PromptSource source;
@@ -456,7 +462,15 @@ void ApplyArpeggiatorRangeChoice() {
   if (prompt != shown) SetDlgItemText(dialog, kKeyboardPromptItem, prompt.c_str());
 }
 
-void ForgetArpeggiatorPrompt() { gPromptShown = PromptSource{}; }
+void ForgetShownArpeggiatorPanel() {
+  gPromptShown = PromptSource{};
+  gPanelSet = PanelSetting{};
+}
+
+bool ArpeggiatorPanelSetTo(bool on) {
+  const HWND dialog = PanelDialog();
+  return dialog != 0 && gPanelSet.dialog == dialog && gPanelSet.on == on;
+}
 
 bool ArpeggiatorPanelShown() {
   const HWND dialog = PanelDialog();
@@ -518,6 +532,7 @@ void SetArpeggiatorPanel(bool on) {
     gFullHeight = client.bottom;
   }
   if (on && PanelRecord() == nullptr) SelectArpeggiator(gCurrentArpeggiatorIndex);
+  gPanelSet = {dialog, on};
   for (int16_t item : kPanelItems) ShowWindow(GetDlgItem(dialog, item), on ? SW_SHOWNA : SW_HIDE);
   SizeClient(dialog, on ? gFullHeight : PanelTop(dialog));
   if ((IsDlgButtonChecked(dialog, kKeyboardArpeggiatorBox) != 0) != on)

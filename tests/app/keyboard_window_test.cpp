@@ -535,10 +535,10 @@ TEST_F(KeyboardWindow, ThePromptSaysWhenThruIsOffForTheKeysOrTheArpeggiator) {
   EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
 }
 
-// The idle pass makes the line again only when what it is made from
-// changed: each such change still shows, and so does a window made anew
-// after nothing changed at all.
-TEST_F(KeyboardWindow, ThePromptFollowsTheInputsTheCurrentArpeggiatorAndAWindowMadeAnew) {
+// The idle pass makes the line and sets the panel again only when what
+// they are made from changed: each such change still shows, and so does a
+// window made anew after nothing changed at all.
+TEST_F(KeyboardWindow, ThePromptAndPanelFollowEachChangeAndAWindowMadeAnew) {
   ASSERT_NE(MakeShown(), 0u);
   queue_.inputFlags = 0;
   ShowKeyboardOctave();
@@ -574,6 +574,15 @@ TEST_F(KeyboardWindow, ThePromptFollowsTheInputsTheCurrentArpeggiatorAndAWindowM
   queue_.thru.stream = 0;
   ShowKeyboardOctave();
   EXPECT_EQ(Text(kKeyboardPromptItem), "Select Low Note");
+  // Documents read switch the arpeggiators off and on again: the panel
+  // follows each at the next pass.
+  SetRealTimeArpeggiatorOn(0);
+  ShowKeyboardOctave();
+  EXPECT_FALSE(ArpeggiatorPanelShown());
+  SetRealTimeArpeggiatorOn(1);
+  ShowKeyboardOctave();
+  EXPECT_TRUE(ArpeggiatorPanelShown());
+  EXPECT_EQ(IsDlgButtonChecked(Dialog(), kKeyboardArpeggiatorBox), 1u);
 }
 
 TEST_F(KeyboardWindow, ARightClickOnAPageButtonOrTheArpeggiatorBoxLearnsTheRemoteCommandThatPressesIt) {
