@@ -109,6 +109,16 @@ class KeyboardWindow : public MenuFixture {
     return dialog;
   }
   static HWND Dialog() { return gKeyboardWindow->window; }
+  // The panel shown, arpeggiator `arp` (from 0) made current from the
+  // Options menu and the choice of the input range started, then the idle
+  // pass.
+  static void StartInRangeChoiceOn(int32_t arp) {
+    Click(kKeyboardArpeggiatorBox);
+    ASSERT_TRUE(ArpeggiatorPanelShown());
+    Choose(kKeyboardOptionsButton, UINT(100 + arp));
+    Click(kKeyboardInButton);
+    ShowKeyboardOctave();
+  }
   static HWND Item(int32_t item) { return GetDlgItem(Dialog(), item); }
   static std::string Text(int32_t item) {
     char text[64] = {};
@@ -514,12 +524,8 @@ TEST_F(KeyboardWindow, ThePromptSaysWhenThruIsOffForTheKeysOrTheArpeggiator) {
   queue_.thru.stream = 0;
   ShowKeyboardOctave();
   EXPECT_EQ(Text(kKeyboardPromptItem), "");
-  Click(kKeyboardArpeggiatorBox);
-  ASSERT_TRUE(ArpeggiatorPanelShown());
   // Arpeggiator 3 is current; the input feeds arpeggiator 1.
-  Choose(kKeyboardOptionsButton, 100 + 2);
-  Click(kKeyboardInButton);
-  ShowKeyboardOctave();
+  ASSERT_NO_FATAL_FAILURE(StartInRangeChoiceOn(2));
   EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 3");
   queue_.thru.stream = 2;
   ShowKeyboardOctave();
@@ -560,11 +566,7 @@ TEST_F(KeyboardWindow, ThePromptAndPanelFollowEachChangeAndAWindowMadeAnew) {
   // the input feeding neither (it feeds arpeggiator 2).
   queue_.inputFlags = kInputThruOn;
   queue_.thru.stream = 1;
-  Click(kKeyboardArpeggiatorBox);
-  ASSERT_TRUE(ArpeggiatorPanelShown());
-  Choose(kKeyboardOptionsButton, 100 + 2);
-  Click(kKeyboardInButton);
-  ShowKeyboardOctave();
+  ASSERT_NO_FATAL_FAILURE(StartInRangeChoiceOn(2));
   EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 3");
   Choose(kKeyboardOptionsButton, 100 + 0);
   ASSERT_EQ(gArpRangeMode.load(), kArpRangeInLow);
