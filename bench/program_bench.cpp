@@ -451,4 +451,36 @@ void BM_Playing31TracksBesidePlainJackPlayer(benchmark::State& state) {
 }
 BENCHMARK(BM_Playing31TracksBesidePlainJackPlayer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+const std::string kDemoSong = std::string(KESTEL_BINARY_DIR) + "/share/kestel/demo.bysq";
+
+bool ProgramStarted() { return true; }
+
+// Headless with no audio device, the demo song played by the program's own
+// clock: the clock thread's wakes a second and share of a core, and the
+// program's share, from a settle after the start on. A clock woken for
+// every tick would wake as often as the song has ticks a second.
+void BM_PlayingTheDemoOnItsOwnClock(benchmark::State& state) {
+  const ProgramHome home;
+  const std::vector<std::string> program = {
+      kProgram, "--headless", "--script",
+      Script("play-demo.ks", "wait document demo.bysq\nplay\nwait bar 2\nwait ms 60000\nquit\n"), kDemoSong};
+  double programShare = 0, clockShare = 0, clockWakes = 0;
+  bool played = true;
+  for (auto _ : state) {
+    double clock = 0, wakes = 0;
+    const double k = ShareOnceReady(program, ProgramStarted, kPlayingSeconds, &clock, &wakes);
+    played = played && k >= 0;
+    programShare += k;
+    clockShare += clock;
+    clockWakes += wakes;
+  }
+  if (!played) return state.SkipWithError("the demo song did not play to its measured end");
+  const double runs = double(state.iterations());
+  state.counters["cpu_percent"] = programShare / runs;
+  state.counters["clock_thread_percent"] = clockShare / runs;
+  state.counters["clock_wakes_per_s"] = clockWakes / runs;
+  state.SetLabel(LoadAverage());
+}
+BENCHMARK(BM_PlayingTheDemoOnItsOwnClock)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

@@ -386,15 +386,51 @@ bool AnyInputFeeds(int32_t arp) {
   return false;
 }
 
+// All the line under the keys is made from, read in a few loads: the idle
+// pass makes and shows the line again only when one of them changed (it
+// runs many times a second while the song plays, and the line seldom
+// changes).
+struct PromptSource {
+  HWND dialog = 0;
+  uint8_t mode = kArpRangeNone;
+  int32_t arp = 0;
+  bool anyInput = false;
+  bool anyThru = false;
+  bool feedsArp = false;
+  bool operator==(const PromptSource& o) const {
+    return dialog == o.dialog && mode == o.mode && arp == o.arp && anyInput == o.anyInput && anyThru == o.anyThru &&
+           feedsArp == o.feedsArp;
+  }
+};
+// What the line shown was made from; no dialog until a pass shows one.
+PromptSource gPromptShown{};
+// The dialog whose panel was last shown (on) or hidden, and which.
+struct PanelSetting {
+  HWND dialog = 0;
+  bool on = false;
+};
+PanelSetting gPanelSet{};
+
+PromptSource ReadPromptSource(HWND dialog) {
+  PromptSource source;
+  source.dialog = dialog;
+  source.mode = gArpRangeMode.load(std::memory_order_acquire);
+  source.arp = gCurrentArpeggiatorIndex;
+  source.anyInput = gMidiInputList != nullptr;
+  source.anyThru = AnyInputThru();
+  source.feedsArp = AnyInputFeeds(source.arp);
+  return source;
+}
+
 // The line under the keys: which end of a range to play next, or why
 // playing would not be heard.
-std::string RangePrompt(uint8_t mode) {
+std::string RangePrompt(const PromptSource& source) {
+  const uint8_t mode = source.mode;
   if (mode == kArpRangeInLow || mode == kArpRangeOutLow)
-    return AnyInputFeeds(gCurrentArpeggiatorIndex) ? "Select Low Note"
-                                                   : "MIDI Thru Off For Arp " + std::to_string(gCurrentArpeggiatorIndex + 1);
+    return source.feedsArp ? "Select Low Note" : "MIDI Thru Off For Arp " + std::to_string(source.arp + 1);
   if (mode == kArpRangeInHigh || mode == kArpRangeOutHigh) return "Select High Note";
   if (mode != kArpRangeNone) return "";
-  return gMidiInputList != nullptr && !AnyInputThru() ? "Keyboard MIDI Thru Off" : "";
+  return source.anyInput && !source.anyThru ? "Keyboard MIDI Thru Off" : "";
 }
 
 }  // namespace
@@ -422,10 +458,23 @@ void ApplyArpeggiatorRangeChoice() {
     gDocumentDirty = 1;
     RedrawKeyboardKeys();
   }
-  const std::string prompt = RangePrompt(gArpRangeMode.load(std::memory_order_acquire));
+  const PromptSource source = ReadPromptSource(dialog);
+  if (source == gPromptShown) return;
+  gPromptShown = source;
+  const std::string prompt = RangePrompt(source);
   char shown[32] = {};
   GetDlgItemText(dialog, kKeyboardPromptItem, shown, int32_t(sizeof shown));
   if (prompt != shown) SetDlgItemText(dialog, kKeyboardPromptItem, prompt.c_str());
+}
+
+void ForgetShownArpeggiatorPanel() {
+  gPromptShown = PromptSource{};
+  gPanelSet = PanelSetting{};
+}
+
+bool ArpeggiatorPanelSetTo(bool on) {
+  const HWND dialog = PanelDialog();
+  return dialog != 0 && gPanelSet.dialog == dialog && gPanelSet.on == on;
 }
 
 bool ArpeggiatorPanelShown() {
@@ -488,6 +537,7 @@ void SetArpeggiatorPanel(bool on) {
     gFullHeight = client.bottom;
   }
   if (on && PanelRecord() == nullptr) SelectArpeggiator(gCurrentArpeggiatorIndex);
+  gPanelSet = {dialog, on};
   for (int16_t item : kPanelItems) ShowWindow(GetDlgItem(dialog, item), on ? SW_SHOWNA : SW_HIDE);
   SizeClient(dialog, on ? gFullHeight : PanelTop(dialog));
   if ((IsDlgButtonChecked(dialog, kKeyboardArpeggiatorBox) != 0) != on)

@@ -421,7 +421,7 @@ void ShowKeyboardOctave() {
   }
   // A document read or reset may have switched the arpeggiators.
   const bool on = gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0;
-  if (ArpeggiatorPanelShown() != on) SetArpeggiatorPanel(on);
+  if (!ArpeggiatorPanelSetTo(on)) SetArpeggiatorPanel(on);
   ApplyArpeggiatorRangeChoice();
   if (on) FollowPlayingStep();
 }
@@ -445,6 +445,7 @@ bool HandleKeyboardWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARA
       FillKeyboardWindow(dialog);
       MakeWheels(dialog);
       MakeArpeggiatorPanelSliders(dialog);
+      ForgetShownArpeggiatorPanel();
       SendDlgItemMessage(dialog, kKeyboardPresetArrows, UDM_SETRANGE32, WPARAM(-kPresetArrowsRange),
                          LPARAM(kPresetArrowsRange));
       return false;

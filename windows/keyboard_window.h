@@ -76,6 +76,9 @@ int32_t KeyboardMouseNote();
 // and the window shrinks back to the keyboard.
 void SetArpeggiatorPanel(bool on);
 bool ArpeggiatorPanelShown();
+// Whether SetArpeggiatorPanel last showed (on) or hid the panel of the
+// dialog there now: the idle pass's check, which reads no item.
+bool ArpeggiatorPanelSetTo(bool on);
 // The panel's controls show the current page of the current arpeggiator.
 void RefreshArpeggiatorPanel();
 // A press on one of the panel's buttons or boxes; false when the item is
@@ -92,6 +95,9 @@ bool OnArpeggiatorPanelSlider(HWND dialog, HWND slider);
 // arpeggiator (every arpeggiator's input range in accompaniment mode), and
 // the prompt under the keys says which end to play next.
 void ApplyArpeggiatorRangeChoice();
+// A dialog made anew shows its layout's panel and line under the keys: the
+// next idle pass sets them whatever they were made from before.
+void ForgetShownArpeggiatorPanel();
 // The "Keys:" arrows: the next (delta > 0) or previous preset.
 void StepArpeggiatorPreset(int32_t delta);
 

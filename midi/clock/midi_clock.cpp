@@ -13,11 +13,13 @@
 // mode the timer sleeps through the periods before the next tick falls due:
 // they would only count the balance down, so each step still runs in the
 // very period it would run in were the timer woken every period. While the
-// song follows the audio device, the timer also sleeps through the ticks
-// the scheduler finds empty (TicksWithoutWork): they run back to back in the
-// wake of the next tick with work, each a step of its own, and only the
-// wake's last step asks the device where it stands, so the catch-up still
-// counts every tick.
+// song plays by its own clock or follows the audio device, the timer also
+// sleeps through the ticks the scheduler finds empty (TicksWithoutWork):
+// they run back to back in the wake of the next tick with work, each a step
+// of its own, and only the wake's last step asks the device where it
+// stands, so the catch-up still counts every tick. A stop asked during such
+// a sleep cuts it short and is applied after the ticks that fell due
+// before it was asked.
 #include "midi/clock/midi_clock.h"
 
 #include <algorithm>
@@ -133,14 +135,17 @@ void IdleStep() {
   ReleaseEngineLock();
 }
 
-void InternalPlayStep() {
+// stopLater: a step that fell due before a stop already asked was, in a
+// wake the stop's request cut short; it runs as it did then, and a later
+// step applies the stop.
+void InternalPlayStep(bool stopLater) {
   CountMidiClock();
   if (!TryEngineLock()) {
     // Owed; once the count wraps past 32767 the clock gives up and stops.
     if (gTicksBehind.fetch_add(1, std::memory_order_relaxed) == INT16_MAX) SetTransportRequestBits(kTransportStop);
     return;
   }
-  if (TransportRequestHas(kTransportStop)) {
+  if (!stopLater && TransportRequestHas(kTransportStop)) {
     StopMidiPlayback(false);
     ReleaseEngineLock();
     return;
@@ -175,10 +180,10 @@ void OwedPass() {
 // merged: an empty tick run in the wake of a later one. Its source would be
 // asked where it stands at a time that has already passed: the step runs as
 // one that found the clock on time, and the wake's last step asks, with
-// every tick before it counted.
-void SyncedPlayStep(bool merged) {
+// every tick before it counted. stopLater as for the internal step.
+void SyncedPlayStep(bool merged, bool stopLater) {
   gSyncStepCount.fetch_add(1, std::memory_order_relaxed);
-  if (TransportRequestHas(kTransportStop)) return;
+  if (!stopLater && TransportRequestHas(kTransportStop)) return;
   if (!TryEngineLock()) {
     if (gTicksBehind.fetch_add(1, std::memory_order_relaxed) + 1 > gBehindLimit.load(std::memory_order_relaxed)) {
       PostEngineError(kMsgTooSlowForPlayback);
@@ -226,11 +231,11 @@ void SyncedPlayStep(bool merged) {
   ReleaseEngineLock();
 }
 
-void RunStep(bool merged = false) {
+void RunStep(bool merged = false, bool stopLater = false) {
   switch (gMidiTimer.mode.load(std::memory_order_relaxed)) {
     case kClockModeIdle: IdleStep(); break;
-    case kClockModeInternalPlay: InternalPlayStep(); break;
-    case kClockModeSyncedPlay: SyncedPlayStep(merged); break;
+    case kClockModeInternalPlay: InternalPlayStep(stopLater); break;
+    case kClockModeSyncedPlay: SyncedPlayStep(merged, stopLater); break;
     default: break;
   }
 }
@@ -272,22 +277,23 @@ void MakeUpSkippedPeriods(MidiTimerRecord* timer, uint32_t skipped) {
 int32_t gMergedTicks = 0;
 
 // The microseconds until the first tick that may have work, the next one
-// due in `balance`. Following the audio device, the ticks before it that the
-// scheduler finds empty are merged into its wake, as many as fit in the
-// longest sleep; they still run, each as a tick of its own, in that wake.
+// due in `balance`. Played by its own clock or following the audio device,
+// the ticks before it that the scheduler finds empty are merged into its
+// wake, as many as fit in the longest sleep; they still run, each as a tick
+// of its own, in that wake.
 int64_t MicrosToNextWork(const MidiTimerRecord* timer, int32_t balance) {
   gMergedTicks = 0;
-  // Only while the song follows the audio device: there the device's
-  // position, asked at the end of each wake, keeps the song where it is.
-  // Played by its own clock, or following MIDI clock or time code, the
-  // song's position stays visible tick by tick.
-  if (timer->mode.load(std::memory_order_relaxed) != kClockModeSyncedPlay ||
-      timer->syncTickHandler.load(std::memory_order_relaxed) != AudioClockSyncHandler) {
-    return balance;
-  }
+  // Following MIDI clock or time code, each tick answers the source as it
+  // comes (the device's position, asked at the end of each wake, keeps a
+  // song that follows the device where it is).
+  const uint32_t mode = timer->mode.load(std::memory_order_relaxed);
+  const bool followsDevice = mode == kClockModeSyncedPlay &&
+                             timer->syncTickHandler.load(std::memory_order_relaxed) == AudioClockSyncHandler;
+  if (mode != kClockModeInternalPlay && !followsDevice) return balance;
   // The key map is polled once per tick; a closed gate waits for the source.
-  if (gKeyboardFocus.load(std::memory_order_relaxed) != 0 || gClockRunning.load(std::memory_order_relaxed) == 0 ||
-      gClockPrimed.load(std::memory_order_relaxed) == 0) {
+  if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) return balance;
+  if (followsDevice && (gClockRunning.load(std::memory_order_relaxed) == 0 ||
+                        gClockPrimed.load(std::memory_order_relaxed) == 0)) {
     return balance;
   }
   const int64_t longest = int64_t(kMaxSleepPeriods) * timer->periodMicros;
@@ -337,13 +343,18 @@ void OnMidiTimer(uint32_t, uint32_t, uintptr_t user, uintptr_t, uintptr_t) {
     MakeUpSkippedPeriods(timer, skipped);
   }
   int32_t balance = timer->balance - timer->periodMicros * int32_t(MmTimerPeriodsElapsed());
+  // A stop asked while the timer slept cut the sleep short, so it was asked
+  // in this wake's last period: the ticks due in the periods before it ran,
+  // on a clock woken every period, before anyone asked.
+  const bool stopAsked = TransportRequestHas(kTransportStop);
   while (balance <= 0) {
+    const bool dueBeforeThisPeriod = balance <= -timer->periodMicros;
     balance += NextTickMicros(timer);
     // A merged tick followed by another in this wake; the wake's last step
     // runs as it always does.
     const bool merged = gMergedTicks > 0 && balance <= 0;
     if (gMergedTicks > 0) --gMergedTicks;
-    RunStep(merged);
+    RunStep(merged, stopAsked && dueBeforeThisPeriod);
     if (gKeyboardFocus.load(std::memory_order_relaxed) != 0) gGenerators.PollKeyboardMap();
   }
   timer->balance = balance;

@@ -115,6 +115,16 @@ class KeyboardWindow : public MenuFixture {
     return dialog;
   }
   static HWND Dialog() { return gKeyboardWindow->window; }
+  // The panel shown, arpeggiator `arp` (from 0) made current from the
+  // Options menu and the choice of the input range started, then the idle
+  // pass.
+  static void StartInRangeChoiceOn(int32_t arp) {
+    Click(kKeyboardArpeggiatorBox);
+    ASSERT_TRUE(ArpeggiatorPanelShown());
+    Choose(kKeyboardOptionsButton, UINT(100 + arp));
+    Click(kKeyboardInButton);
+    ShowKeyboardOctave();
+  }
   static HWND Item(int32_t item) { return GetDlgItem(Dialog(), item); }
   static std::string Text(int32_t item) {
     char text[64] = {};
@@ -520,12 +530,8 @@ TEST_F(KeyboardWindow, ThePromptSaysWhenThruIsOffForTheKeysOrTheArpeggiator) {
   queue_.thru.stream = 0;
   ShowKeyboardOctave();
   EXPECT_EQ(Text(kKeyboardPromptItem), "");
-  Click(kKeyboardArpeggiatorBox);
-  ASSERT_TRUE(ArpeggiatorPanelShown());
   // Arpeggiator 3 is current; the input feeds arpeggiator 1.
-  Choose(kKeyboardOptionsButton, 100 + 2);
-  Click(kKeyboardInButton);
-  ShowKeyboardOctave();
+  ASSERT_NO_FATAL_FAILURE(StartInRangeChoiceOn(2));
   EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 3");
   queue_.thru.stream = 2;
   ShowKeyboardOctave();
@@ -539,6 +545,52 @@ TEST_F(KeyboardWindow, ThePromptSaysWhenThruIsOffForTheKeysOrTheArpeggiator) {
   Click(kKeyboardOutButton);
   ShowKeyboardOctave();
   EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
+}
+
+// The idle pass makes the line and sets the panel again only when what
+// they are made from changed: each such change still shows, and so does a
+// window made anew after nothing changed at all.
+TEST_F(KeyboardWindow, ThePromptAndPanelFollowEachChangeAndAWindowMadeAnew) {
+  ASSERT_NE(MakeShown(), 0u);
+  queue_.inputFlags = 0;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
+  // Without inputs there is no thru to miss; the input back, there is.
+  gMidiInputList = nullptr;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "");
+  gMidiInputList = &queue_;
+  ShowKeyboardOctave();
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
+  // A window made anew, nothing changed since the last one's pass.
+  DestroyWindow(Dialog());
+  ASSERT_NE(MakeShown(), 0u);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Keyboard MIDI Thru Off");
+  // Another arpeggiator made current while its low end is to be played,
+  // the input feeding neither (it feeds arpeggiator 2).
+  queue_.inputFlags = kInputThruOn;
+  queue_.thru.stream = 1;
+  ASSERT_NO_FATAL_FAILURE(StartInRangeChoiceOn(2));
+  EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 3");
+  Choose(kKeyboardOptionsButton, 100 + 0);
+  ASSERT_EQ(gArpRangeMode.load(), kArpRangeInLow);
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "MIDI Thru Off For Arp 1");
+  // The input's routing changed under the same mode and arpeggiator.
+  queue_.thru.stream = 0;
+  ShowKeyboardOctave();
+  EXPECT_EQ(Text(kKeyboardPromptItem), "Select Low Note");
+  // Documents read switch the arpeggiators off and on again: the panel
+  // follows each at the next pass.
+  SetRealTimeArpeggiatorOn(0);
+  ShowKeyboardOctave();
+  EXPECT_FALSE(ArpeggiatorPanelShown());
+  SetRealTimeArpeggiatorOn(1);
+  ShowKeyboardOctave();
+  EXPECT_TRUE(ArpeggiatorPanelShown());
+  EXPECT_EQ(IsDlgButtonChecked(Dialog(), kKeyboardArpeggiatorBox), 1u);
 }
 
 TEST_F(KeyboardWindow, ARightClickOnAPageButtonOrTheArpeggiatorBoxLearnsTheRemoteCommandThatPressesIt) {

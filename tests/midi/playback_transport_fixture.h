@@ -141,9 +141,13 @@ class TransportSong : public PlaybackSong {
     }
     return periods;
   }
-  // Steps the clock until the engine reaches the tick (or leaves play).
+  // Steps the clock until the engine reaches the tick (or leaves play), at
+  // the tick itself: each period's sleep is cut short, so every period
+  // wakes the clock and runs just the ticks due in it. A wake that merged
+  // the empty ticks before the next one with work would run past the tick.
   static void RunClockToTick(int32_t tick) {
     for (int32_t guard = 0; gTickCount.load() < tick && IsMidiClockPlaying() && guard < 1000000; ++guard) {
+      CutClockSleep();
       MmTimerStep(1);
     }
   }

@@ -619,6 +619,98 @@ TEST_F(FollowingTheDevice, ANoteInsertedWhileTheClockSleepsThroughEmptyTicksGoes
   EXPECT_EQ(found, 1) << "the inserted note at " << insertedAt;
 }
 
+// The sparse song on the program's own clock, whose timer sleeps through
+// the empty ticks too. Beside the same play on a clock woken every period
+// (each sleep cut short before the period), every message goes out in the
+// same period at the same tick, and a stop asked midway through a sleep
+// stops the song at the same tick: the ticks that fell due before the stop
+// was asked still run, and none after it.
+class SparseSongOnItsOwnClock : public FollowingTheDevice {
+ protected:
+  void SetUp() override {
+    FollowingTheDevice::SetUp();
+    if (HasFatalFailure()) return;
+    gAudioEngine = hooks_;  // no device to follow
+  }
+  struct OwnPlay {
+    std::vector<Stamped> sent;
+    int32_t wakes = 0;
+    int32_t stoppedAt = 0;
+  };
+  // Plays from tick 1 until the clock leaves play or `until` periods have
+  // run; at `stopPeriod` the stop is asked (the request alone, as the
+  // interface thread asks it) before that period is stepped.
+  static OwnPlay Play(int32_t stopPeriod, int32_t until, bool everyPeriod) {
+    OwnPlay played;
+    LocateSongPosition(1);
+    Request(kTransportPlay);
+    EXPECT_EQ(gMidiTimer.mode.load(), kClockModeInternalPlay);
+    const auto collect = [&](int32_t period) {
+      for (int32_t port = 0; port < 2; ++port) {
+        for (const SentMessage& m : Sent(port)) played.sent.push_back({period, m.tick, m.bytes});
+      }
+    };
+    int32_t last = gTickCount.load();
+    for (int32_t period = 1; period <= until && IsMidiClockPlaying(); ++period) {
+      if (period == stopPeriod) SetTransportRequestBits(kTransportStop);
+      collect(0);
+      if (everyPeriod) CutClockSleep();
+      MmTimerStep(1);
+      collect(period);
+      if (gTickCount.load() != last) ++played.wakes;
+      last = gTickCount.load();
+    }
+    played.stoppedAt = gTickCount.load();
+    Request(kTransportStop);
+    SettleTransport();
+    collect(0);
+    return played;
+  }
+  // A SysEx goes out when its output's worker sends it, in a period of its
+  // own choosing: the clock's messages are compared.
+  static std::vector<Stamped> ClockSent(const OwnPlay& played) {
+    std::vector<Stamped> out;
+    for (const Stamped& m : played.sent) {
+      if (!m.bytes.empty() && m.bytes[0] != 0xF0) out.push_back(m);
+    }
+    return out;
+  }
+  static void ExpectSame(const OwnPlay& merged, const OwnPlay& everyPeriod, int32_t stopPeriod) {
+    EXPECT_EQ(merged.stoppedAt, everyPeriod.stoppedAt) << "stop asked before period " << stopPeriod;
+    const std::vector<Stamped> mergedSent = ClockSent(merged);
+    const std::vector<Stamped> everySent = ClockSent(everyPeriod);
+    ASSERT_EQ(mergedSent.size(), everySent.size()) << "stop asked before period " << stopPeriod;
+    for (size_t i = 0; i < mergedSent.size(); ++i) {
+      const Stamped& a = mergedSent[i];
+      const Stamped& b = everySent[i];
+      EXPECT_TRUE(a.period == b.period && a.tick == b.tick && a.bytes == b.bytes)
+          << "message " << i << ": period " << a.period << " / " << b.period << ", tick " << a.tick << " / "
+          << b.tick;
+    }
+  }
+};
+
+TEST_F(SparseSongOnItsOwnClock, EachMessageGoesOutInThePeriodAClockWokenEveryPeriodSendsIt) {
+  constexpr int32_t kPeriods = 2000;  // past the fourth note
+  const OwnPlay merged = Play(kPeriods, kMostPeriods, false);
+  const OwnPlay everyPeriod = Play(kPeriods, kMostPeriods, true);
+  ExpectSame(merged, everyPeriod, kPeriods);
+  ASSERT_GT(merged.stoppedAt, 3 * kSparseTrackStep);
+  EXPECT_LT(merged.wakes * 3, merged.stoppedAt) << merged.wakes << " wakes for " << merged.stoppedAt << " ticks";
+}
+
+TEST_F(SparseSongOnItsOwnClock, AStopAskedWhileTheClockSleepsStopsAtTheTickAClockWokenEveryPeriodStopsAt) {
+  // Between the first note's end and the second note: the clock sleeps
+  // through 20 periods at a time, so most of these fall inside a sleep.
+  for (int32_t stopPeriod = 290; stopPeriod <= 312; ++stopPeriod) {
+    const OwnPlay merged = Play(stopPeriod, kMostPeriods, false);
+    const OwnPlay everyPeriod = Play(stopPeriod, kMostPeriods, true);
+    ExpectSame(merged, everyPeriod, stopPeriod);
+    EXPECT_GT(merged.stoppedAt, 2 * kSparseNoteLength);
+    EXPECT_LT(merged.stoppedAt, kSparseTrackStep);
+  }
+}
+
 // A play measures the device from its own start: neither the elapsed time
 // an earlier play left behind nor a start past tick 1 is taken for a device
 // far ahead or behind, which would have the clock race to catch up or wait.
