@@ -9,6 +9,7 @@
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/overview_files.h"
 #include "audiofiles/overview_jobs.h"
+#include "audiofiles/tempo_anchors.h"
 #include "audiofiles/track_audio.h"
 #include "docs/media_folder.h"
 #include "model/audiofiles_hooks.h"
@@ -34,6 +35,9 @@ void WireAudioFiles() {
   gAudioFilesHooks.IsFlacFile = IsFlacFile;
   gAudioFilesHooks.FormatSecondsHms = FormatSecondsHms;
   gAudioFilesHooks.PurgeAudioFileTable = PurgeAudioFileTable;
+  gAudioFilesHooks.RelocateAudioAfterTempoChange = RelocateAudioAfterTempoChange;
+  gAudioFilesHooks.RetimeAudioTracks = RetimeAudioTracks;
+  gAudioFilesHooks.UpdateAudioRegionTimes = UpdateAudioRegionTimes;
   gAudioFilesHooks.MakeDerivedFileSpec = [](FileReply* reply, ConstStringPtr extension, ConstStringPtr source,
                                             uint8_t strip) { return MakeDerivedFileSpec(reply, extension, source, strip != 0); };
 }
