@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/region_editing.h"
 #include "core/user_feedback.h"
