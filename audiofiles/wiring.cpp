@@ -11,6 +11,7 @@
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/tempo_anchors.h"
 #include "audiofiles/track_audio.h"
+#include "audiofiles/track_audio_files.h"
 #include "docs/media_folder.h"
 #include "model/audiofiles_hooks.h"
 
@@ -38,6 +39,7 @@ void WireAudioFiles() {
   gAudioFilesHooks.RelocateAudioAfterTempoChange = RelocateAudioAfterTempoChange;
   gAudioFilesHooks.RetimeAudioTracks = RetimeAudioTracks;
   gAudioFilesHooks.UpdateAudioRegionTimes = UpdateAudioRegionTimes;
+  gAudioFilesHooks.ReleaseIdleAudioData = ReleaseIdleAudioData;
   gAudioFilesHooks.MakeDerivedFileSpec = [](FileReply* reply, ConstStringPtr extension, ConstStringPtr source,
                                             uint8_t strip) { return MakeDerivedFileSpec(reply, extension, source, strip != 0); };
 }
