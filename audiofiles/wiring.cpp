@@ -36,6 +36,7 @@ void WireAudioFiles() {
   gAudioFilesHooks.IsFlacFile = IsFlacFile;
   gAudioFilesHooks.FormatSecondsHms = FormatSecondsHms;
   gAudioFilesHooks.PurgeAudioFileTable = PurgeAudioFileTable;
+  gAudioFilesHooks.BuildAudioLinks = PrepareAudioLinksForSave;
   gAudioFilesHooks.RelocateAudioAfterTempoChange = RelocateAudioAfterTempoChange;
   gAudioFilesHooks.RetimeAudioTracks = RetimeAudioTracks;
   gAudioFilesHooks.UpdateAudioRegionTimes = UpdateAudioRegionTimes;
