@@ -18,6 +18,8 @@
 #include "model/audiofiles_hooks.h"
 #include "model/menu_switches.h"
 #include "model/region_table.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/model/tempo_fixture.h"
 
@@ -212,6 +214,27 @@ TEST_F(TempoRegionAnchors, ARegionGetsBackItsLengthOnlyAsFarAsItsFileGoes) {
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[3], (Placed{false, 3000, kByteOffsetB}));
   EXPECT_EQ(records[1], (Placed{false, kFramesA, 0}));
+}
+
+// The Tempo command is one undo step: undoing it brings back the tempo and
+// the regions' places together.
+TEST_F(TempoRegionAnchors, UndoingANewTempoPutsTheRegionsBack) {
+  MakeCurrentSectionUndoable(4);
+  if (HasFatalFailure()) return;
+  const uint16_t file = FileOfFrames(40000);
+  gCurrentTrack->kind = kTrackKindAudio;
+  gCurrentTrack->audioData = SongAudio(file);
+  Tie(true);
+  gCurrentSection->defaultTempo = 1200;
+  const std::vector<Placed> before = Records(gCurrentTrack->audioData);
+  RunTempoChange(TempoChange{1, gCurrentSection->sectionLength, false, 600, 600});
+  ASSERT_NE(Records(gCurrentTrack->audioData), before);
+  ASSERT_TRUE(CanUndo());
+  UndoLastStep();
+  EXPECT_EQ(gCurrentSection->defaultTempo, 1200);
+  EXPECT_EQ(Records(gCurrentTrack->audioData), before);
+  DropUndoRecords(1, false);
+  for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
 }
 
 // A track routed like an audio track that holds no audio: its automation
