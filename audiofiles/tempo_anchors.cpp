@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/audio_regions.h"
@@ -116,6 +117,25 @@ bool SectionHasAudioData() {
   return false;
 }
 
+// Whether the run after the change has anything to move: a channel whose
+// automation waits in ticks, or (when regions are to follow) an anchored
+// region. Play goes on untouched when nothing is.
+void FindWorkToDo(void* data) {
+  auto* found = static_cast<std::pair<bool, bool>*>(data);
+  const AudioChannelData* channel = AudioChannelDataOf(gCurrentTrack->audioData);
+  if (channel == nullptr || found->second) return;
+  if ((channel->flags & kAudioDataAutomationInTicks) != 0) {
+    found->second = true;
+    return;
+  }
+  if (!found->first || channel->regions == 0) return;
+  const Handle table = channel->regions;
+  for (int32_t i = 0; i < RegionCount(table) && !found->second; ++i) {
+    const AudioRegion region = RegionAt(table, i);
+    found->second = (region.flags & kRegionGap) == 0 && region.anchorTick != 0;
+  }
+}
+
 struct ReanchorWalk {
   bool relocateRegions = false;
   OSErr firstFailure = noErr;
@@ -160,6 +180,9 @@ bool RelocateAudioAfterTempoChange() {
 
 void ReanchorAudioToTicks(bool relocateRegions) {
   if (!SectionHasAudioData()) return;
+  std::pair<bool, bool> work = {relocateRegions, false};
+  ForEachTrack(FindWorkToDo, &work);
+  if (!work.second) return;
   // The engine plays copies of the tables it is about to lose.
   if (gPlaying) StopPlaybackForEdit(0);
   ReanchorWalk walk;

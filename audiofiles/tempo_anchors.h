@@ -23,10 +23,13 @@
 // ReanchorAudioToTicks' next run.
 bool RelocateAudioAfterTempoChange();
 
-// After the tempo map changed, when the current section holds audio data:
-// playback stops, every marked channel's automation goes back to frames
-// and, with relocateRegions, every region table is re-anchored; the
-// graphic editor is redrawn and the first failure reported.
+// After the tempo map changed, when the current section holds audio data
+// and something is to move (automation in ticks, or with relocateRegions an
+// anchored region): playback stops, every marked channel's automation goes
+// back to frames and, with relocateRegions, every region table is
+// re-anchored; the graphic editor is redrawn and the first failure
+// reported. With nothing to move, play goes on (a tempo nudged while
+// playing, with the switch off, stops nothing).
 void ReanchorAudioToTicks(bool relocateRegions);
 
 // Moves every anchored region of the table to its anchor tick's frame
