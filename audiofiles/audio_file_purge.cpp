@@ -121,7 +121,12 @@ void SettleOwnFileFlags(DeepWalkContext* context) {
           const Handle table = channel->regions;
           for (int32_t i = 0; i < RegionCount(table); ++i) {
             auto* region = static_cast<AudioRegion*>(TbHandleDeref(table)) + i;
-            if ((region->flags & (kRegionGap | kRegionOwnFile)) != kRegionOwnFile) continue;
+            if ((region->flags & kRegionGap) != 0) continue;
+            if (!keptSection) {
+              if (AudioFileEntry* entry = AudioFileEntryAt(region->fileIndex); entry != nullptr && entry->alias != 0)
+                ++entry->useCount;
+            }
+            if ((region->flags & kRegionOwnFile) == 0) continue;
             bool documents = false;
             if (keptSection && region->pendingAlias != 0) {
               // A region kept aside names its file by its own alias: the
@@ -155,6 +160,9 @@ void PrepareAudioLinksForSave() {
     AudioFileEntry* entry = AudioFileEntryAt(i);
     if ((entry->flags & kEntryReferenced) != 0) entry->flags = uint16_t(entry->flags & ~kEntryDeletable);
   }
+  // The links block stores the uses of the song as saved: the undo store
+  // and the clipboard do not go with it.
+  for (int32_t i = 0; i < gAudioFileCount; ++i) AudioFileEntryAt(i)->useCount = 0;
   bool kept = false;
   DeepWalkContext context = {SettleOwnFileFlags, &kept};
   ForEachSection(WalkSectionDeep, &context);

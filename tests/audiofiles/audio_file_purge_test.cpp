@@ -175,6 +175,7 @@ TEST_F(AudioFilePurge, ASavesFilesBecomeTheDocumentsAndAreNeverDeletedAfterwards
   gClipboardSection = savedClipboard;
   gClipboardKind = savedKind;
   EXPECT_EQ(AudioFileEntryAt(made)->flags & kEntryDeletable, 0);
+  EXPECT_EQ(AudioFileEntryAt(made)->useCount, 1u) << "the song's own use, as the links block stores it";
   EXPECT_EQ(DescribeLinkedFile(made).protection, "Protected");
   EXPECT_EQ(static_cast<const AudioRegion*>(TbHandleDeref(table))[1].flags & kRegionOwnFile, 0);
   const auto* clipRegions = static_cast<const AudioRegion*>(TbHandleDeref(clipTable));
