@@ -8,6 +8,7 @@
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/region_editing.h"
 #include "core/user_feedback.h"
+#include "midi/clock/transport_state.h"
 #include "docs/automation_list.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/audio_records.h"
@@ -171,6 +172,10 @@ void RunPendingReanchor() {
 }  // namespace
 
 bool RelocateAudioAfterTempoChange() {
+  // A tempo recorded into the song merges while the take runs, and no
+  // re-anchoring follows it there; moving regions would stop the take
+  // anyway. While recording, audio keeps its place in seconds.
+  if (gRecording.load() != 0) return false;
   RelocateWalk walk;
   if (gCurrentSection != nullptr) ForEachTrack(RelocateTrack, &walk);
   gRelocationPending = true;

@@ -20,7 +20,9 @@
 // region's that has one; the automation of an audio-capable track without
 // audio is turned into ticks (once: the channel is marked). True when a
 // table held a region that is not a gap; the answer is also kept for
-// ReanchorAudioToTicks' next run.
+// ReanchorAudioToTicks' next run. While recording nothing is noted or
+// converted (false): a tempo merged from the take has no run after it, and
+// moving regions would stop the take.
 bool RelocateAudioAfterTempoChange();
 
 // After the tempo map changed, when the current section holds audio data

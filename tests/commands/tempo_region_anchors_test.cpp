@@ -14,7 +14,10 @@
 #include "audiofiles/wiring.h"
 #include "commands/tempo_changes.h"
 #include "docs/automation_list.h"
+#include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
+#include "model/conductor_edits.h"
+#include "model/conductor_list.h"
 #include "model/audiofiles_hooks.h"
 #include "model/menu_switches.h"
 #include "model/region_table.h"
@@ -197,6 +200,36 @@ TEST_F(TempoRegionAnchors, RegionsKeepTheirBeatWithTheSwitchOnAndTheirFramesWith
     gCurrentTrack->audioData = 0;
     ReleaseTestAudioFiles();
   }
+}
+
+// While recording, a new tempo (a recorded one merges while the take runs)
+// leaves audio and automation where they are in seconds: nothing is left
+// half converted for want of a run after it.
+TEST_F(TempoRegionAnchors, WhileRecordingANewTempoMovesNothing) {
+  gCurrentTrack->kind = kTrackKindRoutedAudio;
+  gCurrentTrack->audioData = NewTestAudioData(0, FourCC("twos"), 1, 16, kRate);
+  Handle automation = 0;
+  const int64_t at = FrameAt(kTickA, 120.0);
+  ASSERT_EQ(AddAutomationPoint(&automation, 100, at, 64, kAutomationPan, 0), noErr);
+  AudioChannelDataOf(gCurrentTrack->audioData)->automation = automation;
+  Tie(true);
+  gCurrentSection->defaultTempo = 1200;
+  // The recorded tempos' merge: the range's tempos go, the take's come in.
+  gRecording = 1;
+  gConductorEditStart = 1;
+  gConductorEditEnd = gCurrentSection->sectionLength - 1;
+  DeleteTempoEventsInRange();
+  gCurrentSection->defaultTempo = 600;
+  gRecording = 0;
+  EXPECT_EQ(AudioChannelDataOf(gCurrentTrack->audioData)->flags & kAudioDataAutomationInTicks, 0);
+  EXPECT_EQ(AutomationTimes(gCurrentTrack->audioData), std::vector<uint32_t>{uint32_t(at)});
+  // The next ordinary change takes the event from where it stands (beat 2
+  // at 60.0) and keeps it on that beat.
+  ChangeWholeSongTempo(1200);
+  EXPECT_EQ(AutomationTimes(gCurrentTrack->audioData), std::vector<uint32_t>{uint32_t(FrameAt(1 + kQuarter, 120.0))});
+  TbHandleDispose(AudioChannelDataOf(gCurrentTrack->audioData)->automation);
+  TbHandleDispose(gCurrentTrack->audioData);
+  gCurrentTrack->audioData = 0;
 }
 
 // A region whose file ends before the length it had is given back only the
