@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audiofiles/audio_file_entries.h"
 #include "audiofiles/sync_movie.h"
 
 #include "core/alias_records.h"
@@ -107,7 +108,69 @@ void ReleaseUnneededMovies() {
   }
 }
 
+// The regions a save's links block is prepared over: the song's own
+// sections, or those the undo store and the clipboard keep.
+void SettleOwnFileFlags(DeepWalkContext* context) {
+  const bool kept = *static_cast<const bool*>(context->data);
+  ForEachTrackRecord(
+      [](void* data, Track* track) -> int32_t {
+        const bool keptSection = *static_cast<const bool*>(data);
+        for (const Handle audioData : {track->audioData, track->audioData2}) {
+          const AudioChannelData* channel = AudioChannelDataOf(audioData);
+          if (channel == nullptr || channel->regions == 0) continue;
+          const Handle table = channel->regions;
+          for (int32_t i = 0; i < RegionCount(table); ++i) {
+            auto* region = static_cast<AudioRegion*>(TbHandleDeref(table)) + i;
+            if ((region->flags & kRegionGap) != 0) continue;
+            if (!keptSection) {
+              if (AudioFileEntry* entry = AudioFileEntryAt(region->fileIndex); entry != nullptr && entry->alias != 0)
+                ++entry->useCount;
+            }
+            if ((region->flags & kRegionOwnFile) == 0) continue;
+            bool documents = false;
+            if (keptSection && region->pendingAlias != 0) {
+              // A region kept aside names its file by its own alias: the
+              // file is the document's when the table has it.
+              FileSpec spec = {};
+              bool changed = false;
+              uint8_t isNew = 1;
+              documents = ResolveAliasToSpec(region->pendingAlias, &spec, &changed) == noErr &&
+                          FindOpenAudioFile(&spec, &isNew, kAnyOwner) >= 0 && isNew == 0;
+              region = static_cast<AudioRegion*>(TbHandleDeref(table)) + i;
+            } else if (const AudioFileEntry* entry = AudioFileEntryAt(region->fileIndex);
+                       entry != nullptr && entry->alias != 0 && (entry->flags & kEntryDeletable) == 0) {
+              documents = true;
+            }
+            if (documents) region->flags = uint16_t(region->flags & ~kRegionOwnFile);
+          }
+        }
+        return 0;
+      },
+      context->data, false);
+}
+
 }  // namespace
+
+void PrepareAudioLinksForSave() {
+  if (gAudioFiles == 0 || gAudioFileCount <= 0) return;
+  PurgeAudioFileTable();
+  // Every file the song uses is named by the document from now on: no
+  // purge may delete it, and no region may take it for one of its own.
+  for (int32_t i = 0; i < gAudioFileCount; ++i) {
+    AudioFileEntry* entry = AudioFileEntryAt(i);
+    if ((entry->flags & kEntryReferenced) != 0) entry->flags = uint16_t(entry->flags & ~kEntryDeletable);
+  }
+  // The links block stores the uses of the song as saved: the undo store
+  // and the clipboard do not go with it.
+  for (int32_t i = 0; i < gAudioFileCount; ++i) AudioFileEntryAt(i)->useCount = 0;
+  bool kept = false;
+  DeepWalkContext context = {SettleOwnFileFlags, &kept};
+  ForEachSection(WalkSectionDeep, &context);
+  gWalkAbort = 0;
+  kept = true;
+  ForEachSectionKept(&context, kKeptUndoSnapshots | kKeptClipboard, true);
+  gWalkAbort = 0;
+}
 
 void PurgeAudioFileTable() {
   if (gAudioFiles == 0 || gAudioFileCount <= 0) return;

@@ -15,3 +15,12 @@
 #pragma once
 
 void PurgeAudioFileTable();
+
+// Before a save writes the links block: the table is purged, every entry
+// the song itself uses stops being deletable (the document names its file
+// now, so no later purge may delete it), and regions lose their own-file
+// mark where their file is now the document's: in the song's sections when
+// their entry is no longer deletable, in the sections the undo store and
+// the clipboard keep when their own alias leads to a file the table has.
+// A region pasted from them later thus never makes the file deletable again.
+void PrepareAudioLinksForSave();

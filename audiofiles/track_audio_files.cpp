@@ -18,12 +18,14 @@
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
+#include "docs/automation_list.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "docs/file_types.h"
 #include "docs/media_folder.h"
 #include "docs/media_import.h"
 #include "docs/recent_files.h"
+#include "midi/clock/transport_state.h"
 #include "midi/files/port_changes.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/playback/section_activation.h"
@@ -212,6 +214,22 @@ bool CurrentTrackAudioIsEmpty() {
   if (channel == nullptr) return true;
   if (gCurrentTrack->kind == kTrackKindNoOutput) return false;
   return !CurrentTrackHasAudio() && channel->rack == 0 && channel->automation == 0;
+}
+
+void ReleaseIdleAudioData() {
+  Track* track = gCurrentTrack;
+  const AudioChannelData* channel = AudioChannelDataOf(track->audioData);
+  if (channel == nullptr || track->kind != kTrackKindMidi) return;
+  // Data an engine node plays from is the engine's until it lets go.
+  if (channel->regions != 0 || channel->rack != 0 || channel->node != 0) return;
+  // A list that holds its terminator alone automates nothing.
+  if (channel->automation != 0 && TbHandleSize(channel->automation) >= kAutomationEventSize &&
+      static_cast<const AutomationEvent*>(TbHandleDeref(channel->automation))->kind != kAutomationTerminatorKind) {
+    return;
+  }
+  if (gCurrentSection != nullptr && (gCurrentSection->sectionFlags & kSectionIsSubsection) != 0) return;
+  if (gRecording.load() != 0) return;
+  ReleaseAudioData(&track->audioData);
 }
 
 OSErr PrepareTrackForAudio(uint8_t deviceType) {

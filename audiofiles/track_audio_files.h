@@ -26,6 +26,11 @@ OSErr NewCurrentTrackAudioRecord();
 // without output that has some) no region with a file, no rack and no
 // active automation.
 bool CurrentTrackAudioIsEmpty();
+// As play is prepared: a MIDI track's audio data that holds no region table,
+// no rack and no automation event costs the engine a channel for nothing,
+// so it is released, except in a subsection (whose tracks share their data
+// with the section's) and while recording (the take may be on its way).
+void ReleaseIdleAudioData();
 // Makes the current track fit to receive a file of the device type (127:
 // none): a new track when the current one is the dummy or holds something.
 // 0 or -108.

@@ -9,7 +9,9 @@
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/overview_files.h"
 #include "audiofiles/overview_jobs.h"
+#include "audiofiles/tempo_anchors.h"
 #include "audiofiles/track_audio.h"
+#include "audiofiles/track_audio_files.h"
 #include "docs/media_folder.h"
 #include "model/audiofiles_hooks.h"
 
@@ -34,6 +36,11 @@ void WireAudioFiles() {
   gAudioFilesHooks.IsFlacFile = IsFlacFile;
   gAudioFilesHooks.FormatSecondsHms = FormatSecondsHms;
   gAudioFilesHooks.PurgeAudioFileTable = PurgeAudioFileTable;
+  gAudioFilesHooks.BuildAudioLinks = PrepareAudioLinksForSave;
+  gAudioFilesHooks.RelocateAudioAfterTempoChange = RelocateAudioAfterTempoChange;
+  gAudioFilesHooks.RetimeAudioTracks = RetimeAudioTracks;
+  gAudioFilesHooks.UpdateAudioRegionTimes = UpdateAudioRegionTimes;
+  gAudioFilesHooks.ReleaseIdleAudioData = ReleaseIdleAudioData;
   gAudioFilesHooks.MakeDerivedFileSpec = [](FileReply* reply, ConstStringPtr extension, ConstStringPtr source,
                                             uint8_t strip) { return MakeDerivedFileSpec(reply, extension, source, strip != 0); };
 }

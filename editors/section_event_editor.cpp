@@ -311,9 +311,11 @@ struct PendingInsert {
 PendingInsert gInsert{};
 void InsertPending() {
   SetUndoKindInsert();
+  // Regions note their beats against the tempo map they are placed by,
+  // before the new tempo enters it.
+  if (gInsert.event.type == kConductorTempo) gAudioFilesHooks.RelocateAudioAfterTempoChange();
   PutConductorEvent(gInsert.tick, &gInsert.event);
   if (gInsert.event.type != kConductorMasterVolume) UpdateMarkerTimes(gInsert.event.type == kConductorTempo);
-  if (gInsert.event.type == kConductorTempo) gAudioFilesHooks.RelocateAudioAfterTempoChange();
   gDocumentDirty = 1;
 }
 

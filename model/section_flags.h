@@ -45,7 +45,8 @@ constexpr uint8_t kTrackAudioMuteAtEnd = 0x01;
 constexpr uint8_t kTrackAudioUnmuteOnActivate = 0x02;
 constexpr uint8_t kTrackAudioSecondSlot = 0x08;
 constexpr uint8_t kTrackAudioUsesTable = 0x10;
-// Track kinds (track byte 120); any other value is a MIDI track.
+// Track kinds (track byte 120); any other value is a MIDI track too.
+constexpr uint8_t kTrackKindMidi = 0;
 constexpr uint8_t kTrackKindAudio = 1;
 constexpr uint8_t kTrackKindNoOutput = 2;
 constexpr uint8_t kTrackKindRoutedAudio = 3;

@@ -11,6 +11,7 @@
 #include "docs/preference_fields.h"
 #include "docs/preferences_resources.h"
 #include "midi/input/input_queues.h"
+#include "model/audiofiles_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 
@@ -32,6 +33,12 @@ uint16_t gOverviewFlags = 0;
 int16_t gHorizontalScrollButton = -1;
 uint8_t gAltAudioPath[256] = {};
 uint8_t gMp3ExportSettings[kMp3SettingsBytes] = {};
+static_assert(kEncoderPathBytes <= kMp3SettingsBytes);
+
+char* Mp3EncoderPath() {
+  gMp3ExportSettings[kEncoderPathBytes - 1] = 0;
+  return reinterpret_cast<char*>(gMp3ExportSettings);
+}
 
 namespace {
 

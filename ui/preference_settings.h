@@ -103,6 +103,12 @@ constexpr int32_t kMp3SettingsBytes = 591;
 constexpr int32_t kMp3BitRateAt = 284, kMp3PresetAt = 292, kMp3ConstantFlagAt = 324, kMp3ConstantFlag2At = 328,
                   kMp3MaxBitRateAt = 336, kMp3VbrModeAt = 340;
 extern uint8_t gMp3ExportSettings[kMp3SettingsBytes];
+// The record opens with the folder (or path) of the MP3 encoder library,
+// kEncoderPathBytes long and NUL-terminated: where the export looks for
+// the library when the system's own search does not find it. Saved with the
+// record, so a library chosen once is found at the next start. Its last
+// byte is kept NUL, so a damaged record still reads as a bounded path.
+char* Mp3EncoderPath();
 
 // The tag-defaults string list ('BMID' 154 of the preferences resource
 // file), loaded on first use; with makeCurrent the preferences resource

@@ -3,11 +3,13 @@
 
 #include "core/ui_hooks.h"
 #include "midi/playback/section_view_hooks.h"
+#include "model/audiofiles_hooks.h"
 #include "ui/bitmap_hooks.h"
 #include "ui/bitmaps.h"
 #include "ui/file_choosers.h"
 #include "ui/layout_sizes.h"
 #include "ui/modal_dialogs.h"
+#include "ui/preference_settings.h"
 #include "ui/progress_window.h"
 #include "ui/toolkit/modal_dialog_hooks.h"
 #include "ui/window_layout.h"
@@ -15,6 +17,8 @@
 #include "ui/window_panes.h"
 
 void WireUi() {
+  // The encoder library's path is kept in the MP3 settings the preferences save.
+  gAudioFilesHooks.GetMp3EncoderPath = Mp3EncoderPath;
   gModalDialogs.RunModalDialog = RunModalDialog;
   gUserInterface.ChooseFileToOpen = ChooseFileToOpen;
   gUserInterface.ChooseFileToSave = ChooseFileToSave;

@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "audiofiles/linked_files.h"
+#include "audiofiles/wiring.h"
 #include "docs/document_save_state.h"
+#include "model/audiofiles_hooks.h"
+#include "model/clipboard.h"
+#include "model/section.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/section_slots.h"
@@ -123,6 +128,74 @@ TEST_F(AudioFilePurge, AnEntryWithoutAnAliasKeepsItsOpenFile) {
   PurgeAudioFileTable();
   EXPECT_EQ(AudioFileEntryAt(bare)->file, open);
   EXPECT_TRUE(Exists("bare.wav"));
+}
+
+// A save's preparation: the file the song uses becomes the document's
+// (no longer deletable, "Protected" in the Links dialog, its regions no
+// longer marked as the program's own, in the song and in the clipboard), so
+// that no later purge or release deletes a file a document on disk names;
+// a file nothing uses is purged as before.
+TEST_F(AudioFilePurge, ASavesFilesBecomeTheDocumentsAndAreNeverDeletedAfterwards) {
+  const AudioFilesHooks savedHooks = gAudioFilesHooks;
+  WireAudioFiles();
+  const int32_t made = Link("made.wav", kEntryDeletable);
+  const int32_t unused = Link("unused.wav", kEntryDeletable);
+  const Handle table = NewTestRegionTable({{0, 0, 40, true}, {uint16_t(made), 44, kPurgeFileFrames, false}}, 1, 16, 44100.0f);
+  static_cast<AudioRegion*>(TbHandleDeref(table))[1].flags |= kRegionOwnFile;
+  gCurrentTrack->audioData = NewTestAudioData(table, FourCC("sowt"), 1, 16, 44100.0f);
+
+  // The clipboard holds a copy of the region naming the file by its alias,
+  // and one of a file the table does not have.
+  const Handle clipboard = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
+  ASSERT_NE(clipboard, Handle(0));
+  auto* clipSection = static_cast<Section*>(TbHandleDeref(clipboard));
+  clipSection->trackCount = 1;
+  SectionFirstTrack(clipSection)->recordSize = kTrackRecordSize;
+  const std::string elsewhere = folder_ + "/elsewhere.wav";
+  WriteFileBytes(elsewhere, WaveBytes(kPurgeFileFrames, 1, 44100, 16));
+  const Handle clipTable = NewTestRegionTable({{0, 44, kPurgeFileFrames, false}, {0, 44, kPurgeFileFrames, false}}, 1, 16, 44100.0f);
+  for (int32_t i = 0; i < 2; ++i) {
+    const FileSpec spec = SpecOfPath(i == 0 ? folder_ + "/made.wav" : elsewhere);
+    Handle alias = 0;
+    ASSERT_EQ(OpenFileWithShortPathRetry(&spec, &alias), noErr);
+    auto* region = static_cast<AudioRegion*>(TbHandleDeref(clipTable)) + i;
+    region->pendingAlias = alias;
+    region->fileIndex = uint16_t(gAudioFileCount + 5);  // names no entry
+    region->flags |= kRegionOwnFile;
+  }
+  SectionFirstTrack(static_cast<Section*>(TbHandleDeref(clipboard)))->audioData =
+      NewTestAudioData(clipTable, FourCC("sowt"), 1, 16, 44100.0f);
+  const Handle savedClipboard = gClipboardSection;
+  const uint8_t savedKind = gClipboardKind;
+  gClipboardSection = clipboard;
+  gClipboardKind = 1;
+
+  gAudioFilesHooks.BuildAudioLinks();
+
+  gClipboardSection = savedClipboard;
+  gClipboardKind = savedKind;
+  EXPECT_EQ(AudioFileEntryAt(made)->flags & kEntryDeletable, 0);
+  EXPECT_EQ(AudioFileEntryAt(made)->useCount, 1u) << "the song's own use, as the links block stores it";
+  EXPECT_EQ(DescribeLinkedFile(made).protection, "Protected");
+  EXPECT_EQ(static_cast<const AudioRegion*>(TbHandleDeref(table))[1].flags & kRegionOwnFile, 0);
+  const auto* clipRegions = static_cast<const AudioRegion*>(TbHandleDeref(clipTable));
+  EXPECT_EQ(clipRegions[0].flags & kRegionOwnFile, 0) << "its file is the document's";
+  EXPECT_NE(clipRegions[1].flags & kRegionOwnFile, 0) << "its file is no document's";
+  EXPECT_EQ(AudioFileEntryAt(unused)->alias, Handle(0));
+  EXPECT_FALSE(Exists("unused.wav"));
+
+  // The region goes from the song, and the song was never given a name of
+  // its own: the file stays, for the document written names it.
+  static_cast<AudioRegion*>(TbHandleDeref(table))[1].flags |= kRegionGap;
+  PurgeAudioFileTable();
+  EXPECT_EQ(AudioFileEntryAt(made)->alias, Handle(0));
+  EXPECT_TRUE(Exists("made.wav"));
+
+  for (int32_t i = 0; i < 2; ++i) TbHandleDispose(static_cast<AudioRegion*>(TbHandleDeref(clipTable))[i].pendingAlias);
+  TbHandleDispose(clipTable);
+  TbHandleDispose(SectionFirstTrack(static_cast<Section*>(TbHandleDeref(clipboard)))->audioData);
+  TbHandleDispose(clipboard);
+  gAudioFilesHooks = savedHooks;
 }
 
 TEST_F(AudioFilePurge, AnEmptyTableIsLeftAlone) {

@@ -13,6 +13,7 @@
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
 #include "midi/playback/section_view_hooks.h"
+#include "model/audiofiles_hooks.h"
 #include "platform/resources.h"
 #include "platform/time.h"
 #include "platform/win/dialogs/dialog.h"
@@ -89,10 +90,11 @@ struct DialogHookTables {
   BitmapDrawingHooks bitmapDrawing;
   SchemeLayoutHooks schemeLayout;
   UserFeedbackHooks userFeedback;
+  AudioFilesHooks audioFiles;
 
   static DialogHookTables Current() {
     return {gModalDialogs, gUserInterface, gSectionView, gWindowLayoutHooks, gBitmapDrawing, gSchemeLayout,
-            gUserFeedback};
+            gUserFeedback, gAudioFilesHooks};
   }
   void Restore() const {
     gModalDialogs = modalDialogs;
@@ -102,6 +104,7 @@ struct DialogHookTables {
     gBitmapDrawing = bitmapDrawing;
     gSchemeLayout = schemeLayout;
     gUserFeedback = userFeedback;
+    gAudioFilesHooks = audioFiles;
   }
 };
 

@@ -25,6 +25,7 @@
 #include "midi/ports/midi_settings.h"
 #include "midi/files/preferences_file.h"
 #include "midi/input/thru.h"
+#include "model/audiofiles_hooks.h"
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -208,6 +209,9 @@ TEST_F(PreferencesDialog, TheStrictTimingBoxIsThePlugInTimingSwitch) {
 TEST_F(PreferencesDialog, SaveWritesTheStreamAndTheRecordsReadBackFromTheFiles) {
   const uint8_t vstPath[] = "\x0C/opt/vst/fx/";
   std::memcpy(gVstPluginPath, vstPath, sizeof vstPath);
+  // The encoder library as "Set..." leaves it.
+  static constexpr char kLibrary[] = "/opt/lame/lib/libmp3lame.so.0";
+  std::strcpy(gAudioFilesHooks.GetMp3EncoderPath(), kLibrary);
   gLastPreferencesPage = kPageTimer;
   const int32_t result = Run([](HWND dialog) {
     HWND page = Page(dialog);
@@ -218,6 +222,9 @@ TEST_F(PreferencesDialog, SaveWritesTheStreamAndTheRecordsReadBackFromTheFiles) 
     page = ShowTab(dialog, kPageBuffers);
     SetDlgItemText(page, 20, "7");
     page = ShowTab(dialog, kPageMp3);
+    char shown[kEncoderPathBytes] = {};
+    GetDlgItemText(page, 9, shown, kEncoderPathBytes);
+    EXPECT_STREQ(shown, kLibrary);
     SetDlgItemText(page, 14, "Someone");
     CheckDlgButton(page, 13, BST_CHECKED);
     SendDlgItemMessage(page, 10, TBM_SETPOS, 1, 8);
@@ -251,6 +258,7 @@ TEST_F(PreferencesDialog, SaveWritesTheStreamAndTheRecordsReadBackFromTheFiles) 
   EXPECT_EQ(LoadField<int32_t>(record, kMp3ConstantFlag2At), 1);
   EXPECT_EQ(LoadField<int32_t>(record, kMp3VbrModeAt), 4);
   EXPECT_EQ(LoadField<int32_t>(record, kMp3MaxBitRateAt), 128000);
+  EXPECT_STREQ(reinterpret_cast<const char*>(record), kLibrary);
   TbHandleDispose(mp3);
 
   const Handle overview = LoadBmidRecord(kWindowOverviewRecordId);
@@ -285,6 +293,10 @@ TEST_F(PreferencesDialog, SaveWritesTheStreamAndTheRecordsReadBackFromTheFiles) 
   LoadPreferenceRecords();
   EXPECT_EQ(LoadField<int32_t>(gMp3ExportSettings, kMp3BitRateAt), 128);
   EXPECT_EQ(LoadField<int32_t>(gMp3ExportSettings, kMp3MaxBitRateAt), 128000);
+  EXPECT_STREQ(gAudioFilesHooks.GetMp3EncoderPath(), kLibrary);
+  // A record whose path runs to its very end still reads as a bounded path.
+  std::memset(gMp3ExportSettings, 'x', kEncoderPathBytes);
+  EXPECT_EQ(std::strlen(gAudioFilesHooks.GetMp3EncoderPath()), size_t(kEncoderPathBytes - 1));
   EXPECT_EQ(Text(gVstPluginPath), "/opt/vst/fx/");
   EXPECT_EQ(gOverviewKeys, 0x09);
   EXPECT_EQ(gOverviewQuality, 3);

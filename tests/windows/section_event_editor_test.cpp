@@ -25,6 +25,10 @@
 #include "model/document_header.h"
 #include "model/selection_range.h"
 #include "model/tempo_map.h"
+#include "audiofiles/wiring.h"
+#include "model/audiofiles_hooks.h"
+#include "model/menu_switches.h"
+#include "tests/audiofiles/test_audio_tracks.h"
 #include "model/undo_exchange.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/layout_sizes.h"
@@ -190,6 +194,43 @@ TEST_F(SectionEventEditorTest, MovesAndInsertions) {
   EXPECT_EQ(gSelectionEndTick, 3);
   UndoLastStep();
   EXPECT_EQ(CountConductorRows(), 5);
+}
+
+// A tempo inserted in the editor with "Regions Tie To Tempo" on: an audio
+// region on beat 3 starts on beat 3 of the new tempo map (tick 1 at
+// 120.0, the rest of bar 1 at the inserted 110.0).
+TEST_F(SectionEventEditorTest, AnInsertedTempoMovesTiedRegionsOntoTheirBeat) {
+  const AudioFilesHooks savedHooks = gAudioFilesHooks;
+  WireAudioFiles();
+  const uint8_t savedTie = gSettingsBlock[kSettingTempoTie];
+  gSettingsBlock[kSettingTempoTie] = 0x01;
+  const uint16_t file = EnterTestAudioEntry(kNoNativeFile);
+  AudioFileEntryAt(file)->frames = 1000;
+  constexpr float kRate = 44100.0f;
+  const int32_t beat3 = 1 + 2 * kBeat;
+  const uint64_t before = uint64_t(2 * 0.5 * kRate);  // two beats at 120.0
+  gCurrentTrack->kind = kTrackKindAudio;
+  gCurrentTrack->audioData =
+      NewTestAudioData(NewTestRegionTable({{0, 0, before, true}, {file, 0, 1000, false}}, 1, 16, kRate),
+                       FourCC("twos"), 1, 16, kRate);
+
+  gSelectionStartTick = 1;
+  InsertConductorEventOfType(kConductorTempo);
+  ASSERT_EQ(int32_t(ConductorRowEvent(0)->value), 1100);
+
+  const double seconds = 1.0 / (2 * kBeat) + double(beat3 - 2) * 60.0 / (110.0 * kBeat);
+  const auto* regions = static_cast<const AudioRegion*>(TbHandleDeref(AudioChannelDataOf(gCurrentTrack->audioData)->regions));
+  EXPECT_NE(regions[0].flags & kRegionGap, 0);
+  EXPECT_NEAR(double(regions[0].length), seconds * kRate, 1.0);
+  EXPECT_EQ(regions[1].length, 1000u);
+
+  AudioChannelData* channel = AudioChannelDataOf(gCurrentTrack->audioData);
+  TbHandleDispose(channel->regions);
+  TbHandleDispose(gCurrentTrack->audioData);
+  gCurrentTrack->audioData = 0;
+  ReleaseTestAudioFiles();
+  gSettingsBlock[kSettingTempoTie] = savedTie;
+  gAudioFilesHooks = savedHooks;
 }
 
 // Edit > Clear with the editor in front deletes its selected events as one
