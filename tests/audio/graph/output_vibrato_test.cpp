@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/graph/channel_node.h"
+#include "audio/graph/graph_builders.h"
 #include "audio/graph/output_vibrato.h"
 #include "audio/graph/synth_channel_state.h"
 #include "core/memory_helpers.h"
@@ -211,6 +212,24 @@ TEST_F(OutputVibrato, AMidiOutputsStateIsMadeOnceLinkedForTheClockAndFreedWithTh
   EXPECT_TRUE(ClockList().empty());
   EXPECT_EQ(o->vibratoState, 0u);
   EXPECT_EQ(off->vibratoState, 0u);
+}
+
+TEST_F(OutputVibrato, EveryEngineBuildStartsTheMidiOutputsStatesAfreshFromTheTracksOutputs) {
+  // A state left from an earlier run, of an output no track plays now.
+  OutputChannel* earlier = Output(1, true);
+  ASSERT_EQ(SetupOutputVibrato(earlier), noErr);
+  ASSERT_EQ(ClockList().size(), 1u);
+  OutputChannel* o = Output(0, true);
+  gCurrentTrack->playFlags |= kTrackMultiOutput;
+  gCurrentTrack->outputCount = 1;
+  gCurrentTrack->outputs[0] = 0;
+  ASSERT_EQ(BuildTrackNodes(gCurrentSectionHandle), noErr);
+  EXPECT_EQ(earlier->vibratoState, 0u);
+  ASSERT_EQ(o->vibratoState, 1u);
+  ASSERT_EQ(ClockList().size(), 1u);
+  EXPECT_EQ(ClockList()[0], static_cast<PitchBendLfo**>(TbHandleDeref(gOutputVibratoStates))[0]);
+  EXPECT_EQ(ClockList()[0]->channel, 5);
+  gCurrentTrack->playFlags &= uint8_t(~kTrackMultiOutput);
 }
 
 TEST_F(OutputVibrato, TakingAStateOutLeavesTheOthersLinkedInTheirOrder) {
