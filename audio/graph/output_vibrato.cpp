@@ -90,6 +90,8 @@ OSErr SetupPortVibrato(OutputChannel* output) {
   PitchBendLfo* state = OutputStates()[output->vibratoState - 1];
   if (state == nullptr) return kErrMemFull;
   LinkVibratoState(state);
+  // The clock skips its step meanwhile rather than send a half-set state.
+  EngineEditScope edit;
   InitVibratoState(state, output);
   return noErr;
 }

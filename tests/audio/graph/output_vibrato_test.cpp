@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/engine_start.h"
 #include "audio/graph/channel_node.h"
 #include "audio/graph/graph_builders.h"
 #include "audio/graph/output_vibrato.h"
@@ -15,12 +16,15 @@
 #include "midi/clock/midi_clock_lfo.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
+#include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/send_routines.h"
 #include "platform/memory.h"
+#include "plugins/synth_ports.h"
 #include "tests/audio/graph/vibrato_reference.h"
 #include "tests/model/tempo_fixture.h"
 
@@ -167,6 +171,38 @@ TEST_F(OutputVibrato, ANodeGetsATableOnlyForAVibratoAndKeepsItsStatesSetAfresh) 
   EXPECT_EQ(node.vibratoTable[15].depth, 300);
   FreeNodeVibratoTable(&node);
   EXPECT_EQ(node.vibratoTable, nullptr);
+}
+
+TEST_F(OutputVibrato, ARoutedTracksOutputGivesTheStateToTheNodeOfItsSoftSynthsPort) {
+  // Port 7 plays the rack of main output 0, which the node plays.
+  const Handle savedPorts = gSynthPorts;
+  const int32_t savedCount = gSynthPortCount;
+  gSynthPorts = TbHandleNewZeroed(int32_t(sizeof(SynthPort)));
+  gSynthPortCount = 1;
+  auto* port = static_cast<SynthPort*>(TbHandleDeref(gSynthPorts));
+  port->number = 7;
+  port->auxIndex = -1;
+  port->mainOutputPlus1 = 1;
+  OutputChannel* o = Output(0, true);
+  o->slotType[0] = kDeviceTypeSoftSynth;
+  o->audioData = TbHandleNewZeroed(int32_t(sizeof(AudioChannelData)));
+  AudioChannelNode node{};
+  SetChannelDataNode(static_cast<AudioChannelData*>(TbHandleDeref(o->audioData)), &node);
+  gCurrentTrack->kind = kTrackKindRoutedAudio;
+
+  ASSERT_EQ(SetupOutputVibrato(o), noErr);
+  ASSERT_NE(node.vibratoTable, nullptr);
+  EXPECT_EQ(node.vibratoTable[5].enabled, 1);
+  EXPECT_EQ(node.vibratoTable[5].range, 4096);
+  EXPECT_EQ(node.vibratoTable[4].enabled, 0);
+  EXPECT_TRUE(ClockList().empty()) << "the node sends its own bends";
+  EXPECT_EQ(gOutputVibratoStates, 0u);
+
+  FreeNodeVibratoTable(&node);
+  DisposeHandleAndClear(&o->audioData);
+  DisposeHandleAndClear(&gSynthPorts);
+  gSynthPorts = savedPorts;
+  gSynthPortCount = savedCount;
 }
 
 TEST_F(OutputVibrato, AMidiOutputsStateIsMadeOnceLinkedForTheClockAndFreedWithTheTable) {
