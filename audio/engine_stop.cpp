@@ -13,6 +13,7 @@
 #include "audio/graph/engine_buffers.h"
 #include "audio/devices/input_capture.h"
 #include "audio/graph/node_profile.h"
+#include "audio/graph/output_vibrato.h"
 #include "audio/graph/engine_graph.h"
 #include "audio/streams/disk_streaming.h"
 #include "audio/engine_start.h"
@@ -250,6 +251,7 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile) {
   node->peakRight.store(0);
   node->halfHasSignal[0] = node->halfHasSignal[1] = 0;
   ForgetSideChainSource(node);
+  FreeNodeVibratoTable(node);
   // The lines name the rack's plug-ins: given while the rack is there.
   ProfileNode(node, nullptr, profileLines);
   ReleaseNodeRack(node);

@@ -13,6 +13,7 @@
 #include "audio/devices/driver_record.h"
 #include "audio/devices/rewire_mixer.h"
 #include "audio/graph/engine_graph.h"
+#include "audio/graph/output_vibrato.h"
 #include "audio/engine_start.h"
 #include "audio/engine_warnings.h"
 #include "audio/devices/latency_alignment.h"
@@ -80,6 +81,7 @@ void WireAudioEngine() {
   };
   gAudioEngine.GetReWireChannelName = GetReWireChannelName;
   gAudioEngine.FindMatchingOutput = FindMatchingOutput;
+  gAudioEngine.SetupOutputVibrato = SetupOutputVibrato;
   gAudioEngine.GetSynthPortTrack = GetSynthPortTrack;
   // The driver records carry no sync operation: no device clocks the song
   // itself, so the device's own sync follows the audio clock instead.

@@ -70,6 +70,10 @@ struct AudioEngineHooks {
   void (*GetReWireChannelName)(int32_t programChannel, Str255 name);
   // False when the output's channels do not fit its audio device.
   bool (*OutputLayoutFitsDevice)(const OutputChannel* output);
+  // After a change of an output's settings: its vibrato state (a soft
+  // synth's node's, or the MIDI port's the clock steps) takes them; 0 or a
+  // memory error.
+  OSErr (*SetupOutputVibrato)(OutputChannel* output);
 
   // Builds the engine's graph over the locator range in the mode (flags bit
   // 0: the caller selected what plays; driver null: each output's own); 0

@@ -47,6 +47,9 @@ constexpr uint8_t kOutputSendSoloed = 0x20;
 constexpr uint8_t kOutputSendPostFader = 0x40;
 constexpr uint8_t kOutputSendMuted = 0x80;
 constexpr uint8_t kNoProgram = 255;
+// The play-start resets byte (121): bit 4 switches the output's pitch-bend
+// vibrato on.
+constexpr uint8_t kOutputVibratoOn = 0x10;
 // Marks a volume or pan playback set that the mixer has not shown yet.
 constexpr uint8_t kOutputPlayedPending = 0x80;
 
@@ -79,8 +82,8 @@ struct OutputChannel {
   uint8_t mixer46[4];                 // 46
   uint32_t synthInstance;             // 50: plug-in feeding a soft-synth output (run time)
   uint8_t mixer54[6];                 // 54
-  uint16_t vibratoDepth;              // 60: cents
-  uint16_t vibratoDuration;           // 62: clocks
+  uint16_t vibratoDepth;              // 60: cents at the controller's full value
+  uint16_t vibratoDuration;           // 62: clocks, the vibrato's period
   uint8_t vibratoController;          // 64
   uint8_t unused65;                   // 65
   uint8_t slotPort[kOutputSlots];     // 66
@@ -102,7 +105,7 @@ struct OutputChannel {
   int16_t leftLevel;                  // 124: converted
   int16_t rightPeak;                  // 126: converted
   OutputSend sends[kMaxAuxBusses];    // 128
-  int16_t vibratoDelta;               // 160: clocks
+  int16_t vibratoDelta;               // 160: clocks added to the vibrato's period at each wrap
   uint8_t unused162[2];               // 162
   uint16_t bankWord;                  // 164
   uint8_t unused166[2];               // 166
@@ -111,7 +114,8 @@ struct OutputChannel {
   int16_t rightLevel;                 // 176: converted
   uint8_t unused178[2];               // 178
   uint32_t slotRoutine[kOutputSlots]; // 180: send routine ids (run time)
-  uint8_t runTime212[32];             // 212: mixer and audio engine
+  uint32_t vibratoState;              // 212: 1-based entry of the MIDI outputs' vibrato states, 0 none (run time)
+  uint8_t runTime216[28];             // 216: mixer and audio engine
   Handle audioData;                   // 244: the output's AudioChannelData
   uint16_t displayColumn;             // 248: the strip's column among those shown (run time)
   uint8_t hidden;                     // 250: left out of the mixer by its View list
@@ -146,6 +150,7 @@ static_assert(offsetof(OutputChannel, bankWord) == 164);
 static_assert(offsetof(OutputChannel, gain) == 168);
 static_assert(offsetof(OutputChannel, rightLevel) == 176);
 static_assert(offsetof(OutputChannel, slotRoutine) == 180);
+static_assert(offsetof(OutputChannel, vibratoState) == 212);
 static_assert(offsetof(OutputChannel, audioData) == 244);
 static_assert(offsetof(OutputChannel, displayColumn) == 248);
 static_assert(offsetof(OutputChannel, hidden) == 250);

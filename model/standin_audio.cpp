@@ -27,6 +27,8 @@ void DeliverToRewireChannelStandIn(const MidiPacket*, uint8_t) {}
 void GetReWireChannelNameStandIn(int32_t, Str255 name) { name[0] = 0; }
 // With no device open, no layout can disagree with one.
 bool OutputLayoutFitsDeviceStandIn(const OutputChannel*) { return true; }
+// No engine, no vibrato state to set.
+OSErr SetupOutputVibratoStandIn(OutputChannel*) { return noErr; }
 
 OSErr StartAudioEngineStandIn(const PositionRecord*, const PositionRecord*, int32_t, AudioDriverOps*, int32_t) {
   return noErr;
@@ -96,6 +98,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("DeliverToRewireChannel", &AudioEngineHooks::DeliverToRewireChannel, DeliverToRewireChannelStandIn);
   slot("GetReWireChannelName", &AudioEngineHooks::GetReWireChannelName, GetReWireChannelNameStandIn);
   slot("OutputLayoutFitsDevice", &AudioEngineHooks::OutputLayoutFitsDevice, OutputLayoutFitsDeviceStandIn);
+  slot("SetupOutputVibrato", &AudioEngineHooks::SetupOutputVibrato, SetupOutputVibratoStandIn);
   slot("StartAudioEngine", &AudioEngineHooks::StartAudioEngine, StartAudioEngineStandIn);
   slot("StopAudioEngine", &AudioEngineHooks::StopAudioEngine, StopAudioEngineStandIn);
   slot("StartActiveDrivers", &AudioEngineHooks::StartActiveDrivers, StartActiveDriversStandIn);

@@ -11,6 +11,7 @@
 #include "audio/graph/channel_node.h"
 #include "audio/streams/stream_positions.h"
 #include "audio/graph/synth_channel_state.h"
+#include "audio/graph/synth_track_events.h"
 #include "audio/audio_time.h"
 #include "audio/devices/latency_preroll.h"
 #include "midi/clock/midi_clock.h"
@@ -376,10 +377,16 @@ PluginEventList* BuildBlockEvents(AudioChannelNode* node, SynthPort* port, int32
   }
   AddDueNoteOffs(ev, wereSounding, blockFrames, reset);
   TakeLiveInput(node, ev);
-  // The vibrato's bends are the output vibrato's, which no channel
-  // has switched on yet; the per-block flags still clear.
-  if (node->vibratoTable != nullptr) {
-    for (int32_t c = 0; c < kSynthChannelStates; ++c) node->vibratoTable[c].blockFlag = 0;
+  if (SynthChannelState* table = __atomic_load_n(&node->vibratoTable, __ATOMIC_ACQUIRE); table != nullptr) {
+    for (int32_t c = 0; c < kSynthChannelStates; ++c) {
+      SynthChannelState* state = &table[c];
+      if (state->depth != 0) {
+        GenerateVibratoBends(events, &ev->soundingItems, rate, ticks, state, &ev->freeItems);
+      } else {
+        state->pendingCount = 0;
+      }
+      state->blockFlag = 0;
+    }
   }
   SortBlockEvents(events);
   return events;

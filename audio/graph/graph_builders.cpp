@@ -11,6 +11,7 @@
 #include "audio/devices/driver_record.h"
 #include "audio/devices/rewire_mixer.h"
 #include "audio/graph/engine_buffers.h"
+#include "audio/graph/output_vibrato.h"
 #include "audio/engine_start.h"
 #include "audio/devices/input_capture.h"
 #include "audiofiles/record_files.h"
@@ -461,6 +462,22 @@ OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t barOffset, int32
   return status;
 }
 
+// The vibrato of every track's output, once the nodes that play the soft
+// synths are there.
+OSErr SetupTrackVibratos(Handle section) {
+  const auto* block = static_cast<const Section*>(TbHandleDeref(section));
+  if (block == nullptr) return noErr;
+  const int32_t savedTrack = GetCurrentTrackIndex();
+  OSErr status = noErr;
+  for (int32_t n = 0; n < block->trackCount && status == noErr; ++n) {
+    SetCurrentTrackIndex(n);
+    if (gCurrentTrack->kind != kTrackKindNoOutput && TrackTableOutput(gCurrentTrack) != nullptr)
+      status = SetupOutputVibrato(nullptr);
+  }
+  SetCurrentTrackIndex(savedTrack);
+  return status;
+}
+
 }  // namespace
 
 int64_t TakeSubsectionLeadIn(AudioChannelNode* node, int64_t* start, double rate) {
@@ -500,8 +517,11 @@ OSErr BuildMetronomeNode() {
 }
 
 OSErr BuildTrackNodes(Handle section) {
+  // Every run makes the MIDI outputs' vibrato states afresh.
+  FreeOutputVibratoStates();
   TrackBuildNotes notes;
-  const OSErr status = BuildSectionNodes(section, 0, 0, 0, 0, &notes);
+  OSErr status = BuildSectionNodes(section, 0, 0, 0, 0, &notes);
+  if (status == noErr) status = SetupTrackVibratos(section);
   // The tracks that fit play; the user learns once that some do not, and
   // once per play that some have no device to sound on.
   if (notes.leftOut) ReportError(kMsgTooManyNodes);

@@ -37,4 +37,5 @@ struct SynthChannelState {
   uint8_t channel;
   uint8_t controller;  // kVibratoChannelPressure or a controller number
   uint8_t blockFlag;
+  uint8_t shape;  // 0 a triangle, else a sine
 };

@@ -10,6 +10,8 @@
 
 #include "audio/graph/channel_node.h"
 #include "audio/graph/synth_channel_state.h"
+#include "audio/graph/synth_port_engine.h"
+#include "midi/clock/midi_clock_lfo.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/edit_while_playing.h"
@@ -257,9 +259,12 @@ void ConvertEvent(const SynthTrackWindow& w, const Track* track, const TrackEven
       keep = vibrato && state->controller == kVibratoChannelPressure && ControllerToBend(state, m, bytes[6]);
       break;
     case kEventKindPitchBend:
+      // While the vibrato swings, it sends the track's bends itself;
+      // otherwise they reach the instrument as they are.
+      keep = !vibrato || state->depth == 0;
       if (state != nullptr) {
         state->currentBend = uint16_t((bytes[6] & 0x7F) | (bytes[7] & 0x7F) << 7);
-        if (vibrato && state->depth != 0) PushPendingBend(state, float(t - w.startTick));
+        if (!keep) PushPendingBend(state, float(t - w.startTick));
       }
       break;
     default:
@@ -436,11 +441,52 @@ int32_t NextPendingBend(SynthChannelState* state, int32_t* position) {
   return last;
 }
 
-// STAND-IN(audio): the output vibrato states come with their own issue; no
-// channel state is switched on yet, so no vibrato bend is sent.
-void GenerateVibratoBends(PluginEventList*, SynthEventStack*, double, double, SynthChannelState* state,
-                          SynthEventStack*) {
-  if (state != nullptr) state->pendingCount = 0;
+bool NextVibratoBend(SynthChannelState* state, PluginMidiEvent* message, float step) {
+  const uint16_t value =
+      VibratoBendAt(state->phase, state->period, state->quarterPeriod, state->depth, state->centre, state->shape != 0);
+  const bool changed = value != state->lastBendSent;
+  if (changed) {
+    message->midiData[0] = char(kEventKindPitchBend | (state->channel & 0x0F));
+    message->midiData[1] = char(value & 0x7F);
+    message->midiData[2] = char((value >> 7) & 0x7F);
+    state->lastBendSent = value;
+  }
+  AdvanceVibratoPhase(&state->phase, &state->period, &state->quarterPeriod, state->periodDrift, step);
+  return changed;
+}
+
+void GenerateVibratoBends(PluginEventList* events, SynthEventStack* soundingItems, double rate, double length,
+                          SynthChannelState* state, SynthEventStack* freeItems) {
+  if (state == nullptr) return;
+  if (state->enabled != 0) {
+    const double samplesPerTick = rate * gSecondsPerTick.load(std::memory_order_relaxed);
+    const uint16_t blockBend = state->currentBend;
+    int32_t position = 0;
+    int32_t next = NextPendingBend(state, &position);
+    for (int32_t step = 0; step < length && freeItems->count > 0; ++step) {
+      // The track's own bends reach the instrument through the vibrato,
+      // which swings about the latest of them.
+      while (next >= 0 && state->pendingBends[next].time <= float(step)) {
+        state->currentBend = state->pendingBends[next].value;
+        state->centre = state->currentBend;
+        position = next + 1;
+        next = NextPendingBend(state, &position);
+      }
+      PluginMidiEvent message{};
+      if (!NextVibratoBend(state, &message, 1.0f)) continue;
+      PluginEvent* item = TakeEventItem(freeItems);
+      auto* m = reinterpret_cast<PluginMidiEvent*>(item);
+      std::memcpy(m->midiData, message.midiData, sizeof m->midiData);
+      m->deltaFrames = int32_t(step * samplesPerTick);
+      if (!AppendBlockEvent(events, item)) {
+        ReturnEventItem(freeItems, item);
+        break;
+      }
+      KeepSounding(soundingItems, item);
+    }
+    state->currentBend = blockBend;
+  }
+  state->pendingCount = 0;
 }
 
 SynthTrackTarget SynthTrackTargetOf(const Track* track) {

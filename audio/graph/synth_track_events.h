@@ -71,7 +71,13 @@ const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& window, con
 // from *position on (-1 when none).
 void PushPendingBend(SynthChannelState* state, float time);
 int32_t NextPendingBend(SynthChannelState* state, int32_t* position);
-// The vibrato's bends of one block for a channel state.
+// One step of a channel's vibrato oscillator: true with the pitch bend in
+// message when the bend differs from the last one sent; the phase moves on
+// by step.
+bool NextVibratoBend(SynthChannelState* state, PluginMidiEvent* message, float step);
+// The vibrato's bends of one block of `length` ticks for an enabled
+// channel state, one step a tick, the queued bends of the track taken on
+// the way; the queue is empty afterwards.
 void GenerateVibratoBends(PluginEventList* events, SynthEventStack* soundingItems, double rate, double length,
                           SynthChannelState* state, SynthEventStack* freeItems);
 // The segment handler of a soft synth's node. Each track plays on from

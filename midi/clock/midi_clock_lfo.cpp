@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/engine_lock.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
@@ -34,30 +35,58 @@ void SendPitchBend(PitchBendLfo* lfo, uint16_t value) {
   }
 }
 
-void AdvancePhase(PitchBendLfo* lfo) {
-  lfo->phase += 1.0f;
-  if (lfo->phase < lfo->period) return;
-  lfo->phase -= lfo->period;
-  if (lfo->periodChange != 0 && lfo->period + float(lfo->periodChange) > 0.0f) {
-    lfo->period += float(lfo->periodChange);
-    lfo->halfRampWidth = lfo->period / 4.0f;
+}  // namespace
+
+uint16_t VibratoBendAt(double phase, double period, double quarterPeriod, uint16_t depth, uint16_t centre,
+                       bool sine) {
+  const double p = phase;
+  const double w = quarterPeriod;
+  double v = depth;
+  if (sine) {
+    v = period > 0.0 ? std::sin(p * 2.0 * M_PI / period) * depth : 0.0;
+  } else if (2.0 * w > 0.0 && period > 0.0) {
+    const double x = std::fmod(std::fmod(p + w, period) + period, period);
+    v = ((2.0 * w <= x ? period - x : x) * 2.0 / (2.0 * w) - 1.0) * depth;
+  }
+  return uint16_t(std::clamp<int64_t>(std::llround(v) + centre, 0, kMaxPitchBend));
+}
+
+void AdvanceVibratoPhase(float* phase, float* period, float* quarterPeriod, int16_t drift, float step) {
+  *phase += step;
+  if (*phase < *period) return;
+  *phase -= *period;
+  if (drift != 0 && *period + float(drift) > 0.0f) {
+    *period += float(drift);
+    *quarterPeriod = *period / 4.0f;
   }
 }
 
-}  // namespace
-
 uint16_t LfoValue(const PitchBendLfo* lfo) {
-  const double p = lfo->phase;
-  const double period = lfo->period;
-  const double w = lfo->halfRampWidth;
-  double v = lfo->depth;
-  if (lfo->sineShape != 0) {
-    v = period > 0.0 ? std::sin(p * 2.0 * M_PI / period) * lfo->depth : 0.0;
-  } else if (2.0 * w > 0.0 && period > 0.0) {
-    const double x = std::fmod(std::fmod(p + w, period) + period, period);
-    v = ((2.0 * w <= x ? period - x : x) * 2.0 / (2.0 * w) - 1.0) * lfo->depth;
+  return VibratoBendAt(lfo->phase, lfo->period, lfo->halfRampWidth, lfo->depth, lfo->centre, lfo->sineShape != 0);
+}
+
+void LinkVibratoState(PitchBendLfo* state) {
+  PitchBendLfo* head = gLfoList.load(std::memory_order_relaxed);
+  for (PitchBendLfo* s = head; s != nullptr; s = s->next)
+    if (s == state) return;
+  state->next = head;
+  gLfoList.store(state, std::memory_order_release);
+  WakeMidiClock();
+}
+
+void UnlinkVibratoState(PitchBendLfo* state) {
+  EngineEditScope edit;
+  for (PitchBendLfo* previous = nullptr, *s = gLfoList.load(std::memory_order_relaxed); s != nullptr;
+       previous = s, s = s->next) {
+    if (s != state) continue;
+    if (previous == nullptr) {
+      gLfoList.store(s->next, std::memory_order_release);
+    } else {
+      previous->next = s->next;
+    }
+    state->next = nullptr;
+    return;
   }
-  return uint16_t(std::clamp<int64_t>(std::llround(v) + lfo->centre, 0, kMaxPitchBend));
 }
 
 void StepLfos() {
@@ -70,6 +99,6 @@ void StepLfos() {
       lfo->lastSent = value;
       SendPitchBend(lfo, value);
     }
-    AdvancePhase(lfo);
+    AdvanceVibratoPhase(&lfo->phase, &lfo->period, &lfo->halfRampWidth, lfo->periodChange, 1.0f);
   }
 }

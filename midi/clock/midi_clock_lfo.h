@@ -24,12 +24,30 @@ struct PitchBendLfo {
   uint8_t channel;
   uint8_t controller;   // the controller that changes the LFO
   uint8_t sineShape;    // else a triangle
+  uint16_t range;       // the depth at the controller's full value
 };
 
 extern std::atomic<PitchBendLfo*> gLfoList;
 // The keyboard window's own record (null when it has none): its messages are
 // also posted to the first input queue so that they can be recorded.
 extern PitchBendLfo* gKeyboardLfo;
+
+// The one oscillator of every vibrato, here and in the soft synths' channel
+// states: its 14-bit bend at a phase (a sine, or a triangle rising from the
+// centre through the quarter period), clamped to 0..0x3FFF.
+uint16_t VibratoBendAt(double phase, double period, double quarterPeriod, uint16_t depth, uint16_t centre,
+                       bool sine);
+// Moves the phase on by step; past the period it wraps, and the period grows
+// by the drift (never to 0 or below) with its quarter.
+void AdvanceVibratoPhase(float* phase, float* period, float* quarterPeriod, int16_t drift, float step);
+
+// A record joins the list the clock steps (at its head; nothing when it is
+// in the list already) or leaves it, the records around it staying linked
+// in their order. The user-interface thread: the link is one store of the
+// head after the record's own link is set, the unlink is done under the
+// engine lock, so the clock sees either list whole.
+void LinkVibratoState(PitchBendLfo* state);
+void UnlinkVibratoState(PitchBendLfo* state);
 
 // The LFO's 14-bit value at its phase (sine or triangle about the centre,
 // clamped to 0..0x3FFF).

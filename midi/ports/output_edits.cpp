@@ -16,6 +16,7 @@
 #include "midi/ports/output_names.h"
 #include "midi/ports/outputs_table.h"
 #include "midi/ports/port_table.h"
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/iterators.h"
@@ -146,6 +147,9 @@ void DefineStep() {
     output->vibratoDelta = gDefined.vibratoDelta;
     SetOutputPorts(output, uint8_t(output->slotMask | 1));
   }
+  // A failure leaves the vibrato as it was: the settings themselves stand.
+  if (OutputChannel* output = GetOutputRecord(gDefinedIndex); output != nullptr)
+    gAudioEngine.SetupOutputVibrato(output);
   RebuildOutputControllerMaps();
   ForEachSongTrack(UpdateKind, nullptr);
 }

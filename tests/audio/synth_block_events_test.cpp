@@ -33,6 +33,7 @@
 #include "model/tempo_samples.h"
 #include "model/track_event.h"
 #include "plugins/plugin_events.h"
+#include "tests/audio/graph/vibrato_reference.h"
 #include "tests/model/tempo_fixture.h"
 
 namespace {
@@ -730,6 +731,52 @@ TEST(PendingBends, TheEarliestValueIsTakenAndEarlierEqualTimesAreConsumed) {
   EXPECT_EQ(NextPendingBend(&state, &position), 2);
   EXPECT_GT(state.pendingBends[1].time, 1e30f);
   EXPECT_EQ(state.pendingBends[0].time, 5.0f);
+}
+
+TEST_F(SynthBlockEvents, TheVibratoBendsEveryTickAboutTheTracksBendWithTheControllersDepth) {
+  gSecondsPerTick.store(kSecondsPerTick);
+  SynthChannelState table[kSynthChannelStates]{};
+  SynthChannelState& state = table[2];
+  state.enabled = 1;
+  state.channel = 2;
+  state.controller = 1;
+  state.range = 1000;
+  state.basePeriod = state.period = 8.0f;
+  state.quarterPeriod = 2.0f;
+  state.periodDrift = 4;
+  state.centre = kBendCentre;
+  state.lastBendSent = kBendCentre;
+  state.currentBend = kBendCentre;
+  node_.vibratoTable = table;
+  constexpr int32_t kTrackBend = kBendCentre + 2000;
+  // The wheel at 100 at the block's start; the track's bend at tick 4 (the
+  // block starts at tick 1); a bend on a channel without a vibrato.
+  SetEvents({{1, 0xB2, 1, 100, 0},
+             {4, 0xE2, kTrackBend & 0x7F, kTrackBend >> 7, 0},
+             {5, 0xE6, 0, 80, 0}});
+  constexpr int32_t kFrames = 1024;  // 16.384 ticks: 17 steps
+  const std::vector<Item> items = Block(kFrames);
+  const int32_t depth = 100 * 1000 / 127;
+  EXPECT_EQ(state.depth, depth);
+
+  // The collected bend comes before the vibrato's at the same sample.
+  std::vector<Item> expected{{OffsetOf(5, 1), 0xE6, 0, 80, 0}};
+  const auto centreAt = [](int32_t step) { return step >= 3 ? kTrackBend : kBendCentre; };
+  const int32_t steps = int32_t(std::ceil(kFrames / kSamplesPerTick));
+  for (const ExpectedBend& b : ExpectedVibratoBends(steps, 8.0, 4, depth, centreAt, kBendCentre)) {
+    expected.push_back(
+        {int32_t(b.step * kSamplesPerTick), 0xE2, uint8_t(b.value & 0x7F), uint8_t(b.value >> 7), 0});
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const Item& a, const Item& b) { return a.delta < b.delta; });
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(state.currentBend, kTrackBend) << "the track's bend stays the channel's bend";
+  EXPECT_EQ(state.pendingCount, 0);
+
+  // Switched off, the channel sends no more bends.
+  state.enabled = 0;
+  SetEvents({});
+  EXPECT_TRUE(Block(kFrames).empty());
+  node_.vibratoTable = nullptr;
 }
 
 TEST(VibratoController, AValueSetsTheDepthAndZeroRestoresTheBend) {

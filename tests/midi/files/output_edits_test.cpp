@@ -14,6 +14,7 @@
 #include "docs/preferences_resources.h"
 #include "midi/files/outputs_file.h"
 #include "midi/wiring.h"
+#include "model/audio_hooks.h"
 #include "model/device_types.h"
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
@@ -213,6 +214,29 @@ TEST_F(OutputEdits, GroupsPolarityAndDefinedSettingsLastThroughTheOutputsFile) {
   EXPECT_EQ(kept->vibratoDelta, -40);
   EXPECT_EQ(kept->startProgram, kNoProgram);
   EXPECT_TRUE(kept->options & kOutputLockNotes);
+}
+
+// The engine's vibrato state of the output takes its new settings.
+std::vector<OutputChannel> gVibratoSetups;
+
+TEST_F(OutputEdits, ADefinedOutputsVibratoStateTakesTheNewSettings) {
+  MakeOutputs(3, 0);
+  const AudioEngineHooks saved = gAudioEngine;
+  gVibratoSetups.clear();
+  gAudioEngine.SetupOutputVibrato = [](OutputChannel* output) {
+    gVibratoSetups.push_back(*output);
+    return noErr;
+  };
+  OutputChannel defined = *GetOutputRecord(1);
+  defined.playReset = 0x80 | 0x10;
+  defined.vibratoDepth = 120;
+  defined.vibratoDuration = 48;
+  ApplyDefinedOutput(1, defined);
+  gAudioEngine = saved;
+  ASSERT_EQ(gVibratoSetups.size(), 1u);
+  EXPECT_EQ(gVibratoSetups[0].playReset, 0x90);
+  EXPECT_EQ(gVibratoSetups[0].vibratoDepth, 120);
+  EXPECT_EQ(gVibratoSetups[0].vibratoDuration, 48);
 }
 
 }  // namespace
