@@ -119,19 +119,25 @@ endfunction()
 # namespace of its own so that the file-local names of two files never meet:
 # the headers they share are compiled once per batch instead of once per
 # file. The files themselves stay in the target, compiled only through
-# their batch.
-set(KESTEL_FILE_BATCH 8 CACHE STRING "Test or benchmark files per merged translation unit in a unity build")
+# their batch. KESTEL_FILE_BATCH 0 merges all the files of a binary into
+# one: the fewest compiles from scratch (scripts/test.sh builds so), though
+# a change to one file then compiles all of its binary's files again.
+set(KESTEL_FILE_BATCH 8 CACHE STRING "Test or benchmark files per merged translation unit in a unity build (0: a binary's files in one)")
 function(kestel_merged_sources target variable)
   set(batches "")
   set(members "")
   set(number 0)
   set(sources ${ARGN})
   list(LENGTH sources count)
+  set(batch_size ${KESTEL_FILE_BATCH})
+  if(batch_size EQUAL 0)
+    set(batch_size ${count})
+  endif()
   foreach(source IN LISTS sources)
     list(APPEND members ${source})
     list(LENGTH members size)
     math(EXPR number "${number} + 1")
-    if(size EQUAL KESTEL_FILE_BATCH OR number EQUAL count)
+    if(size EQUAL batch_size OR number EQUAL count)
       list(LENGTH batches index)
       set(batch ${CMAKE_CURRENT_BINARY_DIR}/MergedSources/${target}_${index}.cpp)
       set(merge ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/merge_sources.py ${batch} ${members})

@@ -14,7 +14,9 @@ What is checked:
   sources (the libraries, the Metronome's code, the tests' support library,
   the test and benchmark files that scripts/merge_sources.py merges), each
   with its batch's flags: the first of a batch is compiled as alone by the
-  build itself, unless it starts from a precompiled header. A source the
+  build itself, unless it starts from a precompiled header or opens a
+  batch of scripts/merge_sources.py (which puts the includes of all its
+  files before the first). A source the
   build compiles on its own (a fuzz target, a test plug-in) is proven by the
   build itself and left out, unless --all-sources asks for every source (the way
   to check a build folder configured without unity batches). Only what a
@@ -159,9 +161,13 @@ def checked_files(build: pathlib.Path, root: pathlib.Path, all_sources: bool) ->
         batch = sources_of(entry)
         # The first file of a batch has nothing of the batch before it: the
         # build compiled it as alone, unless a precompiled header did, or
-        # the build does not compile it at all.
+        # the build does not compile it at all. A batch of
+        # scripts/merge_sources.py opens with the includes of all its
+        # files, so there even the first file comes after the others'
+        # headers.
         compiled = built is None or output_of(entry) in built
-        proven = compiled and (len(batch) == 1 or not uses_precompiled_header(entry))
+        merged = "/MergedSources/" in str(pathlib.Path(entry["directory"], entry["file"]))
+        proven = compiled and (len(batch) == 1 or not (merged or uses_precompiled_header(entry)))
         for position, source in enumerate(batch):
             source = source.resolve()
             if root not in source.parents or build in source.parents:
