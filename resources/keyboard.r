@@ -159,13 +159,13 @@ resource 'KDLG' 26 "Arp Step Chord Options" {
   item 8 checkbox rect 52 64 70 108 "6"
   item 9 checkbox rect 52 112 70 156 "7"
   item 10 checkbox rect 52 160 70 280 "8 - Highest"
-  item 11 checkbox rect 84 16 102 140 "Flam Override:"
-  item 12 edit rect 82 144 102 190 ""
-  item 13 updown rect 82 190 102 206
-  item 14 checkbox rect 116 16 134 140 "At tone number"
-  item 15 edit rect 114 144 134 190 ""
-  item 17 updown rect 114 190 134 206
-  item 16 button rect 112 216 136 300 ""
+  item 11 checkbox rect 84 16 102 150 "Flam Override:"
+  item 12 edit rect 82 154 102 200 ""
+  item 13 updown rect 82 200 102 216
+  item 14 checkbox rect 116 16 134 150 "At tone number"
+  item 15 edit rect 114 154 134 200 ""
+  item 17 updown rect 114 200 134 216
+  item 16 button rect 112 222 136 306 ""
   item 2 button rect 196 176 220 256 "Cancel"
   item 1 button rect 196 264 220 344 "OK" default
 }
@@ -213,9 +213,9 @@ resource 'KDLG' 27 "Arpeggiator Fixed Pitches" {
   item 14 checkbox rect 120 196 138 240 "12"
   item 26 edit rect 120 244 138 290 ""
   item 39 static rect 120 296 138 360 ""
-  item 41 checkbox rect 154 16 172 140 "Flam Override:"
-  item 42 edit rect 152 144 172 190 ""
-  item 27 updown rect 152 190 172 206
+  item 41 checkbox rect 154 16 172 150 "Flam Override:"
+  item 42 edit rect 152 154 172 200 ""
+  item 27 updown rect 152 200 172 216
   item 43 radio rect 184 16 202 200 "Number Tones Played"
   item 44 radio rect 206 16 224 200 "All Tones"
   item 40 checkbox rect 236 16 254 364 "Copy to chained patterns when dialog closes"

@@ -131,9 +131,9 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gAudioEngine.StepSourceStreams", "gAudioFilesHooks.MakeDerivedFileSpec",
                             "gSchemeWindows.InvalidateWindowContent", "gAudioFilesHooks.IsFlacFile",
                             "gAudioFilesHooks.FormatSecondsHms", "gGeneratorWindowCalls.UpdateGeneratorControls",
-                            "gGenerators.ConfirmGeneratorTrackChange"})
+                            "gGenerators.ConfirmGeneratorTrackChange", "gAudioEngine.GetSynthPortTrack"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
-  for (const char* waiting : {"gAudioEngine.GetSynthPortTrack"})
+  for (const char* waiting : {"gAudioEngine.AudioPrimingAllowed"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;
 
   home.environment.push_back("KESTEL_DEBUG=1");

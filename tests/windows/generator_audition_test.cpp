@@ -99,8 +99,12 @@ class GeneratorAudition : public TransportSong {
   // Steps the clock to the tick inside the current pass (the cue turns
   // round at the range's end, so the tick is reached once a pass).
   static void RunPassTo(int32_t tick) {
-    for (int32_t guard = 0; gTickCount.load() != tick && IsMidiClockPlaying() && guard < 100000; ++guard)
+    // The clock merges empty ticks into one sleep; cut it each period so
+    // that the pass stops at the tick rather than beyond it.
+    for (int32_t guard = 0; gTickCount.load() != tick && IsMidiClockPlaying() && guard < 100000; ++guard) {
+      CutClockSleep();
       MmTimerStep(1);
+    }
   }
 
   GeneratorState* state_ = nullptr;
