@@ -30,36 +30,42 @@ uint8_t gTransposeMap[kPitchCount];
 uint16_t gTransposeOptions = kTransposeInScale;
 const TransposeScale kChromaticScale = {kSemitonesPerOctave, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
 
-namespace {
+int32_t ScaleChoiceCount() { return std::max(gTransposeScales.ScaleCount(), 0); }
 
-// STAND-IN(opt-dialogs): the popups offer the chromatic, major and minor
-// scales until the scale tables are loaded.
-constexpr TransposeScale kTransposeMajorScale = {7, {0, 2, 4, 5, 7, 9, 11}};
-constexpr TransposeScale kTransposeMinorScale = {7, {0, 2, 3, 5, 7, 8, 10}};
-constexpr const char* kScaleChoiceNames[] = {"Chromatic", "Major", "Minor"};
+std::string ScaleChoiceName(int32_t choice) { return gTransposeScales.ScaleName(choice); }
 
-}  // namespace
-
-int32_t ScaleChoiceCount() { return int32_t(std::size(kScaleChoiceNames)); }
-
-const char* ScaleChoiceName(int32_t choice) {
-  return choice >= 0 && choice < ScaleChoiceCount() ? kScaleChoiceNames[choice] : kScaleChoiceNames[0];
+int32_t ScaleIdOfChoice(int32_t choice) {
+  return choice >= 0 && choice < ScaleChoiceCount() ? gTransposeScales.ScaleIdAt(choice) : 0;
 }
 
-const TransposeScale& ScaleOfChoice(int32_t choice) {
-  if (choice == kScaleChoiceMajor) return kTransposeMajorScale;
-  if (choice == kScaleChoiceMinor) return kTransposeMinorScale;
-  return kChromaticScale;
+int32_t ChoiceOfScaleId(int32_t id) {
+  for (int32_t choice = 0; choice < ScaleChoiceCount(); ++choice) {
+    if (gTransposeScales.ScaleIdAt(choice) == id) return choice;
+  }
+  return -1;
 }
+
+TransposeScale ScaleOfId(int32_t id) {
+  TransposeScale scale{};
+  // A table with no degrees, or more than an octave holds, is read as the
+  // chromatic scale rather than trusted.
+  if (id == 0 || !gTransposeScales.ScaleOfId(id, &scale) || scale.count < 1 || scale.count > kSemitonesPerOctave)
+    return kChromaticScale;
+  return scale;
+}
+
+TransposeScale ScaleOfChoice(int32_t choice) { return ScaleOfId(ScaleIdOfChoice(choice)); }
 
 int32_t ChoiceOfScale(const TransposeScale& scale) {
+  int32_t chromatic = -1;
   for (int32_t choice = 0; choice < ScaleChoiceCount(); ++choice) {
-    const TransposeScale& offered = ScaleOfChoice(choice);
+    const TransposeScale offered = ScaleOfChoice(choice);
     if (offered.count == scale.count && std::equal(scale.degrees, scale.degrees + scale.count, offered.degrees)) {
       return choice;
     }
+    if (chromatic < 0 && offered.count == kSemitonesPerOctave) chromatic = choice;
   }
-  return kScaleChoiceChromatic;
+  return std::max(chromatic, 0);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // drum track). User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "model/midi_bytes.h"
 #include "model/track_event.h"
@@ -34,13 +35,35 @@ struct TransposeScale {
 };
 extern const TransposeScale kChromaticScale;
 
+// The scales the scale popups offer are the scale tables, which live above
+// the commands: the generators fill this record at start-up with the
+// scale chooser's items. Until then the defaults offer the chromatic,
+// major and minor scales (commands/standin_generators.cpp).
+struct TransposeScaleHooks {
+  // The number of scales offered (rows from 0).
+  int32_t (*ScaleCount)();
+  // The name a row shows; empty past the rows.
+  std::string (*ScaleName)(int32_t row);
+  // The scale table id of a row; 0 past the rows.
+  int32_t (*ScaleIdAt)(int32_t row);
+  // The degrees of the scale table of an id; false when there is none.
+  bool (*ScaleOfId)(int32_t id, TransposeScale* out);
+};
+extern TransposeScaleHooks gTransposeScales;
+
 // The scales a scale popup offers, by their row.
-enum TransposeScaleChoice : int32_t { kScaleChoiceChromatic, kScaleChoiceMajor, kScaleChoiceMinor };
 int32_t ScaleChoiceCount();
-const char* ScaleChoiceName(int32_t choice);
-// The scale of a row; the chromatic one for a row not offered.
-const TransposeScale& ScaleOfChoice(int32_t choice);
-// The row offering a scale; the chromatic row for a scale not offered.
+std::string ScaleChoiceName(int32_t choice);
+// The scale table id of a row (0 for a row not offered), and the row
+// offering an id (-1 when none does).
+int32_t ScaleIdOfChoice(int32_t choice);
+int32_t ChoiceOfScaleId(int32_t id);
+// The scale of a table id, and of a row; the chromatic one for an id that
+// has no table or a row not offered.
+TransposeScale ScaleOfId(int32_t id);
+TransposeScale ScaleOfChoice(int32_t choice);
+// The first row offering a scale of the same degrees; for a scale not
+// offered the chromatic scale's row (the first row when none is chromatic).
 int32_t ChoiceOfScale(const TransposeScale& scale);
 
 // The pitch moved by a number of degrees of the scale on the root; a pitch

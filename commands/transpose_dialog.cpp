@@ -11,6 +11,7 @@
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "model/marker_commands.h"
+#include "model/scale_choosers.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "platform/win/controls/common_controls.h"
@@ -25,7 +26,7 @@
 
 void FillScaleChoicePopup(HWND dialog, int32_t item, int32_t choice) {
   for (int32_t row = 0; row < ScaleChoiceCount(); ++row) {
-    SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(ScaleChoiceName(row)));
+    SendDlgItemMessage(dialog, item, CB_ADDSTRING, 0, LPARAM(ScaleChoiceName(row).c_str()));
   }
   SendDlgItemMessage(dialog, item, CB_SETCURSEL, WPARAM(choice), 0);
 }
@@ -35,11 +36,12 @@ namespace {
 constexpr int32_t kTransposeDefaultNote = 60;
 constexpr int32_t kTransposeHighestPitch = kPitchCount - 1;
 
-// What the dialog keeps between runs.
+// What the dialog keeps between runs; the scales by their table ids, so a
+// choice stays with its scale when the tables are listed again.
 struct TransposeChoices {
   int32_t root = kTransposeDefaultNote, fromNote = kTransposeDefaultNote, toNote = kTransposeDefaultNote;
   int32_t fromRoot = kTransposeDefaultNote, toRoot = kTransposeDefaultNote, setAllNote = kTransposeDefaultNote;
-  int32_t scale = kScaleChoiceChromatic, fromScale = kScaleChoiceMajor, toScale = kScaleChoiceMajor;
+  int32_t scale = kScaleChromatic, fromScale = kScaleMajor, toScale = kScaleMajor;
 };
 TransposeChoices gTransposeChoices;
 
@@ -57,9 +59,14 @@ constexpr NoteFieldMode kNoteFieldModes[] = {
     {kTransposeToRootItem, kTransposeBetweenScalesItem}, {kTransposeSetAllNoteItem, kTransposeSetAllItem}};
 
 int32_t NoteField(HWND dialog, int32_t item) { return std::clamp(GetDialogItemNote(dialog, item), 0, kTransposeHighestPitch); }
+// The table id of the popup's scale; the chromatic one when none is chosen.
 int32_t ScaleChoice(HWND dialog, int32_t item) {
-  const auto row = int32_t(SendDlgItemMessage(dialog, item, CB_GETCURSEL, 0, 0));
-  return row >= 0 && row < ScaleChoiceCount() ? row : kScaleChoiceChromatic;
+  const int32_t id = ScaleIdOfChoice(int32_t(SendDlgItemMessage(dialog, item, CB_GETCURSEL, 0, 0)));
+  return id != 0 ? id : kScaleChromatic;
+}
+// The popup's row of a kept id; a scale no longer listed shows the first.
+void FillScalePopup(HWND dialog, int32_t item, int32_t id) {
+  FillScaleChoicePopup(dialog, item, std::max(ChoiceOfScaleId(id), 0));
 }
 uint16_t CheckedMode(HWND dialog) {
   return uint16_t(GetCheckedRadioIndex(dialog, kTransposeInScaleItem,
@@ -85,11 +92,11 @@ void BuildMapOfDialog(HWND dialog) {
   const TransposeChoices c = ChoicesOf(dialog);
   switch (CheckedMode(dialog)) {
     case kTransposeInScale:
-      BuildScaleStepMap(ScaleOfChoice(c.scale), c.root, c.fromNote, c.toNote,
+      BuildScaleStepMap(ScaleOfId(c.scale), c.root, c.fromNote, c.toNote,
                         GetDialogCheck(dialog, kTransposeConstrainItem) != 0);
       break;
     case kTransposeBetweenScales:
-      BuildTransposeMap(ScaleOfChoice(c.fromScale), ScaleOfChoice(c.toScale), c.fromRoot, c.toRoot);
+      BuildTransposeMap(ScaleOfId(c.fromScale), ScaleOfId(c.toScale), c.fromRoot, c.toRoot);
       break;
     case kTransposeSetAll: BuildSetAllMap(c.setAllNote); break;
     default: break;
@@ -147,9 +154,9 @@ void FillTranspose(HWND dialog) {
   SetDialogItemNoteName(dialog, int16_t(c.toRoot), kTransposeToRootItem);
   SetDialogItemNoteName(dialog, int16_t(c.setAllNote), kTransposeSetAllNoteItem);
   SendDlgItemMessage(dialog, kTransposeFromArrowsItem, UDM_SETRANGE32, 0, kTransposeHighestPitch);
-  FillScaleChoicePopup(dialog, kTransposeScaleItem, c.scale);
-  FillScaleChoicePopup(dialog, kTransposeFromScaleItem, c.fromScale);
-  FillScaleChoicePopup(dialog, kTransposeToScaleItem, c.toScale);
+  FillScalePopup(dialog, kTransposeScaleItem, c.scale);
+  FillScalePopup(dialog, kTransposeFromScaleItem, c.fromScale);
+  FillScalePopup(dialog, kTransposeToScaleItem, c.toScale);
   SetDialogCheck(dialog, kTransposeConstrainItem, (gTransposeOptions & kTransposeConstrainToScale) != 0);
   const uint16_t mode = std::min<uint16_t>(gTransposeOptions & kTransposeModeMask, kTransposeUsingMap);
   CheckRadioButton(dialog, kTransposeInScaleItem, kTransposeUsingMapItem, kTransposeInScaleItem + mode);
@@ -221,7 +228,7 @@ int32_t RunTransposeDialog() {
     const int32_t from = gTransposeChoices.fromNote;
     const int32_t interval = int32_t(gTransposeMap[from]) - from;
     const bool chromaticShift = (gTransposeOptions & kTransposeModeMask) == kTransposeInScale &&
-                                gTransposeChoices.scale == kScaleChoiceChromatic;
+                                ScaleOfId(gTransposeChoices.scale).count == kSemitonesPerOctave;
     if (markers) {
       if (interval != 0 && RunUndoable(SetUndoKindTranspose) != 0) TransposeChordMarkers(interval, true);
     } else {

@@ -23,7 +23,6 @@ constexpr int32_t kIntervalTableMaskOffset = kIntervalTableRecordBytes;
 
 // Built-in table ids that callers name.
 constexpr int32_t kChordTriad = 1;
-constexpr int32_t kScaleChromatic = 3;
 
 // A built-in table with its id and menu name.
 struct NamedIntervalTable {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "core/note_names.h"
 #include "generators/chord_chooser.h"
 #include "model/midi_bytes.h"
 #include "model/scale_choosers.h"
+#include "platform/win/manager/menu.h"
 
 TransposeScale ScaleDegreesOf(const IntervalTable& table) {
   const int32_t steps = std::min<int32_t>(table[0], kIntervalTableMaxSteps);
@@ -21,6 +23,47 @@ TransposeScale ScaleDegreesOf(const IntervalTable& table) {
     if (offset > scale.degrees[scale.count - 1]) scale.degrees[scale.count++] = uint8_t(offset);
   }
   return scale;
+}
+
+int32_t ScaleChooserRowCount() {
+  if (gScaleChooser.menu != 0) return std::clamp(int32_t(gScaleChooser.itemIds[0]) - 1, 0, kChooserMaxItems);
+  int32_t count = 0;
+  BuiltInScaleTables(&count);
+  return count;
+}
+
+std::string ScaleChooserRowName(int32_t row) {
+  if (row < 0 || row >= ScaleChooserRowCount()) return {};
+  if (gScaleChooser.menu == 0) {
+    int32_t count = 0;
+    return BuiltInScaleTables(&count)[row].name;
+  }
+  char text[256] = "";
+  if (GetMenuString(gScaleChooser.menu, UINT(row), text, int32_t(sizeof text), MF_BYPOSITION) <= 0) return {};
+  return text;
+}
+
+int32_t ScaleChooserRowId(int32_t row) {
+  if (row < 0 || row >= ScaleChooserRowCount()) return 0;
+  if (gScaleChooser.menu == 0) {
+    int32_t count = 0;
+    return BuiltInScaleTables(&count)[row].id;
+  }
+  return ChooserIdAt(gScaleChooser, row + 1);
+}
+
+bool ScaleDegreesOfId(int32_t id, TransposeScale* out) {
+  // The chooser's own current table stays as it is: a copy looks the id up.
+  TableChooser chooser = gScaleChooser;
+  chooser.currentId = id;
+  IntervalTable table{};
+  if (!LoadChooserTableFromPreferences(chooser, &table)) {
+    const NamedIntervalTable* entry = FindScaleTable(id);
+    if (entry == nullptr) return false;
+    table = entry->table;
+  }
+  *out = ScaleDegreesOf(table);
+  return true;
 }
 
 void LoadCurrentScale() {

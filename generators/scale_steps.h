@@ -3,6 +3,7 @@
 // the transpose steps count. User-interface thread.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "commands/transpose.h"
 #include "generators/chord_scale_tables.h"
@@ -11,6 +12,16 @@
 // past the octave end the scale there; a table without steps is the
 // chromatic scale.
 TransposeScale ScaleDegreesOf(const IntervalTable& table);
+
+// The scale chooser's items as the transpose's scale popups offer them:
+// row r is menu item r + 1 (before the menu is built, the built-in scales
+// in id order). The name and id are empty and 0 past the rows.
+int32_t ScaleChooserRowCount();
+std::string ScaleChooserRowName(int32_t row);
+int32_t ScaleChooserRowId(int32_t row);
+// The degrees of the scale table of an id: the preferences' table of its
+// item, else the built-in one; false when neither exists.
+bool ScaleDegreesOfId(int32_t id, TransposeScale* out);
 
 // Loads the current chooser's table from the built-in scale (the chord
 // chooser: chord type) of its current id (the chromatic scale when there is

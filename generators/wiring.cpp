@@ -3,11 +3,13 @@
 
 #include <vector>
 
+#include "commands/transpose.h"
 #include "generators/chord_names.h"
 #include "generators/generator_block.h"
 #include "generators/chord_scale_tables.h"
 #include "generators/chord_symbols.h"
 #include "generators/generator_engine.h"
+#include "generators/scale_steps.h"
 #include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
 #include "model/generators_hooks.h"
@@ -28,4 +30,9 @@ void WireGenerators() {
   gGenerators.ChordNumberOfScale = ChordNumberOfScale;
   gGenerators.BuildGeneratorBlock = BuildGeneratorBlock;
   gGenerators.TakeGeneratorBlock = TakeGeneratorBlock;
+  // The transpose's scale popups list the scale chooser's tables.
+  gTransposeScales.ScaleCount = ScaleChooserRowCount;
+  gTransposeScales.ScaleName = ScaleChooserRowName;
+  gTransposeScales.ScaleIdAt = ScaleChooserRowId;
+  gTransposeScales.ScaleOfId = ScaleDegreesOfId;
 }

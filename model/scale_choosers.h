@@ -34,6 +34,7 @@ extern TableChooser gChordChooser;
 constexpr int32_t kChordChooserExtraId = 255;
 constexpr int32_t kScaleMajor = 1;
 constexpr int32_t kScaleMinor = 2;
+constexpr int32_t kScaleChromatic = 3;
 
 // How scales are shown; bit 7 once a key has been shown by name.
 extern uint8_t gScaleDisplayFlags;

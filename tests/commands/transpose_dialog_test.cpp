@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/transpose.h"
+#include "model/scale_choosers.h"
 #include "model/selection.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/list_controls.h"
@@ -121,7 +122,7 @@ TEST_F(TransposeDialog, EachModeMovesTheNotesOfTheRangeByItsMap) {
       {"two chromatic steps",
        [](HWND d) {
          Choose(d, kTransposeInScaleItem);
-         ChooseScale(d, kTransposeScaleItem, kScaleChoiceChromatic);
+         ChooseScale(d, kTransposeScaleItem, ChoiceOfScaleId(kScaleChromatic));
          SetDlgItemText(d, kTransposeRootItem, "60");
          SetDlgItemText(d, kTransposeFromNoteItem, "60");
          SetDlgItemText(d, kTransposeToNoteItem, "62");
@@ -131,15 +132,15 @@ TEST_F(TransposeDialog, EachModeMovesTheNotesOfTheRangeByItsMap) {
        [](HWND d) {
          SetDlgItemText(d, kTransposeFromNoteItem, "60");
          SetDlgItemText(d, kTransposeToNoteItem, "62");
-         ChooseScale(d, kTransposeScaleItem, kScaleChoiceMajor);
+         ChooseScale(d, kTransposeScaleItem, ChoiceOfScaleId(kScaleMajor));
        },
        [](int32_t p) { return StepInScale(p, 1, kMajorDegrees); }, kTransposeInScale},
       {"C major to C minor",
        [](HWND d) {
          SetDlgItemText(d, kTransposeFromRootItem, "60");
          SetDlgItemText(d, kTransposeToRootItem, "60");
-         ChooseScale(d, kTransposeFromScaleItem, kScaleChoiceMajor);
-         ChooseScale(d, kTransposeToScaleItem, kScaleChoiceMinor);
+         ChooseScale(d, kTransposeFromScaleItem, ChoiceOfScaleId(kScaleMajor));
+         ChooseScale(d, kTransposeToScaleItem, ChoiceOfScaleId(kScaleMinor));
        },
        MajorToMinor, kTransposeBetweenScales},
       {"every note to 64", [](HWND d) { SetDlgItemText(d, kTransposeSetAllNoteItem, "64"); },
@@ -182,7 +183,7 @@ TEST_F(TransposeDialog, TheFromNotesArrowsStepIt) {
   constexpr int32_t kSteps = 2;
   AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
     if (templateId != kTransposeDialog) return 0;
-    ChooseScale(dialog, kTransposeScaleItem, kScaleChoiceChromatic);
+    ChooseScale(dialog, kTransposeScaleItem, ChoiceOfScaleId(kScaleChromatic));
     SetDlgItemText(dialog, kTransposeFromNoteItem, "60");
     SetDlgItemText(dialog, kTransposeToNoteItem, "60");
     const HWND arrows = GetDlgItem(dialog, kTransposeFromArrowsItem);
@@ -203,7 +204,7 @@ TEST_F(TransposeDialog, AClickOnARowEditsItsMappedNote) {
   AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
     if (templateId != kTransposeDialog) return 0;
     Choose(dialog, kTransposeInScaleItem);
-    ChooseScale(dialog, kTransposeScaleItem, kScaleChoiceChromatic);
+    ChooseScale(dialog, kTransposeScaleItem, ChoiceOfScaleId(kScaleChromatic));
     SetDlgItemText(dialog, kTransposeFromNoteItem, "60");
     SetDlgItemText(dialog, kTransposeToNoteItem, "60");
     uint32_t at = TimeMilliseconds() + 10;

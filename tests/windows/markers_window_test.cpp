@@ -32,6 +32,7 @@
 #include "model/document_header.h"
 #include "model/generators_hooks.h"
 #include "model/marker_commands.h"
+#include "model/scale_choosers.h"
 #include "model/markers.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
@@ -588,7 +589,7 @@ TEST_F(MarkersWindowTest, TransposeMovesTheSelectedChordMarkers) {
       return kItemOk;
     });
   };
-  answerTranspose(kScaleChoiceChromatic, "63");
+  answerTranspose(ChoiceOfScaleId(kScaleChromatic), "63");
   RunOptionsCommand(kOptionsTransposeItem, 0);
   EXPECT_EQ(gEditFocusKind, kFocusMarkers);
   expectMoved("from the markers", true);
@@ -605,7 +606,7 @@ TEST_F(MarkersWindowTest, TransposeMovesTheSelectedChordMarkers) {
   expectMoved("from the tracks", false);
   UndoLastStep();
   EXPECT_EQ(Markers(), before);
-  answerTranspose(kScaleChoiceMajor, "64");
+  answerTranspose(ChoiceOfScaleId(kScaleMajor), "64");
   RunOptionsCommand(kOptionsTransposeItem, 0);
   EXPECT_EQ(Markers(), before);
   gGenerators.ParseChordName = savedParse;

@@ -20,8 +20,14 @@
 #include "editors/editor_clicks.h"
 #include "editors/spray_notes.h"
 #include "editors/spray_tool.h"
+#include "generators/chord_chooser.h"
+#include "generators/wiring.h"
+#include "model/generators_hooks.h"
+#include "model/scale_choosers.h"
 #include "platform/win/backend/beep.h"
 #include "platform/win/controls/common_controls.h"
+#include "platform/win/controls/list_controls.h"
+#include "platform/win/manager/menu.h"
 #include "tests/editors/major_scale_reference.h"
 #include "tests/editors/note_editing_fixture.h"
 #include "tests/support/preferences_part.h"
@@ -111,7 +117,7 @@ TEST_F(SprayDialogs, OpensOnTheSettingsAndCancelKeepsThem) {
   EXPECT_EQ(RunSprayDialog(), kItemCancel);
   EXPECT_EQ(texts, (std::vector<std::string>{"A", "12", "480", "6", "40", "200", "60", "100"}));
   EXPECT_EQ(checks, (std::vector<bool>{true, false, true, false, true, false, true, false, true, false, false}));
-  EXPECT_EQ(scaleRow, int32_t(kScaleChoiceMinor));
+  EXPECT_EQ(scaleRow, ChoiceOfScaleId(kScaleMinor));
   EXPECT_TRUE(SameSettings(gSprayTool, before));
 }
 
@@ -125,7 +131,7 @@ TEST_F(SprayDialogs, OkStoresEveryItem) {
     SetDlgItemText(d, kSprayDurationToField, "20");
     SetDlgItemText(d, kSprayVelocityFromField, "30");
     SetDlgItemText(d, kSprayVelocityToField, "300");  // above 127: clamped with a beep
-    SetDialogPopupIndex(d, kSprayScalePopup, kScaleChoiceMajor);
+    SetDialogPopupIndex(d, kSprayScalePopup, ChoiceOfScaleId(kScaleMajor));
     for (int32_t item : {kSprayChordsRadio, kSprayQuantizeCheck, kSprayAutoAdvanceCheck, kSprayEditorDurationRadio,
                          kSprayMediumRadio, kSprayNoDuplicatesCheck, kSprayArpPatternCheck})
       ClickSprayItem(d, item);
@@ -148,7 +154,7 @@ TEST_F(SprayDialogs, OkStoresEveryItem) {
   EXPECT_EQ(s.velocityTo, 127);
   EXPECT_FALSE(BeepJournalRead().empty());
   EXPECT_EQ(gSprayTool.key, 3);
-  EXPECT_EQ(ChoiceOfScale(gSprayTool.scale), int32_t(kScaleChoiceMajor));
+  EXPECT_EQ(ChoiceOfScale(gSprayTool.scale), ChoiceOfScaleId(kScaleMajor));
   // The length table is the other dialog's.
   EXPECT_EQ(s.lengths[2].code, 20);
 }
@@ -157,7 +163,7 @@ TEST_F(SprayDialogs, TheSettingsAreKeptInThePreferencesWhenTheDialogCloses) {
   AnswerLiveDialog(kSprayDialog, [&](HWND d) {
     SetDlgItemText(d, kSprayKeyField, "F#");
     SetDlgItemText(d, kSprayIntervalField, "700");
-    SetDialogPopupIndex(d, kSprayScalePopup, kScaleChoiceMajor);
+    SetDialogPopupIndex(d, kSprayScalePopup, ChoiceOfScaleId(kScaleMajor));
     for (int32_t item : {int32_t(kSprayAutoAdvanceCheck), int32_t(kSprayNoDuplicatesCheck), kSprayFirstMethodRadio + 2})
       ClickSprayItem(d, item);
     return int32_t(kItemOk);
@@ -375,7 +381,7 @@ TEST_F(SprayDialogStroke, AStrokeSpraysAsTheDialogSet) {
   constexpr int32_t kKeyOfD = 2, kVelocity = 77;
   AnswerLiveDialog(kSprayDialog, [&](HWND d) {
     SetDlgItemText(d, kSprayKeyField, "D");
-    SetDialogPopupIndex(d, kSprayScalePopup, kScaleChoiceMajor);
+    SetDialogPopupIndex(d, kSprayScalePopup, ChoiceOfScaleId(kScaleMajor));
     ClickSprayItem(d, kSprayScaleRadio);
     ClickSprayItem(d, kSprayEditorDurationRadio);
     ClickSprayItem(d, kSprayFastRadio);
@@ -401,6 +407,49 @@ TEST_F(SprayDialogStroke, AStrokeSpraysAsTheDialogSet) {
     EXPECT_EQ(n.velocity, kVelocity);
     EXPECT_EQ(n.duration, gStepNoteLength);
   }
+}
+
+// With the generators wired the popup lists the scale chooser's tables:
+// a table chosen by name is the tool's scale, its degrees from the table's
+// steps, and the popup shows it again at the next open.
+TEST_F(SprayDialogs, ThePopupOffersTheScaleTablesAndShowsTheOneChosen) {
+  const TransposeScaleHooks keptScales = gTransposeScales;
+  const GeneratorHooks keptGenerators = gGenerators;
+  const TableChooser keptChords = gChordChooser, keptScaleChooser = gScaleChooser;
+  WireGenerators();
+  BuildChordScaleMenu(1);
+  const TransposeScale kDorian = {7, {0, 2, 3, 5, 7, 9, 10}};
+  const auto text = [](HWND d, int32_t row) {
+    char chars[256] = "";
+    SendDlgItemMessage(d, kSprayScalePopup, CB_GETLBTEXT, WPARAM(row), LPARAM(chars));
+    return std::string(chars);
+  };
+  int32_t rows = 0;
+  AnswerLiveDialog(kSprayDialog, [&](HWND d) {
+    rows = int32_t(SendDlgItemMessage(d, kSprayScalePopup, CB_GETCOUNT, 0, 0));
+    for (int32_t row = 0; row < rows; ++row)
+      if (text(d, row) == "Dorian") SetDialogPopupIndex(d, kSprayScalePopup, row);
+    return int32_t(kItemOk);
+  });
+  EXPECT_EQ(RunSprayDialog(), kItemOk);
+  EXPECT_EQ(rows, GetMenuItemCount(gScaleChooser.menu));
+  EXPECT_GT(rows, 3) << "more than the three scales offered before the tables";
+  EXPECT_EQ(gSprayTool.scale.count, kDorian.count);
+  EXPECT_TRUE(std::equal(kDorian.degrees, kDorian.degrees + kDorian.count, gSprayTool.scale.degrees));
+  std::string shown;
+  AnswerLiveDialog(kSprayDialog, [&](HWND d) {
+    shown = text(d, GetDialogPopupIndex(d, kSprayScalePopup));
+    return int32_t(kItemCancel);
+  });
+  EXPECT_EQ(RunSprayDialog(), kItemCancel);
+  EXPECT_EQ(shown, "Dorian");
+  for (TableChooser* chooser : {&gChordChooser, &gScaleChooser})
+    if (chooser->menu != 0) DestroyMenu(chooser->menu);
+  gChordChooser = keptChords;
+  gScaleChooser = keptScaleChooser;
+  gCurrentScale = &gScaleChooser;
+  gTransposeScales = keptScales;
+  gGenerators = keptGenerators;
 }
 
 }  // namespace
