@@ -131,7 +131,8 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gAudioEngine.StepSourceStreams", "gAudioFilesHooks.MakeDerivedFileSpec",
                             "gSchemeWindows.InvalidateWindowContent", "gAudioFilesHooks.IsFlacFile",
                             "gAudioFilesHooks.FormatSecondsHms", "gGeneratorWindowCalls.UpdateGeneratorControls",
-                            "gGenerators.ConfirmGeneratorTrackChange", "gAudioEngine.GetSynthPortTrack"})
+                            "gGenerators.ConfirmGeneratorTrackChange", "gAudioEngine.GetSynthPortTrack",
+                            "gTransposeScales.ScaleCount", "gTransposeScales.ScaleOfId"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
   for (const char* waiting : {"gAudioEngine.AudioPrimingAllowed"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;

@@ -262,6 +262,11 @@ TEST_F(TransposeScales, TheChosenTablesComeBackAtTheNextOpen) {
 
   // The user removes the minor scale: every later row moves up one, the
   // choices stay with their tables.
+  const auto rowOf = [](const std::string& name) {
+    const std::vector<std::string> texts = MenuTexts();
+    return std::find(texts.begin(), texts.end(), name) - texts.begin();
+  };
+  const auto dorianRow = rowOf("Dorian");
   {
     InPrefsFile prefs;
     const Handle removed = RemoveResourceIfPresent(FourCC("SCAL"), kScaleMinor, nullptr, true);
@@ -272,6 +277,7 @@ TEST_F(TransposeScales, TheChosenTablesComeBackAtTheNextOpen) {
   BuildChordScaleMenu(1);
   const std::vector<std::string> menu = MenuTexts();
   ASSERT_EQ(std::find(menu.begin(), menu.end(), "Minor"), menu.end());
+  ASSERT_NE(rowOf("Dorian"), dorianRow) << "the rows moved";
 
   std::vector<std::string> shown;
   AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
