@@ -370,6 +370,9 @@ int32_t TicksWithoutWork(int32_t limit) {
   // Running subsections count down and enter on every tick.
   if (ChainNext(first) != nullptr || (first->sectionFlags & kChainSectionFlushNotes) != 0) return 0;
   empty = ConductorTicksWithoutWork(first, int32_t(empty));
+  // An edit since the last tick may have left a track's position at the
+  // address its wake was taken at, with another event there.
+  RefreshTrackWakes();
   int32_t wakeCount = 0;
   const TrackWake* wakes = TrackWakesOf(first, &wakeCount);
   Track* track = SectionFirstTrack(first);

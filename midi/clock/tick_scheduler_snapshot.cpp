@@ -2,7 +2,8 @@
 // event as a byte offset into its block, so a position restored after the
 // block moved still names the same record; an offset that no longer lies in
 // the block makes the track re-seek instead. Writing and reading stop at the
-// block's size, whatever the chain holds by then.
+// block's size, whatever the chain holds by then. A track whose edit is
+// open at the jump is left to the edit.
 #include <cstring>
 
 #include "midi/clock/midi_clock.h"
@@ -10,6 +11,7 @@
 #include "midi/clock/tick_scheduler_fields.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
+#include "midi/playback/edit_while_playing.h"
 #include "midi/playback/transport.h"
 #include "midi/sync/sync_out.h"
 #include "midi/sync/time_code_input.h"
@@ -108,7 +110,11 @@ void WriteTrack(SnapshotTrack* entry, Track* track) {
 
 void RestoreTrack(const SnapshotTrack* entry, Track* track) {
   track->playStartTick = entry->playTick;
-  if (track->trackFlags & (kPlayReseekFromPlayTick | kPlayReseek)) {
+  if (track->trackFlags & kTrackEditing) {
+    // The user-interface thread may be moving the track's list right now:
+    // the track stays off it, marked as under edit, and the edit's end,
+    // which sees the jump, finds its place again from the song tick.
+  } else if (track->trackFlags & (kPlayReseekFromPlayTick | kPlayReseek)) {
     track->trackFlags = uint8_t((track->trackFlags & ~kPlayReseekFromPlayTick) | kPlayReseek);
   } else {
     const EventBlock block = EventBlockOf(track->eventList);

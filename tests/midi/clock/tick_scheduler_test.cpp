@@ -352,6 +352,45 @@ TEST_F(TickScheduler, SleepingTracksFollowTheirListsAcrossEdits) {
             (std::vector<SentMessage>{M(5, {0xB0, 10, 20}), M(10, {0xB0, 7, 80})}));
 }
 
+// A track asleep until its event at tick 97 gets a note at tick 22 through
+// the edit bracket, inserted in place, where the event of tick 97 was: its
+// play position is the address its wake was taken at, but the event there
+// is another. Asked after the edit how many ticks ahead are empty, before
+// the clock's next tick, the scheduler must not go by the wake the edit
+// forgot: at most tick 21 is empty, so the clock never sleeps through the
+// new note.
+TEST_F(TickScheduler, TheTicksAheadAreCountedWithoutTheWakesAnEditForgot) {
+  constexpr int32_t kInsertedAt = 22;
+  SetCurrentTrackIndex(kNotesTrack);
+  const Handle list = gCurrentTrack->eventList;
+  const int32_t size = TbHandleSize(list);
+  // Room for the note, so that the block stays where it is.
+  TbHandleResize(list, size + 1024);
+  TbHandleResize(list, size);
+  PrepareSchedulerAt(1);
+  PrepareTrackWakes(gCurrentSection);
+  RunTicks(kInsertedAt - 2);
+  const TickHandler handler = gMidiTimer.tickHandler.load();
+  gMidiTimer.tickHandler.store(PlayTickHandler);
+  ASSERT_GT(TicksWithoutWork(100), 0) << "the tracks sleep";
+  SetCurrentTrackIndex(kNotesTrack);
+  const void* before = TbHandleDeref(list);
+  BeginTrackEdit();
+  const auto note = NoteRecord(kInsertedAt, 0x90, 66, 80, 5);
+  ASSERT_EQ(GrowTrackEvents(int32_t(note.size())), noErr);
+  ASSERT_EQ(InsertEventBytes(kInsertedAt, note.data(), int32_t(note.size())), noErr);
+  EndTrackEdit();
+  ASSERT_EQ(TbHandleDeref(list), before) << "the block stayed";
+  const int32_t lastTick = gTickCount.load();
+  const int32_t empty = TicksWithoutWork(100);
+  ClearSent();
+  RunTicks(2);
+  gMidiTimer.tickHandler.store(handler);
+  PrepareTrackWakes(nullptr);
+  EXPECT_LE(empty, kInsertedAt - lastTick - 1) << "the clock would sleep through the inserted note";
+  EXPECT_EQ(ChannelMessages(Sent(0)), (std::vector<SentMessage>{M(kInsertedAt, {0x90, 66, 80})}));
+}
+
 // The ticks of a skipped stall of the clock run with their notes held back:
 // program changes and controllers go out (what the outputs hold stays
 // right), note-ons do not and leave no note-off behind; the notes after the

@@ -77,6 +77,18 @@ class PlaybackTransport : public TransportSong {
     SettleTransport();
     collect();
   }
+  // Starts the cue over ticks 1537 to 4609 cycling; after the second jump
+  // cycling ends, so the third pass plays out and stops.
+  static void PlayTheCueThreeTimes() {
+    gCueStart = {1537, 0, 0.0f};
+    gCueEnd = {4609, 0, 0.0f};
+    gEngineEvents.store(kEngineCueCycling);
+    gCycleHook.store([] {
+      if (gCyclePassCount.load() >= 2) gCycleOn = 0;
+    });
+    Request(kTransportCue);
+    ASSERT_TRUE(IsMidiClockPlaying());
+  }
   static int32_t JournalEntriesStartingWith(const std::string& text) {
     int32_t found = 0;
     for (const auto& entry : MessageJournalEntries()) found += entry.text.rfind(text, 0) == 0 ? 1 : 0;
@@ -257,15 +269,7 @@ TEST_F(PlaybackTransport, CueCyclesThreeTimesFlushingAtEveryJump) {
   const auto held = NoteRecord(4561, 0x90, 70, 90, 384);
   ASSERT_EQ(GrowTrackEvents(int32_t(held.size())), noErr);
   ASSERT_EQ(InsertEventBytes(4561, held.data(), int32_t(held.size())), noErr);
-  gCueStart = {1537, 0, 0.0f};
-  gCueEnd = {4609, 0, 0.0f};
-  gEngineEvents.store(kEngineCueCycling);
-  // After the second jump cycling ends: the third pass plays out and stops.
-  gCycleHook.store([] {
-    if (gCyclePassCount.load() >= 2) gCycleOn = 0;
-  });
-  Request(kTransportCue);
-  ASSERT_TRUE(IsMidiClockPlaying());
+  ASSERT_NO_FATAL_FAILURE(PlayTheCueThreeTimes());
   RunClockUntilStopped(100000);
   SettleTransport();
   EXPECT_TRUE(TransportAtRest());
@@ -285,6 +289,55 @@ TEST_F(PlaybackTransport, CueCyclesThreeTimesFlushingAtEveryJump) {
   EXPECT_EQ(heldOn, (std::vector<int32_t>{4561, 4561, 4561}));
   EXPECT_EQ(heldOff, (std::vector<int32_t>{4609, 4609, 4609}));
   EXPECT_EQ(gCyclePassCount.load(), 2);
+}
+
+// The cue's end passes while a note edit of a played track is open, and
+// the edit then grows the list until its block moves. The jump back must
+// leave the track to the edit: were it placed into the list again, the
+// clock would walk the block the edit frees, through the position or the
+// block its wake keeps. Once the edit ends, the inserted note sounds in
+// every pass that follows, once each.
+TEST_F(PlaybackTransport, ACycleJumpDuringANoteEditLeavesTheMovingListToTheEdit) {
+  constexpr uint8_t kInsertedPitch = 33, kFillerPitch = 34;
+  constexpr int32_t kInsertedAt = 2000, kFillerAt = 5000, kMostFillers = 4096;
+  constexpr int32_t kStillEditingTo = 1900;
+  SetCurrentTrackIndex(kNotesTrack);
+  ASSERT_NO_FATAL_FAILURE(PlayTheCueThreeTimes());
+  // Into the cue: the track's wake keeps its list's block.
+  RunClockToTick(1600);
+  Track* track = gCurrentTrack;
+  BeginTrackEdit();
+  for (int32_t guard = 0; gCyclePassCount.load() == 0 && IsMidiClockPlaying() && guard < 100000; ++guard) {
+    MmTimerStep(1);
+  }
+  ASSERT_EQ(gCyclePassCount.load(), 1);
+  EXPECT_NE(track->trackFlags & kTrackEditing, 0) << "the jump ended the edit's hold on the track";
+  const uint8_t* before = EventBlockOf(track->eventList).start;
+  const auto inserted = NoteRecord(kInsertedAt, 0x90, kInsertedPitch, 90, 10);
+  ASSERT_EQ(GrowTrackEvents(int32_t(inserted.size())), noErr);
+  ASSERT_EQ(InsertEventBytes(kInsertedAt, inserted.data(), int32_t(inserted.size())), noErr);
+  // Notes after the cue, which no pass reaches, until the block moves.
+  const auto filler = NoteRecord(kFillerAt, 0x90, kFillerPitch, 90, 10);
+  for (int32_t n = 0; EventBlockOf(track->eventList).start == before && n < kMostFillers; ++n) {
+    ASSERT_EQ(GrowTrackEvents(int32_t(filler.size())), noErr);
+    ASSERT_EQ(InsertEventBytes(kFillerAt, filler.data(), int32_t(filler.size())), noErr);
+  }
+  ASSERT_NE(EventBlockOf(track->eventList).start, before) << "the list's block never moved";
+  // The clock's steps while the edit is still open, past the track's next
+  // event.
+  RunClockToTick(kStillEditingTo);
+  EndTrackEdit();
+  ASSERT_LT(gTickCount.load(), kInsertedAt);
+  RunClockUntilStopped(100000);
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+
+  std::vector<int32_t> insertedOn;
+  for (const SentMessage& m : ChannelMessages(Sent(0))) {
+    EXPECT_FALSE(IsNoteOn(m) && m.bytes[1] == kFillerPitch) << m;
+    if (IsNoteOn(m) && m.bytes[1] == kInsertedPitch) insertedOn.push_back(m.tick);
+  }
+  EXPECT_EQ(insertedOn, (std::vector<int32_t>{kInsertedAt, kInsertedAt}));
 }
 
 TEST_F(PlaybackTransport, CueWithoutRangeShowsNoCue) {
