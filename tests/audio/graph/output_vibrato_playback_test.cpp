@@ -39,10 +39,11 @@ struct Case {
 
 class OutputVibratoPlayback : public TransportSong {
  protected:
+  // The states go while the outputs they name are still there.
   void TearDown() override {
-    TransportSong::TearDown();
     FreeOutputVibratoStates();
     gLfoList.store(nullptr);
+    TransportSong::TearDown();
   }
 
   // The output track plays the case's message at the wheel tick and its
