@@ -18,8 +18,6 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/synth_ports.h"
 
-Handle gOutputVibratoStates = 0;
-
 namespace {
 
 constexpr uint8_t kModulationWheel = 1;
@@ -80,12 +78,18 @@ OSErr SetupPortVibrato(OutputChannel* output) {
   }
   const int32_t count = OutputStateCount();
   if (output->vibratoState == 0 || int32_t(output->vibratoState) > count) {
-    TbHandleResize(gOutputVibratoStates, (count + 1) * int32_t(sizeof(PitchBendLfo*)));
-    if (TbMemoryLastError() != noErr) return TbMemoryLastError();
     auto* state = static_cast<PitchBendLfo*>(TbPointerNewZeroed(int32_t(sizeof(PitchBendLfo))));
+    if (state == nullptr) return kErrMemFull;
+    // The clock reads the table while it plays the outputs' controllers:
+    // it may move only while the clock is held off.
+    EngineEditScope edit;
+    TbHandleResize(gOutputVibratoStates, (count + 1) * int32_t(sizeof(PitchBendLfo*)));
+    if (const OSErr err = TbMemoryLastError(); err != noErr) {
+      TbPointerDispose(state);
+      return err;
+    }
     OutputStates()[count] = state;
     output->vibratoState = uint32_t(count + 1);
-    if (state == nullptr) return kErrMemFull;
   }
   PitchBendLfo* state = OutputStates()[output->vibratoState - 1];
   if (state == nullptr) return kErrMemFull;
@@ -150,7 +154,8 @@ void InitVibratoState(SynthChannelState* state, OutputChannel* output) {
 void InitVibratoState(PitchBendLfo* state, OutputChannel* output) {
   const uint8_t controller = TakeVibratoController(output);
   state->send = OutputSendRoutine(*output);
-  state->period = float(output->vibratoDuration);
+  state->basePeriod = float(output->vibratoDuration);
+  state->period = state->basePeriod;
   state->halfRampWidth = state->period * 0.25f;
   state->periodChange = output->vibratoDelta;
   state->range = OutputVibratoRange(*output);
@@ -175,9 +180,9 @@ void FreeOutputVibratoStates() {
       UnlinkVibratoState(states[i]);
       TbPointerDispose(states[i]);
     }
+    TbHandleDispose(gOutputVibratoStates);
+    gOutputVibratoStates = 0;
   }
-  TbHandleDispose(gOutputVibratoStates);
-  gOutputVibratoStates = 0;
 }
 
 void FreeNodeVibratoTable(AudioChannelNode* node) {

@@ -1,23 +1,20 @@
 // The outputs' pitch-bend vibratos: a state per output and MIDI channel,
 // made and set from the output's vibrato settings. A soft synth's state sits
 // in the per-channel table of the node that plays the synth, whose blocks
-// carry its bends; a MIDI port's state sits in gOutputVibratoStates and is
+// carry its bends; a MIDI port's state sits in gOutputVibratoStates (with the clock's
+// list) and is
 // linked into the list the MIDI clock steps. Everything here runs on the
 // user-interface thread.
 #pragma once
 #include <cstdint>
 
+#include "midi/clock/midi_clock_lfo.h"
 #include "platform/types.h"
 
 struct AudioChannelNode;
 struct OutputChannel;
 struct PitchBendLfo;
 struct SynthChannelState;
-
-// The MIDI outputs' states: a relocatable block of PitchBendLfo pointers,
-// one entry per output that has used a vibrato on a MIDI port (an output's
-// vibratoState is its 1-based entry); 0 while none has.
-extern Handle gOutputVibratoStates;
 
 // The vibrato of an output (null: the current track's slot-0 output) for
 // the current track: the state of its soft synth's node, or for a MIDI

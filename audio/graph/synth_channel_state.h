@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
+#include "midi/clock/midi_clock_lfo.h"
+
 constexpr int32_t kPendingBendLimit = 64;
 constexpr int32_t kSynthChannelStates = 16;
-// The vibrato controller that stands for channel pressure.
-constexpr uint8_t kVibratoChannelPressure = 128;
 constexpr uint16_t kBendCentre = 8192;
 
 struct PendingBend {

@@ -11,14 +11,17 @@
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "model/track_event.h"
+#include "platform/memory.h"
 
 std::atomic<PitchBendLfo*> gLfoList{nullptr};
 PitchBendLfo* gKeyboardLfo = nullptr;
+Handle gOutputVibratoStates = 0;
 
 namespace {
 
 constexpr int32_t kMaxPitchBend = 0x3FFF;
 constexpr int32_t kMaxLfos = 4096;  // bounds a walk of a damaged list
+constexpr int32_t kControllerMax = 127;
 
 void SendPitchBend(PitchBendLfo* lfo, uint16_t value) {
   const uint8_t status = uint8_t(kEventKindPitchBend | (lfo->channel & 0x0F));
@@ -63,6 +66,33 @@ void AdvanceVibratoPhase(float* phase, float* period, float* quarterPeriod, int1
 
 uint16_t LfoValue(const PitchBendLfo* lfo) {
   return VibratoBendAt(lfo->phase, lfo->period, lfo->halfRampWidth, lfo->depth, lfo->centre, lfo->sineShape != 0);
+}
+
+PitchBendLfo* OutputVibratoLfo(uint32_t stateIndex) {
+  if (stateIndex == 0 || gOutputVibratoStates == 0) return nullptr;
+  int32_t size = 0;
+  auto* states = static_cast<PitchBendLfo* const*>(TbHandleDerefSized(gOutputVibratoStates, &size));
+  if (states == nullptr || stateIndex > uint32_t(size) / sizeof(PitchBendLfo*)) return nullptr;
+  return states[stateIndex - 1];
+}
+
+bool LfoControllerChange(PitchBendLfo* lfo, uint8_t* message, int32_t value) {
+  if (value > 0) {
+    lfo->depth = uint16_t(value * lfo->range / kControllerMax);
+    return false;
+  }
+  lfo->depth = 0;
+  lfo->phase = 0.0f;
+  if (lfo->basePeriod > 0.0f) {
+    lfo->period = lfo->basePeriod;
+    lfo->halfRampWidth = lfo->basePeriod * 0.25f;
+  }
+  if (lfo->lastSent == lfo->centre) return false;
+  message[0] = uint8_t(kEventKindPitchBend | (message[0] & 0x0F));
+  message[1] = uint8_t(lfo->centre & 0x7F);
+  message[2] = uint8_t((lfo->centre >> 7) & 0x7F);
+  lfo->lastSent = lfo->centre;
+  return true;
 }
 
 void LinkVibratoState(PitchBendLfo* state) {

@@ -8,6 +8,10 @@
 #include <cstdint>
 
 #include "model/send_routines.h"
+#include "platform/types.h"
+
+// A vibrato controller number that stands for channel pressure.
+constexpr uint8_t kVibratoChannelPressure = 128;
 
 struct PitchBendLfo {
   PitchBendLfo* next;
@@ -25,12 +29,30 @@ struct PitchBendLfo {
   uint8_t controller;   // the controller that changes the LFO
   uint8_t sineShape;    // else a triangle
   uint16_t range;       // the depth at the controller's full value
+  float basePeriod;     // steps; where the period restarts when the vibrato ends (0: kept)
 };
 
 extern std::atomic<PitchBendLfo*> gLfoList;
 // The keyboard window's own record (null when it has none): its messages are
 // also posted to the first input queue so that they can be recorded.
 extern PitchBendLfo* gKeyboardLfo;
+
+// The MIDI outputs' vibrato states: a relocatable block of PitchBendLfo
+// pointers, one entry per output that has used a vibrato on a MIDI port (an
+// output's vibratoState is its 1-based entry); 0 while none has. The block
+// and its entries change only under the engine lock, so the clock reads them
+// while it holds it.
+extern Handle gOutputVibratoStates;
+// The state of an output's 1-based entry, null for none or an entry past the
+// table. The clock thread, under the engine lock; no allocation.
+PitchBendLfo* OutputVibratoLfo(uint32_t stateIndex);
+// The vibrato controller's rule on a MIDI port, for the controller's value
+// (or the channel pressure's): above 0 the depth becomes value x range / 127
+// and the message is consumed (false). At 0 the vibrato ends: depth 0, the
+// oscillator back at its start, and when the last bend sent is off the
+// centre the message becomes the pitch bend back to the centre, on the
+// message's channel (true: send it); otherwise it is consumed.
+bool LfoControllerChange(PitchBendLfo* lfo, uint8_t* message, int32_t value);
 
 // The one oscillator of every vibrato, here and in the soft synths' channel
 // states: its 14-bit bend at a phase (a sine, or a triangle rising from the

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "midi/clock/midi_clock.h"
+#include "midi/clock/midi_clock_lfo.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/tick_scheduler_fields.h"
@@ -75,6 +76,18 @@ bool ApplyMappedController(OutputChannel* output, bool isPan, int32_t deviceType
   return true;
 }
 
+// The MIDI port vibrato of the output that a controller (or channel
+// pressure) played through it changes: the output's state when it is on
+// and the message is its controller; else null.
+PitchBendLfo* PlayedVibrato(const OutputChannel* output, uint8_t kind, uint8_t controller) {
+  if (output == nullptr || output->vibratoState == 0) return nullptr;
+  if (kind != kEventKindController && kind != kEventKindChannelPressure) return nullptr;
+  PitchBendLfo* lfo = OutputVibratoLfo(output->vibratoState);
+  if (lfo == nullptr || lfo->enabled == 0) return nullptr;
+  const uint8_t wanted = kind == kEventKindChannelPressure ? kVibratoChannelPressure : controller;
+  return lfo->controller == wanted ? lfo : nullptr;
+}
+
 bool IsMappedType(int32_t deviceType) { return deviceType < kMidiControllerMapTypes && deviceType != kDeviceTypeOff; }
 
 }  // namespace
@@ -89,8 +102,15 @@ void SendTrackEvent(MidiSendRoutine routine, OutputChannel* output, const TrackE
   const auto* data = reinterpret_cast<const ShortEvent*>(event);
   uint8_t message[3] = {status, data->data1, data->data2};
   const uint8_t length = data->data2 > 127 ? 8 : 9;
+  if (kind == kEventKindController && output != nullptr) UpdateOutputBank(output, data->data1, data->data2);
+  if (PitchBendLfo* lfo = PlayedVibrato(output, kind, message[1]); lfo != nullptr) {
+    // The vibrato's controller deepens the output's vibrato instead of
+    // reaching the instrument; only its end may go out, as the bend back.
+    const int32_t value = kind == kEventKindChannelPressure ? message[1] : message[2];
+    if (LfoControllerChange(lfo, message, value)) Send(routine, port, 9, message[0], message[1], message[2]);
+    return;
+  }
   if (kind == kEventKindController) {
-    if (output != nullptr) UpdateOutputBank(output, data->data1, data->data2);
     if ((track->stateFlags & kTrackStateRepeatPass) && (event->flags & kEventControllerFirstPassOnly)) return;
     if (IsMappedType(deviceType)) {
       bool isPan = false;

@@ -295,8 +295,10 @@ TEST_F(OutputVibrato, TheClockSendsAMidiOutputsTriangleWithItsDriftToItsPort) {
   EXPECT_TRUE(ClockList().size() == 1);
   StepLfos();
   EXPECT_TRUE(gBends.empty()) << "no depth before the controller moves";
-  // The modulation wheel at 127 gives the full range.
-  state->depth = uint16_t(127 * state->range / 127);
+  // The modulation wheel at 127 gives the full range, and is consumed.
+  uint8_t wheel[3] = {0xB5, 1, 127};
+  EXPECT_FALSE(LfoControllerChange(state, wheel, 127));
+  EXPECT_EQ(state->depth, 4096);
   state->lastSent = kBendCentre;
   constexpr int32_t kSteps = 8 + 12 + 5;
   for (int32_t k = 0; k < kSteps; ++k) StepLfos();
