@@ -199,7 +199,7 @@ SampleValueRun gSampleValueRun;
 void SetSampleValueForUndo() {
   SetCurrentUndoKind(kUndoKindDrag);
   gSampleValueRun.status =
-      SetTrackSampleValue(gSampleValueRun.frame, gSampleValueRun.channel, gSampleValueRun.value, &gSampleValueRun.made);
+      EditSampleValueAt(gSampleValueRun.frame, gSampleValueRun.channel, gSampleValueRun.value, &gSampleValueRun.made);
 }
 
 // The readout's value box holds at most this many characters.
@@ -222,17 +222,21 @@ std::string ReadoutSampleText(double value, const SampleScale& scale) {
   return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
 }
 
+// The value a handle pressed at `where` would set with the pointer on row
+// `pointerRow`, shown in the readout while the handle moves. The handle
+// follows the pointer's offset from where it was pressed.
+void SampleValueDragFeedback(const SampleHandleHit& hit, Point where, int32_t pointerRow, const SampleScale& scale) {
+  const int32_t row = std::clamp<int32_t>(hit.row + pointerRow - where.v, hit.top, hit.top + hit.height);
+  gEditorReadout.value = ReadoutSampleText(SampleValueAtRow(hit.top, hit.height, row, scale), scale);
+  RedrawEditorReadout();
+}
+
 // The handle dragged up or down; where it is let go sets the sample's
 // value, one Drag step. Let go where it was pressed, nothing changes.
 // While it moves the readout shows the value it would set.
 void DragSampleValue(Handle audioData, const SampleHandleHit& hit, Point where) {
   SampleScale scale;
   if (SampleScaleOfChannel(audioData, &scale) != noErr) return;
-  // The handle follows the pointer's offset from where it was pressed.
-  const auto handleValue = [&](int32_t pointerRow) {
-    const int32_t row = std::clamp<int32_t>(hit.row + pointerRow - where.v, hit.top, hit.top + hit.height);
-    return SampleValueAtRow(hit.top, hit.height, row, scale);
-  };
   const HWND window = CurrentPortWindow();
   if (window != 0) SetCapture(window);
   int32_t row = where.v;
@@ -243,8 +247,7 @@ void DragSampleValue(Handle audioData, const SampleHandleHit& hit, Point where) 
       continue;
     }
     row = gMousePoint.v;
-    gEditorReadout.value = ReadoutSampleText(handleValue(row), scale);
-    RedrawEditorReadout();
+    SampleValueDragFeedback(hit, where, row, scale);
   }
   if (window != 0 && GetCapture() == window) ReleaseCapture();
   const int32_t moved = row - where.v;
