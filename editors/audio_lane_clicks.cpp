@@ -67,7 +67,7 @@ bool PointInHandle(Point where, int16_t left, int16_t top) {
 
 // The region whose corner handle lies under the point: the first hit wins,
 // and a region without a file has no handles.
-bool RegionHandleAt(Handle audioData, const WaveformView& view, Point where, LaneRegionFrame* hit, RegionEdge* edge) {
+bool HitTestRegionFrame(Handle audioData, const WaveformView& view, Point where, LaneRegionFrame* hit, RegionEdge* edge) {
   bool found = false;
   ForEachLaneRegionFrame(audioData, view, [&](const LaneRegionFrame& each) {
     if (!FilePlaceOfRegion(each.region).hasFile) return true;
@@ -340,7 +340,7 @@ bool ClickAudioLane(int16_t slot, Point where, bool doubleClick, uint16_t modifi
   WaveformView view;
   LaneRegionFrame hit;
   RegionEdge edge = RegionEdge::kLeft;
-  if (!AudioLaneView(lane, &view) || !RegionHandleAt(audioData, view, where, &hit, &edge)) return false;
+  if (!AudioLaneView(lane, &view) || !HitTestRegionFrame(audioData, view, where, &hit, &edge)) return false;
   // Alt lets only a right edge pass its file's end.
   const bool unbounded = edge == RegionEdge::kRight && (modifiers & kModifierOption) != 0;
   DragRegionEdge(view, hit, edge, where, unbounded, rate);
