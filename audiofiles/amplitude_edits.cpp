@@ -127,7 +127,7 @@ struct PeakMeasure {
   double peaks[2] = {0, 0};
 };
 
-void MeasurePeakValue(double value, int16_t channel, const SampleScale& scale, PeakMeasure* measure) {
+void MeasurePeakSample(double value, int16_t channel, const SampleScale& scale, PeakMeasure* measure) {
   measure->peaks[channel] = std::max(measure->peaks[channel], std::fabs(value - scale.zero));
 }
 
@@ -136,7 +136,7 @@ struct DivisorEdit {
 };
 
 double DivideSample(double value, int16_t channel, int64_t, const SampleScale& scale, void* data) {
-  return NormalizeSampleValue(value, scale, static_cast<DivisorEdit*>(data)->divisors[channel]);
+  return NormalizeSample(value, scale, static_cast<DivisorEdit*>(data)->divisors[channel]);
 }
 
 // One stored sample layout known when compiling, so that a channel's loop
@@ -211,7 +211,7 @@ bool WithStoredLayout(const SampleScale& scale, Fn&& fn) {
 // vectorises), stored back.
 constexpr int32_t kDivideBlock = 256;
 
-// The channel's samples of the buffer divided as NormalizeSampleValue
+// The channel's samples of the buffer divided as NormalizeSample
 // divides them, step by step in its order and precision, then stored as
 // WriteEditedFrames stores a result: the same division, not a multiply by
 // the reciprocal, whose product can differ in the last bit and round a
@@ -442,7 +442,7 @@ OSErr MeasureRangePeaks(Handle audioData, int64_t start, int64_t end, double pea
                 std::max(measure.peaks[channel], ChannelPeak<decltype(layout)>(buffer.data(), got, scale, channel));
           });
           for (int32_t frame = 0; !measured && frame < got; ++frame)
-            MeasurePeakValue(ReadEditValue(buffer.data(), scale, channel, frame), channel, scale, &measure);
+            MeasurePeakSample(ReadEditValue(buffer.data(), scale, channel, frame), channel, scale, &measure);
         }
         at += got;
       }
@@ -525,7 +525,7 @@ OSErr ApplySampleEdit(Handle audioData, int64_t start, int64_t end, SampleEditFn
   return ApplyEditRoute(audioData, start, end, route, output, layout);
 }
 
-double NormalizeSampleValue(double value, const SampleScale& scale, double divisor) {
+double NormalizeSample(double value, const SampleScale& scale, double divisor) {
   if (!(divisor > 0)) return value;
   const double top = scale.floatData ? scale.half : scale.half - 1.0;
   const double level = value - scale.zero;
@@ -596,7 +596,7 @@ double FadeGain(const FadeShape& fade, int64_t position) {
 
 namespace {
 
-double FadeSample(double value, int16_t, int64_t frame, const SampleScale& scale, void* data) {
+double ComputeFadeSample(double value, int16_t, int64_t frame, const SampleScale& scale, void* data) {
   double r = (value - scale.zero) * FadeGain(*static_cast<const FadeShape*>(data), frame);
   if (!scale.floatData) r = std::clamp(r, -double(scale.half), double(scale.half) - 1);
   return scale.zero + r;
@@ -606,7 +606,7 @@ double FadeSample(double value, int16_t, int64_t frame, const SampleScale& scale
 
 OSErr ApplyFade(Handle audioData, int64_t start, int64_t end, FadeShape fade, EditOutput* output) {
   fade.frames = end - start;
-  return ApplySampleEdit(audioData, start, end, FadeSample, &fade, output, EditLayout::kKeepRegions);
+  return ApplySampleEdit(audioData, start, end, ComputeFadeSample, &fade, output, EditLayout::kKeepRegions);
 }
 
 OSErr ApplyCombine(Handle audioData, int64_t start, int64_t end, EditOutput* output) {

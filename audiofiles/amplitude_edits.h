@@ -113,7 +113,7 @@ void RefreshEditedOverview(Handle audioData, int64_t start, int64_t end);
 // One sample scaled so that a peak of `divisor` reaches full scale:
 // integers rounded half away from zero, the result held inside the scale.
 // A divisor of 0 or less leaves the value alone (a silent channel).
-double NormalizeSampleValue(double value, const SampleScale& scale, double divisor);
+double NormalizeSample(double value, const SampleScale& scale, double divisor);
 
 // The per-channel divisors that bring the measured peaks to `targetPercent`
 // of full scale (a stereo track's channels by the louder one unless
@@ -124,7 +124,7 @@ bool NormalizeDivisors(const SampleScale& scale, const double peaks[2], double t
 // The divisors that scale by `percent`; false for integer data at 100 %.
 bool ScaleDivisors(const SampleScale& scale, double percent, double divisors[2]);
 
-// ApplySampleEdit with NormalizeSampleValue and the channels' divisors.
+// ApplySampleEdit with NormalizeSample and the channels' divisors.
 OSErr ApplyDivisors(Handle audioData, int64_t start, int64_t end, const double divisors[2], EditOutput* output);
 
 // Fade curves: the gain goes from one percent to another over the range,

@@ -40,7 +40,7 @@ int32_t LoopRecordAt(const LoopRecords& records, int64_t at, int64_t* first) {
 }
 
 // Record i cut in two at `at` frames into it; the head takes the step.
-void SplitLoopRecord(LoopRecords* records, int32_t i, int64_t at, int32_t step) {
+void SplitRegionAt(LoopRecords* records, int32_t i, int64_t at, int32_t step) {
   const AudioRegion r = (*records)[size_t(i)];
   AudioRegion head = PieceOfRegion(r, 0, at);
   AudioRegion tail = PieceOfRegion(r, at, int64_t(r.length));
@@ -54,12 +54,12 @@ void SplitLoopRecord(LoopRecords* records, int32_t i, int64_t at, int32_t step) 
 // at `end` steps back to the one starting at `start`. An end past the table
 // is reached by a gap one frame past it. A start past the table changes
 // nothing.
-void MakeLoopSpan(LoopRecords* records, int64_t start, int64_t end) {
+void MakeRegionSpan(LoopRecords* records, int64_t start, int64_t end) {
   int64_t s = 0;
   int32_t i = LoopRecordAt(*records, start, &s);
   if (i < 0) return;
   if (start != s) {
-    SplitLoopRecord(records, i, start - s, 1);
+    SplitRegionAt(records, i, start - s, 1);
     i += 1;
   }
   int64_t sj = 0;
@@ -84,14 +84,15 @@ void MakeLoopSpan(LoopRecords* records, int64_t start, int64_t end) {
   if (j > 0 && end == sj) {
     (*records)[size_t(j - 1)].step = i - (j - 1);
   } else {
-    SplitLoopRecord(records, j, end - sj, i - j);
+    SplitRegionAt(records, j, end - sj, i - j);
   }
 }
 
-// ORs the flags into the record before the one holding `frame` (the last
-// record past the end); that record's index, the count past the end.
-int32_t MarkLoopRecordBefore(LoopRecords* records, int64_t frame, uint16_t flags) {
-  int32_t k = LoopRecordAt(*records, frame, nullptr);
+// ORs the flags into the record before the one holding the frame of `tick`
+// at `rate` (the last record past the end); that record's index, the count
+// past the end.
+int32_t MarkRegionBeforeTick(int32_t tick, LoopRecords* records, float rate, uint16_t flags) {
+  int32_t k = LoopRecordAt(*records, ClocksToMs(tick, gCurrentSection, double(rate)), nullptr);
   if (k < 0) k = int32_t(records->size());
   if (k > 0) (*records)[size_t(k - 1)].flags |= flags;
   return k;
@@ -99,7 +100,7 @@ int32_t MarkLoopRecordBefore(LoopRecords* records, int64_t frame, uint16_t flags
 
 // A region's own repeats (a loop count with no jump back) are the song's
 // material and stay; only the steps and the last marks go.
-void ClearLoopLinks(LoopRecords* records) {
+void ClearRegionLoopLinks(LoopRecords* records) {
   for (AudioRegion& r : *records) {
     r.flags &= uint16_t(~kRegionLast);
     r.step = 1;
@@ -129,12 +130,12 @@ OSErr CutForLoops(Handle table, PositionRecord* loopStart, PositionRecord* loopE
   if (records.empty()) return noErr;
   const auto frameOf = [rate](int32_t tick) { return ClocksToMs(tick, gCurrentSection, double(rate)); };
   const int64_t endFrame = frameOf(endTick);
-  MakeLoopSpan(&records, frameOf(1), endFrame);
+  MakeRegionSpan(&records, frameOf(1), endFrame);
   MarkLoopTableEnd(&records);
   if (!loop && !cycling) {
     // The song ends here: the step back the span gave this record would
     // take the walk round to the song's start, ahead of its end mark.
-    const int32_t k = MarkLoopRecordBefore(&records, endFrame, kRegionLast | kRegionEndMarker);
+    const int32_t k = MarkRegionBeforeTick(endTick, &records, rate, kRegionLast | kRegionEndMarker);
     if (k > 0) records[size_t(k - 1)].step = 1;
     return StoreLoopRecords(table, records);
   }
@@ -156,17 +157,17 @@ OSErr CutForLoops(Handle table, PositionRecord* loopStart, PositionRecord* loopE
     a = PositionRecord{1, 0, 0.0f};
     b = PositionRecord{endTick, 0, 0.0f};
   } else {
-    ClearLoopLinks(&records);
+    ClearRegionLoopLinks(&records);
   }
   a.rate = 0.0f;
   b.rate = 0.0f;
   RescalePositionForRate(&a, a.tick, rate);
   RescalePositionForRate(&b, b.tick, rate);
-  MakeLoopSpan(&records, int64_t(a.sample), int64_t(b.sample));
+  MakeRegionSpan(&records, int64_t(a.sample), int64_t(b.sample));
   MarkLoopTableEnd(&records);
-  const int32_t k = MarkLoopRecordBefore(&records, endFrame, kRegionEndMarker);
+  const int32_t k = MarkRegionBeforeTick(endTick, &records, rate, kRegionEndMarker);
   if (loop) {
-    ClearLoopLinks(&records);
+    ClearRegionLoopLinks(&records);
     if (k > 0) records[size_t(k - 1)].step = -(k - 1);
   }
   if (exchanged) std::swap(a, b);

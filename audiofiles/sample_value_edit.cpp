@@ -11,18 +11,19 @@
 
 namespace {
 
-struct SampleValueEdit {
+// The edit record the one-frame edit hands its per-sample callback.
+struct SampleValueEditRecord {
   int16_t channel;
   double value;
 };
 
-double ReplaceSampleValue(double value, int16_t channel, int64_t, const SampleScale&, void* data) {
-  const auto* edit = static_cast<const SampleValueEdit*>(data);
+double EditSampleValueCallback(double value, int16_t channel, int64_t, const SampleScale&, void* data) {
+  const auto* edit = static_cast<const SampleValueEditRecord*>(data);
   return channel == edit->channel ? edit->value : value;
 }
 
 OSErr SetSampleValueRange(Handle audioData, int64_t start, int64_t, EditOutput* output, void* data) {
-  const auto* edit = static_cast<const SampleValueEdit*>(data);
+  const auto* edit = static_cast<const SampleValueEditRecord*>(data);
   return SetSampleValue(audioData, start, edit->channel, edit->value, output);
 }
 
@@ -43,13 +44,13 @@ OSErr SetSampleValue(Handle audioData, int64_t frame, int16_t channel, double va
   int64_t end = 0;
   LastAudioRegionEnd(audioData, &end);
   if (frame < 0 || frame >= end || channel < 0 || channel >= scale.channels) return kErrParam;
-  SampleValueEdit edit{channel, value};
-  return ApplySampleEdit(audioData, frame, frame + 1, ReplaceSampleValue, &edit, output, EditLayout::kOneRegion);
+  SampleValueEditRecord edit{channel, value};
+  return ApplySampleEdit(audioData, frame, frame + 1, EditSampleValueCallback, &edit, output, EditLayout::kOneRegion);
 }
 
-OSErr SetTrackSampleValue(int64_t frame, int16_t channel, double value, FileSpec* made) {
+OSErr EditSampleValueAt(int64_t frame, int16_t channel, double value, FileSpec* made) {
   *made = FileSpec{};
   if (!HasCurrentTrack() || gCurrentTrack->audioData == 0) return kErrParam;
-  SampleValueEdit edit{channel, value};
+  SampleValueEditRecord edit{channel, value};
   return RunTrackAudioEdit(frame, frame + 1, SetSampleValueRange, &edit, made);
 }

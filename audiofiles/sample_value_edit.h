@@ -22,4 +22,4 @@ double SampleValueAtRow(int16_t top, int16_t height, int32_t row, const SampleSc
 OSErr SetSampleValue(Handle audioData, int64_t frame, int16_t channel, double value, EditOutput* output);
 // SetSampleValue on the current track into a new file of its own
 // (RunTrackAudioEdit); *made names the file.
-OSErr SetTrackSampleValue(int64_t frame, int16_t channel, double value, FileSpec* made);
+OSErr EditSampleValueAt(int64_t frame, int16_t channel, double value, FileSpec* made);

@@ -90,6 +90,14 @@ void ConvertAutomationTimes(Handle list, Convert convert) {
   }
 }
 
+// The automation of a channel that holds no audio timed in ticks while the
+// tempo map changes, once: the channel's flag says it is already so.
+void AutomationTimesToTicks(AudioChannelData* channel, float rate) {
+  if ((channel->flags & kAudioDataAutomationInTicks) != 0) return;
+  ConvertAutomationTimes(channel->automation, [rate](int64_t frame) { return int64_t(TickOfFrame(frame, rate)); });
+  channel->flags = uint8_t(channel->flags | kAudioDataAutomationInTicks);
+}
+
 struct RelocateWalk {
   bool anyRegion = false;
 };
@@ -101,9 +109,7 @@ void RelocateTrack(void* data) {
   const Handle table = channel->regions;
   const Handle automation = channel->automation;
   if (IsTrackAudioCapable() && !AnyAudioInRegions(table) && automation != 0) {
-    if ((channel->flags & kAudioDataAutomationInTicks) != 0) return;
-    ConvertAutomationTimes(automation, [rate](int64_t frame) { return int64_t(TickOfFrame(frame, rate)); });
-    channel->flags = uint8_t(channel->flags | kAudioDataAutomationInTicks);
+    AutomationTimesToTicks(channel, rate);
   } else if (table != 0 && StoreRegionTickAnchors(table, rate)) {
     static_cast<RelocateWalk*>(data)->anyRegion = true;
   }

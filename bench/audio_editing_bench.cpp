@@ -253,7 +253,7 @@ BENCHMARK(BM_MinMaxLoopOverHour)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The division as it ran before, beside Normalize: one call through the
 // edit's function pointer per sample.
 double DivideEachSample(double value, int16_t channel, int64_t, const SampleScale& scale, void* data) {
-  return NormalizeSampleValue(value, scale, static_cast<const double*>(data)[channel]);
+  return NormalizeSample(value, scale, static_cast<const double*>(data)[channel]);
 }
 
 // Normalize as the Audio menu runs it: the peaks measured over the range,

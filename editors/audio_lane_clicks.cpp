@@ -67,7 +67,7 @@ bool PointInHandle(Point where, int16_t left, int16_t top) {
 
 // The region whose corner handle lies under the point: the first hit wins,
 // and a region without a file has no handles.
-bool RegionHandleAt(Handle audioData, const WaveformView& view, Point where, LaneRegionFrame* hit, RegionEdge* edge) {
+bool HitTestRegionFrame(Handle audioData, const WaveformView& view, Point where, LaneRegionFrame* hit, RegionEdge* edge) {
   bool found = false;
   ForEachLaneRegionFrame(audioData, view, [&](const LaneRegionFrame& each) {
     if (!FilePlaceOfRegion(each.region).hasFile) return true;
@@ -199,7 +199,7 @@ SampleValueRun gSampleValueRun;
 void SetSampleValueForUndo() {
   SetCurrentUndoKind(kUndoKindDrag);
   gSampleValueRun.status =
-      SetTrackSampleValue(gSampleValueRun.frame, gSampleValueRun.channel, gSampleValueRun.value, &gSampleValueRun.made);
+      EditSampleValueAt(gSampleValueRun.frame, gSampleValueRun.channel, gSampleValueRun.value, &gSampleValueRun.made);
 }
 
 // The readout's value box holds at most this many characters.
@@ -222,17 +222,21 @@ std::string ReadoutSampleText(double value, const SampleScale& scale) {
   return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
 }
 
+// The value a handle pressed at `where` would set with the pointer on row
+// `pointerRow`, shown in the readout while the handle moves. The handle
+// follows the pointer's offset from where it was pressed.
+void SampleValueDragFeedback(const SampleHandleHit& hit, Point where, int32_t pointerRow, const SampleScale& scale) {
+  const int32_t row = std::clamp<int32_t>(hit.row + pointerRow - where.v, hit.top, hit.top + hit.height);
+  gEditorReadout.value = ReadoutSampleText(SampleValueAtRow(hit.top, hit.height, row, scale), scale);
+  RedrawEditorReadout();
+}
+
 // The handle dragged up or down; where it is let go sets the sample's
 // value, one Drag step. Let go where it was pressed, nothing changes.
 // While it moves the readout shows the value it would set.
 void DragSampleValue(Handle audioData, const SampleHandleHit& hit, Point where) {
   SampleScale scale;
   if (SampleScaleOfChannel(audioData, &scale) != noErr) return;
-  // The handle follows the pointer's offset from where it was pressed.
-  const auto handleValue = [&](int32_t pointerRow) {
-    const int32_t row = std::clamp<int32_t>(hit.row + pointerRow - where.v, hit.top, hit.top + hit.height);
-    return SampleValueAtRow(hit.top, hit.height, row, scale);
-  };
   const HWND window = CurrentPortWindow();
   if (window != 0) SetCapture(window);
   int32_t row = where.v;
@@ -243,8 +247,7 @@ void DragSampleValue(Handle audioData, const SampleHandleHit& hit, Point where) 
       continue;
     }
     row = gMousePoint.v;
-    gEditorReadout.value = ReadoutSampleText(handleValue(row), scale);
-    RedrawEditorReadout();
+    SampleValueDragFeedback(hit, where, row, scale);
   }
   if (window != 0 && GetCapture() == window) ReleaseCapture();
   const int32_t moved = row - where.v;
@@ -337,7 +340,7 @@ bool ClickAudioLane(int16_t slot, Point where, bool doubleClick, uint16_t modifi
   WaveformView view;
   LaneRegionFrame hit;
   RegionEdge edge = RegionEdge::kLeft;
-  if (!AudioLaneView(lane, &view) || !RegionHandleAt(audioData, view, where, &hit, &edge)) return false;
+  if (!AudioLaneView(lane, &view) || !HitTestRegionFrame(audioData, view, where, &hit, &edge)) return false;
   // Alt lets only a right edge pass its file's end.
   const bool unbounded = edge == RegionEdge::kRight && (modifiers & kModifierOption) != 0;
   DragRegionEdge(view, hit, edge, where, unbounded, rate);

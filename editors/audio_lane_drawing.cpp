@@ -93,9 +93,25 @@ void DrawCornerHandles(const Rect& frame) {
   TbColorForeSet(&fore);
 }
 
-// Each region that holds audio framed with rounded corners across the
-// lane, its name inside at the bottom left, where the view places them; a
-// selected region shows its corner handles.
+// One region framed with rounded corners across the lane, its name inside
+// at the bottom left; a selected region shows its corner handles. A frame
+// wholly outside the lane draws nothing.
+void DrawRegionFrame(const LaneRegionFrame& each, const Rect& laneRect, const SelectedFrames& selected,
+                     const TbFontInfo& font) {
+  const Rect& r = each.frame;
+  if (r.right <= laneRect.left || r.left >= laneRect.right) return;
+  TbRoundRectFrame(&r, kRegionCorner, kRegionCorner);
+  const int64_t end = each.start + int64_t(each.region.length);
+  if (selected.any && each.start < selected.end && end > selected.start) DrawCornerHandles(r);
+  const int32_t nameLength = std::min<int32_t>(each.region.name[0], kRegionNameBytes);
+  if (nameLength > 0) {
+    const ClipTo inside(Rect{r.top, std::max(r.left, laneRect.left), r.bottom, std::min(r.right, laneRect.right)});
+    TbPenMoveTo(int16_t(r.left + kRegionNameInset), int16_t(r.bottom - font.descent - kRegionNameInset));
+    TbTextDrawBytes(each.region.name + 1, nameLength);
+  }
+}
+
+// Each region that holds audio framed where the view places it.
 template <typename View>
 void DrawRegionFrames(const Track* track, const View& view) {
   TbFontInfo font{};
@@ -104,17 +120,7 @@ void DrawRegionFrames(const Track* track, const View& view) {
   SetSchemeForeColor(kEditorLineColor);
   const SelectedFrames selected = SelectedFramesOf(track);
   ForEachLaneRegionFrame(track->audioData, view, [&](const LaneRegionFrame& each) {
-    const Rect& r = each.frame;
-    if (r.right <= view.lane.left || r.left >= view.lane.right) return true;
-    TbRoundRectFrame(&r, kRegionCorner, kRegionCorner);
-    const int64_t end = each.start + int64_t(each.region.length);
-    if (selected.any && each.start < selected.end && end > selected.start) DrawCornerHandles(r);
-    const int32_t nameLength = std::min<int32_t>(each.region.name[0], kRegionNameBytes);
-    if (nameLength > 0) {
-      const ClipTo inside(Rect{r.top, std::max(r.left, view.lane.left), r.bottom, std::min(r.right, view.lane.right)});
-      TbPenMoveTo(int16_t(r.left + kRegionNameInset), int16_t(r.bottom - font.descent - kRegionNameInset));
-      TbTextDrawBytes(each.region.name + 1, nameLength);
-    }
+    DrawRegionFrame(each, view.lane, selected, font);
     return true;
   });
 }

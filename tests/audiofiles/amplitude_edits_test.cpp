@@ -305,7 +305,7 @@ TEST_P(AmplitudeEdits, DigitalSilenceAndAFullScaleTrackAreLeftAlone) {
   const double oneLoud[2] = {0.5 * HalfScale(f), 0.0};
   if (f.channels == 2) {
     ASSERT_TRUE(NormalizeDivisors(scale, oneLoud, 100.0, true, divisors));
-    EXPECT_EQ(NormalizeSampleValue(0.0, scale, divisors[1]), 0.0);
+    EXPECT_EQ(NormalizeSample(0.0, scale, divisors[1]), 0.0);
   }
   // Integer data already at the target, and scaling by 100 %.
   const double atTarget[2] = {HalfScale(f), HalfScale(f)};
