@@ -34,9 +34,9 @@ constexpr uint16_t kAudioDataFrom = 1136;
 constexpr uint16_t kBussNibbleBefore = 1536;
 constexpr int32_t kSysexHeaderEnd = 30;
 
-// Handle and pointer words of a record: cleared on disk unless they are
-// presence words.
-constexpr int32_t kRunTimeWords[] = {38, 46, 50, 54};
+// Handle and pointer words of a record, and the index of its vibrato state
+// in this run's table: cleared on disk unless they are presence words.
+constexpr int32_t kRunTimeWords[] = {38, 46, 50, 54, offsetof(OutputChannel, vibratoState)};
 // The mixer's column of a strip is numbered afresh from the hidden flags
 // beside it, which are kept.
 constexpr size_t kColumnAt = offsetof(OutputChannel, displayColumn);

@@ -73,8 +73,11 @@ void SetupSynthVibrato(OutputChannel* output) {
 
 OSErr SetupPortVibrato(OutputChannel* output) {
   if (gOutputVibratoStates == 0) {
-    gOutputVibratoStates = TbHandleNewZeroed(0);
-    if (gOutputVibratoStates == 0) return kErrMemFull;
+    // The clock reads the table's handle under the engine lock.
+    const Handle made = TbHandleNewZeroed(0);
+    if (made == 0) return kErrMemFull;
+    EngineEditScope edit;
+    gOutputVibratoStates = made;
   }
   const int32_t count = OutputStateCount();
   if (output->vibratoState == 0 || int32_t(output->vibratoState) > count) {

@@ -197,6 +197,8 @@ TEST_F(OutputEdits, GroupsPolarityAndDefinedSettingsLastThroughTheOutputsFile) {
   ApplyDefinedOutput(2, defined);
   EXPECT_TRUE(GetOutputRecord(3)->flags & kOutputFaderNegative);
   EXPECT_FALSE(GetOutputRecord(1)->flags & kOutputFaderNegative);
+  // The index of a vibrato state belongs to this run's table, not the file.
+  GetOutputRecord(1)->vibratoState = 5;
   ASSERT_EQ(WriteOutputsFile(), noErr);
 
   Select({0, 3});
@@ -205,6 +207,7 @@ TEST_F(OutputEdits, GroupsPolarityAndDefinedSettingsLastThroughTheOutputsFile) {
   EXPECT_FALSE(GetOutputRecord(3)->flags & kOutputFaderNegative);
   ApplyDefinedOutput(2, OutputChannel{});
   ASSERT_EQ(ReadOutputsFile(false), noErr);
+  EXPECT_EQ(GetOutputRecord(1)->vibratoState, 0u);
   EXPECT_EQ(Links(0), (std::vector<int>{0, 4, 1}));
   EXPECT_EQ(Links(3), (std::vector<int>{1, 0, 1}));
   EXPECT_TRUE(GetOutputRecord(0)->flags & kOutputFaderNegative);
