@@ -16,6 +16,7 @@
 #include "model/current_state.h"
 #include "model/resolution.h"
 #include "model/device_types.h"
+#include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
@@ -150,7 +151,7 @@ struct DefineState {
 DefineState gDefine{};
 
 constexpr const char* kPlayResetTexts[] = {"Channel AfterTouch", "Pitch Bend", "Modulation", "Breath Control"};
-constexpr uint8_t kPlayResetInitialised = 0x80, kPlayResetFresh = 0x83, kPlayResetVibrato = 0x10;
+constexpr uint8_t kPlayResetInitialised = 0x80, kPlayResetFresh = 0x83;
 constexpr int32_t kMostBendRange = 48, kMostCentsPerSemitone = 100, kMostDurationDelta = 960;
 constexpr int32_t kShownDepth = 50, kMostVibratoController = 128, kMostVibratoDuration = 0x7FFF;
 constexpr int32_t kMidiChannels = 16;
@@ -179,7 +180,7 @@ void OpenDefine(HWND dialog) {
     SendDlgItemMessage(dialog, kPlayResetItem, LB_ADDSTRING, 0, LPARAM(kPlayResetTexts[n]));
     SendDlgItemMessage(dialog, kPlayResetItem, LB_SETSEL, WPARAM((resets >> n) & 1), LPARAM(n));
   }
-  CheckDlgButton(dialog, kVibratoItem, (resets & kPlayResetVibrato) ? 1 : 0);
+  CheckDlgButton(dialog, kVibratoItem, (resets & kOutputVibratoOn) ? 1 : 0);
   SetDlgItemInt(dialog, kVibratoDepthItem, UINT(o.vibratoDepth != 0 ? o.vibratoDepth : kShownDepth), false);
   SetDlgItemInt(dialog, kVibratoDurationItem,
                 UINT(o.vibratoDuration != 0 ? o.vibratoDuration : uint16_t(gDocClocksPerQuarter)), false);
@@ -192,7 +193,7 @@ void StoreDefine(HWND dialog) {
   uint8_t resets = kPlayResetInitialised;
   for (int32_t n = 0; n < 4; ++n)
     if (SendDlgItemMessage(dialog, kPlayResetItem, LB_GETSEL, WPARAM(n), 0) > 0) resets |= uint8_t(1u << n);
-  if (IsDlgButtonChecked(dialog, kVibratoItem)) resets |= kPlayResetVibrato;
+  if (IsDlgButtonChecked(dialog, kVibratoItem)) resets |= kOutputVibratoOn;
   o.playReset = resets;
   char name[256];
   GetDlgItemText(dialog, kOutputNameItem, name, sizeof name);
