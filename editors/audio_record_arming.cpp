@@ -13,6 +13,7 @@
 #include "model/section_stack.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
+#include "ui/alerts.h"
 
 namespace {
 
@@ -92,4 +93,9 @@ OSErr PrepareAudioRecording(int32_t recordTrack, int32_t stopIfIdle) {
   }
   gCurrentSection->recordTrack = int8_t(recordTrack);
   return status;
+}
+
+void PrepareAudioRecordingOrAlert(int32_t recordTrack, int32_t stopIfIdle) {
+  const OSErr status = PrepareAudioRecording(recordTrack, stopIfIdle);
+  if (status != noErr) ShowErrorAlertWithFlag(status);
 }

@@ -14,6 +14,8 @@ struct AudioDriverOps;
 // the Windows-audio driver keeps running for its inputs is stopped. The
 // first error.
 OSErr PrepareAudioRecording(int32_t recordTrack, int32_t stopIfIdle);
+// The same, its error shown to the user.
+void PrepareAudioRecordingOrAlert(int32_t recordTrack, int32_t stopIfIdle);
 // Marks every input on or off and applies it to the drivers' input
 // monitoring (only to the head input when a driver is given), opening an
 // input's record file before its driver is switched on. Nothing while the

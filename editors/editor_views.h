@@ -19,6 +19,8 @@ void StepFrontWindowItem(int16_t delta);
 void ChooseFollowView();
 // Redraws the views that follow the edit position.
 void RefreshEditingViews(int16_t how);
+// The same while the song plays and a view follows it; nothing otherwise.
+void RefreshEditingViewsWhilePlaying();
 // Redraws the track rows after a change to the tracks' kind or flags.
 void InvalidateTrackRows();
 // Redraws the Graphic Editor's readout area (what it shows changes while

@@ -89,7 +89,7 @@ void PushEditorToScreen() {
 void ChooseFollowView() {
   // The views the old handler drew in lose their cursors before another
   // view takes over.
-  if (gPlaying) RefreshEditingViews(0);
+  RefreshEditingViewsWhilePlaying();
   gFollowViewBits &= uint8_t(~kEditorFollows);
   FollowHandler handler = nullptr;
   if (gFollowPlayback == kFollowAll) {
@@ -100,6 +100,10 @@ void ChooseFollowView() {
     if (handler == FollowEditorPlayPosition) gFollowViewBits |= kEditorFollows;
   }
   gFollowHandler = handler;
+}
+
+void RefreshEditingViewsWhilePlaying() {
+  if (gPlaying && gFollowPlayback != 0) RefreshEditingViews(0);
 }
 
 void RefreshEditingViews(int16_t flush) {

@@ -20,7 +20,6 @@
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
-#include "ui/alerts.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/section.h"
@@ -245,8 +244,7 @@ void ToggleTrackRecordArm(bool shiftHeld, bool withUndo) {
   } else {
     FlipRecordArm();
   }
-  const OSErr status = PrepareAudioRecording(gCurrentSection->recordTrack, 1);
-  if (status != noErr) ShowErrorAlertWithFlag(status);
+  PrepareAudioRecordingOrAlert(gCurrentSection->recordTrack, 1);
   gWindows.UpdateTransportStatus();
   MarkSectionEdited();
   InvalidateTrackRows();

@@ -24,7 +24,6 @@
 #include "model/section_flags.h"
 #include "model/track_records.h"
 #include "platform/text.h"
-#include "ui/alerts.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/toolkit/port_windows.h"
 #include "windows/input_source_menu.h"
@@ -452,8 +451,7 @@ void ApplyTrackInputChoice(int32_t code) {
     ApplyMidiInputChoice(queue, code);
   }
   if ((ReadTrackPlayFields(gCurrentTrack).stateFlags & kTrackStateArmed) != 0) {
-    const OSErr status = PrepareAudioRecording(gCurrentSection->recordTrack, 0);
-    if (status != noErr) ShowErrorAlertWithFlag(status);
+    PrepareAudioRecordingOrAlert(gCurrentSection->recordTrack, 0);
   } else {
     UpdateTrackActivity(nullptr);
   }

@@ -237,8 +237,7 @@ void RearmTrack() {
   if ((ReadTrackPlayFields(gCurrentTrack).stateFlags & kTrackStateArmed) == 0) return;
   if (gEngineRunning.load() != 0) StopAudioEngineAndReport(false);
   ApplyRecordArm(true, true);
-  const OSErr status = PrepareAudioRecording(gCurrentSection->recordTrack, 0);
-  if (status != noErr) ShowErrorAlertWithFlag(status);
+  PrepareAudioRecordingOrAlert(gCurrentSection->recordTrack, 0);
 }
 
 }  // namespace
