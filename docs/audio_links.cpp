@@ -92,7 +92,7 @@ Handle TableFromBlock(Handle block, uint16_t version, std::vector<uint32_t>* ali
     std::memcpy(entry, from + i * stored, size_t(stored));
     ConvertOldEntry(entry, version);
   }
-  SwapAudioFileEntries(entries, count);
+  SwapAudioLinkRecords(entries, count);
   aliasWords->resize(size_t(count));
   auto* typed = reinterpret_cast<AudioFileEntry*>(entries);
   for (int32_t i = 0; i < count; ++i) {
@@ -180,7 +180,7 @@ int32_t ReportMissingAudioFiles(const std::vector<bool>& which) {
   return int32_t(named.size());
 }
 
-void SwapAudioFileEntries(void* entries, int32_t count) {
+void SwapAudioLinkRecords(void* entries, int32_t count) {
   auto* p = static_cast<uint8_t*>(entries);
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* e = p + int64_t(i) * kAudioFileEntrySize;
@@ -240,7 +240,7 @@ OSErr WriteAudioLinks() {
     WriteBE32(bytes.data() + i * kAudioFileEntrySize + offsetof(AudioFileEntry, alias),
               PresenceWord(aliases[size_t(i)]));
   }
-  SwapAudioFileEntries(bytes.data(), count);
+  SwapAudioLinkRecords(bytes.data(), count);
   if (WriteBlockBytes(bytes) != noErr) return WriteStatus();
   for (Handle alias : aliases) {
     if (alias != 0 && WriteHandleBlock(alias) != noErr) break;

@@ -12,7 +12,7 @@
 #include "platform/types.h"
 
 // Entries between file and memory order (either direction).
-void SwapAudioFileEntries(void* entries, int32_t count);
+void SwapAudioLinkRecords(void* entries, int32_t count);
 
 // Replaces the audio file table with the document's links block, which the
 // current file holds next: its entries with their aliases. Unless check is

@@ -232,7 +232,7 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
   if (const Handle names = ReadSlot(&DocumentHeader::deviceNameSlot, stored)) {
     // Only names that fit their block are kept; the song plays the same
     // without them.
-    SwapOutputNameListCount(names);
+    SwapDeviceNameListCount(names);
     if (!OutputNameListFits(names)) DisposeHandleAndClear(&gDocHeader.deviceNameSlot.presence);
   }
   if (!IsFileIoOk()) return;

@@ -106,7 +106,7 @@ OSErr ReadSectionBlock(int32_t minimum, std::vector<uint8_t>* block) {
   block->assign(size_t(count), 0);
   ReadCurrentFile(block->data(), count);
   if (!IsFileIoOk()) return gFileError;
-  if (ConvertSectionBlockFromFile(block, gDocHeader.versionWord) != noErr ||
+  if (ConvertSectionFromFile(block, gDocHeader.versionWord) != noErr ||
       reinterpret_cast<const Section*>(block->data())->trackCount > kMaxTracksPerSection) {
     return NoteDocumentDamage(kErrRecordBadSize);
   }

@@ -125,7 +125,7 @@ OSErr WriteDocument() {
   gDocHeader.currentSectionIndex = uint16_t(gCurrentSectionIndex);
   gDocHeader.smpteFormat = uint8_t(gSmpteFormat);
   gDocHeader.documentFlags =
-      uint8_t((gDocHeader.documentFlags | kDocFlagNotePadRtf | kDocFlagWrittenBit3) & ~kDocFlagClearedOnWrite);
+      uint8_t((gDocHeader.documentFlags | kDocFlagNotePadRtf | kDocFlagSizedLayoutRects) & ~kDocFlagClearedOnWrite);
   DisposeHandleAndClear(&gDocHeader.discardedSlot.presence);
   gDocHeader.notePadSlot.presence = StreamNotePadOut();
   OSErr status = noErr;
@@ -141,9 +141,9 @@ OSErr WriteDocument() {
   BuildDriverOutputNameList(FindOutputDriver(gAudioDeviceType), &gDocHeader.deviceNameSlot.presence);
   if (status == noErr) status = WriteHeader();
   if (status == noErr) {
-    SwapOutputNameListCount(gDocHeader.deviceNameSlot.presence);
+    SwapDeviceNameListCount(gDocHeader.deviceNameSlot.presence);
     status = WriteSlotBlocks();
-    SwapOutputNameListCount(gDocHeader.deviceNameSlot.presence);
+    SwapDeviceNameListCount(gDocHeader.deviceNameSlot.presence);
   }
   if (status == noErr) status = WriteSectionSlots();
   if (status == noErr) {

@@ -8,6 +8,7 @@
 #include "model/audio_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "platform/status.h"
 
 namespace {
 constexpr int32_t kCountBytes = 2;
@@ -32,9 +33,10 @@ void BuildDriverOutputNameList(const AudioDriverOps* driver, Handle* out) {
   *out = list;
 }
 
-void SwapOutputNameListCount(Handle list) {
-  if (list == 0 || TbHandleSize(list) < kCountBytes) return;
+OSErr SwapDeviceNameListCount(Handle list) {
+  if (list == 0 || TbHandleSize(list) < kCountBytes) return kErrStoredRecordShort;
   SwapField16(TbHandleDeref(list), 0);
+  return noErr;
 }
 
 bool OutputNameListFits(Handle list) {

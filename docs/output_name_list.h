@@ -11,8 +11,9 @@ struct AudioDriverOps;
 // order; with no driver, or when the list cannot be made, *out stays null.
 void BuildDriverOutputNameList(const AudioDriverOps* driver, Handle* out);
 // Converts the list's count between memory and file order (the same call
-// both ways); a list too short to hold a count is left alone.
-void SwapOutputNameListCount(Handle list);
+// both ways); a list too short to hold a count is left alone and gives
+// kErrStoredRecordShort.
+OSErr SwapDeviceNameListCount(Handle list);
 // Whether the list's count and names fit in its block (a list read from a
 // file is checked before it is used).
 bool OutputNameListFits(Handle list);

@@ -62,7 +62,7 @@ void ReleaseTable(Handle table) {
 
 // The stored records of a version as current 256-byte records (file order);
 // false for a table of partial records.
-bool WidenTable(const std::vector<uint8_t>& stored, uint16_t version, std::vector<uint8_t>* out) {
+bool ConvertOutputTable(const std::vector<uint8_t>& stored, uint16_t version, std::vector<uint8_t>* out) {
   const bool old = version >= kFirstOldOutputs && version <= kLastOldOutputs;
   const size_t storedSize = old ? kOldOutputSize : kOutputChannelSize;
   if (stored.size() % storedSize != 0) return false;
@@ -255,7 +255,7 @@ OSErr ReadOutputTableBlock(uint16_t version, bool convert) {
   const Handle stored = ReadPresentBlock(1);
   if (stored == 0) return gFileError;
   std::vector<uint8_t> records;
-  const bool sound = WidenTable(HandleBytes(stored), version, &records);
+  const bool sound = ConvertOutputTable(HandleBytes(stored), version, &records);
   TbHandleDispose(stored);
   if (!sound) return NoteDocumentDamage(kErrRecordBadSize);
   const int32_t count = int32_t(records.size() / kOutputChannelSize);

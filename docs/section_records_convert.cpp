@@ -65,7 +65,7 @@ void SetHalf(std::vector<uint8_t>& b, size_t at, uint16_t v) { StoreField<uint16
 
 // The header of an older version widened to 404 bytes, its handle words
 // moved to their current places (file order: they only tell presence).
-void WidenHeader(std::vector<uint8_t>& out, const uint8_t* stored, int32_t headerSize) {
+void WidenSectionHeader(std::vector<uint8_t>& out, const uint8_t* stored, int32_t headerSize) {
   std::memcpy(out.data(), stored, size_t(headerSize));
   if (headerSize == kSectionHeaderSize) return;
   for (auto [from, to] : kOldHeaderHandles) {
@@ -90,7 +90,7 @@ void ClearTrackColour(std::vector<uint8_t>& out, size_t at) {
 // One track record of an older version widened to 384 bytes plus 8-byte
 // references; returns the new record's size. The size word and the
 // reference count lead the record in every layout.
-int32_t WidenTrack(std::vector<uint8_t>& out, int32_t at, const uint8_t* stored, const StoredSectionLayout& layout,
+int32_t WidenTrackRecord(std::vector<uint8_t>& out, int32_t at, const uint8_t* stored, const StoredSectionLayout& layout,
                    uint16_t version) {
   const int32_t refs = stored[offsetof(Track, subsectionRefCount)];
   const int32_t fixed =
@@ -232,7 +232,7 @@ OSErr CheckStoredTrackRecords(const uint8_t* block, int32_t size, const StoredSe
   return at == size ? noErr : kErrRecordBadSize;
 }
 
-OSErr ConvertSectionBlockFromFile(std::vector<uint8_t>* block, uint16_t version) {
+OSErr ConvertSectionFromFile(std::vector<uint8_t>* block, uint16_t version) {
   const StoredSectionLayout layout = StoredSectionLayoutOf(version);
   std::vector<uint8_t>& stored = *block;
   OSErr err = CheckStoredTrackRecords(stored.data(), int32_t(stored.size()), layout);
@@ -242,11 +242,11 @@ OSErr ConvertSectionBlockFromFile(std::vector<uint8_t>* block, uint16_t version)
   if (err != noErr) return err;
 
   std::vector<uint8_t> out(kSectionHeaderSize, 0);
-  WidenHeader(out, stored.data(), layout.headerSize);
+  WidenSectionHeader(out, stored.data(), layout.headerSize);
   int32_t from = layout.headerSize;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t storedSize = LoadField<int16_t>(stored.data(), from + offsetof(Track, recordSize));
-    WidenTrack(out, int32_t(out.size()), stored.data() + from, layout, version);
+    WidenTrackRecord(out, int32_t(out.size()), stored.data() + from, layout, version);
     from += storedSize;
   }
   SwapSectionHeader(out.data());

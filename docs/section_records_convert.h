@@ -36,7 +36,7 @@ OSErr CheckStoredTrackRecords(const uint8_t* block, int32_t size, const StoredSe
 // Checks the raw block, then converts it in place to the current layout in
 // memory order (the block may grow). Handle words still hold the file's
 // presence words afterwards.
-OSErr ConvertSectionBlockFromFile(std::vector<uint8_t>* block, uint16_t version);
+OSErr ConvertSectionFromFile(std::vector<uint8_t>* block, uint16_t version);
 
 // Track fields of older versions, for the current track once its event list
 // and drum set are in memory.

@@ -23,7 +23,7 @@ constexpr int32_t kLayoutWord594 = 594;
 constexpr int32_t kOldFirstSlots = 16;
 constexpr int32_t kOldMovedRectangles = 11;
 
-void SwapLayoutRecord(uint8_t* record) {
+void SwapWindowLayoutRecord(uint8_t* record) {
   for (int32_t i = 0; i < kSwappedWords; ++i) SwapField16(record, size_t(i) * 2);
   SwapField32(record, kLayoutVisibility);
   SwapField32(record, kLayoutVisibility + 4);
@@ -65,7 +65,7 @@ OSErr WriteWindowLayoutBlock(bool convert) {
   std::vector<uint8_t> record = BytesOf(gWindowLayout);
   record.resize(kWindowLayoutSize);
   StoreField<uint32_t>(record.data(), kLayoutSlotsWord, gEditorTrackSlots != 0 ? 1 : 0);
-  if (convert) SwapLayoutRecord(record.data());
+  if (convert) SwapWindowLayoutRecord(record.data());
   Handle copy = 0;
   if (OSErr status = TbHandleFromBytes(record.data(), &copy, kWindowLayoutSize); status != noErr) return status;
   WriteHandleBlock(copy);
@@ -88,7 +88,7 @@ OSErr ReadWindowLayoutBlock(const LayoutReadOptions& options, int16_t frameRect[
     std::memcpy(record.data() + kLayoutSlotsWord, record.data() + kLayoutOldSlotsWord, 4);
     std::memset(record.data() + kLayoutOldSlotsWord, 0, 4);
   }
-  if (options.convert) SwapLayoutRecord(record.data());
+  if (options.convert) SwapWindowLayoutRecord(record.data());
   if (options.before881) ReverseOldRectangles(record.data());
   if (options.before1072) ShiftRectanglesUp(record.data());
   Handle slots = 0;

@@ -102,8 +102,12 @@ constexpr uint8_t kDocFlagTightSectionRows = 0x01;
 constexpr uint8_t kDocFlagNotePadRtf = 0x04;
 // The same bit marks a document of the current format: the writer and a new
 // document set it, so references to plug-ins record their kind and file.
+// It also says the window rectangles of the layout (and of each section's
+// editor placement) are in the current form, relative to the frame.
 constexpr uint8_t kDocFlagCurrentFormat = kDocFlagNotePadRtf;
-constexpr uint8_t kDocFlagWrittenBit3 = 0x08;
+// Those rectangles hold a height and a width in place of a bottom and a
+// right edge.
+constexpr uint8_t kDocFlagSizedLayoutRects = 0x08;
 constexpr uint8_t kDocFlagClearedOnWrite = 0x10;
 constexpr uint8_t kDocFlagSectionsRead = 0x80;
 

@@ -33,8 +33,6 @@ constexpr int32_t kOneTrackSectionSize = kSectionHeaderSize + kTrackRecordSize;
 constexpr int32_t kMarkerListSize = 42;
 constexpr int32_t kMarkerListEndField = 4;  // offset of the second 32-bit field
 constexpr int32_t kDocHeaderClearedBytes = 118;
-constexpr uint8_t kDocFlagsSet = 0x0C;
-constexpr uint8_t kDocFlagsCleared = 0x10;
 constexpr int32_t kDefaultSlotCount = 32;
 constexpr uint16_t kListRowSetting = 5;
 constexpr int32_t kFatalMemoryCode = 4;
@@ -199,7 +197,7 @@ void NewDocumentSections() {
   gDocHeader.clocksPerQuarter = uint32_t(gDocClocksPerQuarter);
   gDocHeader.midiPortSlot = portTable;
   gDocHeader.opaqueSlotA = opaqueA;
-  gDocHeader.documentFlags = uint8_t((gDocHeader.documentFlags | kDocFlagsSet) & ~kDocFlagsCleared);
+  gDocHeader.documentFlags = uint8_t((gDocHeader.documentFlags | kDocFlagCurrentFormat | kDocFlagSizedLayoutRects) & ~kDocFlagClearedOnWrite);
   for (int32_t i = 1; i < SectionSlotCount(); ++i) gSectionHandles[i] = 0;
   ResetSectionTracks(1);
   CreateMarkerList();

@@ -20,10 +20,6 @@
 
 namespace {
 
-// Document flags: bit 2 marks a layout of the current form; with bit 3 as
-// well its rectangles hold height and width, without it bottom and right.
-constexpr uint8_t kLayoutCurrentForm = 0x04, kLayoutSizedRects = 0x08;
-
 constexpr int32_t kJukeboxMinHeight = 17, kJukeboxMinWidth = 188;
 constexpr int32_t kLastShowCommand = 11;
 
@@ -81,7 +77,7 @@ void PlaceCurrentForm(WindowRecord* record, const LayoutRect& stored, const Rect
   placement.length = sizeof(placement);
   if (!GetWindowPlacement(record->window, &placement)) return;
   RECT r{stored.left, stored.top, stored.width, stored.height};
-  if (gDocHeader.documentFlags & kLayoutSizedRects) r = {r.left, r.top, r.left + stored.width, r.top + stored.height};
+  if (gDocHeader.documentFlags & kDocFlagSizedLayoutRects) r = {r.left, r.top, r.left + stored.width, r.top + stored.height};
   // A damaged rectangle, turned inside out, is not applied.
   if (r.right <= r.left || r.bottom <= r.top) return;
   const bool floating = IsFloatingWindow(record->port);
@@ -232,12 +228,12 @@ void PlaceWindowFromRect(WindowRecord* record, const LayoutRect* rect, const Rec
   Rect area = gScreenRect;
   area.bottom = int16_t(area.bottom - 2 * GetSystemMetrics(SM_CYCAPTION));
   if (record->kind == kKindJukebox) {
-    const bool sized = (gDocHeader.documentFlags & kLayoutSizedRects) || !(gDocHeader.documentFlags & kLayoutCurrentForm);
+    const bool sized = (gDocHeader.documentFlags & kDocFlagSizedLayoutRects) || !(gDocHeader.documentFlags & kDocFlagCurrentFormat);
     const int32_t height = sized ? rect->height : rect->height - rect->top;
     const int32_t width = sized ? rect->width : rect->width - rect->left;
     if (height < kJukeboxMinHeight || width < kJukeboxMinWidth) return;
   }
-  if (gDocHeader.documentFlags & kLayoutCurrentForm)
+  if (gDocHeader.documentFlags & kDocFlagCurrentFormat)
     PlaceCurrentForm(record, *rect, frameRect, show, area);
   else
     PlaceOlderForm(record, *rect, area);

@@ -227,7 +227,7 @@ class DocumentSong : public TrackSong {
     gDocHeader.alternateGridDivision = 16;
     gDocHeader.listFontSize = 10;
     std::memcpy(gDocHeader.listFontName, PStringLiteral("Geneva"), 7);
-    gDocHeader.documentFlags = kDocFlagNotePadRtf | kDocFlagWrittenBit3;
+    gDocHeader.documentFlags = kDocFlagNotePadRtf | kDocFlagSizedLayoutRects;
   }
 
   void BuildSong() {

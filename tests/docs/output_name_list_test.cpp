@@ -10,6 +10,7 @@
 #include "docs/output_name_list.h"
 #include "model/audio_hooks.h"
 #include "model/track_outputs.h"
+#include "platform/status.h"
 #include "tests/docs/document_test_song.h"
 
 namespace {
@@ -127,6 +128,17 @@ TEST_F(OutputNameList, ANameThatRunsPastItsBlockDoesNotFit) {
     Handle list = 0;
     ASSERT_EQ(TbHandleFromBytes(c.bytes.data(), &list, int32_t(c.bytes.size())), noErr);
     EXPECT_EQ(OutputNameListFits(list), c.fits) << c.what;
+    // The count turns over in place; a block too short to hold one is
+    // refused and left as it was.
+    const OSErr swapped = SwapDeviceNameListCount(list);
+    EXPECT_EQ(swapped, c.bytes.size() >= 2 ? noErr : kErrStoredRecordShort) << c.what;
+    const auto* now = static_cast<const uint8_t*>(TbHandleDeref(list));
+    if (c.bytes.size() >= 2) {
+      EXPECT_EQ(now[0], c.bytes[1]) << c.what;
+      EXPECT_EQ(now[1], c.bytes[0]) << c.what;
+    } else {
+      EXPECT_EQ(now[0], c.bytes[0]) << c.what;
+    }
     TbHandleDispose(list);
   }
 }

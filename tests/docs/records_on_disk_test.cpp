@@ -176,7 +176,7 @@ TEST(SectionRecords, OldLayoutWidensToTheCurrentOne) {
   StoreField<uint32_t>(t, 140, 0x44);  // old second audio word
   StoreField<uint32_t>(t, 124, 0x55);  // cleared in old files
   StoreField<uint32_t>(t, 192, 0x66);  // the reference
-  ASSERT_EQ(ConvertSectionBlockFromFile(&block, 1600), noErr);
+  ASSERT_EQ(ConvertSectionFromFile(&block, 1600), noErr);
   ASSERT_EQ(block.size(), size_t(404 + 392));
   const auto* s = reinterpret_cast<const Section*>(block.data());
   EXPECT_EQ(+s->trackCount, 1);
@@ -204,13 +204,13 @@ TEST(SectionRecords, OlderVersionsConvertTheirFields) {
   // Before 835 the tempo scale was stored as a quarter.
   std::vector<uint8_t> block(154, 0);
   WriteBE16(block.data() + 38, 512);
-  ASSERT_EQ(ConvertSectionBlockFromFile(&block, 800), noErr);
+  ASSERT_EQ(ConvertSectionFromFile(&block, 800), noErr);
   EXPECT_EQ(+reinterpret_cast<const Section*>(block.data())->tempoScale, 2048);
   // Files up to 1568: the column at 172 takes 170's value and 170 takes 168's.
   std::vector<uint8_t> columns(218, 0);
   WriteBE16(columns.data() + 168, 40);
   WriteBE16(columns.data() + 170, 50);
-  ASSERT_EQ(ConvertSectionBlockFromFile(&columns, 1500), noErr);
+  ASSERT_EQ(ConvertSectionFromFile(&columns, 1500), noErr);
   EXPECT_EQ(+reinterpret_cast<const Section*>(columns.data())->listColumns[9], 50);
   EXPECT_EQ(+reinterpret_cast<const Section*>(columns.data())->listColumns[8], 40);
   // 1618: a colour without the default marker loses the words at 124, 128.
@@ -220,7 +220,7 @@ TEST(SectionRecords, OlderVersionsConvertTheirFields) {
     WriteBE16(b.data() + 404, 264);
     b[404 + 124] = 0x12;
     b[404 + 127] = marker;
-    ASSERT_EQ(ConvertSectionBlockFromFile(&b, 1618), noErr);
+    ASSERT_EQ(ConvertSectionFromFile(&b, 1618), noErr);
     EXPECT_EQ(b[404 + 124], marker == kTrackDefaultColourMarker ? 0x12 : 0x00);
   }
 }
