@@ -186,7 +186,7 @@ bool CarrySelectionOff(uint16_t modifiers) {
 // last one.
 void ClickAddPaneBox() {
   const int16_t last = int16_t(EditorPaneCount() - 1);
-  gScratchRect = Rect{gEditorHeaderHeight, 0, EditorPanesTop(), gEditorTimeOrigin};
+  gScratchRect = AddPaneBoxRect();
   if (!PressEditorBox()) return;
   const Rect pane = EditorSlotRect(last);
   if (AddPane(int16_t((pane.top + pane.bottom) / 2), -1, false)) RedrawEditor();

@@ -32,6 +32,7 @@
 #include "ui/toolkit/outline_drag.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
+#include "ui/window_panes.h"
 #include "ui/window_records.h"
 
 namespace {
@@ -165,10 +166,14 @@ void SelectEditorLane(int16_t lane) {
   if (slot != nullptr) SetCurrentLaneKindFor(slot);
 }
 
-void SelectEditorTrackSlot(int16_t lane) {
-  SelectEditorLane(lane);
+void SelectLaneTrack() {
   const EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot);
   if (slot != nullptr && slot->slotKind == kSlotTrack) SelectTrackNumber(slot->trackNumber);
+}
+
+void SelectEditorTrackSlot(int16_t lane) {
+  SelectEditorLane(lane);
+  SelectLaneTrack();
 }
 
 HWND CreateLaneWindow(int16_t lane) {
@@ -199,6 +204,7 @@ void LayoutEditorLanes() {
   }
   for (int16_t i = 0; i < count; ++i) PlaceLaneBar(i);
   PlaceHorizontalBar();
+  SaveGraphicEditorRect();
 }
 
 void UpdateAllLaneScrollBars() {
@@ -248,7 +254,7 @@ bool AddPane(int16_t y, int16_t track, bool keepHeights) {
   // The pane comes as notes and is switched to its kind below, so that the
   // kind's set-up (a controller lane's controller) runs for it too.
   slot.laneKind = kLaneNotes;
-  slot.laneTop = index > 0 ? EditorSlotBottom(int16_t(index - 1)) : EditorPanesTop();
+  slot.laneTop = index > 0 ? LaneEnd(int16_t(index - 1)) : EditorPanesTop();
   ++gEditorTrackSlotCount;
   gEditorLaneWindows[index] = CreateLaneWindow(index);
   SelectTrackNumber(track);
@@ -368,7 +374,7 @@ bool DragSlotHeight(int16_t slot) {
   const int16_t top = slots[slot].laneTop;
   // Each of the two panes keeps its header row.
   const int16_t highest = int16_t(slots[slot - 1].laneTop + gLaneHeaderRowHeight);
-  const int16_t lowest = int16_t(EditorSlotBottom(slot) - gLaneHeaderRowHeight);
+  const int16_t lowest = int16_t(LaneEnd(slot) - gLaneHeaderRowHeight);
   SetPortToWindow(gGraphicEditorWindow);
   TbRegion* outline = TbRegionNew();
   if (outline == nullptr) return false;

@@ -22,6 +22,9 @@ constexpr int16_t kRefusalBeepUnits = 5;
 // have their own) in gLaneKind; a pane beyond the last is the last, and
 // with no pane there is one.
 void SelectEditorLane(int16_t lane);
+// The current pane's track becomes the current track (a pane of an output
+// or the tempo has none).
+void SelectLaneTrack();
 // The pane becomes current with its track.
 void SelectEditorTrackSlot(int16_t lane);
 // Every pane's top from the window's size and the zoom, and its scroll bar

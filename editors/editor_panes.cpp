@@ -58,7 +58,9 @@ Rect MarkerStripRect() {
   return Rect{int16_t(bottom - gRulerHeight / 2), gEditorTimeOrigin, bottom, EditorLanesRight()};
 }
 
-int16_t EditorSlotBottom(int16_t slot) {
+Rect AddPaneBoxRect() { return Rect{gEditorHeaderHeight, 0, EditorPanesTop(), gEditorTimeOrigin}; }
+
+int16_t LaneEnd(int16_t slot) {
   const EditorTrackSlot* slots = Slots();
   if (slots == nullptr || !IsPane(slot)) return gEditorPanesEnd;
   if (slot + 1 >= gEditorTrackSlotCount) return gEditorPanesEnd;
@@ -70,7 +72,7 @@ Rect EditorSlotRect(int16_t slot) {
   const EditorTrackSlot* slots = Slots();
   if (slots == nullptr || !IsPane(slot)) return Rect{};
   const int16_t top = std::min(slots[slot].laneTop, gEditorPanesEnd);
-  return Rect{top, 0, std::max(top, EditorSlotBottom(slot)), EditorPortRect().right};
+  return Rect{top, 0, std::max(top, LaneEnd(slot)), EditorPortRect().right};
 }
 
 Rect EditorLaneRect(int16_t slot) {

@@ -35,9 +35,12 @@ int16_t EditorPanesTop();
 // origin to the lanes' right.
 Rect EditorRulerRect();
 Rect MarkerStripRect();
+// The box left of the ruler and the marker strip, over the pane headers'
+// column: a click there adds a pane.
+Rect AddPaneBoxRect();
 
 // The bottom of a pane: the next pane's top, the last one's gEditorPanesEnd.
-int16_t EditorSlotBottom(int16_t slot);
+int16_t LaneEnd(int16_t slot);
 // The whole pane, header row included, over the window's width.
 Rect EditorSlotRect(int16_t slot);
 // The lane's drawing area: below the header row, from the time origin to

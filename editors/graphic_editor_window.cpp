@@ -36,6 +36,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 
@@ -122,6 +123,33 @@ bool IsSlotSelected(int16_t slot) { return (gTrackRowMask & (1u << slot)) != 0; 
 
 }  // namespace
 
+namespace {
+
+// The box left of the ruler, a "+" in its middle: a click there adds a pane.
+void DrawAddPaneBox() {
+  const Rect box = AddPaneBoxRect();
+  if (box.right <= box.left || box.bottom <= box.top) return;
+  if ((gDrawFlags & kDrawFlagAltLayout) != 0) {
+    SetSchemeForeColor(kAddPaneGroundColor);
+    TbRectPaint(&box);
+    SetSchemeForeColor(kAddPaneFrameColor);
+    TbRectFrame(&box);
+    SetSchemeForeColor(kAddPaneSignColor);
+  } else {
+    TbRectErase(&box);
+    SetSchemeForeColor(kAddPanePlainColor);
+    TbRectFrame(&box);
+  }
+  // The sign centred: its baseline half the font's ascent below the middle.
+  TbFontInfo font{};
+  GetFontLineHeight(&font);
+  const int16_t width = TbTextCharWidth('+');
+  TbPenMoveTo(int16_t((box.left + box.right - width) / 2), int16_t((box.top + box.bottom + font.ascent) / 2));
+  TbTextDrawChar('+');
+}
+
+}  // namespace
+
 void DrawEditorSlot(int16_t slot) {
   const EditorTrackSlot* entry = EditorSlotAt(slot);
   if (entry == nullptr || (entry->flags & kSlotFlagCollapsed) != 0) return;
@@ -152,6 +180,7 @@ void DrawEditorLanes() {
     const EditorTrackSlot* entry = EditorSlotAt(slot);
     if (entry != nullptr && (entry->flags & kSlotFlagCollapsed) == 0) DrawSlotHeader(slot);
   }
+  DrawAddPaneBox();
 }
 
 void DrawGraphicEditor() {

@@ -13,8 +13,13 @@ constexpr int16_t kEditorHeaderColor = 6;   // the header band's ground
 constexpr int16_t kEditorLineColor = 73;    // the header's bottom line, the box frames
 constexpr int16_t kEditorTextColor = 23;    // the status text
 constexpr int16_t kLaneGroundColor = 80;    // a lane's ground, as the white keys'
+// The add-pane box: its frame, ground and sign in the raised style, its
+// frame and sign in the plain one.
+constexpr int16_t kAddPaneFrameColor = 69, kAddPaneGroundColor = 71, kAddPaneSignColor = 72;
+constexpr int16_t kAddPanePlainColor = 25;
 
-// Every pane: its lane, then its header.
+// Every pane: its lane, then its header; then the box left of the ruler
+// whose "+" adds a pane.
 void DrawEditorLanes();
 // One pane's lane: erased, painted, its cursor forgotten, its selection and
 // the section's end line drawn.

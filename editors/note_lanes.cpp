@@ -484,6 +484,9 @@ void PaintSegmentedTrack(NotePass& pass, const LoopRecordView& loops) {
   PaintListSpan(pass, ownFrom, INT32_MAX);
 }
 
+// The last tick the lane shows: a walk stops at the first event past it.
+int32_t GetPaintRightLimit(const Rect& area) { return EditorXToClocks(area.right, false); }
+
 void PaintTrackNotes(int16_t slot, Track* track, const Rect& area) {
   const EventBlock block = EventBlockOf(track->eventList);
   if (block.start == nullptr) return;
@@ -505,7 +508,7 @@ void PaintTrackNotes(int16_t slot, Track* track, const Rect& area) {
   pass.track = track;
   pass.bent = SlotShowsBentNotes(slot);
   pass.viewStart = gViewStartTick;
-  pass.rightLimit = EditorXToClocks(area.right, false);
+  pass.rightLimit = GetPaintRightLimit(area);
   if (pass.bent) {
     CollectPitchBendCurves(track, area.left, area.right, &pass.curves);
     pass.bendScale = (gOctaveHeight * track->bendRange + kPitchClasses / 2) / kPitchClasses;

@@ -68,3 +68,5 @@ int16_t PitchAtPaneY(int16_t slot, int32_t y) {
   const int32_t axisTop = PitchAxisTop(EditorLaneRect(slot).top, NotePaneFirstRow(slot));
   return std::min(PitchAtY(axisTop, y), kHighestMidiPitch);
 }
+
+int16_t GetPitchAtEditorY(int32_t y) { return PitchAtPaneY(gCurrentEditorTrackSlot, y); }

@@ -58,6 +58,8 @@ Rect KeyboardStripRect(const Rect& lane);
 // The pitch (0 to 127) whose row holds y in the note pane of the slot; in a
 // drum pane the pitch of the drum row there.
 int16_t PitchAtPaneY(int16_t slot, int32_t y);
+// The same in the current pane.
+int16_t GetPitchAtEditorY(int32_t y);
 
 // The first visible pitch row of a note pane: the value of its vertical
 // scroll bar (the live bar of the slot; 0 when it has none).

@@ -91,7 +91,7 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
   const int16_t oldLow = gNoteRangeLow, oldHigh = gNoteRangeHigh;
   const int16_t oldFirstRow = gDrumRowRangeFirst, oldLastRow = gDrumRowRangeLast;
   const bool pitches = SelectsPitches() && !inRuler;
-  const int16_t startPitch = pitches ? PitchAtPaneY(gCurrentEditorTrackSlot, gMousePoint.v) : int16_t(0);
+  const int16_t startPitch = pitches ? GetPitchAtEditorY(gMousePoint.v) : int16_t(0);
 
   // The selection as drawn now goes; the band shows the dragged one.
   EraseSelectionForSlots();
@@ -147,7 +147,7 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
     if (rows) {
       SelectDrumRowsBetween(gCurrentEditorTrackSlot, startY, gMousePoint.v);
     } else if (pitches) {
-      const int16_t pitch = PitchAtPaneY(gCurrentEditorTrackSlot, gMousePoint.v);
+      const int16_t pitch = GetPitchAtEditorY(gMousePoint.v);
       gNoteRangeLow = std::min(startPitch, pitch);
       gNoteRangeHigh = std::max(startPitch, pitch);
     }

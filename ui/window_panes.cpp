@@ -205,13 +205,26 @@ int16_t GraphicEditorFullHeight() {
   return int16_t(std::min<int32_t>(height, gScreenRect.bottom));
 }
 
-void SaveTracksWindowRect() {
-  if (gCurrentSection == nullptr || gTrackWindow == nullptr || gTrackWindow->port == nullptr) return;
+namespace {
+
+// The section's placement values: the Graphic Editor's rectangle first,
+// the Tracks window's second.
+constexpr int32_t kGraphicEditorPlacement = 0, kTracksPlacement = 4;
+
+void SaveWindowRectInSection(const WindowRecord* record, int32_t placement) {
+  if (gCurrentSection == nullptr || record == nullptr || record->port == nullptr) return;
+  TbPort* const saved = TbPortCurrentGet();
   LayoutRect rect{};
-  GetWindowFrameRect(gTrackWindow->port, &rect);
+  GetWindowFrameRect(record->port, &rect);
+  TbPortCurrentSet(saved);
   static_assert(sizeof rect == 4 * sizeof gCurrentSection->editorPlacement[0]);
-  std::memcpy(&gCurrentSection->editorPlacement[4], &rect, sizeof rect);
+  std::memcpy(&gCurrentSection->editorPlacement[placement], &rect, sizeof rect);
 }
+
+}  // namespace
+
+void SaveGraphicEditorRect() { SaveWindowRectInSection(gGraphicEditorWindow, kGraphicEditorPlacement); }
+void SaveTracksWindowRect() { SaveWindowRectInSection(gTrackWindow, kTracksPlacement); }
 
 int16_t CountVisibleTrackRows() {
   if (!IsWindowRecordVisible(gTrackWindow)) return 0;

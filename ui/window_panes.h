@@ -56,7 +56,9 @@ void ResizeAndLayout(WindowRecord* record, int16_t width, int16_t height, bool f
 // screen's bottom.
 int16_t GraphicEditorFullHeight();
 
-// The current section keeps where the Tracks window is.
+// The current section keeps where the Graphic Editor and the Tracks window
+// are: a section made current again puts them back there.
+void SaveGraphicEditorRect();
 void SaveTracksWindowRect();
 
 // The Tracks window's rows: how many whole rows fit (0 while the window is

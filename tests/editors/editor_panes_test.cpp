@@ -36,6 +36,8 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "platform/win/backend/beep.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/support/track_lists.h"
@@ -43,6 +45,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -116,6 +119,33 @@ TEST_F(EditorPanesTest, PanesShareTheHeightBelowTheHeaderEqually) {
       EXPECT_EQ(lane.right, 506 - kBar);
     }
   }
+}
+
+TEST_F(EditorPanesTest, LayingThePanesOutKeepsWhereTheEditorIsInTheCurrentSection) {
+  const HWND window = CreateWindowEx(0, "Static", "Editor", WS_POPUP | WS_VISIBLE, 40, 30, 500, 300, 0, 0, 0, nullptr);
+  WindowRecord editor{};
+  editor.window = window;
+  editor.port = TbPortCreateForWindow(window, nullptr, 0);
+  editor.kind = kKindGraphicEditor;
+  gGraphicEditorWindow = &editor;
+  MakePanes(2);
+  TbPort* const current = TbPortCurrentGet();
+  // The section's placement values hold the editor's top, left, height and
+  // width; the Tracks window's four after them are left alone.
+  const auto placement = [] {
+    const uint16_t* p = gCurrentSection->editorPlacement;
+    return std::vector<uint16_t>(p, p + 8);
+  };
+  gCurrentSection->editorPlacement[4] = 77;
+  LayoutEditorLanes();
+  EXPECT_EQ(placement(), (std::vector<uint16_t>{30, 40, 300, 500, 77, 0, 0, 0}));
+  MoveWindow(window, 15, 25, 420, 260, true);
+  LayoutEditorLanes();
+  EXPECT_EQ(placement(), (std::vector<uint16_t>{25, 15, 260, 420, 77, 0, 0, 0}));
+  EXPECT_EQ(TbPortCurrentGet(), current) << "the drawing port stays the caller's";
+  gGraphicEditorWindow = nullptr;
+  TbPortDisposeForWindow(editor.port);
+  DestroyWindow(window);
 }
 
 TEST_F(EditorPanesTest, ZoomingAPaneFillsTheWindowAndZoomingAgainPutsAllBack) {
@@ -299,7 +329,7 @@ TEST_F(EditorPanesTest, AControllerLaneShowsAControllerTheTrackUses) {
   DisposeHandleAndClear(&gCurrentTrack->eventList);
   ASSERT_EQ(CreateTrackEventList(), noErr);
   ASSERT_EQ(InsertShortEvent(1, kEventKindController, 0, kSustain, 100), noErr);
-  ASSERT_TRUE(AddPane(EditorSlotBottom(0), EditorSlotAt(0)->trackNumber, false));
+  ASSERT_TRUE(AddPane(LaneEnd(0), EditorSlotAt(0)->trackNumber, false));
   EXPECT_EQ(EditorSlotAt(1)->laneKind, kLaneController);
   EXPECT_EQ(EditorSlotAt(1)->parameter, kSustain);
   EXPECT_EQ(EditorSlotAt(1)->previousLaneKind, kLaneController);

@@ -119,7 +119,7 @@ class EditorPanesWindow {
         const TbRGBColor colour{uint16_t((x * 7 % 256) << 8), uint16_t((30 + slot * 60) << 8),
                                 uint16_t((x * 13 % 256) << 8)};
         TbColorForeSet(&colour);
-        const Rect column{LaneTop(slot), x, EditorSlotBottom(slot), int16_t(x + 1)};
+        const Rect column{LaneTop(slot), x, LaneEnd(slot), int16_t(x + 1)};
         TbRectPaint(&column);
       }
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editors/editor_header_layout.h"
+#include "editors/editor_panes.h"
 #include "editors/editor_views.h"
 #include "editors/grid_snapping.h"
 #include "editors/step_entry_values.h"
@@ -68,6 +69,41 @@ TEST_F(GraphicEditorWindowTest, TheWholeWindowDrawsTheHeadersBottomLine) {
   // The lanes are drawn again: the section's end shows in every pane.
   const int16_t end = int16_t(XOf(gCurrentSection->sectionLength) + 2);
   for (int16_t slot = 0; slot < kPaneCount; ++slot) EXPECT_EQ(PixelAt(end, LaneMiddle(slot)), Pixel(gBackdropColor));
+}
+
+// Left of the ruler, over the pane headers' column, a box shows the "+"
+// that adds a pane: framed and filled in the raised style's colours, framed
+// in the plain colour on the erased ground otherwise.
+TEST_F(GraphicEditorWindowTest, TheBoxLeftOfTheRulerShowsThePlusThatAddsAPane) {
+  const Rect box{kHeaderHeight, 0, kPanesTop, kOrigin};
+  const Rect asked = AddPaneBoxRect();
+  ASSERT_TRUE(asked.top == box.top && asked.left == box.left && asked.bottom == box.bottom && asked.right == box.right);
+  const uint8_t savedFlags = gDrawFlags;
+  struct Style {
+    const char* name;
+    uint8_t drawFlags;
+    uint32_t frame, inside;
+  };
+  const Style styles[] = {
+      {"raised", kDrawFlagAltLayout, SchemeEntryPixel(kAddPaneFrameColor), SchemeEntryPixel(kAddPaneGroundColor)},
+      {"plain", 0, SchemeEntryPixel(kAddPanePlainColor), 0},
+  };
+  for (const Style& style : styles) {
+    SCOPED_TRACE(style.name);
+    gDrawFlags = style.drawFlags;
+    DrawTextJournalClear();
+    DrawEditorLanes();
+    EXPECT_EQ(PixelAt(box.left, int16_t(box.top + 3)), style.frame);
+    EXPECT_EQ(PixelAt(int16_t(box.left + 3), int16_t(box.bottom - 1)), style.frame);
+    if (style.inside != 0) EXPECT_EQ(PixelAt(int16_t(box.left + 2), int16_t(box.top + 2)), style.inside);
+    bool plus = false;
+    for (const DrawTextRecord& record : DrawTextJournalRead()) {
+      plus = plus || (record.text == "+" && record.rect.left >= box.left && record.rect.right <= box.right &&
+                      record.rect.top >= box.top && record.rect.bottom <= box.bottom);
+    }
+    EXPECT_TRUE(plus) << "the sign inside the box";
+  }
+  gDrawFlags = savedFlags;
 }
 
 // The header band's boxes show the step-entry note value with its set

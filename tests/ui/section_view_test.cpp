@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "docs/window_layout.h"
+#include "model/document_header.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "midi/playback/section_activation.h"
 #include "midi/playback/section_view_hooks.h"
 #include "model/menu_switches.h"
@@ -21,8 +24,11 @@
 #include "ui/editor_lane_hooks.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/screen_display.h"
 #include "ui/window_layout.h"
 #include "ui/window_layout_hooks.h"
+#include "ui/window_panes.h"
+#include "ui/window_records.h"
 #include "ui/wiring.h"
 
 namespace {
@@ -172,6 +178,74 @@ TEST_F(SectionView, ASectionMadeCurrentAsksForItsView) {
   gUserInterface = savedUserInterface;
   gBitmapDrawing = savedBitmaps;
   gWindowLayoutHooks = savedLayout;
+}
+
+// A window on the headless layer standing for one of the program's.
+struct PlacedWindow {
+  WindowRecord record{};
+  void Open(int16_t kind, const RECT& at) {
+    record.window = CreateWindowEx(0, "Static", "placed", WS_POPUP | WS_VISIBLE, at.left, at.top, at.right - at.left,
+                                   at.bottom - at.top, 0, 0, 0, nullptr);
+    record.port = TbPortCreateForWindow(record.window, nullptr, 0);
+    record.kind = kind;
+  }
+  void Close() {
+    TbPortDisposeForWindow(record.port);
+    DestroyWindow(record.window);
+  }
+  RECT Placed() const {
+    RECT r{};
+    GetWindowRect(record.window, &r);
+    return r;
+  }
+};
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(SectionView, EachSectionPutsTheEditorAndTheTracksWindowBackWhereItLeftThem) {
+  const Rect savedScreen = gScreenRect;
+  const uint8_t savedFlags = gDocHeader.documentFlags;
+  gScreenRect = {0, 0, 900, 1400};
+  gDocHeader.documentFlags = kDocFlagCurrentFormat | kDocFlagSizedLayoutRects;
+  const RECT editorAt{40, 30, 540, 330}, tracksAt{70, 60, 470, 260};
+  PlacedWindow editor, tracks;
+  editor.Open(kKindGraphicEditor, editorAt);
+  tracks.Open(kKindTracks, tracksAt);
+  WindowRecord* const savedEditor = gGraphicEditorWindow;
+  WindowRecord* const savedTracks = gTrackWindow;
+  gGraphicEditorWindow = &editor.record;
+  gTrackWindow = &tracks.record;
+
+  SaveGraphicEditorRect();
+  SaveTracksWindowRect();
+  // The stored values are the windows' places as the layout stores them:
+  // top, left, height, width.
+  const uint16_t* placement = gCurrentSection->editorPlacement;
+  EXPECT_EQ(std::vector<uint16_t>(placement, placement + 8),
+            (std::vector<uint16_t>{30, 40, 300, 500, 60, 70, 200, 400}));
+
+  // Moved while another section was current, they come back with this one.
+  MoveWindow(editor.record.window, 200, 150, 300, 200, true);
+  MoveWindow(tracks.record.window, 10, 5, 250, 120, true);
+  ApplySectionView(false);
+  EXPECT_TRUE(SameRect(editor.Placed(), editorAt));
+  EXPECT_TRUE(SameRect(tracks.Placed(), tracksAt));
+
+  // "Ignore Window Positions" leaves them where the user has them.
+  gWindowOptionByte = kWindowOptionIgnorePositions;
+  const RECT movedAt{200, 150, 500, 350};
+  MoveWindow(editor.record.window, movedAt.left, movedAt.top, 300, 200, true);
+  ApplySectionView(false);
+  EXPECT_TRUE(SameRect(editor.Placed(), movedAt));
+
+  gGraphicEditorWindow = savedEditor;
+  gTrackWindow = savedTracks;
+  editor.Close();
+  tracks.Close();
+  gScreenRect = savedScreen;
+  gDocHeader.documentFlags = savedFlags;
 }
 
 }  // namespace
