@@ -26,6 +26,7 @@
 #include "generators/wiring.h"
 #include "jukebox/wiring.h"
 #include "midi/recording/recording_hooks.h"
+#include "midi/files/wiring.h"
 #include "midi/wiring.h"
 #include "plugins/synth_ports.h"
 #include "model/audio_hooks.h"
@@ -121,6 +122,7 @@ void WireApp() {
 
 void WireProgram() {
   WireMidi();
+  WireMidiFiles();
   WireUi();
   WireAudioFiles();
   // The song's movie shows the frame of the song's position, or, while it

@@ -46,6 +46,7 @@ OSErr BeginProgressStandIn(int16_t, int32_t, int64_t, int16_t) { return noErr; }
 OSErr UpdateProgressStandIn(int64_t) { return noErr; }
 void EndProgressStandIn() {}
 void SetProgressFileTextStandIn(const FileSpec*) {}
+void SetProgressTextStandIn(ConstStringPtr, bool) {}
 
 void DrawShadowedTextStandIn(ConstStringPtr text, int16_t) { TbTextDraw(text); }
 
@@ -71,6 +72,7 @@ constexpr auto kUserInterfaceSlots = [](auto&& slot) {
   slot("UpdateProgress", &UserInterfaceHooks::UpdateProgress, UpdateProgressStandIn);
   slot("EndProgress", &UserInterfaceHooks::EndProgress, EndProgressStandIn);
   slot("SetProgressFileText", &UserInterfaceHooks::SetProgressFileText, SetProgressFileTextStandIn);
+  slot("SetProgressText", &UserInterfaceHooks::SetProgressText, SetProgressTextStandIn);
   slot("DrawShadowedText", &UserInterfaceHooks::DrawShadowedText, DrawShadowedTextStandIn);
   slot("GetFrontWindowKind", &UserInterfaceHooks::GetFrontWindowKind, GetFrontWindowKindStandIn);
   slot("RefreshFrontWindow", &UserInterfaceHooks::RefreshFrontWindow, RefreshFrontWindowStandIn);

@@ -154,6 +154,9 @@ struct UserInterfaceHooks {
   // The file the progress window names under its message (the file an
   // export writes); null names none.
   void (*SetProgressFileText)(const FileSpec* spec);
+  // Shows the text in the progress window's message line (mainLine) or its
+  // second line, for a message that is not of the "Progress" list.
+  void (*SetProgressText)(ConstStringPtr text, bool mainLine);
   // Draws a caption at the pen in the colour scheme's look for the style
   // (an embossed style draws it first one pixel off in the shadow colour).
   void (*DrawShadowedText)(ConstStringPtr text, int16_t style);

@@ -55,5 +55,9 @@ struct PlayEngineHooks {
   void (*ReleaseAllHeldNotes)();
   // Counts a suspension of the input streams under the engine lock.
   void (*SuspendSourceStreams)();
+  // Every track with events of every section takes its bank, program-name
+  // list and program from its leading bank select and first program change
+  // (the MIDI files layer fills it: WireMidiFiles).
+  void (*RefreshTrackProgramNames)();
 };
 extern PlayEngineHooks gPlayEngine;

@@ -82,6 +82,9 @@ struct PluginHostHooks {
   // is played again by live plug-ins; a rack that cannot be is reported
   // and stays stored, so that saving the song keeps it.
   void (*RestoreSavedRacks)(uint16_t documentVersion);
+  // Builds the Plug-Ins window's list from the plug-in list again (the
+  // start-up passes (1, 0)).
+  void (*BuildPluginList)(int16_t rebuild, int16_t keepSelection);
 
   // The placements of the plug-in editor windows: an empty slot receives
   // those of the open windows (it stays 0 when none is open); the windows

@@ -28,6 +28,7 @@ void RemoveVanishedSynthOutputsStandIn() {}
 void ReconcilePortTableStandIn(bool) {}
 void ReleaseAllHeldNotesStandIn() {}
 void SuspendSourceStreamsStandIn() {}
+void RefreshTrackProgramNamesStandIn() {}
 
 constexpr auto kPlayEngineSlots = [](auto&& slot) {
   slot("TempoWord", &PlayEngineHooks::TempoWord, TempoWordStandIn);
@@ -43,6 +44,7 @@ constexpr auto kPlayEngineSlots = [](auto&& slot) {
   slot("SendShortToPortIndex", &PlayEngineHooks::SendShortToPortIndex, SendNothing);
   slot("ReleaseAllHeldNotes", &PlayEngineHooks::ReleaseAllHeldNotes, ReleaseAllHeldNotesStandIn);
   slot("SuspendSourceStreams", &PlayEngineHooks::SuspendSourceStreams, SuspendSourceStreamsStandIn);
+  slot("RefreshTrackProgramNames", &PlayEngineHooks::RefreshTrackProgramNames, RefreshTrackProgramNamesStandIn);
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ OSErr SaveRackForDocumentStandIn(Handle, Handle* form) {
   return noErr;
 }
 void RestoreSavedRacksStandIn(uint16_t) {}
+void BuildPluginListStandIn(int16_t, int16_t) {}
 Handle KeepRackForUndoStandIn(void*) { return 0; }
 Handle ParkRackForUndoStandIn(void*) { return 0; }
 void* RestoreRackFromUndoStandIn(Handle rack, Handle) {
@@ -97,6 +98,7 @@ constexpr auto kPluginHostSlots = [](auto&& slot) {
   slot("ReleasePluginChain", &PluginHostHooks::ReleasePluginChain, ReleasePluginChainStandIn);
   slot("SaveRackForDocument", &PluginHostHooks::SaveRackForDocument, SaveRackForDocumentStandIn);
   slot("RestoreSavedRacks", &PluginHostHooks::RestoreSavedRacks, RestoreSavedRacksStandIn);
+  slot("BuildPluginList", &PluginHostHooks::BuildPluginList, BuildPluginListStandIn);
   slot("KeepRackForUndo", &PluginHostHooks::KeepRackForUndo, KeepRackForUndoStandIn);
   slot("ParkRackForUndo", &PluginHostHooks::ParkRackForUndo, ParkRackForUndoStandIn);
   slot("RestoreRackFromUndo", &PluginHostHooks::RestoreRackFromUndo, RestoreRackFromUndoStandIn);

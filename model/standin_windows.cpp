@@ -57,6 +57,7 @@ uint8_t RenumberTrackReferenceStandIn(const TrackRenumberContext*, uint8_t refer
 
 void InvalidateMixerWindowStandIn() {}
 void LayoutMixerPanesStandIn() {}
+void FitEfxWindowToRackStandIn() {}
 void RefreshMixerLayoutStandIn() {}
 // Without the mixer's strips the widths every window has: at least the
 // common minimum, no limit of its own.
@@ -154,6 +155,7 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("RenumberTrackReference", &WindowsHooks::RenumberTrackReference, RenumberTrackReferenceStandIn);
   slot("InvalidateMixerWindow", &WindowsHooks::InvalidateMixerWindow, InvalidateMixerWindowStandIn);
   slot("LayoutMixerPanes", &WindowsHooks::LayoutMixerPanes, LayoutMixerPanesStandIn);
+  slot("FitEfxWindowToRack", &WindowsHooks::FitEfxWindowToRack, FitEfxWindowToRackStandIn);
   slot("RefreshMixerLayout", &WindowsHooks::RefreshMixerLayout, RefreshMixerLayoutStandIn);
   slot("MixerMinWidth", &WindowsHooks::MixerMinWidth, MixerMinWidthStandIn);
   slot("MixerMaxWidth", &WindowsHooks::MixerMaxWidth, MixerMaxWidthStandIn);

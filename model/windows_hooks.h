@@ -48,6 +48,9 @@ struct WindowsHooks {
   // (when it is open); re-laying out its controls and invalidating it.
   void (*InvalidateMixerWindow)();
   void (*LayoutMixerPanes)();
+  // The effects window takes the size its rack asks for (when it is open
+  // and shows a rack).
+  void (*FitEfxWindowToRack)();
   void (*RefreshMixerLayout)();
   // Its narrowest and widest widths: every bus and the master beside one
   // main strip at least, and every main strip at most.

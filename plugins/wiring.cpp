@@ -59,6 +59,7 @@ int32_t MidiPluginSource(int32_t n, StringPtr name) {
 }  // namespace
 
 void WirePluginHost() {
+  gPluginHost.BuildPluginList = BuildPluginList;
   gPluginHost.RemoveRackPlugins = RemoveRackPlugins;
   gPluginHost.KeepRackForUndo = [](void* chain) { return KeepRackForUndo(static_cast<PluginInstance*>(chain)); };
   gPluginHost.ParkRackForUndo = [](void* chain) { return ParkRackForUndo(static_cast<PluginInstance*>(chain)); };

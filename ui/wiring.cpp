@@ -28,6 +28,7 @@ void WireUi() {
   gUserInterface.UpdateProgress = UpdateProgress;
   gUserInterface.EndProgress = EndProgress;
   gUserInterface.SetProgressFileText = SetProgressFileText;
+  gUserInterface.SetProgressText = SetProgressText;
   gSectionView.ApplySectionView = ApplySectionView;
   gSectionView.ApplyZoomStep = ApplyZoomStep;
   gWindowLayoutHooks.SetTrackRowHeight = SetTrackRowHeight;

@@ -193,6 +193,7 @@ void WireWindows() {
   gWindows.InvalidateMixerWindow = [] { InvalidateWindowContent(gMixerWindow); };
   gWindows.RefreshMixerLayout = RefreshMixerLayout;
   gWindows.LayoutMixerPanes = LayoutMixerPanes;
+  gWindows.FitEfxWindowToRack = FitEfxWindowToRack;
   gWindows.WritePendingAutomationRange = WritePendingAutomationRange;
   gWindows.FlushParameterEditRecording = FlushParameterEditRecording;
   gWindows.ResetParameterEditRecording = ResetParameterEditRecording;

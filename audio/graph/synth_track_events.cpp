@@ -20,6 +20,7 @@
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/device_types.h"
+#include "model/drum_sets.h"
 #include "model/event_list.h"
 #include "model/loops.h"
 #include "model/outputs_table_records.h"
@@ -303,7 +304,7 @@ const TrackEvent* ConvertPiece(SynthTrackWindow w, const Track* track, const Tra
   w.startTick = from;
   w.endTick = from + ticks;
   w.songTickShift = songTick - from;
-  return ConvertTrackEventsForSynth(w, track, e);
+  return w.rewire ? CollectReWireTrackEvents(w, track, e) : ConvertTrackEventsForSynth(w, track, e);
 }
 
 // A track's part of one segment. It plays on from its stored position and
@@ -397,7 +398,18 @@ void ApplyTrackNoteTransform(const Track* track, const NoteEvent* source, Plugin
   item->midiData[1] = char(key);
 }
 
-const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& w, const Track* track, const TrackEvent* e) {
+namespace {
+
+// A note of a drum track whose key the user muted (or left out of a solo)
+// in the track's drum set stays silent, as it does on a MIDI port.
+bool DrumKeySilenced(const Track* track, const TrackEvent* e) {
+  return (e->status & 0xF0) == kEventKindNote && (track->stateFlags & kTrackStateHasDrumSet) != 0 &&
+         track->drumSet != 0 && !IsDrumPitchAudible(track->drumSet, reinterpret_cast<const NoteEvent*>(e)->pitch);
+}
+
+// The walk both converters share: the window says whether it feeds a soft
+// synth or a ReWire device.
+const TrackEvent* WalkTrackEvents(const SynthTrackWindow& w, const Track* track, const TrackEvent* e) {
   while (e != nullptr && EventHeadInBlock(e, w.listEnd) && e->time != 0) {
     const int32_t length = CheckedEventLength(e, w.listEnd);
     if (length == 0) return nullptr;  // a damaged record ends the walk
@@ -413,12 +425,25 @@ const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& w, const Tr
     if (t >= w.endTick - w.slackTicks || (w.playEndTick > 0 && t + w.songTickShift >= w.playEndTick)) return e;
     // Subsections are started by the MIDI clock, which plays them for every
     // kind of track.
-    if (w.converts && t >= w.startTick - w.slackTicks && kind != kEventKindSubsection && (e->flags & kSkippedEventFlags) == 0) {
+    if (w.converts && t >= w.startTick - w.slackTicks && kind != kEventKindSubsection &&
+        (e->flags & kSkippedEventFlags) == 0 && !DrumKeySilenced(track, e)) {
       ConvertEvent(w, track, e, t);
     }
     e = next;
   }
   return e != nullptr && EventHeadInBlock(e, w.listEnd) ? e : nullptr;
+}
+
+}  // namespace
+
+const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& w, const Track* track, const TrackEvent* e) {
+  return WalkTrackEvents(w, track, e);
+}
+
+const TrackEvent* CollectReWireTrackEvents(const SynthTrackWindow& w, const Track* track, const TrackEvent* e) {
+  SynthTrackWindow window = w;
+  window.rewire = true;
+  return WalkTrackEvents(window, track, e);
 }
 
 void PushPendingBend(SynthChannelState* state, float time) {

@@ -66,6 +66,12 @@ void ApplyTrackNoteTransform(const Track* track, const NoteEvent* source, Plugin
 // damaged record ends the walk.
 const TrackEvent* ConvertTrackEventsForSynth(const SynthTrackWindow& window, const Track* track,
                                              const TrackEvent* e);
+// The same walk for a track that plays into a ReWire channel: no play
+// quantize and no SysEx; notes at the window's tempo; controllers,
+// programs, pressures and bends pass on with the track's port in the
+// item's fourth byte. Returns where the walk stopped, null when a damaged
+// record or a status below the channel kinds ended it.
+const TrackEvent* CollectReWireTrackEvents(const SynthTrackWindow& window, const Track* track, const TrackEvent* e);
 // The pitch-bend queue of a channel's vibrato: (time, current bend) is
 // appended unless 64 are queued; the index of the earliest queued value
 // from *position on (-1 when none).

@@ -26,6 +26,7 @@
 #include "midi/playback/velocity.h"
 #include "model/conductor_list.h"
 #include "model/device_types.h"
+#include "model/drum_sets.h"
 #include "model/locators.h"
 #include "model/loops.h"
 #include "model/outputs_table_records.h"
@@ -880,6 +881,54 @@ TEST_F(ReWireBlockEvents, ALoopingTrackContinuesFromTickOneInTheSameSegment) {
     expected.push_back({{p * pass + SampleOfSongTick(6), 0xC0, 2, 0, 0}, kReWirePort});
   }
   EXPECT_EQ(ReWireBlock(3 * pass), expected);
+}
+
+// A drum track's notes whose keys are muted, or left out of a solo, in its
+// drum set stay silent on a soft synth and on a ReWire device, as they do
+// on a MIDI port.
+TEST_F(ReWireBlockEvents, ADrumSetsMutedAndUnsoloedKeysStaySilent) {
+  Handle set = TbHandleNewZeroed(sizeof(DrumSet));
+  ASSERT_NE(set, Handle(0));
+  gCurrentTrack->drumSet = set;
+  gCurrentTrack->stateFlags |= kTrackStateHasDrumSet;
+  auto* drums = static_cast<DrumSet*>(TbHandleDeref(set));
+  struct Case {
+    const char* what;
+    uint8_t deviceType, port;
+    uint8_t muted, soloed;  // keys, 0 for none
+    bool filterOn;
+    std::vector<uint8_t> heard;
+  } cases[] = {
+      {"ReWire, snare muted", kDeviceTypeRewire, kReWirePort, 38, 0, true, {36, 42}},
+      {"ReWire, hat soloed", kDeviceTypeRewire, kReWirePort, 0, 42, true, {42}},
+      {"ReWire, snare muted, hat soloed", kDeviceTypeRewire, kReWirePort, 38, 42, true, {42}},
+      {"ReWire, no drum set in use", kDeviceTypeRewire, kReWirePort, 38, 0, false, {36, 38, 42}},
+      {"soft synth, snare muted", kDeviceTypeSoftSynth, kPort, 38, 0, true, {36, 42}},
+      {"soft synth, hat soloed", kDeviceTypeSoftSynth, kPort, 0, 42, true, {42}},
+  };
+  for (const Case& c : cases) {
+    std::memset(drums->pitchFlags, 0, sizeof drums->pitchFlags);
+    if (c.muted != 0) drums->pitchFlags[c.muted] |= kDrumPitchMuted;
+    if (c.soloed != 0) drums->pitchFlags[c.soloed] |= kDrumPitchSolo;
+    if (c.filterOn) {
+      gCurrentTrack->stateFlags |= kTrackStateHasDrumSet;
+    } else {
+      gCurrentTrack->stateFlags &= uint8_t(~kTrackStateHasDrumSet);
+    }
+    gCurrentTrack->deviceType = c.deviceType;
+    gCurrentTrack->outputPort = c.port;
+    SetEvents({{2, 0x99, 36, 100, 1}, {3, 0x99, 38, 100, 1}, {4, 0x99, 42, 100, 1}});
+    Restart(1.0);
+    const BlockSegmentHandler handler =
+        c.deviceType == kDeviceTypeRewire ? BlockSegmentHandler(ScheduleReWireEvents) : CollectSynthTrackEvents;
+    std::vector<uint8_t> heard;
+    for (const Item& i : Block(1024, handler))
+      if ((i.status & 0xF0) == 0x90 && i.data2 > 0) heard.push_back(i.data1);
+    EXPECT_EQ(heard, c.heard) << c.what;
+    Block(4096, handler);  // the notes end and their items return
+  }
+  gCurrentTrack->drumSet = 0;
+  TbHandleDispose(set);
 }
 
 }  // namespace

@@ -14,13 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 #include "docs/document_open_finish.h"
 #include "docs/rack_image.h"
 #include "midi/files/outputs_file.h"
+#include "midi/files/wiring.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs_audio.h"
 #include "model/audio_hooks.h"
+#include "model/midi_hooks.h"
 #include "model/plugins_hooks.h"
+#include "model/windows_hooks.h"
 #include "model/undo_exchange.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
@@ -517,6 +522,80 @@ TEST_F(SavedRacks, AnOutputsRackPlaysAgainWhenTheOutputsAreRestored) {
   EXPECT_TRUE(RackState(restored) == rack);
   // Nothing is left to finish: a second pass reports no work.
   EXPECT_FALSE(FinishDocumentOpen());
+  ClosePreferencesResources();
+  ReleaseOutputsAudioData();
+}
+
+// What the finishing step does around the restore, in its order: the
+// progress window opens with "Finishing…", the racks play again, the tracks
+// take their program names from their events, the Plug-Ins window's list is
+// built again, the progress window closes and only then is the effects
+// window fitted to its rack (a window fitted under the progress window
+// would be disabled and drawn over). A song without stored racks shows
+// nothing.
+TEST_F(SavedRacks, FinishingAnOpenShowsItsProgressThenRefreshesProgramNamesAndFitsTheEffectsWindow) {
+  UsePrivatePreferencesLocks();
+  const int32_t row = gMainOutputCount;
+  int32_t bus = -1, assignment = 0;
+  const Handle data = GetTargetChainForInsert(kInsertTargetOutput, row, false, &bus, &assignment);
+  ASSERT_NE(data, 0u);
+  ASSERT_EQ(InsertPluginIntoChannel(kInsertKeepPlayingNoWiring, 0.0f, data, gain_, -1, kNotUndoable), noErr);
+  ASSERT_EQ(WriteOutputsFile(), noErr);
+  ASSERT_EQ(ReadOutputsFile(true), noErr);
+  // Track 1 of section 0 starts on program 5 and shows no program yet.
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SetCurrentTrackIndex(0);
+  DisposeHandleAndClear(&gCurrentTrack->eventList);
+  AttachList({Short(2, 5, 0xC0), Short(10, 7)});
+  gCurrentTrack->listProgram = 255;
+
+  static std::vector<std::string> steps;
+  static void (*restore)(uint16_t);
+  static void (*buildList)(int16_t, int16_t);
+  steps.clear();
+  restore = gPluginHost.RestoreSavedRacks;
+  buildList = gPluginHost.BuildPluginList;
+  const UserInterfaceHooks savedUi = gUserInterface;
+  const PluginHostHooks savedHost = gPluginHost;
+  const WindowsHooks savedWindows = gWindows;
+  const PlayEngineHooks savedEngine = gPlayEngine;
+  WireMidiFiles();
+  gUserInterface.BeginProgressDefault = [](int16_t, int32_t, int64_t, int16_t) -> OSErr {
+    steps.push_back("progress");
+    return noErr;
+  };
+  gUserInterface.SetProgressText = [](ConstStringPtr text, bool mainLine) {
+    steps.push_back(std::string(mainLine ? "text " : "second line ") + StringFromPascal(text));
+  };
+  gUserInterface.EndProgress = [] { steps.push_back("progress closed"); };
+  gPluginHost.RestoreSavedRacks = [](uint16_t version) {
+    steps.push_back("racks");
+    restore(version);
+  };
+  gPluginHost.BuildPluginList = [](int16_t rebuild, int16_t keep) {
+    steps.push_back("list " + std::to_string(rebuild) + " " + std::to_string(keep));
+    buildList(rebuild, keep);
+  };
+  gWindows.FitEfxWindowToRack = [] { steps.push_back("effects fitted"); };
+
+  EXPECT_TRUE(FinishDocumentOpen());
+  const std::vector<std::string> expected = {"progress", "text Finishing\xE2\x80\xA6", "racks", "list 1 0",
+                                             "progress closed", "effects fitted"};
+  EXPECT_EQ(steps, expected);
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SetCurrentTrackIndex(0);
+  EXPECT_EQ(gCurrentTrack->listProgram, 5);
+  EXPECT_FALSE(HoldsStoredRack(GetOutputRecord(row)->audioData));
+  steps.clear();
+  EXPECT_FALSE(FinishDocumentOpen());
+  EXPECT_TRUE(steps.empty());
+
+  gUserInterface = savedUi;
+  gPluginHost = savedHost;
+  gWindows = savedWindows;
+  gPlayEngine = savedEngine;
   ClosePreferencesResources();
   ReleaseOutputsAudioData();
 }

@@ -17,6 +17,10 @@
 #include "audio/audio_commands.h"
 #include "audio/audio_idle.h"
 #include "audio/graph/channel_node.h"
+#include "midi/clock/tick_scheduler.h"
+#include "model/audio_hooks.h"
+#include "model/conductor_event.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/rewire_interface.h"
 #include "core/pascal_strings.h"
 #include "core/standin_user_feedback.h"
@@ -536,6 +540,51 @@ TEST_F(ReWireDevicesTest, TheDevicesRequestsAreObeyedAsTheTransportsConnectionSa
     }
   }
   EXPECT_EQ(echoes, 1);
+}
+
+// While the song plays with the transports connected, every device is told
+// the meter in force: its beats per bar and the beat's note value
+// (clocks per whole note over the beat's clocks), refreshed at every block;
+// a beat length of 0 keeps the last note value, and a stopped song sends
+// the meter last sent. The play mode is 1 and the loop flag the song's.
+TEST_F(ReWireDevicesTest, APlayingSongSendsItsMeterWithEachBlock) {
+  Control(kTwoDevices);
+  ASSERT_EQ(StartReWire(0), kReWireOk);
+  gReWireOptions |= kReWireOptionTransports;
+  const int32_t savedMode = gEngineMode.load();
+  const ConductorState savedConductor = gConductorState;
+  struct Meter {
+    int32_t beats, beatClocks;  // beatClocks 0: none given
+    int32_t numerator, denominator;
+  };
+  const Meter meters[] = {
+      {6, gClocksPerWhole / 8, 6, 8},
+      {3, gClocksPerWhole / 4, 3, 4},
+      {5, gClocksPerWhole / 16, 5, 16},
+      {7, 0, 7, 16},  // no beat length: the note value stays
+      {2, gClocksPerWhole / 2, 2, 2},
+  };
+  gEngineMode.store(kEngineStatePlaying);
+  for (const Meter& m : meters) {
+    gConductorState.beatsPerBar = m.beats;
+    gConductorState.clocksPerBeat = m.beatClocks;
+    ASSERT_EQ(Drive(32), kReWireOk);
+    const ReWireDriveAudioInput input = LastInput();
+    EXPECT_EQ(input.signatureNumerator, m.numerator) << m.beats << " beats of " << m.beatClocks;
+    EXPECT_EQ(input.signatureDenominator, m.denominator) << m.beats << " beats of " << m.beatClocks;
+    EXPECT_EQ(input.playMode, kReWirePlaying);
+    EXPECT_EQ(input.loopOn, gLoopSnapshot != 0 ? 1 : 0);
+  }
+  // Stopped: the meter is no longer read, the last one is sent.
+  gEngineMode.store(savedMode == kEngineStatePlaying ? 0 : savedMode);
+  gConductorState.beatsPerBar = 9;
+  gConductorState.clocksPerBeat = gClocksPerWhole / 8;
+  ASSERT_EQ(Drive(32), kReWireOk);
+  EXPECT_EQ(LastInput().playMode, kReWirePlayStopped);
+  EXPECT_EQ(LastInput().signatureNumerator, 2);
+  EXPECT_EQ(LastInput().signatureDenominator, 2);
+  gEngineMode.store(savedMode);
+  gConductorState = savedConductor;
 }
 
 // MIDI the current device plays back reaches the first MIDI input

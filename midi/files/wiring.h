@@ -1,0 +1,4 @@
+// Every slot the MIDI files layer fills, by name.
+#pragma once
+
+void WireMidiFiles();
