@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,8 @@
 
 namespace fs = std::filesystem;
 
+extern char** environ;
+
 // libjack keeps one Berkeley DB environment per user in /dev/shm, which
 // every client builds or joins and every JACK server deletes as it stops.
 // Tests run side by side with dummy servers of their own: a server stopping
@@ -28,6 +32,18 @@ namespace fs = std::filesystem;
 // nobody finishes, and from then on every client open on the machine waits
 // 18 s before giving up on it (three for each program start). In a folder
 // of its own a test meets only its own servers and programs.
+namespace {
+// The path of `name` in the folder of this process's executable, or empty
+// when there is none.
+std::string ProgramBesideThisOne(const char* name) {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::string();
+  const fs::path program = self.parent_path() / name;
+  return fs::exists(program, error) ? program.string() : std::string();
+}
+}  // namespace
+
 void UseOwnSharedMemoryFolder() {
   if (unshare(CLONE_NEWNS) != 0)
     return;
@@ -40,9 +56,27 @@ void UseOwnSharedMemoryFolder() {
   // The environment is built by the first client open in the folder, here
   // and now: a program a test starts under a file-size limit (the write
   // failure tests) would leave it half-built for the rest of the process.
-  // No server runs in a new folder, so the open fails, quietly. A child
-  // opens it: what libjack leaves loaded behind a failed open made
-  // LeakSanitizer's exit scan of a test process crash.
+  // No server runs in a new folder, so the open fails, quietly. Another
+  // process opens it: what libjack leaves loaded behind a failed open made
+  // LeakSanitizer's exit scan of a test process crash. The small program
+  // built beside the test binaries costs a quarter of a fork of this
+  // sanitized process (0.04 against 0.16 CPU-s, once per test process); a
+  // test binary run away from its build folder forks.
+  const std::string setup = ProgramBesideThisOne("kestel_jack_db_setup");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* arguments[] = {const_cast<char*>(setup.c_str()), nullptr};
+  pid_t helper = -1;
+  const bool spawned =
+      !setup.empty() && posix_spawn(&helper, setup.c_str(), &actions, nullptr, arguments, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned) {
+    int status = 0;
+    waitpid(helper, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+  }
   const pid_t child = fork();
   if (child == 0) {
     jack_set_error_function([](const char*) {});
