@@ -32,9 +32,17 @@ int32_t Id3TagMajorVersion(const char* path);
 OSErr WriteId3TextFrames(const char* path, const std::string& title, const std::string& artist,
                          const std::string& album, int32_t year);
 
+// Writes the entry's title, artist, album and year (when not 0) into its
+// MP3 file's ID3 tag, as WriteId3TextFrames does.
+OSErr WriteJukeboxId3Tags(const JukeboxEntry& entry);
+// Writes the entry's title into its media file's texts (an M4A, a movie),
+// the file replaced only once its copy was written whole; the status of
+// the media services when they cannot write it, the file then untouched.
+OSErr WriteJukeboxMovieMetadata(const JukeboxEntry& entry);
 // Writes the entry's title, artist, album and year into its file: ID3 for
-// MP3 files, Vorbis comments for FLAC. Other files keep their tags; the
-// list alone holds the change (noErr).
+// MP3 files (those the media services play too), Vorbis comments for FLAC,
+// the title of other files the media services play. Other files keep their
+// tags; the list alone holds the change (noErr).
 OSErr WriteJukeboxEntryTags(const JukeboxEntry& entry);
 
 // An edited cell of the list: the title, artist, album or year (column
@@ -44,16 +52,26 @@ OSErr WriteJukeboxEntryTags(const JukeboxEntry& entry);
 // its old text and the status says why (kErrParam for another column).
 OSErr EditJukeboxEntryField(int32_t entryIndex, int32_t column, const std::string& text);
 
+// The text of one key of a media file's texts (kMetadataKeyTitle, ...) into
+// the entry's field `text`, at most 63 bytes; a missing key empties it.
+struct TbMovieMetadata;
+void ReadMovieMetadataItem(uint8_t* text, const TbMovieMetadata* metadata, OSType key);
+// The title, album and artist of a file the media services play, from the
+// texts it keeps (a file they cannot read leaves the fields as they were).
+void ReadMovieMetadata(JukeboxEntry* entry);
+
 // Fills the entry's empty title, artist and album from its path: the file's
 // name, the folder holding it, the folder above that.
-void FillTagsFromFolderNames(JukeboxEntry* entry);
+void FillTagFromFolderName(JukeboxEntry* entry);
 // The last component of the path (without a trailing '/') into component,
 // cutting it from the path; false when the path has none.
 bool TakeLastPathComponent(std::string* path, std::string* component);
 // Size and times from the file system; a file that cannot be read leaves
 // them as they were.
 void GetJukeboxFileInfo(JukeboxEntry* entry);
-// Reads ID3 tags (MP3 and movie entries), fills what is missing from the
+// Reads ID3 tags (MP3 and movie entries), for a file the media services
+// play without a title the texts it keeps (a title that is the program's
+// default name or holds "untitled" is no title), fills what is missing from the
 // folder names and, when the entry has no times yet, the size and times.
 OSErr ReadJukeboxFileTags(JukeboxEntry* entry);
 

@@ -1,7 +1,8 @@
 // Tags of the jukebox's files: ID3 read and written through id3lib (and
 // read back by ffprobe), an ID3v2.4 tag refused and its file left byte for
 // byte, Vorbis comments of FLAC and Ogg Vorbis files, the tags the folders
-// supply, and the bit rate and length of MPEG audio streams.
+// supply, the texts of media files (M4A, Opus) read and a title written
+// through a whole copy, and the bit rate and length of MPEG audio streams.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,12 +13,14 @@
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/ogg_adapter.h"
 #include "core/pascal_strings.h"
+#include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_tags.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 #include "tests/jukebox/jukebox_test_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
 
@@ -222,6 +225,86 @@ TEST_F(JukeboxTags, FlacAndOggVorbisCommentsAreReadAndFlacCommentsWritten) {
   const FileSpec notOgg = SpecOfPath(tone_);
   EXPECT_EQ(ReadOggTags(&notOgg, &facts), kErrAudioDataSize);
   EXPECT_EQ(ReadFlacFacts(&notOgg, &facts), kErrAudioDataSize);
+}
+
+// A media file's text as the independent reader finds it: the container's,
+// else its first stream's (Opus keeps them there).
+std::string ProbeMediaText(const std::string& path, const std::string& key) {
+  const std::string container = ProbeTag(path, key);
+  if (!container.empty()) return container;
+  const ToolOutput out = RunTool("ffprobe -v error -select_streams a:0 -show_entries stream_tags=" + key +
+                                 " -of default=noprint_wrappers=1:nokey=1 '" + path + "'");
+  return Trimmed(out.text);
+}
+
+TEST_F(JukeboxTags, AMediaFilesTextsAreListedAndAnEditedTitleReplacesTheFileOnlyWhenWrittenWhole) {
+  const std::string album = folder_ + "/Folder Artist/Folder Album";
+  ASSERT_EQ(RunTool("mkdir -p '" + album + "'").status, 0);
+  struct Made {
+    const char* name;
+    const char* encode;
+    const char* title;  // as listed
+    const char* artist;
+    const char* album;
+  };
+  const Made made[] = {
+      {"tagged.m4a", "-c:a aac -b:a 96k -metadata title='M4A Song' -metadata artist='M4A Artist' -metadata album=Record",
+       "M4A Song", "M4A Artist", "Record"},
+      {"voice.opus", "-c:a libopus -metadata title='Opus Song' -metadata artist='Opus Artist'", "Opus Song",
+       "Opus Artist", "Folder Album"},
+      {"placeholder.m4a", "-c:a aac -metadata title='untitled 3'", "placeholder.m4a", "Folder Artist", "Folder Album"},
+  };
+  std::vector<std::string> paths;
+  for (const Made& m : made) {
+    paths.push_back(album + "/" + m.name);
+    const std::string command = "ffmpeg -v error -y -i '" + tone_ + "' " + m.encode + " '" + paths.back() + "'";
+    ASSERT_EQ(RunTool(command).status, 0) << command;
+  }
+  JukeboxWalk walk = {};
+  ASSERT_EQ(DropOnJukebox(paths, 0, &walk), noErr);
+  ASSERT_EQ(JukeboxEntryCount(), 3);
+  const auto entryOf = [&](const std::string& path) {
+    for (int32_t i = 0; i < JukeboxEntryCount(); ++i)
+      if (SpecPath(&gJukeboxEntries[size_t(i)].file) == path) return i;
+    ADD_FAILURE() << path << " not listed";
+    return 0;
+  };
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const JukeboxEntry& entry = gJukeboxEntries[size_t(entryOf(paths[i]))];
+    EXPECT_EQ(Text(entry.title), made[i].title) << paths[i];
+    EXPECT_EQ(Text(entry.artist), made[i].artist) << paths[i];
+    EXPECT_EQ(Text(entry.album), made[i].album) << paths[i];
+  }
+
+  // An edited title goes into the file; what else it holds stays, the
+  // sound sample for sample.
+  const std::string m4a = paths[0], opus = paths[1];
+  const std::string soundBefore = RunTool("ffmpeg -v error -i '" + m4a + "' -f s16le - | md5sum").text;
+  const std::string newTitle = "Renamed & \"Quoted\" ü";
+  ASSERT_EQ(EditJukeboxEntryField(entryOf(m4a), kJukeboxColumnTitle, newTitle), noErr);
+  EXPECT_EQ(ProbeMediaText(m4a, "title"), newTitle);
+  EXPECT_EQ(ProbeMediaText(m4a, "artist"), "M4A Artist");
+  EXPECT_EQ(ProbeMediaText(m4a, "album"), "Record");
+  EXPECT_EQ(RunTool("ffmpeg -v error -i '" + m4a + "' -f s16le - | md5sum").text, soundBefore);
+  ASSERT_EQ(EditJukeboxEntryField(entryOf(opus), kJukeboxColumnTitle, "Opus Renamed"), noErr);
+  EXPECT_EQ(ProbeMediaText(opus, "title"), "Opus Renamed");
+  EXPECT_EQ(ProbeMediaText(opus, "artist"), "Opus Artist");
+
+  // A copy that cannot be written whole, or a file that is no media file,
+  // leaves the file byte for byte and the entry its old text.
+  const std::string bytesBefore = ReadFileBytes(m4a);
+  {
+    const FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Set());
+    EXPECT_NE(EditJukeboxEntryField(entryOf(m4a), kJukeboxColumnTitle, "Never Written"), noErr);
+  }
+  EXPECT_EQ(ReadFileBytes(m4a), bytesBefore);
+  EXPECT_EQ(Text(gJukeboxEntries[size_t(entryOf(m4a))].title), newTitle);
+  ASSERT_EQ(RunTool("printf 'no movie at all' > '" + m4a + "'").status, 0);
+  EXPECT_NE(EditJukeboxEntryField(entryOf(m4a), kJukeboxColumnTitle, "Never Written"), noErr);
+  EXPECT_EQ(ReadFileBytes(m4a), "no movie at all");
+  EXPECT_EQ(Text(gJukeboxEntries[size_t(entryOf(m4a))].title), newTitle);
+  EXPECT_EQ(RunTool("ls -A '" + album + "'").text, "placeholder.m4a\ntagged.m4a\nvoice.opus\n");
 }
 
 // An MPEG-1 Layer III frame header, 44100 Hz, stereo, at the bit-rate index.
