@@ -16,6 +16,13 @@ HWND JukeboxListView();
 // Makes the Jukebox window (hidden) and its list; 0 when its template
 // does not make a window, with the reason in *status.
 HWND CreateJukeboxWindow(OSErr* status = nullptr);
+// An Alt-click on a row: edits the clicked cell's title, artist, album or
+// year (other columns do nothing) in place, in the list's font, and writes
+// it into the file. Tab goes on to the next of those fields (after the
+// year the next row's title), Shift-Tab back, round the visible list; any
+// other ending stops. A file that cannot take the text keeps it, the cell
+// its old text, and the status is shown.
+void EditJukeboxCell(HWND list, int32_t position, int32_t column);
 // The list's rows, the position text, Shuffle and the Play button's
 // pressed look follow the jukebox; nothing without the window.
 void RefreshJukeboxWindow();
