@@ -719,10 +719,10 @@ OSErr SaveJukeboxPreset(int32_t mode) {
     PascalFromString(proposed, name);
     status = ChooseFileToSave(
         &kJukeboxPresetFileType, 1, 0, name, &reply, hasFolder ? &start : nullptr, kPresetFolderSlot,
-        [](FileReply* chosen, uint8_t*) { return SaveJukeboxPreset(&chosen->spec, std::string()); }, context);
+        [](FileReply* chosen, uint8_t*) { return WriteJukeboxPresetFile(&chosen->spec, std::string()); }, context);
     written = reply.spec;
   } else {
-    status = SaveJukeboxPreset(&gJukeboxPresetFile, std::string());
+    status = WriteJukeboxPresetFile(&gJukeboxPresetFile, std::string());
   }
   if (status != noErr) return status;
   gJukeboxPresetFile = written;

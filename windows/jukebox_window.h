@@ -118,7 +118,7 @@ void SetJukeboxListFont(int16_t number, int16_t size, int16_t style);
 // when the drag came from the Jukebox itself.
 OSErr AddDroppedJukeboxFile(const FileSpec* spec, OSType fileType, bool replace);
 // Shows the insertion mark of a drag over the list at a row; -2 removes it.
-void SetJukeboxInsertionMark(int32_t row);
+void SetJukeboxInsertMark(int32_t row);
 // A drag over the Jukebox at a screen point: the mark goes before the row
 // under it, or after the last row below them.
 void TrackJukeboxDrop(POINT screen);

@@ -89,7 +89,7 @@ class JukeboxWindow : public MenuFixture {
               kJukeboxWindowColumnWidth);
     gJukeboxShuffle = false;
     gJukeboxSortColumn = kJukeboxColumnNone;
-    SetJukeboxInsertionMark(-2);
+    SetJukeboxInsertMark(-2);
     folder_ = MakeTestFolder("jukebox_window");
   }
   void TearDown() override {
@@ -1368,11 +1368,11 @@ TEST_F(JukeboxWindow, TheInsertMarkShowsWhereADropGoesInAColourThatStandsOut) {
     SendMessage(List(), LVM_GETINSERTMARK, 0, LPARAM(&mark));
     return std::make_pair(mark.iItem, mark.dwFlags);
   };
-  SetJukeboxInsertionMark(1);
+  SetJukeboxInsertMark(1);
   EXPECT_EQ(shownMark(), std::make_pair(1, 0u));
-  SetJukeboxInsertionMark(3);
+  SetJukeboxInsertMark(3);
   EXPECT_EQ(shownMark(), std::make_pair(2, LVIM_AFTER));
-  SetJukeboxInsertionMark(-2);
+  SetJukeboxInsertMark(-2);
   EXPECT_EQ(shownMark(), std::make_pair(-1, 0u));
 
   const JukeboxListLook savedLook = gJukeboxLook;
