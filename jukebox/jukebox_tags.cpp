@@ -21,6 +21,8 @@
 #include "docs/file_types.h"
 #include "jukebox/jukebox_list.h"
 #include "model/track_names.h"
+#include "core/pascal_string_lists.h"
+#include "ui/preference_settings.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/media_reader.h"
@@ -477,4 +479,28 @@ OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts) {
   facts->bits = kDecodedBits;
   facts->channels = reader.Channels();
   return noErr;
+}
+
+OSErr TagExportedFile(const FileSpec* spec) {
+  const Handle defaults = GetTagDefaults(true);
+  if (defaults == 0) return noErr;
+  Str255 item;
+  // The title from the file's name is what asks for tags at all.
+  if (GetPStringListItem(defaults, item, kTagDefaultTitleEntry)[0] == 0) return noErr;
+  const auto text = [&](int32_t index) {
+    GetPStringListItem(defaults, item, index);
+    return std::string(reinterpret_cast<const char*>(item + 1), item[0]);
+  };
+  std::string title = SpecFileName(spec);
+  if (const size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0) title.resize(dot);
+  const std::string artist = text(kTagDefaultArtistEntry), album = text(kTagDefaultAlbumEntry);
+  const std::string yearText = text(kTagDefaultYearEntry);
+  int32_t year = YearFromTagText(yearText.data(), yearText.size());
+  if (yearText.empty()) year = CurrentYear();
+  return WriteId3TextFrames(SpecPath(spec).c_str(), title, artist, album, year);
+}
+
+int32_t ComputeMovieBitRate(const JukeboxEntry&, const MediaSoundReader& movie) {
+  constexpr double kBitsPerKilobit = 1000;
+  return int32_t(std::lround(double(movie.StatedBitRate()) / kBitsPerKilobit));
 }

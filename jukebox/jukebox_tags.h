@@ -75,6 +75,17 @@ void GetJukeboxFileInfo(JukeboxEntry* entry);
 // folder names and, when the entry has no times yet, the size and times.
 OSErr ReadJukeboxFileTags(JukeboxEntry* entry);
 
+// The bit rate, in kbit/s to the nearest, of a file the media services
+// play: the rate its sound stream states; 0 when it states none.
+class MediaSoundReader;
+int32_t ComputeMovieBitRate(const JukeboxEntry& entry, const MediaSoundReader& movie);
+
+// Tags an MP3 file the export has just written, as the preferences' tag
+// defaults say: nothing unless they ask for the title from the file's name;
+// then that title, their artist and album and their year (the current one
+// when they give none). WriteId3TextFrames's status.
+OSErr TagExportedFile(const FileSpec* spec);
+
 // The length in seconds of the MPEG audio stream (0 when no frame header
 // is found) and its bit rate in kbit/s (left alone when none is found):
 // from the first frame's "Xing" header, else from the frame's table rate.

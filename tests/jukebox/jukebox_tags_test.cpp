@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/ogg_adapter.h"
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
@@ -23,6 +25,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
+#include "ui/preference_settings.h"
 
 namespace {
 
@@ -227,6 +230,42 @@ TEST_F(JukeboxTags, FlacAndOggVorbisCommentsAreReadAndFlacCommentsWritten) {
   EXPECT_EQ(ReadFlacFacts(&notOgg, &facts), kErrAudioDataSize);
 }
 
+TEST_F(JukeboxTags, AnExportedMp3GetsTheTagsThePreferencesAskFor) {
+  ReleaseTagDefaults();
+  const Handle defaults = GetTagDefaults(false);
+  ASSERT_NE(defaults, 0u);
+  const auto set = [&](int32_t entry, const std::string& text) {
+    Str255 item;
+    PascalFromString(text, item);
+    ASSERT_EQ(SetPStringListItem(defaults, entry, item), noErr);
+  };
+  const std::string path = folder_ + "/Mix & Master.mp3";
+  ASSERT_EQ(RunTool("lame --quiet -b 128 '" + tone_ + "' '" + path + "'").status, 0);
+  const FileSpec spec = SpecOfPath(path);
+
+  // Without the title from the file's name no tag is written.
+  set(kTagDefaultArtistEntry, "Me");
+  const std::string untagged = ReadFileBytes(path);
+  EXPECT_EQ(TagExportedFile(&spec), noErr);
+  EXPECT_EQ(ReadFileBytes(path), untagged);
+
+  set(kTagDefaultTitleEntry, "%title");
+  set(kTagDefaultAlbumEntry, "Demos");
+  EXPECT_EQ(TagExportedFile(&spec), noErr);
+  EXPECT_EQ(ProbeTag(path, "title"), "Mix & Master");
+  EXPECT_EQ(ProbeTag(path, "artist"), "Me");
+  EXPECT_EQ(ProbeTag(path, "album"), "Demos");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(ProbeTag(path, "date"), std::to_string(1900 + local.tm_year));
+  set(kTagDefaultYearEntry, "1984");
+  EXPECT_EQ(TagExportedFile(&spec), noErr);
+  EXPECT_EQ(ProbeTag(path, "date"), "1984");
+  EXPECT_EQ(RunTool("ffmpeg -v error -i '" + path + "' -f null -").status, 0);
+  ReleaseTagDefaults();
+}
+
 // A media file's text as the independent reader finds it: the container's,
 // else its first stream's (Opus keeps them there).
 std::string ProbeMediaText(const std::string& path, const std::string& key) {
@@ -274,7 +313,13 @@ TEST_F(JukeboxTags, AMediaFilesTextsAreListedAndAnEditedTitleReplacesTheFileOnly
     EXPECT_EQ(Text(entry.title), made[i].title) << paths[i];
     EXPECT_EQ(Text(entry.artist), made[i].artist) << paths[i];
     EXPECT_EQ(Text(entry.album), made[i].album) << paths[i];
+    // The bit rate the sound stream states, as the other reader finds it.
+    const std::string stated = Trimmed(RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate "
+                                               "-of default=noprint_wrappers=1:nokey=1 '" + paths[i] + "'").text);
+    const int32_t kbps = stated.empty() || stated == "N/A" ? 0 : int32_t(std::lround(std::stod(stated) / 1000));
+    EXPECT_EQ(int32_t(entry.bitRate), kbps) << paths[i];
   }
+  EXPECT_GT(int32_t(gJukeboxEntries[size_t(entryOf(paths[0]))].bitRate), 0);
 
   // An edited title goes into the file; what else it holds stays, the
   // sound sample for sample.
