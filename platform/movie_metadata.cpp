@@ -1,5 +1,9 @@
 #include "platform/movie_metadata.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +38,7 @@ const char* FfmpegKeyName(OSType keyFormat, OSType key) {
 // The copy of the file the changed texts are written into, beside it so
 // that the last step is a rename.
 constexpr char kUpdateSuffix[] = ".kestel-tags";
+constexpr mode_t kPermissionBits = 07777;
 
 struct OpenInput {
   const FfmpegCalls* av;
@@ -173,8 +178,14 @@ OSErr TbMovieResourceUpdate(const TbMovieMetadata* metadata) {
   OpenInput input{av};
   if (av->avformat_open_input(&input.context, path.c_str(), nullptr, nullptr) < 0) return kErrAudioStreamDamaged;
   if (av->avformat_find_stream_info(input.context, nullptr) < 0) return kErrAudioStreamDamaged;
+  // A file its owner protected from writing stays as it is; the copy takes
+  // the file's permissions.
+  struct stat facts = {};
+  if (stat(path.c_str(), &facts) != 0) return StatusFromErrno(errno);
+  if (access(path.c_str(), W_OK) != 0) return kErrPermission;
   const std::string copyPath = path + kUpdateSuffix;
-  const OSErr status = WriteCopyWithTexts(av, input.context, *metadata, copyPath.c_str());
+  OSErr status = WriteCopyWithTexts(av, input.context, *metadata, copyPath.c_str());
+  if (status == noErr && chmod(copyPath.c_str(), facts.st_mode & kPermissionBits) != 0) status = StatusFromErrno(errno);
   if (status != noErr) {
     NativeFileDelete(copyPath.c_str());
     return status;

@@ -29,8 +29,9 @@ OSErr TbMetadataItemValueGet(const TbMovieMetadata* metadata, OSType keyFormat, 
 // TbMovieResourceUpdate); kErrParam for another key format or key.
 OSErr TbMetadataItemValueSet(TbMovieMetadata* metadata, OSType keyFormat, OSType key, const std::string& value);
 // Writes the object's texts into the file it was copied from, every stream
-// copied unchanged. kErrIo when the copy cannot be written whole (the file
-// is then untouched and no copy stays), kMsgNoConverter when FFmpeg cannot
-// write this kind of file.
+// copied unchanged; the file keeps its permissions. kErrIo when the copy
+// cannot be written whole (the file is then untouched and no copy stays),
+// kMsgNoConverter when FFmpeg cannot write this kind of file,
+// kErrPermission when the file may not be written.
 OSErr TbMovieResourceUpdate(const TbMovieMetadata* metadata);
 void TbMetadataRelease(TbMovieMetadata* metadata);

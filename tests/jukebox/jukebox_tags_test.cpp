@@ -4,6 +4,7 @@
 // supply, the texts of media files (M4A, Opus) read and a title written
 // through a whole copy, and the bit rate and length of MPEG audio streams.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -326,7 +327,11 @@ TEST_F(JukeboxTags, AMediaFilesTextsAreListedAndAnEditedTitleReplacesTheFileOnly
   const std::string m4a = paths[0], opus = paths[1];
   const std::string soundBefore = RunTool("ffmpeg -v error -i '" + m4a + "' -f s16le - | md5sum").text;
   const std::string newTitle = "Renamed & \"Quoted\" ü";
+  ASSERT_EQ(chmod(m4a.c_str(), 0640), 0);
   ASSERT_EQ(EditJukeboxEntryField(entryOf(m4a), kJukeboxColumnTitle, newTitle), noErr);
+  struct stat facts = {};
+  ASSERT_EQ(stat(m4a.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_mode & 07777, 0640u);
   EXPECT_EQ(ProbeMediaText(m4a, "title"), newTitle);
   EXPECT_EQ(ProbeMediaText(m4a, "artist"), "M4A Artist");
   EXPECT_EQ(ProbeMediaText(m4a, "album"), "Record");
