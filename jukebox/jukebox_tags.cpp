@@ -308,8 +308,12 @@ OSErr WriteJukeboxId3Tags(const JukeboxEntry& entry) {
 OSErr WriteJukeboxMovieMetadata(const JukeboxEntry& entry) {
   TbMovieMetadata* metadata = nullptr;
   if (OSErr status = TbMovieMetadataCopy(SpecPath(&entry.file).c_str(), &metadata); status != noErr) return status;
+  // The file is written whole, so only a title that changed is written.
+  std::string stored;
+  const bool same = TbMetadataItemValueGet(metadata, kMetadataKeyFormatCommon, kMetadataKeyTitle, &stored) == noErr &&
+                    stored == EntryText(entry.title);
   OSErr status = TbMetadataItemValueSet(metadata, kMetadataKeyFormatCommon, kMetadataKeyTitle, EntryText(entry.title));
-  if (status == noErr) status = TbMovieResourceUpdate(metadata);
+  if (status == noErr && !same) status = TbMovieResourceUpdate(metadata);
   TbMetadataRelease(metadata);
   return status;
 }

@@ -35,8 +35,9 @@ OSErr WriteId3TextFrames(const char* path, const std::string& title, const std::
 // Writes the entry's title, artist, album and year (when not 0) into its
 // MP3 file's ID3 tag, as WriteId3TextFrames does.
 OSErr WriteJukeboxId3Tags(const JukeboxEntry& entry);
-// Writes the entry's title into its media file's texts (an M4A, a movie),
-// the file replaced only once its copy was written whole; the status of
+// Writes the entry's title into its media file's texts (an M4A, a movie)
+// when it differs from the file's, the file replaced only once its copy
+// was written whole; the status of
 // the media services when they cannot write it, the file then untouched.
 OSErr WriteJukeboxMovieMetadata(const JukeboxEntry& entry);
 // Writes the entry's title, artist, album and year into its file: ID3 for

@@ -336,6 +336,14 @@ TEST_F(JukeboxTags, AMediaFilesTextsAreListedAndAnEditedTitleReplacesTheFileOnly
   EXPECT_EQ(ProbeMediaText(m4a, "artist"), "M4A Artist");
   EXPECT_EQ(ProbeMediaText(m4a, "album"), "Record");
   EXPECT_EQ(RunTool("ffmpeg -v error -i '" + m4a + "' -f s16le - | md5sum").text, soundBefore);
+  // Only the title goes into such a file: another field changes the list
+  // alone, and the file is not written again.
+  // (A file written again is a new file: another inode.)
+  const ino_t writtenOnce = facts.st_ino;
+  ASSERT_EQ(EditJukeboxEntryField(entryOf(m4a), kJukeboxColumnArtist, "Listed Artist"), noErr);
+  EXPECT_EQ(Text(gJukeboxEntries[size_t(entryOf(m4a))].artist), "Listed Artist");
+  ASSERT_EQ(stat(m4a.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_ino, writtenOnce);
   ASSERT_EQ(EditJukeboxEntryField(entryOf(opus), kJukeboxColumnTitle, "Opus Renamed"), noErr);
   EXPECT_EQ(ProbeMediaText(opus, "title"), "Opus Renamed");
   EXPECT_EQ(ProbeMediaText(opus, "artist"), "Opus Artist");
