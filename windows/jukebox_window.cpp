@@ -689,18 +689,30 @@ HMENU BuildJukeboxPresetMenu() {
   }
   // The saved presets, then the recent folders; the current one checked.
   for (int32_t n = 0; n < JukeboxPresetCount(); ++n) {
-    const FileSpec& preset = gJukeboxPresets[size_t(n)];
-    const UINT flags = !gJukeboxPresetUnsaved && SpecPath(&preset) == current ? MF_CHECKED : MF_STRING;
-    AppendMenu(menu, flags, UINT(kJukeboxFirstPresetItem + n), JukeboxPresetMenuName(preset).c_str());
+    AppendMenu(menu, MF_STRING, UINT(kJukeboxFirstPresetItem + n),
+               JukeboxPresetMenuName(gJukeboxPresets[size_t(n)]).c_str());
   }
   const int32_t folders = ResolveRecentEntries(kRecentJukebox, true);
   if (folders > 0) AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
   for (int32_t n = 0; n < folders; ++n) {
-    const std::string path = SpecPath(&GetRecentEntry(kRecentJukebox, n)->spec);
-    const UINT flags = gJukeboxPresetUnsaved && path == current ? MF_CHECKED : MF_STRING;
-    AppendMenu(menu, flags, RecentEntryCommandId(kRecentJukebox, n), path.c_str());
+    AppendMenu(menu, MF_STRING, RecentEntryCommandId(kRecentJukebox, n),
+               SpecPath(&GetRecentEntry(kRecentJukebox, n)->spec).c_str());
   }
+  CheckJukeboxPresetMenuItem(menu, current);
   return menu;
+}
+
+void CheckJukeboxPresetMenuItem(HMENU menu, const std::string& path) {
+  // A saved preset is current unless the list came from a folder, which
+  // is then current among the recent folders.
+  for (int32_t n = 0; n < JukeboxPresetCount(); ++n) {
+    const bool current = !gJukeboxPresetUnsaved && SpecPath(&gJukeboxPresets[size_t(n)]) == path;
+    CheckMenuItem(menu, UINT(kJukeboxFirstPresetItem + n), MF_BYCOMMAND | (current ? MF_CHECKED : MF_UNCHECKED));
+  }
+  for (int32_t n = 0; const RecentEntry* folder = GetRecentEntry(kRecentJukebox, n); ++n) {
+    const bool current = gJukeboxPresetUnsaved && SpecPath(&folder->spec) == path;
+    CheckMenuItem(menu, RecentEntryCommandId(kRecentJukebox, n), MF_BYCOMMAND | (current ? MF_CHECKED : MF_UNCHECKED));
+  }
 }
 
 OSErr SaveJukeboxPreset(int32_t mode) {
@@ -1011,20 +1023,31 @@ HWND CreateJukeboxWindow(OSErr* status) {
   return window;
 }
 
+namespace {
+
+// The dialog's list with its columns and keys, the trackbar, the layout
+// its resizing keeps, a time display that tells of clicks, and the view
+// playback refreshes through.
+void InitJukeboxDialog(HWND dialog) {
+  MakeJukeboxList(dialog);
+  UpdateJukeboxColumnWidths();
+  gJukeboxListProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(GetDlgItem(dialog, kJukeboxListItem), GWLP_WNDPROC,
+                                                                reinterpret_cast<LONG_PTR>(&JukeboxListKeys)));
+  MakeJukeboxTrackbar(dialog);
+  NoteJukeboxLayout(dialog);
+  if (const HWND time = GetDlgItem(dialog, kJukeboxTimeDisplayItem))
+    SetWindowLongPtr(time, GWL_STYLE, GetWindowLongPtr(time, GWL_STYLE) | SS_NOTIFY);
+  gJukeboxView.RefreshPlayState = RefreshJukeboxWindow;
+  gJukeboxView.ScrollToPosition = ScrollJukeboxListTo;
+  gJukeboxView.ScrollPages = ScrollJukeboxListPages;
+}
+
+}  // namespace
+
 bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
     case WM_INITDIALOG:
-      MakeJukeboxList(dialog);
-      UpdateJukeboxColumnWidths();
-      gJukeboxListProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
-          GetDlgItem(dialog, kJukeboxListItem), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&JukeboxListKeys)));
-      MakeJukeboxTrackbar(dialog);
-      NoteJukeboxLayout(dialog);
-      if (const HWND time = GetDlgItem(dialog, kJukeboxTimeDisplayItem))
-        SetWindowLongPtr(time, GWL_STYLE, GetWindowLongPtr(time, GWL_STYLE) | SS_NOTIFY);
-      gJukeboxView.RefreshPlayState = RefreshJukeboxWindow;
-      gJukeboxView.ScrollToPosition = ScrollJukeboxListTo;
-      gJukeboxView.ScrollPages = ScrollJukeboxListPages;
+      InitJukeboxDialog(dialog);
       return false;
     case WM_DESTROY:
       gJukeboxView = {};

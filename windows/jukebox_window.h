@@ -3,6 +3,7 @@
 // HandleJukeboxCommand, its list's notifications, timers and scroll bars).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 #include "platform/win/manager/menu.h"
@@ -59,6 +60,9 @@ enum JukeboxPresetItem : UINT {
 };
 constexpr int32_t kJukeboxPresetMenuButton = 9;
 HMENU BuildJukeboxPresetMenu();
+// Checks the menu's item of the preset, or (while the list comes from a
+// folder) of the recent folder, whose path is `path`, and no other.
+void CheckJukeboxPresetMenuItem(HMENU menu, const std::string& path);
 // Runs an item: a playlist chosen replaces the list, or the visible list
 // is written as one; a folder chosen
 // replaces it (Select Folder...) or adds its files (all of them, or those
