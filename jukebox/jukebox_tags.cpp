@@ -482,6 +482,7 @@ OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts) {
   facts->rate = reader.Rate();
   facts->bits = kDecodedBits;
   facts->channels = reader.Channels();
+  facts->bitRate = ComputeMovieBitRate(entry, reader);
   return noErr;
 }
 

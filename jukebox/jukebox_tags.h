@@ -96,11 +96,13 @@ double ReadMp3BitRateAndLength(const FileSpec* spec, int32_t* bitRate);
 // type (its four characters when the type has none), and the rate, sample
 // size and channels of its sound. Files of the program's own formats give
 // their header's; every other file the sound FFmpeg decodes from it (16
-// bits). The reader's status for a file that cannot be read.
+// bits, and the bit rate its stream states). The reader's status for a
+// file that cannot be read.
 struct JukeboxFileFacts {
   std::string typeName;
   double rate;
   int16_t bits;
   int16_t channels;
+  int32_t bitRate;  // kbit/s a media file's sound stream states; 0 when none
 };
 OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts);

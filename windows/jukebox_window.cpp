@@ -847,6 +847,11 @@ OSErr ShowJukeboxFileInfo(int32_t entryIndex) {
     ShowFileErrorAlert(&entry.file, status);
     return status;
   }
+  // What the file states replaces what the list knew.
+  if (shown.facts.bitRate != 0) {
+    gJukeboxEntries[size_t(entryIndex)].bitRate = shown.facts.bitRate;
+    RefreshJukeboxWindow();
+  }
   DialogContext context = {};
   context.data = &shown;
   RunModalDialog(kFileInfoDialog, FileInfoDialogProc, &context);

@@ -321,6 +321,10 @@ TEST_F(JukeboxTags, AMediaFilesTextsAreListedAndAnEditedTitleReplacesTheFileOnly
     EXPECT_EQ(int32_t(entry.bitRate), kbps) << paths[i];
   }
   EXPECT_GT(int32_t(gJukeboxEntries[size_t(entryOf(paths[0]))].bitRate), 0);
+  // Get Info reads the same rate.
+  JukeboxFileFacts fileFacts;
+  ASSERT_EQ(ReadJukeboxFileFacts(gJukeboxEntries[size_t(entryOf(paths[0]))], &fileFacts), noErr);
+  EXPECT_EQ(fileFacts.bitRate, int32_t(gJukeboxEntries[size_t(entryOf(paths[0]))].bitRate));
 
   // An edited title goes into the file; what else it holds stays, the
   // sound sample for sample.
