@@ -20,6 +20,7 @@
 #include "core/pascal_strings.h"
 #include "docs/document_save_state.h"
 #include "docs/media_folder.h"
+#include "model/audiofiles_hooks.h"
 #include "platform/files.h"
 #include "platform/media_writer.h"
 #include "platform/status.h"
@@ -326,8 +327,12 @@ OSErr ConvertRenderedFile(FileReply* source, FileReply* out, bool check, bool to
     out->spec = FileSpec{};
     status = ExportMp3(&source->spec, &out->spec, kMp3DefaultBitRate);
     out->good = status == noErr;
-    if (status == noErr) TbFileDelete(&source->spec);
-    return status;
+    if (status != noErr) return status;
+    TbFileDelete(&source->spec);
+    // The export stands without its tags: a tag that cannot be written
+    // leaves a playable file.
+    gAudioFilesHooks.TagExportedFile(&out->spec);
+    return noErr;
   }
   if (MakeDerivedFileSpec(out, kRenderedExtension, name, false) == 0) return kErrUserCanceled;
   if (settings != nullptr) {

@@ -65,7 +65,7 @@ OSErr AddWithAudioInfo(const FileSpec* spec, OSType type, const std::string& upp
   return AddThroughMedia(spec, type, upperName, walk);
 }
 
-OSErr WalkCallback(ScanContext* context) {
+OSErr AddJukeboxFileFromWalk(ScanContext* context) {
   const ScanFileInfo& info = *context->fileInfo;
   FileInfo facts = {};
   if (TbFileInfoGet(context->fileSpec, &facts) != noErr || facts.folder) return noErr;
@@ -110,7 +110,7 @@ OSErr AddJukeboxFolder(const char* folder, bool replace, uint64_t newerThan, Juk
   gFolderWalk = walk;
   gFolderWalkNewerThan = newerThan;
   ScanContext context = {};
-  OSErr status = WalkFolderTreeWith(folder, WalkCallback, &context, 0, kJukeboxWalkDepth, nullptr, 0);
+  OSErr status = WalkFolderTreeWith(folder, AddJukeboxFileFromWalk, &context, 0, kJukeboxWalkDepth, nullptr, 0);
   gFolderWalk = nullptr;
   gFolderWalkNewerThan = 0;
   if (status == kErrUserCanceled) status = noErr;

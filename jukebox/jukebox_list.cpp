@@ -158,6 +158,8 @@ OSErr AddJukeboxEntry(const FileSpec* spec, OSType fileType, double seconds, boo
     entry.playerKind = ogg ? kJukeboxPlayerOgg : kJukeboxPlayerFlac;
   } else if (movie != nullptr) {
     entry.playerKind = kJukeboxPlayerMovie;
+    // A rate the caller found already stays.
+    if (entry.bitRate == 0) entry.bitRate = ComputeMovieBitRate(entry, *movie);
   } else if (IsMp3Type(fileType)) {
     entry.playerKind = kJukeboxPlayerMp3Movie;
   } else {

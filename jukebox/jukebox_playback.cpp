@@ -143,14 +143,20 @@ OSErr DecodeForPlayer(const FileSpec* source, uint8_t kind, NativeFile destinati
   }
 }
 
-OSErr LoadDecodedSamples(const FileSpec* source, uint8_t kind, JukeboxPlayer* player) {
+// The temporary AIFF a decoded item goes through: one per process, in the
+// temporary folder, made empty.
+OSErr CreateJukeboxTempFile(std::string* path, NativeFile* file) {
   char folder[1024];
   if (const OSErr status = PlatformFolderPath(FolderKind::Temporary, folder, sizeof folder); status != noErr)
     return status;
-  const std::string path = std::string(folder) + "/.kestel-jukebox-" + std::to_string(getpid()) + ".aif";
+  *path = std::string(folder) + "/.kestel-jukebox-" + std::to_string(getpid()) + ".aif";
+  return NativeFileOpen(path->c_str(), FileAccess::ReadWrite, FileShare::None, FileDisposition::CreateAlways, file);
+}
+
+OSErr LoadDecodedSamples(const FileSpec* source, uint8_t kind, JukeboxPlayer* player) {
+  std::string path;
   NativeFile file = kNoNativeFile;
-  OSErr status = NativeFileOpen(path.c_str(), FileAccess::ReadWrite, FileShare::None, FileDisposition::CreateAlways,
-                                &file);
+  OSErr status = CreateJukeboxTempFile(&path, &file);
   if (status != noErr) return status;
   status = DecodeForPlayer(source, kind, file);
   NativeFileClose(file);

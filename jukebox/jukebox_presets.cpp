@@ -45,7 +45,7 @@ void WriteBlockCount(uint32_t count) {
   WriteCurrentFile(bytes, sizeof bytes);
 }
 
-void WritePresetBody(void* data) {
+void WriteJukeboxPresetBody(void* data) {
   JukeboxPresetHeader header = static_cast<PresetToWrite*>(data)->header;
   SwapJukeboxPresetHeader(&header);
   WriteCurrentFile(&header, sizeof header);
@@ -139,7 +139,7 @@ void SwapJukeboxPresetHeader(JukeboxPresetHeader* header) {
   header->fontStyle = int16_t(Swap16(uint16_t(header->fontStyle)));
 }
 
-OSErr SaveJukeboxPreset(const FileSpec* spec, const std::string& searchText) {
+OSErr WriteJukeboxPresetFile(const FileSpec* spec, const std::string& searchText) {
   PresetToWrite preset = {};
   JukeboxPresetHeader& header = preset.header;
   header.version = kJukeboxPresetVersion;
@@ -159,7 +159,7 @@ OSErr SaveJukeboxPreset(const FileSpec* spec, const std::string& searchText) {
   header.fontStyle = gJukeboxLook.fontStyle;
   header.entriesMarker = kBlockPresent;
   header.orderMarker = kBlockPresent;
-  const OSErr status = WriteFileWithCallback(spec, kJukeboxPresetFileType, WritePresetBody, &preset);
+  const OSErr status = WriteFileWithCallback(spec, kJukeboxPresetFileType, WriteJukeboxPresetBody, &preset);
   if (status == noErr) MarkJukeboxListChanged(false);
   return status;
 }
@@ -290,7 +290,7 @@ OSErr SaveJukeboxPreferences() {
   if (OSErr status = JukeboxPreferencesSpec(&spec); status != noErr) return status;
   gJukeboxPresetFile = spec;
   gJukeboxPresetUnsaved = false;
-  return SaveJukeboxPreset(&spec, std::string());
+  return WriteJukeboxPresetFile(&spec, std::string());
 }
 
 OSErr OpenJukeboxFile(const FileSpec* spec) { return LoadJukeboxPreset(spec, nullptr, true); }

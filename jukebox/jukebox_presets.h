@@ -67,7 +67,7 @@ void SwapJukeboxPresetHeader(JukeboxPresetHeader* header);
 // Writes the list as a version-6 preset (the file is replaced only when
 // all of it was written); the search text goes with it. The list is then
 // marked unchanged. The status.
-OSErr SaveJukeboxPreset(const FileSpec* spec, const std::string& searchText);
+OSErr WriteJukeboxPresetFile(const FileSpec* spec, const std::string& searchText);
 // Reads a preset of version 3 to 6 into the list. A file that is cut short
 // or whose blocks contradict its header is refused (kErrRecordTooShort,
 // kErrRecordBadSize), another version too (kErrPresetVersion); then the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,9 +20,13 @@
 #include "core/win32_helpers.h"
 #include "docs/file_types.h"
 #include "jukebox/jukebox_list.h"
+#include "model/track_names.h"
+#include "core/pascal_string_lists.h"
+#include "ui/preference_settings.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/media_reader.h"
+#include "platform/movie_metadata.h"
 #include "platform/text.h"
 
 namespace {
@@ -128,6 +133,20 @@ void ReplaceFrame(ID3_Tag* tag, ID3_FrameID id, const std::string& text) {
 }
 
 std::string EntryText(const uint8_t* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
+// WAVE files of MPEG Layer III data: 'ms' and the format tag 0x0055.
+constexpr OSType kWaveMp3Type = OSType('m') << 24 | OSType('s') << 16 | 0x0055;
+
+// A title some programs put in files that have none: the program's own
+// default name, or any holding "untitled" in whatever case.
+bool IsPlaceholderTitle(const uint8_t* title) {
+  std::string text = EntryText(title);
+  if (text.empty()) return false;
+  const uint8_t* defaultName = GetDefaultName();
+  if (text == std::string(reinterpret_cast<const char*>(defaultName + 1), defaultName[0])) return true;
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text.find("untitled") != std::string::npos;
+}
 
 // Sync, version, layer and bit-rate fields of an MPEG audio frame header.
 struct MpegHeader {
@@ -271,11 +290,47 @@ OSErr WriteJukeboxEntryTags(const JukeboxEntry& entry) {
     tags.year = entry.year;
     return WriteFlacTags(&entry.file, &tags);
   }
-  // MP3 files, whatever reads them, by their type.
+  // MP3 files, whatever reads them, by their type; WAVE files of MPEG
+  // Layer III data too.
   const bool mp3 = (entry.fileType >> 24 & 0xDF) == 'M' && (entry.fileType >> 16 & 0xDF) == 'P';
-  if (!mp3) return noErr;
+  if (mp3 || entry.fileType == kWaveMp3Type) return WriteJukeboxId3Tags(entry);
+  if (entry.playerKind == kJukeboxPlayerMovie || entry.playerKind == kJukeboxPlayerMp3Movie)
+    return WriteJukeboxMovieMetadata(entry);
+  return noErr;
+}
+
+OSErr WriteJukeboxId3Tags(const JukeboxEntry& entry) {
+  const std::string path = SpecPath(&entry.file);
   return WriteId3TextFrames(path.c_str(), EntryText(entry.title), EntryText(entry.artist), EntryText(entry.album),
                             entry.year);
+}
+
+OSErr WriteJukeboxMovieMetadata(const JukeboxEntry& entry) {
+  TbMovieMetadata* metadata = nullptr;
+  if (OSErr status = TbMovieMetadataCopy(SpecPath(&entry.file).c_str(), &metadata); status != noErr) return status;
+  // The file is written whole, so only a title that changed is written.
+  std::string stored;
+  const bool same = TbMetadataItemValueGet(metadata, kMetadataKeyFormatCommon, kMetadataKeyTitle, &stored) == noErr &&
+                    stored == EntryText(entry.title);
+  OSErr status = TbMetadataItemValueSet(metadata, kMetadataKeyFormatCommon, kMetadataKeyTitle, EntryText(entry.title));
+  if (status == noErr && !same) status = TbMovieResourceUpdate(metadata);
+  TbMetadataRelease(metadata);
+  return status;
+}
+
+void ReadMovieMetadataItem(uint8_t* text, const TbMovieMetadata* metadata, OSType key) {
+  std::string value;
+  TbMetadataItemValueGet(metadata, kMetadataKeyFormatCommon, key, &value);
+  StoreTagText(value.data(), value.size(), text);
+}
+
+void ReadMovieMetadata(JukeboxEntry* entry) {
+  TbMovieMetadata* metadata = nullptr;
+  if (TbMovieMetadataCopy(SpecPath(&entry->file).c_str(), &metadata) != noErr) return;
+  ReadMovieMetadataItem(entry->title, metadata, kMetadataKeyTitle);
+  ReadMovieMetadataItem(entry->album, metadata, kMetadataKeyAlbum);
+  ReadMovieMetadataItem(entry->artist, metadata, kMetadataKeyArtist);
+  TbMetadataRelease(metadata);
 }
 
 OSErr EditJukeboxEntryField(int32_t entryIndex, int32_t column, const std::string& text) {
@@ -302,7 +357,7 @@ bool TakeLastPathComponent(std::string* path, std::string* component) {
   return true;
 }
 
-void FillTagsFromFolderNames(JukeboxEntry* entry) {
+void FillTagFromFolderName(JukeboxEntry* entry) {
   std::string path = SpecPath(&entry->file);
   std::string component;
   // The file's name, the folder holding it, the folder above that.
@@ -342,7 +397,12 @@ OSErr ReadJukeboxFileTags(JukeboxEntry* entry) {
     if (!texts.year.empty() && texts.year[0] >= '0' && texts.year[0] <= '9')
       entry->year = YearFromTagText(texts.year.data(), texts.year.size());
   }
-  FillTagsFromFolderNames(entry);
+  if ((entry->playerKind == kJukeboxPlayerMovie || entry->playerKind == kJukeboxPlayerMediaReader) &&
+      entry->title[0] == 0) {
+    ReadMovieMetadata(entry);
+    if (IsPlaceholderTitle(entry->title)) entry->title[0] = 0;
+  }
+  FillTagFromFolderName(entry);
   if (JukeboxEntryModified(*entry) == 0) GetJukeboxFileInfo(entry);
   return noErr;
 }
@@ -422,5 +482,30 @@ OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts) {
   facts->rate = reader.Rate();
   facts->bits = kDecodedBits;
   facts->channels = reader.Channels();
+  facts->bitRate = ComputeMovieBitRate(entry, reader);
   return noErr;
+}
+
+OSErr TagExportedFile(const FileSpec* spec) {
+  const Handle defaults = GetTagDefaults(true);
+  if (defaults == 0) return noErr;
+  Str255 item;
+  // The title from the file's name is what asks for tags at all.
+  if (GetPStringListItem(defaults, item, kTagDefaultTitleEntry)[0] == 0) return noErr;
+  const auto text = [&](int32_t index) {
+    GetPStringListItem(defaults, item, index);
+    return std::string(reinterpret_cast<const char*>(item + 1), item[0]);
+  };
+  std::string title = SpecFileName(spec);
+  if (const size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0) title.resize(dot);
+  const std::string artist = text(kTagDefaultArtistEntry), album = text(kTagDefaultAlbumEntry);
+  const std::string yearText = text(kTagDefaultYearEntry);
+  int32_t year = YearFromTagText(yearText.data(), yearText.size());
+  if (yearText.empty()) year = CurrentYear();
+  return WriteId3TextFrames(SpecPath(spec).c_str(), title, artist, album, year);
+}
+
+int32_t ComputeMovieBitRate(const JukeboxEntry&, const MediaSoundReader& movie) {
+  constexpr double kBitsPerKilobit = 1000;
+  return int32_t(std::lround(double(movie.StatedBitRate()) / kBitsPerKilobit));
 }

@@ -32,9 +32,18 @@ int32_t Id3TagMajorVersion(const char* path);
 OSErr WriteId3TextFrames(const char* path, const std::string& title, const std::string& artist,
                          const std::string& album, int32_t year);
 
+// Writes the entry's title, artist, album and year (when not 0) into its
+// MP3 file's ID3 tag, as WriteId3TextFrames does.
+OSErr WriteJukeboxId3Tags(const JukeboxEntry& entry);
+// Writes the entry's title into its media file's texts (an M4A, a movie)
+// when it differs from the file's, the file replaced only once its copy
+// was written whole; the status of
+// the media services when they cannot write it, the file then untouched.
+OSErr WriteJukeboxMovieMetadata(const JukeboxEntry& entry);
 // Writes the entry's title, artist, album and year into its file: ID3 for
-// MP3 files, Vorbis comments for FLAC. Other files keep their tags; the
-// list alone holds the change (noErr).
+// MP3 files (those the media services play too), Vorbis comments for FLAC,
+// the title of other files the media services play. Other files keep their
+// tags; the list alone holds the change (noErr).
 OSErr WriteJukeboxEntryTags(const JukeboxEntry& entry);
 
 // An edited cell of the list: the title, artist, album or year (column
@@ -44,18 +53,39 @@ OSErr WriteJukeboxEntryTags(const JukeboxEntry& entry);
 // its old text and the status says why (kErrParam for another column).
 OSErr EditJukeboxEntryField(int32_t entryIndex, int32_t column, const std::string& text);
 
+// The text of one key of a media file's texts (kMetadataKeyTitle, ...) into
+// the entry's field `text`, at most 63 bytes; a missing key empties it.
+struct TbMovieMetadata;
+void ReadMovieMetadataItem(uint8_t* text, const TbMovieMetadata* metadata, OSType key);
+// The title, album and artist of a file the media services play, from the
+// texts it keeps (a file they cannot read leaves the fields as they were).
+void ReadMovieMetadata(JukeboxEntry* entry);
+
 // Fills the entry's empty title, artist and album from its path: the file's
 // name, the folder holding it, the folder above that.
-void FillTagsFromFolderNames(JukeboxEntry* entry);
+void FillTagFromFolderName(JukeboxEntry* entry);
 // The last component of the path (without a trailing '/') into component,
 // cutting it from the path; false when the path has none.
 bool TakeLastPathComponent(std::string* path, std::string* component);
 // Size and times from the file system; a file that cannot be read leaves
 // them as they were.
 void GetJukeboxFileInfo(JukeboxEntry* entry);
-// Reads ID3 tags (MP3 and movie entries), fills what is missing from the
+// Reads ID3 tags (MP3 and movie entries), for a file the media services
+// play without a title the texts it keeps (a title that is the program's
+// default name or holds "untitled" is no title), fills what is missing from the
 // folder names and, when the entry has no times yet, the size and times.
 OSErr ReadJukeboxFileTags(JukeboxEntry* entry);
+
+// The bit rate, in kbit/s to the nearest, of a file the media services
+// play: the rate its sound stream states; 0 when it states none.
+class MediaSoundReader;
+int32_t ComputeMovieBitRate(const JukeboxEntry& entry, const MediaSoundReader& movie);
+
+// Tags an MP3 file the export has just written, as the preferences' tag
+// defaults say: nothing unless they ask for the title from the file's name;
+// then that title, their artist and album and their year (the current one
+// when they give none). WriteId3TextFrames's status.
+OSErr TagExportedFile(const FileSpec* spec);
 
 // The length in seconds of the MPEG audio stream (0 when no frame header
 // is found) and its bit rate in kbit/s (left alone when none is found):
@@ -66,11 +96,13 @@ double ReadMp3BitRateAndLength(const FileSpec* spec, int32_t* bitRate);
 // type (its four characters when the type has none), and the rate, sample
 // size and channels of its sound. Files of the program's own formats give
 // their header's; every other file the sound FFmpeg decodes from it (16
-// bits). The reader's status for a file that cannot be read.
+// bits, and the bit rate its stream states). The reader's status for a
+// file that cannot be read.
 struct JukeboxFileFacts {
   std::string typeName;
   double rate;
   int16_t bits;
   int16_t channels;
+  int32_t bitRate;  // kbit/s a media file's sound stream states; 0 when none
 };
 OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts);

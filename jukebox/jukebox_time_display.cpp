@@ -101,3 +101,21 @@ void ShowJukeboxThumbTime(int32_t percent) {
                                             kJukeboxTrackbarPercent, false, false);
   SetDlgItemText(gJukeboxWindow->window, kJukeboxTimeDisplayItem, gJukeboxShownTime.c_str());
 }
+
+bool GetJukeboxDisplayText(int32_t kind, int32_t position, std::string* text) {
+  text->clear();
+  if (position < 0) position = gJukeboxPosition;
+  if (position < 0 || position >= gJukeboxVisibleCount) return false;
+  switch (kind) {
+    case kJukeboxDisplayTitle: {
+      const uint8_t* title = gJukeboxEntries[size_t(JukeboxOrderToEntry(position))].title;
+      text->assign(reinterpret_cast<const char*>(title + 1), title[0]);
+      return true;
+    }
+    case kJukeboxDisplayPosition:
+      *text = std::to_string(position + 1) + " of " + std::to_string(gJukeboxVisibleCount);
+      return true;
+    case kJukeboxDisplayTime: *text = GetJukeboxTimeText(gJukeboxTimeMode); return true;
+    default: return false;
+  }
+}

@@ -35,6 +35,17 @@ double JukeboxTimeSeconds(int32_t mode);
 // with "SL " once the output has a rate.
 std::string GetJukeboxTimeText(int32_t mode);
 
+// What a remote display shows of the jukebox (GetJukeboxDisplayText's kind).
+enum JukeboxDisplayKind : int32_t {
+  kJukeboxDisplayTitle = 0,     // the title of the entry at the position
+  kJukeboxDisplayPosition = 1,  // the position as the window shows it, "3 of 20"
+  kJukeboxDisplayTime = 2,      // the time display's text in its current mode
+};
+// The text of a kind for a position of the play order (negative: the
+// current position); false, with no text, for a position outside the
+// visible list (no current one included) or another kind.
+bool GetJukeboxDisplayText(int32_t kind, int32_t position, std::string* text);
+
 // The window's display shows the current mode's text when it changed (or
 // always with `force`), unless the trackbar is dragged; the trackbar then
 // stands at the current item's elapsed percent, when the item has a

@@ -32,18 +32,29 @@ constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr int kDecimalBase = 10, kHexBase = 16;
 
 struct WplExport {
-  std::string title;
-  std::vector<std::string> paths;
+  std::string title;               // as it stands, escaped while written
+  std::vector<std::string> paths;  // in play order, likewise
+  int32_t skipped = 0;             // paths XML cannot hold, left out
 };
 
 void WriteText(const std::string& text) { WriteCurrentFile(text.data(), int32_t(text.size())); }
 
+// Writes head, the text escaped and tail; nothing at all, and false, when
+// the text cannot be escaped.
+bool WriteEscapedXmlText(const char* head, const std::string& text, const char* tail) {
+  std::string escaped;
+  if (!EscapeWplText(text, &escaped)) return false;
+  WriteText(head + escaped + tail);
+  return true;
+}
+
 void WriteWplPlaylist(void* data) {
-  const auto* playlist = static_cast<const WplExport*>(data);
-  WriteText(kWplHead);
-  WriteText(playlist->title);
-  WriteText(kWplBodyStart);
-  for (const std::string& path : playlist->paths) WriteText(kWplMediaStart + path + kWplMediaEnd);
+  auto* playlist = static_cast<WplExport*>(data);
+  playlist->skipped = 0;
+  // A title XML cannot hold is left empty.
+  if (!WriteEscapedXmlText(kWplHead, playlist->title, kWplBodyStart)) WriteText(std::string(kWplHead) + kWplBodyStart);
+  for (const std::string& path : playlist->paths)
+    if (!WriteEscapedXmlText(kWplMediaStart, path, kWplMediaEnd)) ++playlist->skipped;
   WriteText(kWplTail);
 }
 
@@ -164,15 +175,12 @@ OSErr ExportWplPlaylist(const FileSpec* spec, int32_t* skipped) {
   WplExport playlist;
   std::string title = SpecFileName(spec);
   if (const size_t dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
-  EscapeWplText(title, &playlist.title);
-  for (int32_t p = 0; p < gJukeboxVisibleCount; ++p) {
-    std::string escaped;
-    if (EscapeWplText(SpecPath(&gJukeboxEntries[size_t(gJukeboxOrder[size_t(p)])].file), &escaped))
-      playlist.paths.push_back(escaped);
-    else
-      ++*skipped;
-  }
-  return WriteFileWithCallback(spec, kWplFileType, WriteWplPlaylist, &playlist);
+  playlist.title = title;
+  for (int32_t p = 0; p < gJukeboxVisibleCount; ++p)
+    playlist.paths.push_back(SpecPath(&gJukeboxEntries[size_t(gJukeboxOrder[size_t(p)])].file));
+  const OSErr status = WriteFileWithCallback(spec, kWplFileType, WriteWplPlaylist, &playlist);
+  *skipped = playlist.skipped;
+  return status;
 }
 
 OSErr ImportWplPlaylist(const FileSpec* spec, bool replace, JukeboxWalk* walk, std::string* message) {

@@ -97,6 +97,9 @@ struct AudioFilesHooks {
   // The name the jukebox gives a temporary file of that name; false when it
   // gives none (the name is used as it is).
   bool (*MapJukeboxTempName)(ConstStringPtr name, Str255 out);
+  // Writes the ID3 tags the preferences ask for into an MP3 file the
+  // export has just written.
+  OSErr (*TagExportedFile)(const FileSpec* spec);
 
   // The path of the MP3 encoder library (kEncoderPathBytes, NUL-terminated), which
   // the Preferences dialog shows and replaces with the library chosen.

@@ -81,6 +81,8 @@ bool IsOggFileStandIn(OSType type) { return type == FourCC("OggV") || type == Fo
 
 // No jukebox maps names yet.
 bool MapJukeboxTempNameStandIn(ConstStringPtr, Str255) { return false; }
+// No tags: the exported file stays as the encoder wrote it.
+OSErr TagExportedFileStandIn(const FileSpec*) { return noErr; }
 
 void FormatSecondsHmsStandIn(StringPtr out, double seconds, int16_t) {
   const int64_t whole = seconds > 0 ? int64_t(seconds) : 0;
@@ -131,6 +133,7 @@ constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("IsOggFile", &AudioFilesHooks::IsOggFile, IsOggFileStandIn);
   slot("FormatSecondsHms", &AudioFilesHooks::FormatSecondsHms, FormatSecondsHmsStandIn);
   slot("MapJukeboxTempName", &AudioFilesHooks::MapJukeboxTempName, MapJukeboxTempNameStandIn);
+  slot("TagExportedFile", &AudioFilesHooks::TagExportedFile, TagExportedFileStandIn);
   slot("GetMp3EncoderPath", &AudioFilesHooks::GetMp3EncoderPath, GetMp3EncoderPathStandIn);
   slot("HandleJukeboxCommand", &AudioFilesHooks::HandleJukeboxCommand, HandleJukeboxCommandStandIn);
 };

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -24,7 +25,9 @@ extern "C" {
   X(av_find_best_stream) X(av_read_frame) X(av_seek_frame) X(avformat_close_input) X(avformat_find_stream_info) \
   X(avformat_open_input)                                                                                        \
   X(avformat_alloc_output_context2) X(avformat_new_stream) X(avformat_write_header) X(av_write_frame)           \
-  X(av_write_trailer) X(avformat_free_context) X(avio_open) X(avio_closep)
+  X(av_write_trailer) X(avformat_free_context) X(avio_open) X(avio_closep)                                     \
+  X(av_dict_get) X(av_dict_set) X(av_dict_copy) X(av_guess_format) X(avcodec_parameters_copy)                   \
+  X(av_packet_rescale_ts) X(av_interleaved_write_frame)
 
 struct FfmpegCalls {
 #define KESTEL_FFMPEG_FIELD(name) decltype(&::name) name = nullptr;

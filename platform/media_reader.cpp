@@ -195,6 +195,11 @@ OSErr MediaSoundReader::Open(const char* path) {
 int32_t MediaSoundReader::Rate() const { return decoder_ ? decoder_->codec->sample_rate : 0; }
 int16_t MediaSoundReader::Channels() const { return decoder_ ? decoder_->channels : 0; }
 
+int64_t MediaSoundReader::StatedBitRate() const {
+  if (!decoder_) return 0;
+  return std::max<int64_t>(0, decoder_->format->streams[decoder_->stream]->codecpar->bit_rate);
+}
+
 int64_t MediaSoundReader::StatedFrames() const {
   if (!decoder_) return 0;
   const AVStream* stream = decoder_->format->streams[decoder_->stream];

@@ -26,6 +26,9 @@ class MediaSoundReader {
   int16_t Channels() const;
   // The stream's frames as the file states them; 0 when it does not.
   int64_t StatedFrames() const;
+  // The sound stream's bit rate as the file states it, in bits a second;
+  // 0 when it does not.
+  int64_t StatedBitRate() const;
   // The next decoded samples, replacing what `samples` held; empty at the
   // end of the stream. kErrAudioStreamDamaged when a packet does not decode
   // or the file cannot be read on. Only for 16-bit output.

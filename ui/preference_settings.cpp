@@ -3,6 +3,7 @@
 #include "ui/preference_settings.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <iterator>
 
@@ -98,6 +99,14 @@ int32_t MidiInputBufferSizeFor(int64_t entry) {
 ColourSetting GetSchemeColourSetting(int16_t entry) {
   const int32_t slot = SchemeColourSlot(entry);
   return slot < 0 ? ColourSetting{0, 0, 0, 0} : gSchemeColours[slot];
+}
+
+int32_t CurrentYear() {
+  constexpr int32_t kTmYearBase = 1900;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + kTmYearBase;
 }
 
 Handle GetTagDefaults(bool makeCurrent) {

@@ -114,6 +114,13 @@ char* Mp3EncoderPath();
 // file), loaded on first use; with makeCurrent the preferences resource
 // file is made current while it is read. 0 when there is none.
 Handle GetTagDefaults(bool makeCurrent);
+// Its entries the MP3 export's tags come from: the title entry not empty
+// asks for tags, the title being the exported file's name; an empty year
+// entry stands for the current year.
+constexpr int32_t kTagDefaultTitleEntry = 47, kTagDefaultArtistEntry = 58, kTagDefaultAlbumEntry = 29,
+                  kTagDefaultYearEntry = 59;
+// The year of the computer's local date.
+int32_t CurrentYear();
 // Lets the loaded list go, so that unsaved edits are dropped.
 void ReleaseTagDefaults();
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 
 #include "audio/graph/node_profile.h"
@@ -108,7 +107,8 @@ constexpr int32_t kJukeboxOptionsCommand = 41, kJukeboxToggleSleep = 17;
 constexpr int32_t kEncoderSetItem = 8, kEncoderPathItem = 9, kBitRateItem = 10, kPresetItem = 11,
                   kConstantRateItem = 12, kFilenameTitleItem = 13, kArtistItem = 14, kAlbumItem = 15, kYearItem = 16,
                   kAutoYearItem = 17;
-constexpr int32_t kTitleEntry = 47, kArtistEntry = 58, kAlbumEntry = 29, kYearEntry = 59;
+constexpr int32_t kTitleEntry = kTagDefaultTitleEntry, kArtistEntry = kTagDefaultArtistEntry,
+                  kAlbumEntry = kTagDefaultAlbumEntry, kYearEntry = kTagDefaultYearEntry;
 constexpr int32_t kBitRates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 constexpr int32_t kFirstPresetText = 280, kLastPresetText = 291;
 constexpr int32_t kVbrMode = 4, kConstantMode = -1, kBitsPerKilobit = 1000;
@@ -279,10 +279,7 @@ int32_t LoadMp3Field(int32_t at) { return LoadField<int32_t>(gMp3ExportSettings,
 void StoreMp3Field(int32_t at, int32_t value) { StoreField<int32_t>(gMp3ExportSettings, at, value); }
 
 void ShowCurrentYear(HWND window) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  SetDialogItemInt64(window, kYearItem, local.tm_year + 1900);
+  SetDialogItemInt64(window, kYearItem, CurrentYear());
 }
 
 void FillMp3(HWND window) {

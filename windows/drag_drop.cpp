@@ -198,7 +198,7 @@ class CDropTarget final : public Counted<IDropTarget> {
   }
 
   HRESULT DragLeave() override {
-    if (kind_ == kKindJukebox) SetJukeboxInsertionMark(-2);
+    if (kind_ == kKindJukebox) SetJukeboxInsertMark(-2);
     gDragState.targetRow = 0;
     gDragState.feedback &= uint8_t(~kDropFeedbackOverTarget);
     gDragState.lastLeaveTick = TbTicks();

@@ -52,6 +52,7 @@
 #include "ui/colours.h"
 #include "ui/dialog_items.h"
 #include "ui/file_choosers.h"
+#include "ui/in_place_edit.h"
 #include "ui/modal_dialogs.h"
 #include "ui/preference_settings.h"
 #include "ui/toolkit/colour_choice.h"
@@ -355,6 +356,41 @@ LRESULT JukeboxListKeys(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   return CallWindowProc(gJukeboxListProc, list, message, wParam, lParam);
 }
 
+// The fields a cell edit reaches, in the order Tab steps through them.
+constexpr int32_t kJukeboxEditedColumns[] = {kJukeboxColumnTitle, kJukeboxColumnArtist, kJukeboxColumnAlbum,
+                                             kJukeboxColumnYear};
+constexpr int32_t kJukeboxEditedColumnCount = int32_t(std::size(kJukeboxEditedColumns));
+// A narrow column still gets an edit wide enough to type in.
+constexpr int32_t kJukeboxCellEditMinWidth = 50;
+
+// The text a cell edit starts from: the entry's field as stored (the year
+// empty while it is 0).
+std::string JukeboxFieldText(const JukeboxEntry& entry, int32_t column) {
+  const auto text = [](const uint8_t* field) { return std::string(reinterpret_cast<const char*>(field + 1), field[0]); };
+  switch (column) {
+    case kJukeboxColumnTitle: return text(entry.title);
+    case kJukeboxColumnArtist: return text(entry.artist);
+    case kJukeboxColumnAlbum: return text(entry.album);
+    default: return entry.year != 0 ? std::to_string(entry.year) : std::string();
+  }
+}
+
+// The cell of a row and column in the list's client area: at least
+// kJukeboxCellEditMinWidth wide, clipped to the list.
+RECT JukeboxCellRect(HWND list, int32_t position, int32_t column) {
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessage(list, LVM_GETITEMRECT, WPARAM(position), LPARAM(&row));
+  int32_t left = row.left;
+  for (int32_t before = 0; before < column; ++before)
+    left += int32_t(SendMessage(list, LVM_GETCOLUMNWIDTH, WPARAM(before), 0));
+  const int32_t width = std::max(int32_t(SendMessage(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)),
+                                 kJukeboxCellEditMinWidth);
+  RECT client{};
+  GetClientRect(list, &client);
+  return RECT{std::max(left, client.left), row.top, std::min(left + width, client.right), row.bottom};
+}
+
 LRESULT OnJukeboxListNotify(const NMHDR* header) {
   switch (header->code) {
     case NM_CUSTOMDRAW:
@@ -399,10 +435,15 @@ LRESULT OnJukeboxListNotify(const NMHDR* header) {
     }
     case NM_CLICK:
     case NM_DBLCLK: {
-      const int32_t row = reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem;
+      const auto* click = reinterpret_cast<const NMITEMACTIVATE*>(header);
+      const int32_t row = click->iItem;
       if (row < 0) return 0;
       SelectOnlyJukeboxPosition(row);
       if (header->code == NM_DBLCLK) HandleJukeboxCommand(kJukeboxCommandPlaySelected, 0);
+      if (header->code == NM_CLICK && (click->uKeyFlags & LVKF_ALT) && gModalActive == 0) {
+        RefreshJukeboxWindow();
+        EditJukeboxCell(JukeboxListView(), row, click->iSubItem);
+      }
       break;
     }
     default: return 0;
@@ -466,6 +507,45 @@ bool OnJukeboxTrackbar(WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void EditJukeboxCell(HWND list, int32_t position, int32_t column) {
+  int32_t field = int32_t(std::find(std::begin(kJukeboxEditedColumns), std::end(kJukeboxEditedColumns), column) -
+                          std::begin(kJukeboxEditedColumns));
+  while (field < kJukeboxEditedColumnCount && position >= 0 && position < gJukeboxVisibleCount) {
+    column = kJukeboxEditedColumns[field];
+    const int32_t entry = JukeboxOrderToEntry(position);
+    SendMessage(list, LVM_ENSUREVISIBLE, WPARAM(position), 0);
+    const std::string before = JukeboxFieldText(gJukeboxEntries[size_t(entry)], column);
+    char text[kJukeboxTagChars + 1] = {};
+    std::memcpy(text, before.data(), before.size());
+    EditLoopRecord edit;
+    edit.text = text;
+    edit.size = int32_t(sizeof text);
+    edit.area = JukeboxCellRect(list, position, column);
+    edit.lineHeight = edit.area.bottom - edit.area.top;
+    edit.endOnClickOutside = true;
+    if (RunEditLoop(list, gJukeboxListFontObject, &edit) != kEditCommitted) return;
+    // Only a changed text is written: a media file is rewritten whole.
+    if (before != text) {
+      if (const OSErr status = EditJukeboxEntryField(entry, column, text); status != noErr) {
+        RefreshJukeboxWindow();
+        ShowErrorAlert(status);
+        return;
+      }
+      RefreshJukeboxWindow();
+    }
+    if (edit.endKey == kEditEndOther) return;
+    // Tab goes on to the next field, after the year to the next row's
+    // title; Shift-Tab back; both round the visible list.
+    const int32_t step = edit.endKey == kEditEndShiftTab ? -1 : 1;
+    field += step;
+    if (field < 0 || field >= kJukeboxEditedColumnCount) {
+      field = (field + kJukeboxEditedColumnCount) % kJukeboxEditedColumnCount;
+      position = (position + step + gJukeboxVisibleCount) % gJukeboxVisibleCount;
+    }
+  }
+}
+
 
 // The sorted column's header shows which way it sorts (down with Reverse
 // Sort Order); a shuffled list is sorted by none.
@@ -609,18 +689,30 @@ HMENU BuildJukeboxPresetMenu() {
   }
   // The saved presets, then the recent folders; the current one checked.
   for (int32_t n = 0; n < JukeboxPresetCount(); ++n) {
-    const FileSpec& preset = gJukeboxPresets[size_t(n)];
-    const UINT flags = !gJukeboxPresetUnsaved && SpecPath(&preset) == current ? MF_CHECKED : MF_STRING;
-    AppendMenu(menu, flags, UINT(kJukeboxFirstPresetItem + n), JukeboxPresetMenuName(preset).c_str());
+    AppendMenu(menu, MF_STRING, UINT(kJukeboxFirstPresetItem + n),
+               JukeboxPresetMenuName(gJukeboxPresets[size_t(n)]).c_str());
   }
   const int32_t folders = ResolveRecentEntries(kRecentJukebox, true);
   if (folders > 0) AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
   for (int32_t n = 0; n < folders; ++n) {
-    const std::string path = SpecPath(&GetRecentEntry(kRecentJukebox, n)->spec);
-    const UINT flags = gJukeboxPresetUnsaved && path == current ? MF_CHECKED : MF_STRING;
-    AppendMenu(menu, flags, RecentEntryCommandId(kRecentJukebox, n), path.c_str());
+    AppendMenu(menu, MF_STRING, RecentEntryCommandId(kRecentJukebox, n),
+               SpecPath(&GetRecentEntry(kRecentJukebox, n)->spec).c_str());
   }
+  CheckJukeboxPresetMenuItem(menu, current);
   return menu;
+}
+
+void CheckJukeboxPresetMenuItem(HMENU menu, const std::string& path) {
+  // A saved preset is current unless the list came from a folder, which
+  // is then current among the recent folders.
+  for (int32_t n = 0; n < JukeboxPresetCount(); ++n) {
+    const bool current = !gJukeboxPresetUnsaved && SpecPath(&gJukeboxPresets[size_t(n)]) == path;
+    CheckMenuItem(menu, UINT(kJukeboxFirstPresetItem + n), MF_BYCOMMAND | (current ? MF_CHECKED : MF_UNCHECKED));
+  }
+  for (int32_t n = 0; const RecentEntry* folder = GetRecentEntry(kRecentJukebox, n); ++n) {
+    const bool current = gJukeboxPresetUnsaved && SpecPath(&folder->spec) == path;
+    CheckMenuItem(menu, RecentEntryCommandId(kRecentJukebox, n), MF_BYCOMMAND | (current ? MF_CHECKED : MF_UNCHECKED));
+  }
 }
 
 OSErr SaveJukeboxPreset(int32_t mode) {
@@ -639,10 +731,10 @@ OSErr SaveJukeboxPreset(int32_t mode) {
     PascalFromString(proposed, name);
     status = ChooseFileToSave(
         &kJukeboxPresetFileType, 1, 0, name, &reply, hasFolder ? &start : nullptr, kPresetFolderSlot,
-        [](FileReply* chosen, uint8_t*) { return SaveJukeboxPreset(&chosen->spec, std::string()); }, context);
+        [](FileReply* chosen, uint8_t*) { return WriteJukeboxPresetFile(&chosen->spec, std::string()); }, context);
     written = reply.spec;
   } else {
-    status = SaveJukeboxPreset(&gJukeboxPresetFile, std::string());
+    status = WriteJukeboxPresetFile(&gJukeboxPresetFile, std::string());
   }
   if (status != noErr) return status;
   gJukeboxPresetFile = written;
@@ -754,6 +846,11 @@ OSErr ShowJukeboxFileInfo(int32_t entryIndex) {
   if (OSErr status = ReadJukeboxFileFacts(entry, &shown.facts); status != noErr) {
     ShowFileErrorAlert(&entry.file, status);
     return status;
+  }
+  // What the file states replaces what the list knew.
+  if (shown.facts.bitRate != 0) {
+    gJukeboxEntries[size_t(entryIndex)].bitRate = shown.facts.bitRate;
+    RefreshJukeboxWindow();
   }
   DialogContext context = {};
   context.data = &shown;
@@ -931,20 +1028,31 @@ HWND CreateJukeboxWindow(OSErr* status) {
   return window;
 }
 
+namespace {
+
+// The dialog's list with its columns and keys, the trackbar, the layout
+// its resizing keeps, a time display that tells of clicks, and the view
+// playback refreshes through.
+void InitJukeboxDialog(HWND dialog) {
+  MakeJukeboxList(dialog);
+  UpdateJukeboxColumnWidths();
+  gJukeboxListProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(GetDlgItem(dialog, kJukeboxListItem), GWLP_WNDPROC,
+                                                                reinterpret_cast<LONG_PTR>(&JukeboxListKeys)));
+  MakeJukeboxTrackbar(dialog);
+  NoteJukeboxLayout(dialog);
+  if (const HWND time = GetDlgItem(dialog, kJukeboxTimeDisplayItem))
+    SetWindowLongPtr(time, GWL_STYLE, GetWindowLongPtr(time, GWL_STYLE) | SS_NOTIFY);
+  gJukeboxView.RefreshPlayState = RefreshJukeboxWindow;
+  gJukeboxView.ScrollToPosition = ScrollJukeboxListTo;
+  gJukeboxView.ScrollPages = ScrollJukeboxListPages;
+}
+
+}  // namespace
+
 bool HandleJukeboxWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
     case WM_INITDIALOG:
-      MakeJukeboxList(dialog);
-      UpdateJukeboxColumnWidths();
-      gJukeboxListProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
-          GetDlgItem(dialog, kJukeboxListItem), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&JukeboxListKeys)));
-      MakeJukeboxTrackbar(dialog);
-      NoteJukeboxLayout(dialog);
-      if (const HWND time = GetDlgItem(dialog, kJukeboxTimeDisplayItem))
-        SetWindowLongPtr(time, GWL_STYLE, GetWindowLongPtr(time, GWL_STYLE) | SS_NOTIFY);
-      gJukeboxView.RefreshPlayState = RefreshJukeboxWindow;
-      gJukeboxView.ScrollToPosition = ScrollJukeboxListTo;
-      gJukeboxView.ScrollPages = ScrollJukeboxListPages;
+      InitJukeboxDialog(dialog);
       return false;
     case WM_DESTROY:
       gJukeboxView = {};

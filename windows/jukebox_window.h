@@ -3,6 +3,7 @@
 // HandleJukeboxCommand, its list's notifications, timers and scroll bars).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/types.h"
 #include "platform/win/manager/menu.h"
@@ -16,6 +17,13 @@ HWND JukeboxListView();
 // Makes the Jukebox window (hidden) and its list; 0 when its template
 // does not make a window, with the reason in *status.
 HWND CreateJukeboxWindow(OSErr* status = nullptr);
+// An Alt-click on a row: edits the clicked cell's title, artist, album or
+// year (other columns do nothing) in place, in the list's font, and writes
+// it into the file. Tab goes on to the next of those fields (after the
+// year the next row's title), Shift-Tab back, round the visible list; any
+// other ending stops. A file that cannot take the text keeps it, the cell
+// its old text, and the status is shown.
+void EditJukeboxCell(HWND list, int32_t position, int32_t column);
 // The list's rows, the position text, Shuffle and the Play button's
 // pressed look follow the jukebox; nothing without the window.
 void RefreshJukeboxWindow();
@@ -52,6 +60,9 @@ enum JukeboxPresetItem : UINT {
 };
 constexpr int32_t kJukeboxPresetMenuButton = 9;
 HMENU BuildJukeboxPresetMenu();
+// Checks the menu's item of the preset, or (while the list comes from a
+// folder) of the recent folder, whose path is `path`, and no other.
+void CheckJukeboxPresetMenuItem(HMENU menu, const std::string& path);
 // Runs an item: a playlist chosen replaces the list, or the visible list
 // is written as one; a folder chosen
 // replaces it (Select Folder...) or adds its files (all of them, or those
@@ -111,7 +122,7 @@ void SetJukeboxListFont(int16_t number, int16_t size, int16_t style);
 // when the drag came from the Jukebox itself.
 OSErr AddDroppedJukeboxFile(const FileSpec* spec, OSType fileType, bool replace);
 // Shows the insertion mark of a drag over the list at a row; -2 removes it.
-void SetJukeboxInsertionMark(int32_t row);
+void SetJukeboxInsertMark(int32_t row);
 // A drag over the Jukebox at a screen point: the mark goes before the row
 // under it, or after the last row below them.
 void TrackJukeboxDrop(POINT screen);

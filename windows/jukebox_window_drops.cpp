@@ -32,7 +32,7 @@ int32_t FindListedJukeboxEntry(const std::string& path) {
 
 }  // namespace
 
-void SetJukeboxInsertionMark(int32_t row) {
+void SetJukeboxInsertMark(int32_t row) {
   gJukeboxInsertionMark = row < 0 ? kNoJukeboxInsertionMark : row;
   const HWND list = JukeboxListView();
   if (list == 0) return;
@@ -52,7 +52,7 @@ void TrackJukeboxDrop(POINT screen) {
   ScreenToClient(list, &at);
   LVHITTESTINFO hit{at, 0, 0, 0, 0};
   const auto row = int32_t(SendMessage(list, LVM_HITTEST, 0, LPARAM(&hit)));
-  SetJukeboxInsertionMark(row >= 0 ? row : gJukeboxVisibleCount);
+  SetJukeboxInsertMark(row >= 0 ? row : gJukeboxVisibleCount);
 }
 
 OSErr DragJukeboxSelection() {

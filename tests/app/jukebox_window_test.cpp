@@ -63,6 +63,7 @@
 #include "tests/windows/input_driver_fixture.h"
 #include "ui/colours.h"
 #include "ui/file_choosers.h"
+#include "ui/in_place_edit.h"
 #include "ui/preference_settings.h"
 #include "ui/window_creation.h"
 #include "windows/drag_drop.h"
@@ -88,7 +89,7 @@ class JukeboxWindow : public MenuFixture {
               kJukeboxWindowColumnWidth);
     gJukeboxShuffle = false;
     gJukeboxSortColumn = kJukeboxColumnNone;
-    SetJukeboxInsertionMark(-2);
+    SetJukeboxInsertMark(-2);
     folder_ = MakeTestFolder("jukebox_window");
   }
   void TearDown() override {
@@ -277,6 +278,72 @@ TEST_F(JukeboxWindow, ARowClickSelectsItAndKeysMoveAndRemoveTheSelection) {
   EXPECT_EQ(SendMessage(List(), LVM_GETITEMCOUNT, 0, 0), 2);
   EXPECT_EQ(ShownTitles(), (std::vector<std::string>{"alpha", "charlie"}));
   EXPECT_EQ(PositionText().substr(PositionText().find(" of ")), " of 2");
+}
+
+// An Alt-click on a cell as the user makes it, then the keys typed into
+// the edit: every event through the window layer's input, until all were
+// taken.
+struct CellStroke {
+  int32_t key;       // 0: `text` typed as characters
+  bool down;
+  std::string text;
+};
+
+TEST_F(JukeboxWindow, AnAltClickEditsTheCellAndTabStepsThroughTheFieldsRoundTheList) {
+  ASSERT_NE(Make(), 0u);
+  ShowWindow(Dialog(), SW_SHOWNA);
+  Drop({"alpha", "bravo", "charlie"});
+  const auto altClick = [](int32_t row, int32_t column, const std::vector<CellStroke>& strokes) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessage(List(), LVM_GETITEMRECT, WPARAM(row), LPARAM(&r));
+    POINT at{column * kJukeboxWindowColumnWidth + kJukeboxWindowColumnWidth / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(List(), &at);
+    uint32_t t = TimeMilliseconds() + 10;
+    WinScriptKey(t, VK_MENU, true, 0);
+    WinScriptClick(t += 10, at.x, at.y);
+    WinScriptKey(t += 10, VK_MENU, false, 0);
+    for (const CellStroke& stroke : strokes) {
+      if (stroke.key != 0) WinScriptKey(t += 10, stroke.key, stroke.down, 0);
+      for (const char c : stroke.text) WinScriptCharacter(t += 10, uint8_t(c));
+    }
+    MSG message{};
+    while ((WinScriptPending() || PeekMessage(&message, 0, 0, 0, PM_NOREMOVE)) && GetMessage(&message, 0, 0, 0)) {
+      TranslateMessage(&message);
+      DispatchMessage(&message);
+    }
+    WinInputReset();
+  };
+  const auto fields = [](int32_t position) {
+    const JukeboxEntry& e = gJukeboxEntries[size_t(JukeboxOrderToEntry(position))];
+    const auto text = [](const uint8_t* f) { return std::string(reinterpret_cast<const char*>(f + 1), f[0]); };
+    return text(e.title) + "|" + text(e.artist) + "|" + text(e.album) + "|" + std::to_string(e.year);
+  };
+  const std::string bravoBefore = fields(1), charlieBefore = fields(2);
+
+  // Title, Tab, artist, Tab, album, Tab, year, Tab: the next row's title,
+  // left by Escape.
+  altClick(0, kJukeboxColumnTitle,
+           {{0, false, "Intro"}, {VK_TAB, true, ""}, {VK_TAB, false, "The Band"}, {VK_TAB, true, ""},
+            {VK_TAB, false, "First Record"}, {VK_TAB, true, ""}, {VK_TAB, false, "1999"}, {VK_TAB, true, ""},
+            {VK_TAB, false, "never kept"}, {VK_ESCAPE, true, ""}});
+  EXPECT_EQ(fields(0), "Intro|The Band|First Record|1999");
+  EXPECT_EQ(fields(1), bravoBefore);
+  EXPECT_EQ(InPlaceEditControl(), 0u);
+  EXPECT_EQ(Cell(0, kJukeboxColumnArtist), "The Band ");  // cells end in a blank
+
+  // Shift-Tab from the first row's title goes to the last row's year.
+  altClick(0, kJukeboxColumnTitle,
+           {{VK_SHIFT, true, ""}, {VK_TAB, true, ""}, {VK_TAB, false, ""}, {VK_SHIFT, false, "2001"},
+            {VK_RETURN, true, ""}});
+  EXPECT_EQ(fields(0), "Intro|The Band|First Record|1999");
+  const std::string charlieYear = charlieBefore.substr(0, charlieBefore.rfind('|') + 1) + "2001";
+  EXPECT_EQ(fields(2), charlieYear);
+
+  // The length is no field of the file: the click only selects.
+  altClick(1, kJukeboxColumnLength, {{0, false, "9:99"}, {VK_RETURN, true, ""}});
+  EXPECT_EQ(fields(1), bravoBefore);
+  EXPECT_EQ(SelectedPositions(), std::vector<int32_t>{1});
 }
 
 TEST_F(JukeboxWindow, ShuffleIsCheckedUntilAHeaderSortsAndASecondClickReverses) {
@@ -1301,11 +1368,11 @@ TEST_F(JukeboxWindow, TheInsertMarkShowsWhereADropGoesInAColourThatStandsOut) {
     SendMessage(List(), LVM_GETINSERTMARK, 0, LPARAM(&mark));
     return std::make_pair(mark.iItem, mark.dwFlags);
   };
-  SetJukeboxInsertionMark(1);
+  SetJukeboxInsertMark(1);
   EXPECT_EQ(shownMark(), std::make_pair(1, 0u));
-  SetJukeboxInsertionMark(3);
+  SetJukeboxInsertMark(3);
   EXPECT_EQ(shownMark(), std::make_pair(2, LVIM_AFTER));
-  SetJukeboxInsertionMark(-2);
+  SetJukeboxInsertMark(-2);
   EXPECT_EQ(shownMark(), std::make_pair(-1, 0u));
 
   const JukeboxListLook savedLook = gJukeboxLook;

@@ -121,7 +121,7 @@ TEST(ProgramRun, TheJukeboxListComesBackAtTheNextStart) {
   }
   const std::string preset = home.path + "/songs.kjp";
   const FileSpec presetSpec = SpecOfPath(preset);
-  ASSERT_EQ(SaveJukeboxPreset(&presetSpec, std::string()), noErr);
+  ASSERT_EQ(WriteJukeboxPresetFile(&presetSpec, std::string()), noErr);
   ClearJukeboxList();
   // What the preferences file written at quit lists.
   const auto listed = [&] {

@@ -20,6 +20,7 @@
 #include "audiofiles/sync_movie.h"
 #include "audiofiles/conversions.h"
 #include "audiofiles/movie_conversions.h"
+#include "model/audiofiles_hooks.h"
 #include "audiofiles/mp3_encoder.h"
 #include "audiofiles/track_audio_files.h"
 #include "core/standin_user_feedback.h"
@@ -484,8 +485,20 @@ TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
   FileReply rendered = {};
   rendered.spec = SpecOfPath(render);
   FileReply out = {};
-  ASSERT_EQ(ConvertRenderedFile(&rendered, &out, false, true, nullptr), noErr);
+  // The finished MP3, and only it, is handed on to be tagged.
+  static std::vector<std::string> tagged;
+  tagged.clear();
+  const auto savedTagging = gAudioFilesHooks.TagExportedFile;
+  gAudioFilesHooks.TagExportedFile = [](const FileSpec* spec) {
+    const std::string path = SpecPath(spec);
+    tagged.push_back(path + (RunTool("ffprobe -v error '" + path + "'").status == 0 ? "" : " (not whole)"));
+    return noErr;
+  };
+  const OSErr converted = ConvertRenderedFile(&rendered, &out, false, true, nullptr);
+  gAudioFilesHooks.TagExportedFile = savedTagging;
+  ASSERT_EQ(converted, noErr);
   EXPECT_EQ(SpecPath(&out.spec), media_ + "/Mix.mp3");
+  EXPECT_EQ(tagged, std::vector<std::string>{media_ + "/Mix.mp3"});
   EXPECT_EQ(RunTool("ffprobe -v error '" + media_ + "/Mix.mp3'").status, 0);
   // The render's own file was only the way to the MP3.
   EXPECT_NE(access(render.c_str(), F_OK), 0);

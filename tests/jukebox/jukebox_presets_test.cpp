@@ -97,7 +97,7 @@ TEST_F(JukeboxPresets, AListIsSavedAndLoadedBackWhole) {
   const Snapshot saved = Take();
   const std::string path = folder_ + "/list.kjp";
   const FileSpec spec = SpecOfPath(path);
-  ASSERT_EQ(SaveJukeboxPreset(&spec, "blue"), noErr);
+  ASSERT_EQ(WriteJukeboxPresetFile(&spec, "blue"), noErr);
   EXPECT_FALSE(gJukeboxFlags[0] & kJukeboxListChanged);
 
   // The file as its layout says: header, entries block, order block.
@@ -137,7 +137,7 @@ TEST_F(JukeboxPresets, DamagedPresetsAreRefusedWithTheirNameAndTheListKept) {
   FillList(kEntries, "song");
   const std::string good = folder_ + "/good.kjp";
   const FileSpec goodSpec = SpecOfPath(good);
-  ASSERT_EQ(SaveJukeboxPreset(&goodSpec, ""), noErr);
+  ASSERT_EQ(WriteJukeboxPresetFile(&goodSpec, ""), noErr);
   const std::string bytes = ReadFileBytes(good);
   const size_t header = sizeof(JukeboxPresetHeader);
   const size_t orderBlock = header + 4 + kEntries * sizeof(JukeboxEntry);
@@ -187,7 +187,7 @@ TEST_F(JukeboxPresets, AnOrderThatIsNoPermutationIsRebuiltAndThePositionKeptInsi
   gJukeboxPosition = 2;
   const std::string path = folder_ + "/order.kjp";
   const FileSpec spec = SpecOfPath(path);
-  ASSERT_EQ(SaveJukeboxPreset(&spec, ""), noErr);
+  ASSERT_EQ(WriteJukeboxPresetFile(&spec, ""), noErr);
   const std::string bytes = ReadFileBytes(path);
   const size_t order = sizeof(JukeboxPresetHeader) + 4 + kEntries * sizeof(JukeboxEntry) + 4;
   struct Case {
@@ -288,7 +288,7 @@ TEST_F(JukeboxPresets, APresetOpenedAsADocumentReplacesTheList) {
   FillList(kEntries, "opened");
   const Snapshot saved = Take();
   const FileSpec spec = SpecOfPath(folder_ + "/opened.kjp");
-  ASSERT_EQ(SaveJukeboxPreset(&spec, ""), noErr);
+  ASSERT_EQ(WriteJukeboxPresetFile(&spec, ""), noErr);
   FillList(1, "before");
   EXPECT_EQ(OpenJukeboxFile(&spec), noErr);
   ExpectSame(Take(), saved);

@@ -1,25 +1,32 @@
 // Tags of the jukebox's files: ID3 read and written through id3lib (and
 // read back by ffprobe), an ID3v2.4 tag refused and its file left byte for
 // byte, Vorbis comments of FLAC and Ogg Vorbis files, the tags the folders
-// supply, and the bit rate and length of MPEG audio streams.
+// supply, the texts of media files (M4A, Opus) read and a title written
+// through a whole copy, and the bit rate and length of MPEG audio streams.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/ogg_adapter.h"
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
+#include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_tags.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "tests/audiofiles/audio_tool_runs.h"
 #include "tests/jukebox/jukebox_test_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/test_env.h"
+#include "ui/preference_settings.h"
 
 namespace {
 
@@ -222,6 +229,144 @@ TEST_F(JukeboxTags, FlacAndOggVorbisCommentsAreReadAndFlacCommentsWritten) {
   const FileSpec notOgg = SpecOfPath(tone_);
   EXPECT_EQ(ReadOggTags(&notOgg, &facts), kErrAudioDataSize);
   EXPECT_EQ(ReadFlacFacts(&notOgg, &facts), kErrAudioDataSize);
+}
+
+TEST_F(JukeboxTags, AnExportedMp3GetsTheTagsThePreferencesAskFor) {
+  ReleaseTagDefaults();
+  const Handle defaults = GetTagDefaults(false);
+  ASSERT_NE(defaults, 0u);
+  const auto set = [&](int32_t entry, const std::string& text) {
+    Str255 item;
+    PascalFromString(text, item);
+    ASSERT_EQ(SetPStringListItem(defaults, entry, item), noErr);
+  };
+  const std::string path = folder_ + "/Mix & Master.mp3";
+  ASSERT_EQ(RunTool("lame --quiet -b 128 '" + tone_ + "' '" + path + "'").status, 0);
+  const FileSpec spec = SpecOfPath(path);
+
+  // Without the title from the file's name no tag is written.
+  set(kTagDefaultArtistEntry, "Me");
+  const std::string untagged = ReadFileBytes(path);
+  EXPECT_EQ(TagExportedFile(&spec), noErr);
+  EXPECT_EQ(ReadFileBytes(path), untagged);
+
+  set(kTagDefaultTitleEntry, "%title");
+  set(kTagDefaultAlbumEntry, "Demos");
+  EXPECT_EQ(TagExportedFile(&spec), noErr);
+  EXPECT_EQ(ProbeTag(path, "title"), "Mix & Master");
+  EXPECT_EQ(ProbeTag(path, "artist"), "Me");
+  EXPECT_EQ(ProbeTag(path, "album"), "Demos");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(ProbeTag(path, "date"), std::to_string(1900 + local.tm_year));
+  set(kTagDefaultYearEntry, "1984");
+  EXPECT_EQ(TagExportedFile(&spec), noErr);
+  EXPECT_EQ(ProbeTag(path, "date"), "1984");
+  EXPECT_EQ(RunTool("ffmpeg -v error -i '" + path + "' -f null -").status, 0);
+  ReleaseTagDefaults();
+}
+
+// A media file's text as the independent reader finds it: the container's,
+// else its first stream's (Opus keeps them there).
+std::string ProbeMediaText(const std::string& path, const std::string& key) {
+  const std::string container = ProbeTag(path, key);
+  if (!container.empty()) return container;
+  const ToolOutput out = RunTool("ffprobe -v error -select_streams a:0 -show_entries stream_tags=" + key +
+                                 " -of default=noprint_wrappers=1:nokey=1 '" + path + "'");
+  return Trimmed(out.text);
+}
+
+TEST_F(JukeboxTags, AMediaFilesTextsAreListedAndAnEditedTitleReplacesTheFileOnlyWhenWrittenWhole) {
+  const std::string album = folder_ + "/Folder Artist/Folder Album";
+  ASSERT_EQ(RunTool("mkdir -p '" + album + "'").status, 0);
+  struct Made {
+    const char* name;
+    const char* encode;
+    const char* title;  // as listed
+    const char* artist;
+    const char* album;
+  };
+  const Made made[] = {
+      {"tagged.m4a", "-c:a aac -b:a 96k -metadata title='M4A Song' -metadata artist='M4A Artist' -metadata album=Record",
+       "M4A Song", "M4A Artist", "Record"},
+      {"voice.opus", "-c:a libopus -metadata title='Opus Song' -metadata artist='Opus Artist'", "Opus Song",
+       "Opus Artist", "Folder Album"},
+      {"placeholder.m4a", "-c:a aac -metadata title='untitled 3'", "placeholder.m4a", "Folder Artist", "Folder Album"},
+  };
+  std::vector<std::string> paths;
+  for (const Made& m : made) {
+    paths.push_back(album + "/" + m.name);
+    const std::string command = "ffmpeg -v error -y -i '" + tone_ + "' " + m.encode + " '" + paths.back() + "'";
+    ASSERT_EQ(RunTool(command).status, 0) << command;
+  }
+  JukeboxWalk walk = {};
+  ASSERT_EQ(DropOnJukebox(paths, 0, &walk), noErr);
+  ASSERT_EQ(JukeboxEntryCount(), 3);
+  const auto entryOf = [&](const std::string& path) {
+    for (int32_t i = 0; i < JukeboxEntryCount(); ++i)
+      if (SpecPath(&gJukeboxEntries[size_t(i)].file) == path) return i;
+    ADD_FAILURE() << path << " not listed";
+    return 0;
+  };
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const JukeboxEntry& entry = gJukeboxEntries[size_t(entryOf(paths[i]))];
+    EXPECT_EQ(Text(entry.title), made[i].title) << paths[i];
+    EXPECT_EQ(Text(entry.artist), made[i].artist) << paths[i];
+    EXPECT_EQ(Text(entry.album), made[i].album) << paths[i];
+    // The bit rate the sound stream states, as the other reader finds it.
+    const std::string stated = Trimmed(RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate "
+                                               "-of default=noprint_wrappers=1:nokey=1 '" + paths[i] + "'").text);
+    const int32_t kbps = stated.empty() || stated == "N/A" ? 0 : int32_t(std::lround(std::stod(stated) / 1000));
+    EXPECT_EQ(int32_t(entry.bitRate), kbps) << paths[i];
+  }
+  EXPECT_GT(int32_t(gJukeboxEntries[size_t(entryOf(paths[0]))].bitRate), 0);
+  // Get Info reads the same rate.
+  JukeboxFileFacts fileFacts;
+  ASSERT_EQ(ReadJukeboxFileFacts(gJukeboxEntries[size_t(entryOf(paths[0]))], &fileFacts), noErr);
+  EXPECT_EQ(fileFacts.bitRate, int32_t(gJukeboxEntries[size_t(entryOf(paths[0]))].bitRate));
+
+  // An edited title goes into the file; what else it holds stays, the
+  // sound sample for sample.
+  const std::string m4a = paths[0], opus = paths[1];
+  const std::string soundBefore = RunTool("ffmpeg -v error -i '" + m4a + "' -f s16le - | md5sum").text;
+  const std::string newTitle = "Renamed & \"Quoted\" ü";
+  ASSERT_EQ(chmod(m4a.c_str(), 0640), 0);
+  ASSERT_EQ(EditJukeboxEntryField(entryOf(m4a), kJukeboxColumnTitle, newTitle), noErr);
+  struct stat facts = {};
+  ASSERT_EQ(stat(m4a.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_mode & 07777, 0640u);
+  EXPECT_EQ(ProbeMediaText(m4a, "title"), newTitle);
+  EXPECT_EQ(ProbeMediaText(m4a, "artist"), "M4A Artist");
+  EXPECT_EQ(ProbeMediaText(m4a, "album"), "Record");
+  EXPECT_EQ(RunTool("ffmpeg -v error -i '" + m4a + "' -f s16le - | md5sum").text, soundBefore);
+  // Only the title goes into such a file: another field changes the list
+  // alone, and the file is not written again.
+  // (A file written again is a new file: another inode.)
+  const ino_t writtenOnce = facts.st_ino;
+  ASSERT_EQ(EditJukeboxEntryField(entryOf(m4a), kJukeboxColumnArtist, "Listed Artist"), noErr);
+  EXPECT_EQ(Text(gJukeboxEntries[size_t(entryOf(m4a))].artist), "Listed Artist");
+  ASSERT_EQ(stat(m4a.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_ino, writtenOnce);
+  ASSERT_EQ(EditJukeboxEntryField(entryOf(opus), kJukeboxColumnTitle, "Opus Renamed"), noErr);
+  EXPECT_EQ(ProbeMediaText(opus, "title"), "Opus Renamed");
+  EXPECT_EQ(ProbeMediaText(opus, "artist"), "Opus Artist");
+
+  // A copy that cannot be written whole, or a file that is no media file,
+  // leaves the file byte for byte and the entry its old text.
+  const std::string bytesBefore = ReadFileBytes(m4a);
+  {
+    const FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Set());
+    EXPECT_NE(EditJukeboxEntryField(entryOf(m4a), kJukeboxColumnTitle, "Never Written"), noErr);
+  }
+  EXPECT_EQ(ReadFileBytes(m4a), bytesBefore);
+  EXPECT_EQ(Text(gJukeboxEntries[size_t(entryOf(m4a))].title), newTitle);
+  ASSERT_EQ(RunTool("printf 'no movie at all' > '" + m4a + "'").status, 0);
+  EXPECT_NE(EditJukeboxEntryField(entryOf(m4a), kJukeboxColumnTitle, "Never Written"), noErr);
+  EXPECT_EQ(ReadFileBytes(m4a), "no movie at all");
+  EXPECT_EQ(Text(gJukeboxEntries[size_t(entryOf(m4a))].title), newTitle);
+  EXPECT_EQ(RunTool("ls -A '" + album + "'").text, "placeholder.m4a\ntagged.m4a\nvoice.opus\n");
 }
 
 // An MPEG-1 Layer III frame header, 44100 Hz, stereo, at the bit-rate index.

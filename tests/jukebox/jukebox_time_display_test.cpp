@@ -2,6 +2,7 @@
 // plays: the totals and the remaining time as its modes show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,37 @@ TEST_F(JukeboxTimeDisplay, TotalsAndRemainingTimeByPosition) {
     gJukeboxPosition = c.position;
     EXPECT_EQ(GetJukeboxTimeText(c.mode), c.text) << "position " << c.position << ", mode " << c.mode;
   }
+}
+
+TEST_F(JukeboxTimeDisplay, ARemoteDisplayGetsTheTitlePositionOrTimeOfAPositionOrTheCurrentOne) {
+  // The play order reversed, so that a position and its entry differ.
+  std::reverse(gJukeboxOrder.begin(), gJukeboxOrder.begin() + gJukeboxVisibleCount);
+  gJukeboxTimeMode = kJukeboxTimeTotal;
+  gJukeboxPosition = 1;
+  const std::string total = Hms(kLengths[0] + kLengths[1] + kLengths[2]);
+  struct Case {
+    int32_t kind, position;
+    bool shown;
+    std::string text;
+  };
+  const Case cases[] = {
+      {kJukeboxDisplayTitle, 0, true, "song2.wav"},
+      {kJukeboxDisplayTitle, -1, true, "song1.wav"},
+      {kJukeboxDisplayPosition, 2, true, "3 of 3"},
+      {kJukeboxDisplayPosition, -1, true, "2 of 3"},
+      {kJukeboxDisplayTime, -1, true, total},
+      {kJukeboxDisplayTitle, 3, false, ""},
+      {kJukeboxDisplayTime, 3, false, ""},
+      {3, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = "left over";
+    EXPECT_EQ(GetJukeboxDisplayText(c.kind, c.position, &text), c.shown) << c.kind << " at " << c.position;
+    EXPECT_EQ(text, c.text) << c.kind << " at " << c.position;
+  }
+  gJukeboxPosition = kJukeboxNoPosition;
+  std::string text;
+  EXPECT_FALSE(GetJukeboxDisplayText(kJukeboxDisplayTitle, -1, &text));
 }
 
 TEST_F(JukeboxTimeDisplay, AHiddenEntryCountsNowhere) {

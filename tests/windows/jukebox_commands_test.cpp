@@ -34,7 +34,7 @@ class JukeboxCommands : public ::testing::Test {
     gJukeboxShuffle = false;
     gJukeboxSortColumn = kJukeboxColumnNone;
     folder_ = MakeTestFolder("jukebox_commands");
-    SetJukeboxInsertionMark(-2);
+    SetJukeboxInsertMark(-2);
   }
   void TearDown() override {
     StopJukeboxPlayers(kJukeboxAllPlayers);
@@ -89,16 +89,16 @@ TEST_F(JukeboxCommands, DropsGoToTheInsertionMarkInTheirOrderAndOwnEntriesMove) 
   Drop({a, b});
   EXPECT_EQ(Titles(), (std::vector<std::string>{"alpha", "bravo"}));
   // A mark between them: both new files land there, in the dropped order.
-  SetJukeboxInsertionMark(1);
+  SetJukeboxInsertMark(1);
   Drop({c, d});
   EXPECT_EQ(Titles(), (std::vector<std::string>{"alpha", "charlie", "delta", "bravo"}));
   // The jukebox's own entry dragged to the top moves; nothing is added.
-  SetJukeboxInsertionMark(0);
+  SetJukeboxInsertMark(0);
   Drop({b}, true);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"bravo", "alpha", "charlie", "delta"}));
   EXPECT_EQ(JukeboxEntryCount(), 4);
   // The drag left: the mark goes, and a drop adds at the end.
-  SetJukeboxInsertionMark(-2);
+  SetJukeboxInsertMark(-2);
   Drop({a});
   EXPECT_EQ(JukeboxEntryCount(), 5);
   EXPECT_EQ(Titles().back(), "alpha");
