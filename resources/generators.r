@@ -113,17 +113,17 @@ resource 'SCA\xA9' 27 "Minor 7 Chord" { hex "04030403020000000000000000000000000
 # The generator's preferences: a tab control over three pages (General,
 # Lead Generator 1, Lead Generator 2), each page a child dialog of its own.
 resource 'KDLG' 131 "Ultra Cadrille Preferences" {
-  bounds 0 0 376 400
+  bounds 0 0 470 400
   title "Ultra Cadrille\xE2\x84\xA2 Preferences"
-  item 51 user rect 8 8 336 392
-  item 100 button rect 344 8 366 68 "Help"
-  item 2 button rect 344 236 366 312 "Cancel"
-  item 1 button rect 344 316 366 392 "OK" default
+  item 51 user rect 8 8 430 392
+  item 100 button rect 438 8 460 68 "Help"
+  item 2 button rect 438 236 460 312 "Cancel"
+  item 1 button rect 438 316 460 392 "OK" default
 }
 
 # The General page. The sliders take the places of the user items.
 resource 'KDLG' 134 "General" {
-  bounds 0 0 296 376
+  bounds 0 0 390 376
   item 20 static rect 3 8 21 368 "Pattern / Phrase / Lead Generator"
   item 21 static rect 25 8 43 130 "Variability"
   item 22 static rect 25 132 43 168 "High"
@@ -155,6 +155,10 @@ resource 'KDLG' 134 "General" {
   item 42 static rect 249 8 267 208 "Reduce Velocities Above:"
   item 78 edit rect 248 210 268 260 ""
   item 41 static rect 273 8 291 368 "*Arp 1 does not produce chords"
+  item 43 static rect 297 8 315 168 "User Pattern:"
+  item 10 combo rect 296 170 496 300 ""
+  item 44 static rect 321 8 339 168 "Try to use only:"
+  item 3 list rect 320 170 386 300 multiple
 }
 
 # Lead Generator 1: the lead generator's switches.
@@ -181,3 +185,10 @@ resource 'KDLG' 135 "Lead Generator 2" {
 
 # The Duration Variability choices.
 resource 'STR#' 1340 "DurationVariability" { "Never", "Some", "Always" }
+# The note lengths of the generator, longest first, as "User Pattern:" and
+# "Try to use only:" list them.
+resource 'STR#' 1341 "NoteLengths" {
+  "Whole", "Dotted Half", "Whole Triplet", "Half", "Dotted Quarter", "Half Triplet", "Quarter",
+  "Dotted Eighth", "Quarter Triplet", "Eighth", "Dotted Sixteenth", "Eighth Triplet", "Sixteenth",
+  "Dotted Thirty-second", "Sixteenth Triplet", "Thirty-second", "Thirty-second Triplet"
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/note_names.h"
 #include "core/number_formatting.h"
@@ -17,6 +18,7 @@
 #include "platform/resource_records.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/dialogs/string_table.h"
 #include "platform/win/manager/message.h"
@@ -35,6 +37,9 @@ const char* const kTabLabels[kGeneratorPreferencesPages] = {"General", "Lead Gen
 constexpr int32_t kNoPage = -1;
 constexpr int16_t kDurationChoices = 1340;
 constexpr int32_t kDurationChoiceCount = 3;
+// The note lengths' names, longest first.
+constexpr int16_t kNoteLengthNames = 1341;
+constexpr uint32_t kEveryLength = (1u << kGeneratorLengthCount) - 1;
 constexpr int32_t kMostSlots = kGeneratorMaxSlots;
 constexpr int32_t kMostDensity = 150;
 constexpr int32_t kMostPercent = 100;
@@ -97,6 +102,17 @@ void FillGeneral(HWND page) {
   ShowNote(page, kGenPrefInsertLow, s.insertLow);
   ShowNote(page, kGenPrefInsertHigh, s.insertHigh);
   ShowNote(page, kGenPrefReduceAbove, s.reduceAbovePitch == 0 ? kMidiTop : s.reduceAbovePitch);
+  // No length allowed reads as all of them.
+  const uint32_t allowed = (s.allowedLengths & kEveryLength) == 0 ? kEveryLength : s.allowedLengths;
+  for (int32_t i = 0; i < kGeneratorLengthCount; ++i) {
+    Str255 text{};
+    TbStringListGet(text, kNoteLengthNames, int16_t(i + 1));
+    const std::string name = StringFromPascal(text);
+    AddComboText(page, kGenPrefUserPattern, name.c_str());
+    SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_ADDSTRING, 0, LPARAM(name.c_str()));
+    SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_SETSEL, WPARAM((allowed >> i) & 1u), LPARAM(i));
+  }
+  SetDialogPopupIndex(page, kGenPrefUserPattern, std::min<int32_t>(s.userPatternLength, kGeneratorLengthCount - 1));
 }
 
 void StoreGeneral(HWND page) {
@@ -115,6 +131,14 @@ void StoreGeneral(HWND page) {
   s.insertHigh = ReadNote(page, kGenPrefInsertHigh);
   const uint8_t above = ReadNote(page, kGenPrefReduceAbove);
   s.reduceAbovePitch = above > kHighestReducedPitch ? 0 : above;
+  s.userPatternLength =
+      uint16_t(std::clamp(GetDialogPopupIndex(page, kGenPrefUserPattern), 0, kGeneratorLengthCount - 1));
+  // None chosen is stored as 0, which the generator reads as all.
+  uint32_t allowed = 0;
+  for (int32_t i = 0; i < kGeneratorLengthCount; ++i) {
+    if (SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_GETSEL, WPARAM(i), 0) > 0) allowed |= 1u << i;
+  }
+  s.allowedLengths = allowed;
 }
 
 void FillLead1(HWND page) {

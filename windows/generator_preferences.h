@@ -15,9 +15,11 @@ constexpr int16_t kGeneratorGeneralPage = 134, kGeneratorLead1Page = 133, kGener
 // The pages' items, by their numbers in the page templates.
 enum GeneratorPreferencesItem : int16_t {
   // General
+  kGenPrefAllowedLengths = 3,  // "Try to use only:", a list of the note lengths
   kGenPrefDensityFrom = 4,
   kGenPrefDensityTo = 5,
   kGenPrefVariability = 6,  // slider 0..5: slots per part - 1
+  kGenPrefUserPattern = 10,  // "User Pattern:", a note length
   kGenPrefDurationVariability = 16,
   kGenPrefChordProbability = 18,
   kGenPrefLayerRatio = 32,

@@ -42,6 +42,7 @@
 #include "platform/memory.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
@@ -815,6 +816,49 @@ TEST_F(GeneratorPreferencesTest, OkStoresEveryPagesFieldsAndMarksThePreset) {
   EXPECT_EQ(StoredByte(gCurrentTrack, 26), 45);
   EXPECT_EQ(StoredByte(gCurrentTrack, 143), 70);
   EXPECT_EQ(Text(kGenPresets).substr(0, 1), "*");
+}
+
+// "User Pattern:" chooses the note length the User Pat algorithm plays;
+// "Try to use only:" the lengths the generator may pick, all of them shown
+// chosen while the record allows all (0), and none chosen stored as 0.
+TEST_F(GeneratorPreferencesTest, TheNoteLengthFieldsChooseTheUserPatternAndTheAllowedLengths) {
+  static constexpr int32_t kDottedQuarter = 4, kQuarterLength = 6, kEighthLength = 9, kLengths = 17;
+  struct Case {
+    uint32_t before;
+    std::vector<int32_t> chosen;
+    uint32_t stored;
+  };
+  const Case cases[] = {
+      {0, {kQuarterLength, kEighthLength}, (1u << kQuarterLength) | (1u << kEighthLength)},
+      {1u << kEighthLength, {}, 0},
+      {(1u << kQuarterLength) | (1u << 16), {kDottedQuarter, 16}, (1u << kDottedQuarter) | (1u << 16)},
+  };
+  ASSERT_NE(MakeShown(), 0u);
+  for (const Case& c : cases) {
+    gGeneratorSettings.userPatternLength = kDottedQuarter;
+    gGeneratorSettings.allowedLengths = c.before;
+    AnswerLiveDialog(kGeneratorPreferencesTemplate, [&c](HWND dialog) {
+      const HWND page = PreferencesPage(dialog);
+      EXPECT_EQ(GetDialogPopupIndex(page, kGenPrefUserPattern), kDottedQuarter);
+      char name[64] = {};
+      SendDlgItemMessage(page, kGenPrefUserPattern, CB_GETLBTEXT, WPARAM(kEighthLength), LPARAM(name));
+      EXPECT_STREQ(name, "Eighth");
+      EXPECT_EQ(SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_GETCOUNT, 0, 0), kLengths);
+      for (int32_t i = 0; i < kLengths; ++i) {
+        const bool shown = c.before == 0 || ((c.before >> i) & 1u) != 0;
+        EXPECT_EQ(SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_GETSEL, WPARAM(i), 0) > 0, shown) << i;
+        SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_SETSEL, 0, LPARAM(i));
+      }
+      for (const int32_t i : c.chosen) SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_SETSEL, 1, LPARAM(i));
+      SetDialogPopupIndex(page, kGenPrefUserPattern, kEighthLength);
+      return int32_t(IDOK);
+    });
+    Click(kGenPreferences);
+    EXPECT_EQ(int32_t(gGeneratorSettings.userPatternLength), kEighthLength);
+    EXPECT_EQ(uint32_t(gGeneratorSettings.allowedLengths), c.stored);
+    // In the track's own settings too (the mask's first byte).
+    EXPECT_EQ(StoredByte(gCurrentTrack, 16 + 1), kEighthLength) << "big-endian";
+  }
 }
 
 // Cancel puts every byte back, whatever the pages left stored on the way.
