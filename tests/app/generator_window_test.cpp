@@ -180,7 +180,7 @@ class GeneratorWindowTest : public MenuFixtureOver<SectionFixture> {
   }
   HWND MakeShown() {
     OSErr status = -1;
-    const HWND dialog = MakeGeneratorWindow(&status);
+    const HWND dialog = CreateGeneratorWindow(&status);
     EXPECT_EQ(status, noErr);
     EXPECT_TRUE(DispatchMenuCommandId(kGeneratorMenuItem));
     Pump();
@@ -508,7 +508,7 @@ TEST_F(GeneratorWindowTest, AStripsTipNamesItsSlotsAlgorithmsAndWhatADrumBeatAdd
     state.slots[5][1].algorithm = c.second;
     state.slots[5][1].flags = 0;
     for (int32_t s = 2; s < kGeneratorMaxSlots; ++s) state.slots[5][s].algorithm = kNoAlgorithm;
-    EXPECT_EQ(PartStripTooltip(state, 5), c.expected);
+    EXPECT_EQ(GeneratorWindowTooltip(state, 5), c.expected);
     NMTTDISPINFO info{};
     info.hdr.idFrom = uintptr_t(Item(kGenFirstStrip + 5));
     info.hdr.code = TTN_GETDISPINFO;
