@@ -36,6 +36,18 @@
 AccentPattern gAccentPattern;
 ChordPositionTable gChordPositions;
 
+bool HasNoteInRange(int32_t a, int32_t b) {
+  const EventBlock block = CurrentTrackEventBlock();
+  uint8_t* at = block.start;
+  // The list is in time order: the walk ends at the range's end.
+  for (const TrackEvent* e = StepBlockEvent(block, &at); e != nullptr && e->time < b; e = StepBlockEvent(block, &at)) {
+    if (e->time >= a && (e->status & 0xF0) == kEventKindNote) return true;
+  }
+  return false;
+}
+
+bool HasNoteInSelection() { return HasNoteInRange(gSelectionStartTick, gSelectionEndTick); }
+
 namespace {
 
 constexpr int32_t kMidiTop = 127;
