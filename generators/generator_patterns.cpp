@@ -19,6 +19,7 @@
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/conductor_bars.h"
+#include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
@@ -879,8 +880,9 @@ bool GenerateDrumBeat(int32_t first, int32_t second, int32_t third, int32_t dens
 }  // namespace
 
 bool DrumPatternPart(int32_t first, int32_t second, int32_t third, bool velocityOnly, int32_t humanize) {
-  // STAND-IN(generators): a drum track without a drum set does not yet get
-  // the drum names of its output; it has no rows to play.
+  // A drum track without a kit first gets the drum names of its output
+  // (the rows its notes need); without any stored kit it has no rows.
+  if (gCurrentTrack->drumSet == 0) ApplyDrumNamesForOutput(gCurrentTrack, nullptr);
   if (gCurrentTrack->drumSet == 0 || TbHandleSize(gCurrentTrack->drumSet) < int32_t(sizeof(DrumSet))) return false;
   const int32_t h = RandomBelow(uint16_t(std::max(0, humanize) + 1));
   auto* set = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));

@@ -13,6 +13,7 @@
 #include "commands/event_walk.h"
 #include "core/arithmetic.h"
 #include "core/random.h"
+#include "core/stored_records.h"
 #include "generators/generator_arpeggiators.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_transforms.h"
@@ -32,8 +33,11 @@
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "platform/resources.h"
 #include "tests/model/section_fixture.h"
+#include "tests/model/stored_drum_sets.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
 #include "tests/support/track_lists.h"
 #include "ui/toolkit/key_map.h"
 
@@ -973,11 +977,36 @@ TEST_F(DrumPatterns, VelocityOnlyGroovesEachRowAndKeepsTheNotesWhereTheyAre) {
   }
 }
 
+// With no kit stored in the preferences there is none to give the track.
 TEST_F(DrumPatterns, ADrumTrackWithoutAKitIsLeftAsItIs) {
   GiveBeat({36, 38});
   const std::vector<GenNote> before = Notes();
   EXPECT_FALSE(PatternEighths());
   EXPECT_EQ(Notes(), before);
+}
+
+// A drum track without a kit first gets the one its output's drum names
+// give (here the preferences' only stored kit), with a row for each pitch
+// its notes play, and the pattern plays those rows.
+TEST_F(DrumPatterns, ADrumTrackWithoutAKitFirstGetsTheDrumNamesOfItsOutput) {
+  const std::string prefs = MakeTestFolder("generator_drum_names") + "/prefs.rsrc";
+  const ResFileRef savedPrefs = gPrefsResFile;
+  gPrefsResFile = CreateResourceFile(prefs);
+  ASSERT_GE(gPrefsResFile, 0);
+  AddStoredDrumSet(kFirstFactoryDrumSetId, "Default Drums", StoredDrumSetOf({}));
+  TbResourceFileUpdate(gPrefsResFile);
+  GiveBeat({36, 38});
+  const bool made = PatternEighths();
+  TbResourceFileClose(gPrefsResFile);
+  gPrefsResFile = savedPrefs;
+  ASSERT_TRUE(made);
+  ASSERT_NE(gCurrentTrack->drumSet, 0u);
+  std::vector<int32_t> rows;
+  for (int32_t row = 1; row <= Kit()->rowCount; ++row) rows.push_back(Kit()->rowToPitch[row] & 0x7F);
+  EXPECT_EQ(rows, (std::vector<int32_t>{36, 38}));
+  const std::vector<GenNote> notes = Notes();
+  ASSERT_FALSE(notes.empty());
+  for (const GenNote& n : notes) EXPECT_TRUE(n.pitch == 36 || n.pitch == 38) << n;
 }
 
 TEST_F(DrumPatterns, ABeatOnAKitWithoutNamesPlaysTheDefaultVoicesKickAndSnareOnTheBeatsAndACymbalOnEachEighth) {
