@@ -169,6 +169,16 @@ resource 'KDLG' 133 "Lead Generator 1" {
   item 57 checkbox rect 50 8 68 240 "Prefer chord root note"
   item 55 checkbox rect 72 8 90 240 "Predominant scales"
   item 101 checkbox rect 94 8 112 240 "Extend Into Rests"
+  item 71 combo rect 122 8 252 160 ""
+  item 11 static rect 149 8 167 100 "Amount:"
+  item 41 edit rect 148 104 168 144 ""
+  item 12 static rect 149 148 167 164 "%"
+  item 13 static rect 173 8 191 100 "Range:"
+  item 58 edit rect 172 104 192 144 ""
+  item 14 static rect 173 148 191 166 "to"
+  item 59 edit rect 172 170 192 210 ""
+  item 15 static rect 197 8 215 100 "Mod Type"
+  item 70 combo rect 196 104 326 224 ""
 }
 
 # Lead Generator 2: how often a phrase repeats and where full chords go.
@@ -185,6 +195,12 @@ resource 'KDLG' 135 "Lead Generator 2" {
 
 # The Duration Variability choices.
 resource 'STR#' 1340 "DurationVariability" { "Never", "Some", "Always" }
+# The lead generator's controller pages and their modulation types.
+resource 'STR#' 1342 "ControllerPages" {
+  "Mod Wheel", "AfterTouch", "Breath", "Volume", "Pan", "Expression", "User Controller 1", "User Controller 2"
+}
+resource 'STR#' 1343 "ModTypes" { "Vibrato", "Filter", "Smart Filter", "Pattern Bypass", "Pattern Value", "Swell" }
+
 # The note lengths of the generator, longest first, as "User Pattern:" and
 # "Try to use only:" list them.
 resource 'STR#' 1341 "NoteLengths" {

@@ -40,6 +40,11 @@ constexpr int32_t kDurationChoiceCount = 3;
 // The note lengths' names, longest first.
 constexpr int16_t kNoteLengthNames = 1341;
 constexpr uint32_t kEveryLength = (1u << kGeneratorLengthCount) - 1;
+// The lead generator's controller pages and the modulation types.
+constexpr int16_t kControllerPageNames = 1342, kModTypeNames = 1343;
+constexpr int32_t kModTypeCount = 6;
+// The controller page the Lead Generator 1 page shows.
+int32_t gShownControllerPage = 0;
 constexpr int32_t kMostSlots = kGeneratorMaxSlots;
 constexpr int32_t kMostDensity = 150;
 constexpr int32_t kMostPercent = 100;
@@ -141,7 +146,38 @@ void StoreGeneral(HWND page) {
   s.allowedLengths = allowed;
 }
 
+void AddStringListToCombo(HWND page, int32_t item, int16_t list, int32_t count) {
+  for (int32_t i = 1; i <= count; ++i) {
+    Str255 text{};
+    TbStringListGet(text, list, int16_t(i));
+    AddComboText(page, item, StringFromPascal(text).c_str());
+  }
+}
+
+void ShowControllerPage(HWND page) {
+  const GeneratorSettings& s = gGeneratorSettings;
+  const int32_t p = gShownControllerPage;
+  SetDlgItemInt(page, kGenPrefControllerAmount, std::min<uint32_t>(s.controllerPercent[p], kMostPercent), false);
+  SetDlgItemInt(page, kGenPrefControllerLow, std::min<uint32_t>(s.controllerLow[p], kMidiTop), false);
+  SetDlgItemInt(page, kGenPrefControllerHigh, std::min<uint32_t>(s.controllerHigh[p], kMidiTop), false);
+  SetDialogPopupIndex(page, kGenPrefModType, std::min<int32_t>(s.controllerKind[p], kModTypeCount - 1));
+}
+
+void StoreControllerPage(HWND page) {
+  GeneratorSettings& s = gGeneratorSettings;
+  const int32_t p = gShownControllerPage;
+  s.controllerPercent[p] = uint8_t(ReadClamped(page, kGenPrefControllerAmount, 0, kMostPercent));
+  s.controllerLow[p] = uint8_t(ReadClamped(page, kGenPrefControllerLow, 0, kMidiTop));
+  s.controllerHigh[p] = uint8_t(ReadClamped(page, kGenPrefControllerHigh, 0, kMidiTop));
+  s.controllerKind[p] = uint8_t(std::clamp(GetDialogPopupIndex(page, kGenPrefModType), 0, kModTypeCount - 1));
+}
+
 void FillLead1(HWND page) {
+  gShownControllerPage = 0;
+  AddStringListToCombo(page, kGenPrefControllerPage, kControllerPageNames, kControllerPages);
+  AddStringListToCombo(page, kGenPrefModType, kModTypeNames, kModTypeCount);
+  SetDialogPopupIndex(page, kGenPrefControllerPage, 0);
+  ShowControllerPage(page);
   const uint8_t flags = gGeneratorSettings.flags41;
   SetDialogCheck(page, kGenPrefPreferSevenths, (flags & kPreferSeventhsBit) != 0);
   SetDialogCheck(page, kGenPrefPreferRoot, (flags & kPreferRootBit) != 0);
@@ -152,6 +188,7 @@ void FillLead1(HWND page) {
 void SetBit(uint8_t* byte, uint8_t bit, bool on) { *byte = on ? uint8_t(*byte | bit) : uint8_t(*byte & ~bit); }
 
 void StoreLead1(HWND page) {
+  StoreControllerPage(page);
   uint8_t& flags = gGeneratorSettings.flags41;
   SetBit(&flags, kPreferSeventhsBit, GetDialogCheck(page, kGenPrefPreferSevenths) != 0);
   SetBit(&flags, kPreferRootBit, GetDialogCheck(page, kGenPrefPreferRoot) != 0);
@@ -186,7 +223,17 @@ void StorePage(HWND page, int32_t index) {
 
 PreferencesState* StateOf(const DialogContext* context) { return static_cast<PreferencesState*>(context->data); }
 
-intptr_t GeneratorPreferencesPage(HWND, UINT, WPARAM, LPARAM) { return 0; }
+// A controller page chosen: the fields of the page shown are stored, the
+// chosen page's shown.
+intptr_t GeneratorPreferencesPage(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_COMMAND || LOWORD(wParam) != kGenPrefControllerPage || HIWORD(wParam) != CBN_SELCHANGE) return 0;
+  const int32_t chosen = GetDialogPopupIndex(page, kGenPrefControllerPage);
+  if (chosen < 0 || chosen >= kControllerPages || chosen == gShownControllerPage) return 1;
+  StoreControllerPage(page);
+  gShownControllerPage = chosen;
+  ShowControllerPage(page);
+  return 1;
+}
 
 // The chosen tab's page in place of the one shown, which stores its
 // fields first; closing, only the store.

@@ -30,6 +30,11 @@ enum GeneratorPreferencesItem : int16_t {
   kGenPrefVelocityHigh = 75,
   kGenPrefReduceAbove = 78,
   // Lead Generator 1
+  kGenPrefControllerAmount = 41,  // the controller page's percentage
+  kGenPrefControllerLow = 58,
+  kGenPrefControllerHigh = 59,
+  kGenPrefModType = 70,           // the controller page's modulation type
+  kGenPrefControllerPage = 71,    // which controller page the fields show
   kGenPrefPreferSevenths = 47,
   kGenPrefPredominantScales = 55,
   kGenPrefPreferRoot = 57,

@@ -861,6 +861,55 @@ TEST_F(GeneratorPreferencesTest, TheNoteLengthFieldsChooseTheUserPatternAndTheAl
   }
 }
 
+// The lead generator's controller pages: the popup chooses the page whose
+// percentage, range and modulation type the fields show; leaving a page
+// (for another, or at OK) stores its fields, clamped.
+TEST_F(GeneratorPreferencesTest, TheControllerPopupShowsAndStoresEachPagesFields) {
+  static constexpr int32_t kExpression = 5;
+  ASSERT_NE(MakeShown(), 0u);
+  GeneratorSettings& s = gGeneratorSettings;
+  for (int32_t p = 0; p < 8; ++p) {
+    s.controllerPercent[p] = uint8_t(10 + p);
+    s.controllerLow[p] = uint8_t(p);
+    s.controllerHigh[p] = uint8_t(120 - p);
+    s.controllerKind[p] = uint8_t(p % 6);
+  }
+  AnswerLiveDialog(kGeneratorPreferencesTemplate, [](HWND dialog) {
+    const HWND page = ShowPreferencesTab(dialog, 1);
+    char name[64] = {};
+    SendDlgItemMessage(page, kGenPrefControllerPage, CB_GETLBTEXT, WPARAM(kExpression), LPARAM(name));
+    EXPECT_STREQ(name, "Expression");
+    SendDlgItemMessage(page, kGenPrefModType, CB_GETLBTEXT, 5, LPARAM(name));
+    EXPECT_STREQ(name, "Swell");
+    EXPECT_EQ(GetDialogPopupIndex(page, kGenPrefControllerPage), 0);
+    EXPECT_EQ(FieldText(page, kGenPrefControllerAmount), "10");
+    EXPECT_EQ(FieldText(page, kGenPrefControllerHigh), "120");
+    SetDlgItemText(page, kGenPrefControllerAmount, "70");
+    SetDlgItemText(page, kGenPrefControllerLow, "12");
+    SetDialogPopupIndex(page, kGenPrefModType, 4);
+    SetDialogPopupIndex(page, kGenPrefControllerPage, kExpression);
+    SendMessage(page, WM_COMMAND, MAKEWPARAM(kGenPrefControllerPage, CBN_SELCHANGE), 0);
+    EXPECT_EQ(FieldText(page, kGenPrefControllerAmount), "15");
+    EXPECT_EQ(FieldText(page, kGenPrefControllerLow), "5");
+    EXPECT_EQ(GetDialogPopupIndex(page, kGenPrefModType), kExpression);
+    SetDlgItemText(page, kGenPrefControllerAmount, "250");
+    SetDlgItemText(page, kGenPrefControllerHigh, "99");
+    return int32_t(IDOK);
+  });
+  Click(kGenPreferences);
+  EXPECT_EQ(int32_t(s.controllerPercent[0]), 70);
+  EXPECT_EQ(int32_t(s.controllerLow[0]), 12);
+  EXPECT_EQ(int32_t(s.controllerHigh[0]), 120);
+  EXPECT_EQ(int32_t(s.controllerKind[0]), 4);
+  EXPECT_EQ(int32_t(s.controllerPercent[kExpression]), 100) << "clamped";
+  EXPECT_EQ(int32_t(s.controllerHigh[kExpression]), 99);
+  EXPECT_EQ(int32_t(s.controllerKind[kExpression]), kExpression);
+  EXPECT_EQ(int32_t(s.controllerPercent[1]), 11) << "a page not shown is kept";
+  // In the track's own settings too.
+  EXPECT_EQ(StoredByte(gCurrentTrack, 97), 70);
+  EXPECT_EQ(StoredByte(gCurrentTrack, 97 + kExpression), 100);
+}
+
 // Cancel puts every byte back, whatever the pages left stored on the way.
 TEST_F(GeneratorPreferencesTest, CancelPutsTheSettingsBackByteForByte) {
   ASSERT_NE(MakeShown(), 0u);
