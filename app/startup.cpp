@@ -417,7 +417,7 @@ void StartUpUserInterface() {
   // window exists.
   MakeHiddenFloatingWindow("Keyboard", MakeKeyboardWindow);
   MakeHiddenFloatingWindow("Record Loop", CreateRecordLoopWindow);
-  MakeHiddenFloatingWindow("generator", MakeGeneratorWindow);
+  MakeHiddenFloatingWindow("generator", CreateGeneratorWindow);
   MakeHiddenFloatingWindow("Jukebox", CreateJukeboxWindow);
   const bool schemeStored = LoadColorSchemeAtStartUp();
   ShowSplash();

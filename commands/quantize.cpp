@@ -227,16 +227,6 @@ void ApplyGrooveAmounts(const QuantizeSettings& s, NoteEvent* note, int32_t aver
   }
 }
 
-bool QuantizeToTrackGroove(const QuantizeSettings& s) {
-  const Track* grooveTrack = GetTrackByNumber(s.grooveTrack);
-  if (grooveTrack == nullptr || grooveTrack->eventList == 0) return false;
-  const std::vector<GrooveNote> groove = CollectGrooveNotes(grooveTrack->eventList);
-  const bool loop = (grooveTrack->playFlags & kTrackLoops) != 0;
-  QuantizeSettings moving = s;
-  moving.move = 1;
-  return GrooveQuantize(moving, loop, groove, TrackEndTickOf(grooveTrack), 0) == 0;
-}
-
 // The groove's resource: the preferences file's own first, then the rest of
 // the chain. Damage is reported naming the preferences file when the groove
 // is its (the program's own grooves are built with it).
@@ -433,6 +423,16 @@ int32_t GrooveQuantize(const QuantizeSettings& s, bool loop, const std::vector<G
   }
   FinishQuantizedTrack(latestEnd);
   return 0;
+}
+
+bool QuantizeToTrackGroove(const QuantizeSettings& s) {
+  const Track* grooveTrack = GetTrackByNumber(s.grooveTrack);
+  if (grooveTrack == nullptr || grooveTrack->eventList == 0) return false;
+  const std::vector<GrooveNote> groove = CollectGrooveNotes(grooveTrack->eventList);
+  const bool loop = (grooveTrack->playFlags & kTrackLoops) != 0;
+  QuantizeSettings moving = s;
+  moving.move = 1;
+  return GrooveQuantize(moving, loop, groove, TrackEndTickOf(grooveTrack), 0) == 0;
 }
 
 bool QuantizeTrack(QuantizeSettings* s) {

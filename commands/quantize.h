@@ -92,6 +92,10 @@ void RescaleGrooveSection(LibraryGroove* groove, int32_t clocksPerQuarter);
 // (velocity 0, flagged). 1 when the groove holds no note, else 0.
 int32_t GrooveQuantize(const QuantizeSettings& settings, bool loop, const std::vector<GrooveNote>& groove,
                        int32_t grooveLength, int32_t window);
+// The current track's accepted events moved onto the notes of the track
+// numbered settings.grooveTrack (looping when that track loops), times
+// included. False when there is no such track or it holds no note.
+bool QuantizeToTrackGroove(const QuantizeSettings& settings);
 // The whole run for the current track, inside the caller's undo step: false
 // when a groove gave nothing to quantize to (the message shows).
 bool QuantizeTrack(QuantizeSettings* settings);

@@ -58,3 +58,12 @@ int32_t RandomBetween(int32_t a, int32_t b) {
   uint16_t width = uint16_t(uint64_t(int64_t(high) - low + 1));
   return low + RandomBelow(width);
 }
+
+int16_t CountSetBits(int16_t bitCount, uint64_t value) {
+  if (bitCount > 0 && bitCount < 64) value &= (uint64_t(1) << bitCount) - 1;
+  // Zero low bytes are passed over at once.
+  while (value != 0 && (value & 0xFF) == 0) value >>= 8;
+  int16_t count = 0;
+  for (; value != 0; value &= value - 1) ++count;
+  return count;
+}

@@ -8,7 +8,9 @@
 #include "core/arithmetic.h"
 #include "core/key_signatures.h"
 #include "core/note_names.h"
+#include "generators/chord_scale_tables.h"
 #include "model/midi_bytes.h"
+#include "model/scale_choosers.h"
 
 int16_t gChordVoices = kVoicesAllTones;
 int16_t gChordVoicing = kVoicingAsBuilt;
@@ -16,10 +18,6 @@ ChordNotes gPreviousVoicing;
 
 namespace {
 constexpr int32_t kHighestPitch = 127;
-// STAND-IN(chords): the chord tables of the preferences and the chord
-// chooser come with the chord and scale tables; until then the current
-// chord is the major triad in root position.
-constexpr std::array<int32_t, 3> kMajorTriad{0, 4, 7};
 
 constexpr std::array<int32_t, 8> kOctaveShifts{-24, -12, -12, 0, 0, 12, 12, 24};
 // Repeated shifts that still leave two notes alike give up: a chord of
@@ -119,11 +117,20 @@ void Remember(const std::vector<int32_t>& notes) {
 }  // namespace
 
 int32_t VoiceCurrentChord(int32_t root, uint8_t pitches[kMaxChordNotes]) {
-  int32_t count = 0;
-  for (int32_t interval : kMajorTriad) {
-    const int32_t pitch = root + interval;
-    if (pitch >= 0 && pitch <= kHighestPitch && count < kMaxChordNotes) pitches[count++] = uint8_t(pitch);
+  IntervalTable table{};
+  std::copy(std::begin(gChordChooser.table), std::end(gChordChooser.table), table.begin());
+  // Before the chooser has loaded its table (or with a damaged one) its id
+  // names one of the program's tables, else the triad.
+  if (table[0] == 0 || table[0] > kIntervalTableMaxSteps) {
+    const NamedIntervalTable* entry = FindChordTable(gChordChooser.currentId);
+    if (entry == nullptr) entry = FindChordTable(kChordTriad);
+    table = entry->table;
   }
+  uint8_t voiced[kChordRecordNotes] = {};
+  const int32_t n = VoiceChord(BuildChordNotes(table, std::clamp(root, 0, kHighestPitch)), table[0], 0, kHighestPitch,
+                               voiced);
+  const int32_t count = std::min(n, kMaxChordNotes);
+  std::copy(voiced, voiced + count, pitches);
   return count;
 }
 
@@ -168,6 +175,9 @@ int32_t VoiceChord(const ChordNotes& chord, int32_t chordSteps, int32_t low, int
   int32_t written = 0;
   for (int32_t note : notes) {
     if (written >= keep || written >= kChordRecordNotes) break;
+    // A stack folded back under the top of the range repeats its tones:
+    // each sounds once.
+    if (written > 0 && out[written - 1] == note) continue;
     if (note >= low && note <= high && note >= 0 && note <= kHighestPitch) out[written++] = uint8_t(note);
   }
   return written;

@@ -10,8 +10,8 @@
 
 constexpr int32_t kMaxChordNotes = 12;
 
-// The chord's pitches at root (those within 0..127) into pitches; returns
-// how many.
+// The chord chooser's current chord at root, voiced as VoiceChord voices
+// it within 0..127, into pitches; returns how many.
 int32_t VoiceCurrentChord(int32_t root, uint8_t pitches[kMaxChordNotes]);
 
 // The program's two chord settings. Voices: 1 to 3 keep that many tones,

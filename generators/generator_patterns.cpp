@@ -19,18 +19,35 @@
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/conductor_bars.h"
+#include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
+#include "model/iterators.h"
+#include "model/lane_kinds.h"
 #include "model/markers.h"
 #include "model/resolution.h"
+#include "model/section_flags.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
+#include "model/track_event.h"
 #include "platform/memory.h"
 #include "ui/toolkit/key_map.h"
 
 AccentPattern gAccentPattern;
 ChordPositionTable gChordPositions;
+
+bool HasNoteInRange(int32_t a, int32_t b) {
+  const EventBlock block = CurrentTrackEventBlock();
+  uint8_t* at = block.start;
+  // The list is in time order: the walk ends at the range's end.
+  for (const TrackEvent* e = StepBlockEvent(block, &at); e != nullptr && e->time < b; e = StepBlockEvent(block, &at)) {
+    if (e->time >= a && (e->status & 0xF0) == kEventKindNote) return true;
+  }
+  return false;
+}
+
+bool HasNoteInSelection() { return HasNoteInRange(gSelectionStartTick, gSelectionEndTick); }
 
 namespace {
 
@@ -43,6 +60,10 @@ constexpr int32_t kRepeatedBars = 4, kRepeatedHalf = 2;
 constexpr int32_t kVelocitySources = 6, kWideVelocities = 0, kSelectionVelocities = 5;
 constexpr int32_t kWideLow = 20;
 constexpr int32_t kRhythmTrackPercent = 13;
+// Following a rhythm track: how far velocities go towards its (85 up to
+// 99 percent), and how much less the durations go than the pattern's way.
+constexpr int32_t kRhythmVelocityAmount = 85, kRhythmVelocitySpan = 15;
+constexpr int32_t kRhythmDurationLowering = 30;
 constexpr int32_t kStrengthSpan = 26;
 constexpr int32_t kDurationSpanPerStep = 30;
 constexpr int32_t kGuitarArticulationLow = 60, kGuitarArticulationDraw = 35;
@@ -71,10 +92,43 @@ void SelectionVelocityRange(int32_t* high, int32_t* low, int32_t below, int32_t 
   }
 }
 
-int32_t CountAcceptedNotes() {
+int32_t CountAcceptedEvents() {
   int32_t count = 0;
   ForEachEventInRange([&](TrackEvent*, int32_t) { count += IsAcceptedGeneratorNote() ? 1 : 0; });
   return count;
+}
+
+// The search for a rhythm track: the generated track, and the best
+// candidate so far with its list's size (a candidate must hold more than an
+// empty list).
+struct RhythmTrackSearch {
+  const Track* generated;
+  int32_t number;
+  int32_t bytes;
+};
+
+// A silenced drum track of the section, with events and a kit, not linked
+// to the generator: a groove the user keeps muted for the pattern to
+// follow. The one with the most events wins.
+int32_t CollectRhythmTracks(void* context, Track* track) {
+  auto* search = static_cast<RhythmTrackSearch*>(context);
+  if (track == search->generated || (track->playFlags & kTrackAudible) != 0) return 0;
+  if (!IsDrumLaneKind(track->laneKind) || track->eventList == 0 || track->drumSet == 0) return 0;
+  if (IsGeneratorLinkedTrack(track)) return 0;
+  const int32_t bytes = TbHandleSize(track->eventList);
+  if (bytes > search->bytes) {
+    search->bytes = bytes;
+    search->number = track->number;
+  }
+  return 0;
+}
+
+// The rhythm track's number, or kNoRhythmTrack.
+constexpr int32_t kNoRhythmTrack = -1;
+int32_t FindRhythmTrack() {
+  RhythmTrackSearch search{gCurrentTrack, kNoRhythmTrack, kEventEndRecordSize};
+  ForEachTrackRecord(CollectRhythmTracks, &search, false);
+  return search.number;
 }
 
 // The melodic pattern: the part's notes pulled onto a groove of steps of
@@ -82,7 +136,7 @@ int32_t CountAcceptedNotes() {
 // articulation. False when there are no notes or the groove failed.
 bool GroovePatternForNotes(int32_t first, int32_t second, int32_t third, bool velocityOnly, int32_t densityFrom,
                            int32_t densityTo, int32_t h) {
-  if (CountAcceptedNotes() == 0) return false;
+  if (CountAcceptedEvents() == 0) return false;
   const GeneratorSettings& settings = gGeneratorSettings;
   const uint8_t type = gCurrentTrack->generatorKind;
   int32_t articulation = settings.articulation;
@@ -111,10 +165,10 @@ bool GroovePatternForNotes(int32_t first, int32_t second, int32_t third, bool ve
     if (settings.durationVariability != 0) doubled = RandomChance1in8();
     SplitNotes(second, first);
   }
-  // STAND-IN(generators): no rhythm track is looked for among the silenced
-  // drum tracks yet; the draw that asks for one is made so the random
-  // sequence stays aligned, and the pattern is applied as without one.
-  if (!IsKeyDown(kKeyCodeOption)) PercentChance(kRhythmTrackPercent);
+  // Now and then (always with Option held) the pattern follows a muted drum
+  // track's groove.
+  int32_t rhythmTrack = kNoRhythmTrack;
+  if (IsKeyDown(kKeyCodeOption) || PercentChance(kRhythmTrackPercent)) rhythmTrack = FindRhythmTrack();
   if (!velocityOnly) {
     const bool thin = type == kTrackTypeBass || (type == kTrackTypeGuitar ? NextRandomBit() != 0 : RandomChance1in4());
     if (thin) ReworkChordGroups(third, type == kTrackTypeGuitar, type == kTrackTypeBass);
@@ -159,15 +213,41 @@ bool GroovePatternForNotes(int32_t first, int32_t second, int32_t third, bool ve
   if (first != second) span /= 2;
   QuantizeSettings q{};
   q.strength = int16_t(101 - span + RandomBelow(uint16_t(span)));
-  q.velocityAmount = int16_t(velocityOnly ? 10 + RandomBelow(110) : RandomBelow(120));
-  if (accents && !velocityOnly) q.velocityAmount = kPatternPercent;
+  if (velocityOnly) {
+    q.velocityAmount = int16_t(10 + RandomBelow(110));
+  } else if (rhythmTrack != kNoRhythmTrack) {
+    q.velocityAmount = int16_t(kRhythmVelocityAmount + RandomBelow(kRhythmVelocitySpan));
+  } else {
+    q.velocityAmount = int16_t(RandomBelow(120));
+    if (accents) q.velocityAmount = kPatternPercent;
+  }
   const int32_t s = settings.durationVariability;
   q.durationAmount = int16_t(kPatternPercent - kDurationSpanPerStep * s + RandomBelow(uint16_t(kDurationSpanPerStep * s)));
   if (velocityOnly) q.strength = q.durationAmount = 0;
-  q.move = 1;
-  q.flags = kQuantizeAttacks | kQuantizeLoopFromBar;
-  q.grooveTrack = 0xFFFF;
-  const bool failed = groove.empty() || GrooveQuantize(q, true, groove, length + 1, 0) != 0;
+  q.flags = kQuantizeAttacks;
+  bool failed = groove.empty();
+  if (!failed && rhythmTrack != kNoRhythmTrack) {
+    // The pattern gives the durations; the rhythm track the times and the
+    // rest of the durations' way.
+    QuantizeSettings durations = q;
+    durations.velocityAmount = 0;
+    durations.strength = kFullStrength;
+    durations.durationAmount = kFullStrength;
+    durations.move = 0;
+    GrooveQuantize(durations, true, groove, length + 1, 0);
+    QuantizeSettings toTrack = q;
+    toTrack.mode = kQuantizeToTrackGroove;
+    toTrack.grooveTrack = uint16_t(rhythmTrack);
+    toTrack.durationAmount = int16_t(q.durationAmount - kRhythmDurationLowering);
+    // A rhythm track without notes gives no groove: it is dropped.
+    if (!QuantizeToTrackGroove(toTrack)) rhythmTrack = kNoRhythmTrack;
+  }
+  if (!failed && rhythmTrack == kNoRhythmTrack) {
+    q.move = 1;
+    q.flags |= kQuantizeLoopFromBar;
+    q.grooveTrack = 0xFFFF;
+    failed = GrooveQuantize(q, true, groove, length + 1, 0) != 0;
+  }
   RemoveMarkedEvents();
   SortTrackEvents(gCurrentTrack->eventList);
   if (failed) return false;
@@ -800,8 +880,9 @@ bool GenerateDrumBeat(int32_t first, int32_t second, int32_t third, int32_t dens
 }  // namespace
 
 bool DrumPatternPart(int32_t first, int32_t second, int32_t third, bool velocityOnly, int32_t humanize) {
-  // STAND-IN(generators): a drum track without a drum set does not yet get
-  // the drum names of its output; it has no rows to play.
+  // A drum track without a kit first gets the drum names of its output
+  // (the rows its notes need); without any stored kit it has no rows.
+  if (gCurrentTrack->drumSet == 0) ApplyDrumNamesForOutput(gCurrentTrack, nullptr);
   if (gCurrentTrack->drumSet == 0 || TbHandleSize(gCurrentTrack->drumSet) < int32_t(sizeof(DrumSet))) return false;
   const int32_t h = RandomBelow(uint16_t(std::max(0, humanize) + 1));
   auto* set = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));

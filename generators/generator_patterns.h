@@ -13,6 +13,11 @@ constexpr uint8_t kTrackTypeDrums = 4;
 // What a drum beat added, in the flags of its part's slot entry.
 constexpr uint8_t kBeatGhostNotes = 0x01, kBeatExtraHits = 0x02, kBeatRides = 0x04;
 
+// Whether the current track holds a note starting in a..b (b excluded);
+// in the selection.
+bool HasNoteInRange(int32_t a, int32_t b);
+bool HasNoteInSelection();
+
 bool PatternEighths();
 bool PatternSixteenths();
 bool PatternTriplets();

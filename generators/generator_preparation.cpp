@@ -29,11 +29,11 @@ constexpr uint32_t kLeadGeneratorOnly = 0x100000;
 
 bool gFoundMelodicNotes = false;
 
+// A track's notes count unless the track is shown in a drum lane (its
+// remembered lane kind).
 void LookForMelodicNotes(void*) {
-  if (gFoundMelodicNotes || IsDrumLaneKind(gCurrentTrack->previousLaneKind)) return;
-  ForEachEventInRange([](TrackEvent*, int32_t) {
-    if (gEventKind == kEventKindNote) gFoundMelodicNotes = true;
-  });
+  if (gFoundMelodicNotes || IsDrumLaneKind(gCurrentTrack->laneKind)) return;
+  gFoundMelodicNotes = HasNoteInSelection();
 }
 
 bool IsRemovableNote() { return gEventKind == kEventKindNote && (gCurrentEvent->flags & kEventWorkMarks) == 0; }

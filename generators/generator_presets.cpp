@@ -185,7 +185,7 @@ OSErr LoadGeneratorPresetFile(const std::string& path) {
 
 const std::string& SelectedGeneratorPreset() { return gSelectedPreset; }
 
-OSErr SaveGeneratorPresetAs() {
+OSErr SavePresetAs() {
   static const OSType kTypes[] = {kGeneratorPresetFileType};
   Str255 proposed;
   PascalFromString(gSelectedPreset.empty() ? std::string("Untitled") : gSelectedPreset, proposed);

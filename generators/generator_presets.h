@@ -39,7 +39,7 @@ const std::string& SelectedGeneratorPreset();
 // folder, proposing the selected preset's name (else "Untitled"), and
 // writes the working settings there; the file saved becomes the selected
 // preset. kErrUserCanceled when cancelled.
-OSErr SaveGeneratorPresetAs();
+OSErr SavePresetAs();
 // The presets popup: "Save As..." (string kSavePresetAsString), a
 // separator, then the preset files of the generator presets' folder in name
 // order (a file is a preset when its stored type or its extension says so),

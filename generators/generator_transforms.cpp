@@ -17,6 +17,8 @@
 #include "model/event_list_sort.h"
 #include "model/selection_range.h"
 #include "model/tempo_table.h"
+#include "platform/resources.h"
+#include "platform/status.h"
 
 namespace {
 
@@ -127,10 +129,19 @@ bool RandomQuantize() {
   q.grooveTrack = 0;
   q.flags = kQuantizeAttacks;
   q.mode = kQuantizeToGrid;
-  // STAND-IN(generators): the library grooves are not read yet; the draw
-  // that would choose one is made so that the random sequence stays
-  // aligned, and the part is quantized to the grid.
-  RandomChance3in4();
+  // Three times in four the part goes onto a groove of the library, drawn
+  // among all of them; with none to read it stays on the grid (rather than
+  // telling the user there is nothing to quantize to in mid-generation).
+  if (RandomChance3in4()) {
+    const int16_t count = TbResourceCount(kGrooveType);
+    const int32_t index = RandomBelow(uint16_t(std::max<int16_t>(count, 0)));
+    int16_t id = 0;
+    Str255 name{};
+    if (count > 0 && TbResourceIndexedInfoGet(kGrooveType, int16_t(index + 1), &id, name) == noErr) {
+      q.mode = kQuantizeToLibraryGroove;
+      q.grooveId = uint16_t(id);
+    }
+  }
   QuantizeTrack(&q);
   gRepeatNoteWindow = uint8_t(std::min<int32_t>(q.grid / 4, UINT8_MAX));
   RemoveRepeatedNotes();

@@ -113,17 +113,17 @@ resource 'SCA\xA9' 27 "Minor 7 Chord" { hex "04030403020000000000000000000000000
 # The generator's preferences: a tab control over three pages (General,
 # Lead Generator 1, Lead Generator 2), each page a child dialog of its own.
 resource 'KDLG' 131 "Ultra Cadrille Preferences" {
-  bounds 0 0 376 400
+  bounds 0 0 470 400
   title "Ultra Cadrille\xE2\x84\xA2 Preferences"
-  item 51 user rect 8 8 336 392
-  item 100 button rect 344 8 366 68 "Help"
-  item 2 button rect 344 236 366 312 "Cancel"
-  item 1 button rect 344 316 366 392 "OK" default
+  item 51 user rect 8 8 430 392
+  item 100 button rect 438 8 460 68 "Help"
+  item 2 button rect 438 236 460 312 "Cancel"
+  item 1 button rect 438 316 460 392 "OK" default
 }
 
 # The General page. The sliders take the places of the user items.
 resource 'KDLG' 134 "General" {
-  bounds 0 0 296 376
+  bounds 0 0 390 376
   item 20 static rect 3 8 21 368 "Pattern / Phrase / Lead Generator"
   item 21 static rect 25 8 43 130 "Variability"
   item 22 static rect 25 132 43 168 "High"
@@ -155,6 +155,10 @@ resource 'KDLG' 134 "General" {
   item 42 static rect 249 8 267 208 "Reduce Velocities Above:"
   item 78 edit rect 248 210 268 260 ""
   item 41 static rect 273 8 291 368 "*Arp 1 does not produce chords"
+  item 43 static rect 297 8 315 168 "User Pattern:"
+  item 10 combo rect 296 170 496 300 ""
+  item 44 static rect 321 8 339 168 "Try to use only:"
+  item 3 list rect 320 170 386 300 multiple
 }
 
 # Lead Generator 1: the lead generator's switches.
@@ -165,6 +169,16 @@ resource 'KDLG' 133 "Lead Generator 1" {
   item 57 checkbox rect 50 8 68 240 "Prefer chord root note"
   item 55 checkbox rect 72 8 90 240 "Predominant scales"
   item 101 checkbox rect 94 8 112 240 "Extend Into Rests"
+  item 71 combo rect 122 8 252 160 ""
+  item 11 static rect 149 8 167 100 "Amount:"
+  item 41 edit rect 148 104 168 144 ""
+  item 12 static rect 149 148 167 164 "%"
+  item 13 static rect 173 8 191 100 "Range:"
+  item 58 edit rect 172 104 192 144 ""
+  item 14 static rect 173 148 191 166 "to"
+  item 59 edit rect 172 170 192 210 ""
+  item 15 static rect 197 8 215 100 "Mod Type"
+  item 70 combo rect 196 104 326 224 ""
 }
 
 # Lead Generator 2: how often a phrase repeats and where full chords go.
@@ -181,3 +195,16 @@ resource 'KDLG' 135 "Lead Generator 2" {
 
 # The Duration Variability choices.
 resource 'STR#' 1340 "DurationVariability" { "Never", "Some", "Always" }
+# The lead generator's controller pages and their modulation types.
+resource 'STR#' 1342 "ControllerPages" {
+  "Mod Wheel", "AfterTouch", "Breath", "Volume", "Pan", "Expression", "User Controller 1", "User Controller 2"
+}
+resource 'STR#' 1343 "ModTypes" { "Vibrato", "Filter", "Smart Filter", "Pattern Bypass", "Pattern Value", "Swell" }
+
+# The note lengths of the generator, longest first, as "User Pattern:" and
+# "Try to use only:" list them.
+resource 'STR#' 1341 "NoteLengths" {
+  "Whole", "Dotted Half", "Whole Triplet", "Half", "Dotted Quarter", "Half Triplet", "Quarter",
+  "Dotted Eighth", "Quarter Triplet", "Eighth", "Dotted Sixteenth", "Eighth Triplet", "Sixteenth",
+  "Dotted Thirty-second", "Sixteenth Triplet", "Thirty-second", "Thirty-second Triplet"
+}

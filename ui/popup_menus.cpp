@@ -246,12 +246,3 @@ void PlaceScratchRectAtMouse() {
   UpdateMousePosition();
   CentreScratchRectOnPoint(gMousePoint);
 }
-
-int16_t CountBits64(int16_t bitCount, uint64_t value) {
-  if (bitCount > 0 && bitCount < 64) value &= (uint64_t(1) << bitCount) - 1;
-  // Zero low bytes are passed over at once.
-  while (value != 0 && (value & 0xFF) == 0) value >>= 8;
-  int16_t count = 0;
-  for (; value != 0; value &= value - 1) ++count;
-  return count;
-}

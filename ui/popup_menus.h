@@ -86,5 +86,3 @@ int16_t RunNoteValuePopup(uint8_t* value, uint32_t* mask, int16_t step, bool wit
 // second makes it one list row high and centres it on the mouse.
 void CentreScratchRectOnPoint(Point point);
 void PlaceScratchRectAtMouse();
-// The set bits among the low bitCount bits (0: all 64) of the value.
-int16_t CountBits64(int16_t bitCount, uint64_t value);

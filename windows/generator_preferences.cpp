@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/note_names.h"
 #include "core/number_formatting.h"
@@ -17,6 +18,7 @@
 #include "platform/resource_records.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/dialogs/string_table.h"
 #include "platform/win/manager/message.h"
@@ -35,6 +37,14 @@ const char* const kTabLabels[kGeneratorPreferencesPages] = {"General", "Lead Gen
 constexpr int32_t kNoPage = -1;
 constexpr int16_t kDurationChoices = 1340;
 constexpr int32_t kDurationChoiceCount = 3;
+// The note lengths' names, longest first.
+constexpr int16_t kNoteLengthNames = 1341;
+constexpr uint32_t kEveryLength = (1u << kGeneratorLengthCount) - 1;
+// The lead generator's controller pages and the modulation types.
+constexpr int16_t kControllerPageNames = 1342, kModTypeNames = 1343;
+constexpr int32_t kModTypeCount = 6;
+// The controller page the Lead Generator 1 page shows.
+int32_t gShownControllerPage = 0;
 constexpr int32_t kMostSlots = kGeneratorMaxSlots;
 constexpr int32_t kMostDensity = 150;
 constexpr int32_t kMostPercent = 100;
@@ -97,6 +107,17 @@ void FillGeneral(HWND page) {
   ShowNote(page, kGenPrefInsertLow, s.insertLow);
   ShowNote(page, kGenPrefInsertHigh, s.insertHigh);
   ShowNote(page, kGenPrefReduceAbove, s.reduceAbovePitch == 0 ? kMidiTop : s.reduceAbovePitch);
+  // No length allowed reads as all of them.
+  const uint32_t allowed = (s.allowedLengths & kEveryLength) == 0 ? kEveryLength : s.allowedLengths;
+  for (int32_t i = 0; i < kGeneratorLengthCount; ++i) {
+    Str255 text{};
+    TbStringListGet(text, kNoteLengthNames, int16_t(i + 1));
+    const std::string name = StringFromPascal(text);
+    AddComboText(page, kGenPrefUserPattern, name.c_str());
+    SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_ADDSTRING, 0, LPARAM(name.c_str()));
+    SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_SETSEL, WPARAM((allowed >> i) & 1u), LPARAM(i));
+  }
+  SetDialogPopupIndex(page, kGenPrefUserPattern, std::min<int32_t>(s.userPatternLength, kGeneratorLengthCount - 1));
 }
 
 void StoreGeneral(HWND page) {
@@ -115,9 +136,48 @@ void StoreGeneral(HWND page) {
   s.insertHigh = ReadNote(page, kGenPrefInsertHigh);
   const uint8_t above = ReadNote(page, kGenPrefReduceAbove);
   s.reduceAbovePitch = above > kHighestReducedPitch ? 0 : above;
+  s.userPatternLength =
+      uint16_t(std::clamp(GetDialogPopupIndex(page, kGenPrefUserPattern), 0, kGeneratorLengthCount - 1));
+  // None chosen is stored as 0, which the generator reads as all.
+  uint32_t allowed = 0;
+  for (int32_t i = 0; i < kGeneratorLengthCount; ++i) {
+    if (SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_GETSEL, WPARAM(i), 0) > 0) allowed |= 1u << i;
+  }
+  s.allowedLengths = allowed;
+}
+
+void AddStringListToCombo(HWND page, int32_t item, int16_t list, int32_t count) {
+  for (int32_t i = 1; i <= count; ++i) {
+    Str255 text{};
+    TbStringListGet(text, list, int16_t(i));
+    AddComboText(page, item, StringFromPascal(text).c_str());
+  }
+}
+
+void ShowControllerPage(HWND page) {
+  const GeneratorSettings& s = gGeneratorSettings;
+  const int32_t p = gShownControllerPage;
+  SetDlgItemInt(page, kGenPrefControllerAmount, std::min<uint32_t>(s.controllerPercent[p], kMostPercent), false);
+  SetDlgItemInt(page, kGenPrefControllerLow, std::min<uint32_t>(s.controllerLow[p], kMidiTop), false);
+  SetDlgItemInt(page, kGenPrefControllerHigh, std::min<uint32_t>(s.controllerHigh[p], kMidiTop), false);
+  SetDialogPopupIndex(page, kGenPrefModType, std::min<int32_t>(s.controllerKind[p], kModTypeCount - 1));
+}
+
+void StoreControllerPage(HWND page) {
+  GeneratorSettings& s = gGeneratorSettings;
+  const int32_t p = gShownControllerPage;
+  s.controllerPercent[p] = uint8_t(ReadClamped(page, kGenPrefControllerAmount, 0, kMostPercent));
+  s.controllerLow[p] = uint8_t(ReadClamped(page, kGenPrefControllerLow, 0, kMidiTop));
+  s.controllerHigh[p] = uint8_t(ReadClamped(page, kGenPrefControllerHigh, 0, kMidiTop));
+  s.controllerKind[p] = uint8_t(std::clamp(GetDialogPopupIndex(page, kGenPrefModType), 0, kModTypeCount - 1));
 }
 
 void FillLead1(HWND page) {
+  gShownControllerPage = 0;
+  AddStringListToCombo(page, kGenPrefControllerPage, kControllerPageNames, kControllerPages);
+  AddStringListToCombo(page, kGenPrefModType, kModTypeNames, kModTypeCount);
+  SetDialogPopupIndex(page, kGenPrefControllerPage, 0);
+  ShowControllerPage(page);
   const uint8_t flags = gGeneratorSettings.flags41;
   SetDialogCheck(page, kGenPrefPreferSevenths, (flags & kPreferSeventhsBit) != 0);
   SetDialogCheck(page, kGenPrefPreferRoot, (flags & kPreferRootBit) != 0);
@@ -128,6 +188,7 @@ void FillLead1(HWND page) {
 void SetBit(uint8_t* byte, uint8_t bit, bool on) { *byte = on ? uint8_t(*byte | bit) : uint8_t(*byte & ~bit); }
 
 void StoreLead1(HWND page) {
+  StoreControllerPage(page);
   uint8_t& flags = gGeneratorSettings.flags41;
   SetBit(&flags, kPreferSeventhsBit, GetDialogCheck(page, kGenPrefPreferSevenths) != 0);
   SetBit(&flags, kPreferRootBit, GetDialogCheck(page, kGenPrefPreferRoot) != 0);
@@ -162,7 +223,17 @@ void StorePage(HWND page, int32_t index) {
 
 PreferencesState* StateOf(const DialogContext* context) { return static_cast<PreferencesState*>(context->data); }
 
-intptr_t GeneratorPreferencesPage(HWND, UINT, WPARAM, LPARAM) { return 0; }
+// A controller page chosen: the fields of the page shown are stored, the
+// chosen page's shown.
+intptr_t GeneratorPreferencesPage(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_COMMAND || LOWORD(wParam) != kGenPrefControllerPage || HIWORD(wParam) != CBN_SELCHANGE) return 0;
+  const int32_t chosen = GetDialogPopupIndex(page, kGenPrefControllerPage);
+  if (chosen < 0 || chosen >= kControllerPages || chosen == gShownControllerPage) return 1;
+  StoreControllerPage(page);
+  gShownControllerPage = chosen;
+  ShowControllerPage(page);
+  return 1;
+}
 
 // The chosen tab's page in place of the one shown, which stores its
 // fields first; closing, only the store.

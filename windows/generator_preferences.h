@@ -15,9 +15,11 @@ constexpr int16_t kGeneratorGeneralPage = 134, kGeneratorLead1Page = 133, kGener
 // The pages' items, by their numbers in the page templates.
 enum GeneratorPreferencesItem : int16_t {
   // General
+  kGenPrefAllowedLengths = 3,  // "Try to use only:", a list of the note lengths
   kGenPrefDensityFrom = 4,
   kGenPrefDensityTo = 5,
   kGenPrefVariability = 6,  // slider 0..5: slots per part - 1
+  kGenPrefUserPattern = 10,  // "User Pattern:", a note length
   kGenPrefDurationVariability = 16,
   kGenPrefChordProbability = 18,
   kGenPrefLayerRatio = 32,
@@ -28,6 +30,11 @@ enum GeneratorPreferencesItem : int16_t {
   kGenPrefVelocityHigh = 75,
   kGenPrefReduceAbove = 78,
   // Lead Generator 1
+  kGenPrefControllerAmount = 41,  // the controller page's percentage
+  kGenPrefControllerLow = 58,
+  kGenPrefControllerHigh = 59,
+  kGenPrefModType = 70,           // the controller page's modulation type
+  kGenPrefControllerPage = 71,    // which controller page the fields show
   kGenPrefPreferSevenths = 47,
   kGenPrefPredominantScales = 55,
   kGenPrefPreferRoot = 57,

@@ -120,12 +120,7 @@ bool Shows(const GeneratorState* state, Handle list) {
 }
 
 void ShowPartButtons(const GeneratorState* state) {
-  for (int32_t p = 0; p < kGeneratorParts; ++p) {
-    std::string text = std::to_string(p + 1);
-    if (state != nullptr && Shows(state, state->parts[p])) text = kCheckMark + text;
-    SetDlgItemText(Dialog(), kGenFirstPartButton + p, text.c_str());
-    if (const HWND strip = Item(kGenFirstStrip + p)) InvalidateRect(strip, nullptr, false);
-  }
+  for (int32_t p = 0; p < kGeneratorParts; ++p) UpdatePartButton(p);
   std::string source = "0";
   if (state != nullptr && Shows(state, state->source)) source = kCheckMark + source;
   SetDlgItemText(Dialog(), kGenSourceButton, source.c_str());
@@ -272,7 +267,7 @@ void ChoosePreset() {
   if (chosen < first) return;
   // The separator takes no command: the presets follow "Save As..." at once.
   const int32_t index = int32_t(chosen - first);
-  const OSErr status = index == 0 ? SaveGeneratorPresetAs() : LoadPreset(index - 1);
+  const OSErr status = index == 0 ? SavePresetAs() : LoadPreset(index - 1);
   if (status == noErr) gSettingsDifferFromPreset = false;
 }
 
@@ -586,7 +581,7 @@ std::string EnabledAlgorithmNames(uint32_t mask) {
   return names;
 }
 
-std::string PartStripTooltip(const GeneratorState& state, int32_t part) {
+std::string GeneratorWindowTooltip(const GeneratorState& state, int32_t part) {
   if (part < 0 || part >= kGeneratorParts || state.source == 0) return {};
   std::string text;
   for (const PartSlotEntry& entry : state.slots[part]) {
@@ -655,6 +650,22 @@ void SelectPart(GeneratorState* state, int32_t index, int32_t time, int32_t flag
   }
 }
 
+void UpdatePartButton(int32_t p) {
+  if (Dialog() == 0 || p < 0 || p >= kGeneratorParts) return;
+  const GeneratorState* state = WindowState();
+  std::string text = std::to_string(p + 1);
+  if (state != nullptr && Shows(state, state->parts[p])) text = kCheckMark + text;
+  SetDlgItemText(Dialog(), kGenFirstPartButton + p, text.c_str());
+  if (const HWND strip = Item(kGenFirstStrip + p)) InvalidateRect(strip, nullptr, false);
+}
+
+void SelectPartOfTrack(GeneratorState* state, int32_t index, int32_t flags) {
+  // A playback start still waiting is given up, so the click's own start
+  // is the one that plays.
+  CancelPendingPlaybackStart();
+  SelectPart(state, index, 0, flags | kPartClicked);
+}
+
 void PartStripClick(int32_t index, int32_t flags) {
   GeneratorState* state = WindowState();
   if (state == nullptr || state->source == 0) return;
@@ -663,9 +674,10 @@ void PartStripClick(int32_t index, int32_t flags) {
     return;
   }
   if (state->selectionStart != gCueStart.tick || state->selectionEnd != gCueEnd.tick) SetJamState(false);
-  // The state's own track's click gives up a playback start still waiting,
-  // so the click's own start is the one that plays.
-  if ((flags & kPartOfTrack) != 0) CancelPendingPlaybackStart();
+  if ((flags & kPartOfTrack) != 0) {
+    SelectPartOfTrack(state, index, flags);
+    return;
+  }
   SelectPart(state, index, 0, flags | kPartClicked);
 }
 
@@ -723,7 +735,7 @@ void CommandGeneratorWindow(int16_t item) {
   RefreshWindow();
 }
 
-HWND MakeGeneratorWindow(OSErr* status) {
+HWND CreateGeneratorWindow(OSErr* status) {
   OSErr made = noErr;
   const HWND window = CreateFloatingWindow(&gGeneratorWindow, &gGeneratorRecord, kTemplateGenerator, kKindGenerator, &made);
   if (window == 0) {
@@ -788,7 +800,7 @@ bool HandleGeneratorWindowMessage(HWND dialog, UINT message, WPARAM wParam, LPAR
         if (Item(kGenFirstStrip + p) != control) continue;
         const GeneratorState* state = WindowState();
         static std::string shown;
-        shown = state != nullptr ? PartStripTooltip(*state, p) : std::string();
+        shown = state != nullptr ? GeneratorWindowTooltip(*state, p) : std::string();
         info->lpszText = shown.data();
         return true;
       }

@@ -50,7 +50,7 @@ constexpr uint32_t kGenEmptySlotColour = 0xECECEC;                    // RGB(236
 constexpr uint32_t kGenCurrentFrameColour = 0xFFBE96;                 // RGB(150,190,255)
 
 // Made hidden at start-up; the Window menu shows it.
-HWND MakeGeneratorWindow(OSErr* status = nullptr);
+HWND CreateGeneratorWindow(OSErr* status = nullptr);
 // Filled for the current track: with init the settings are brought up to
 // date and the track's type derived when it has none.
 void OpenGeneratorWindow(bool init);
@@ -79,6 +79,12 @@ constexpr int32_t kPartOfTrack = 0x08;
 // and while no playback start waits, the selection is played from its
 // start as the transport's range (a Bass track's applied part excepted).
 void SelectPart(GeneratorState* state, int32_t index, int32_t time = 0, int32_t flags = 0);
+// The click on part index (0-7) of the state's own track: a playback
+// start still waiting is given up first.
+void SelectPartOfTrack(GeneratorState* state, int32_t index, int32_t flags);
+// Part button p (0-7) shown again: checked while the track shows the part,
+// and its strip redrawn.
+void UpdatePartButton(int32_t p);
 // A click on a part's strip (index 0-7) or on the source's button (-1):
 // Jam stops when the generated range is no longer the play range.
 void PartStripClick(int32_t index, int32_t flags);
@@ -92,7 +98,7 @@ void SyncLinkedTracks(GeneratorState* state, bool same);
 // A strip's tip: each slot's algorithm on a line of its own, a drum beat
 // with what it added ("Pat 8ths with Extra Hits and Rides"); empty for a
 // part not generated.
-std::string PartStripTooltip(const GeneratorState& state, int32_t part);
+std::string GeneratorWindowTooltip(const GeneratorState& state, int32_t part);
 // The part Apply last made the track's own; -1 none.
 int32_t AppliedGeneratorPart();
 // The label of item 54: "Track n" and "MC" when the music-code option is on.

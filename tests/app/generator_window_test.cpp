@@ -42,6 +42,7 @@
 #include "platform/memory.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/controls/list_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/paint.h"
@@ -179,7 +180,7 @@ class GeneratorWindowTest : public MenuFixtureOver<SectionFixture> {
   }
   HWND MakeShown() {
     OSErr status = -1;
-    const HWND dialog = MakeGeneratorWindow(&status);
+    const HWND dialog = CreateGeneratorWindow(&status);
     EXPECT_EQ(status, noErr);
     EXPECT_TRUE(DispatchMenuCommandId(kGeneratorMenuItem));
     Pump();
@@ -507,7 +508,7 @@ TEST_F(GeneratorWindowTest, AStripsTipNamesItsSlotsAlgorithmsAndWhatADrumBeatAdd
     state.slots[5][1].algorithm = c.second;
     state.slots[5][1].flags = 0;
     for (int32_t s = 2; s < kGeneratorMaxSlots; ++s) state.slots[5][s].algorithm = kNoAlgorithm;
-    EXPECT_EQ(PartStripTooltip(state, 5), c.expected);
+    EXPECT_EQ(GeneratorWindowTooltip(state, 5), c.expected);
     NMTTDISPINFO info{};
     info.hdr.idFrom = uintptr_t(Item(kGenFirstStrip + 5));
     info.hdr.code = TTN_GETDISPINFO;
@@ -815,6 +816,98 @@ TEST_F(GeneratorPreferencesTest, OkStoresEveryPagesFieldsAndMarksThePreset) {
   EXPECT_EQ(StoredByte(gCurrentTrack, 26), 45);
   EXPECT_EQ(StoredByte(gCurrentTrack, 143), 70);
   EXPECT_EQ(Text(kGenPresets).substr(0, 1), "*");
+}
+
+// "User Pattern:" chooses the note length the User Pat algorithm plays;
+// "Try to use only:" the lengths the generator may pick, all of them shown
+// chosen while the record allows all (0), and none chosen stored as 0.
+TEST_F(GeneratorPreferencesTest, TheNoteLengthFieldsChooseTheUserPatternAndTheAllowedLengths) {
+  static constexpr int32_t kDottedQuarter = 4, kQuarterLength = 6, kEighthLength = 9, kLengths = 17;
+  struct Case {
+    uint32_t before;
+    std::vector<int32_t> chosen;
+    uint32_t stored;
+  };
+  const Case cases[] = {
+      {0, {kQuarterLength, kEighthLength}, (1u << kQuarterLength) | (1u << kEighthLength)},
+      {1u << kEighthLength, {}, 0},
+      {(1u << kQuarterLength) | (1u << 16), {kDottedQuarter, 16}, (1u << kDottedQuarter) | (1u << 16)},
+  };
+  ASSERT_NE(MakeShown(), 0u);
+  for (const Case& c : cases) {
+    gGeneratorSettings.userPatternLength = kDottedQuarter;
+    gGeneratorSettings.allowedLengths = c.before;
+    AnswerLiveDialog(kGeneratorPreferencesTemplate, [&c](HWND dialog) {
+      const HWND page = PreferencesPage(dialog);
+      EXPECT_EQ(GetDialogPopupIndex(page, kGenPrefUserPattern), kDottedQuarter);
+      char name[64] = {};
+      SendDlgItemMessage(page, kGenPrefUserPattern, CB_GETLBTEXT, WPARAM(kEighthLength), LPARAM(name));
+      EXPECT_STREQ(name, "Eighth");
+      EXPECT_EQ(SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_GETCOUNT, 0, 0), kLengths);
+      for (int32_t i = 0; i < kLengths; ++i) {
+        const bool shown = c.before == 0 || ((c.before >> i) & 1u) != 0;
+        EXPECT_EQ(SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_GETSEL, WPARAM(i), 0) > 0, shown) << i;
+        SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_SETSEL, 0, LPARAM(i));
+      }
+      for (const int32_t i : c.chosen) SendDlgItemMessage(page, kGenPrefAllowedLengths, LB_SETSEL, 1, LPARAM(i));
+      SetDialogPopupIndex(page, kGenPrefUserPattern, kEighthLength);
+      return int32_t(IDOK);
+    });
+    Click(kGenPreferences);
+    EXPECT_EQ(int32_t(gGeneratorSettings.userPatternLength), kEighthLength);
+    EXPECT_EQ(uint32_t(gGeneratorSettings.allowedLengths), c.stored);
+    // In the track's own settings too (the mask's first byte).
+    EXPECT_EQ(StoredByte(gCurrentTrack, 16 + 1), kEighthLength) << "big-endian";
+  }
+}
+
+// The lead generator's controller pages: the popup chooses the page whose
+// percentage, range and modulation type the fields show; leaving a page
+// (for another, or at OK) stores its fields, clamped.
+TEST_F(GeneratorPreferencesTest, TheControllerPopupShowsAndStoresEachPagesFields) {
+  static constexpr int32_t kExpression = 5;
+  ASSERT_NE(MakeShown(), 0u);
+  GeneratorSettings& s = gGeneratorSettings;
+  for (int32_t p = 0; p < 8; ++p) {
+    s.controllerPercent[p] = uint8_t(10 + p);
+    s.controllerLow[p] = uint8_t(p);
+    s.controllerHigh[p] = uint8_t(120 - p);
+    s.controllerKind[p] = uint8_t(p % 6);
+  }
+  AnswerLiveDialog(kGeneratorPreferencesTemplate, [](HWND dialog) {
+    const HWND page = ShowPreferencesTab(dialog, 1);
+    char name[64] = {};
+    SendDlgItemMessage(page, kGenPrefControllerPage, CB_GETLBTEXT, WPARAM(kExpression), LPARAM(name));
+    EXPECT_STREQ(name, "Expression");
+    SendDlgItemMessage(page, kGenPrefModType, CB_GETLBTEXT, 5, LPARAM(name));
+    EXPECT_STREQ(name, "Swell");
+    EXPECT_EQ(GetDialogPopupIndex(page, kGenPrefControllerPage), 0);
+    EXPECT_EQ(FieldText(page, kGenPrefControllerAmount), "10");
+    EXPECT_EQ(FieldText(page, kGenPrefControllerHigh), "120");
+    SetDlgItemText(page, kGenPrefControllerAmount, "70");
+    SetDlgItemText(page, kGenPrefControllerLow, "12");
+    SetDialogPopupIndex(page, kGenPrefModType, 4);
+    SetDialogPopupIndex(page, kGenPrefControllerPage, kExpression);
+    SendMessage(page, WM_COMMAND, MAKEWPARAM(kGenPrefControllerPage, CBN_SELCHANGE), 0);
+    EXPECT_EQ(FieldText(page, kGenPrefControllerAmount), "15");
+    EXPECT_EQ(FieldText(page, kGenPrefControllerLow), "5");
+    EXPECT_EQ(GetDialogPopupIndex(page, kGenPrefModType), kExpression);
+    SetDlgItemText(page, kGenPrefControllerAmount, "250");
+    SetDlgItemText(page, kGenPrefControllerHigh, "99");
+    return int32_t(IDOK);
+  });
+  Click(kGenPreferences);
+  EXPECT_EQ(int32_t(s.controllerPercent[0]), 70);
+  EXPECT_EQ(int32_t(s.controllerLow[0]), 12);
+  EXPECT_EQ(int32_t(s.controllerHigh[0]), 120);
+  EXPECT_EQ(int32_t(s.controllerKind[0]), 4);
+  EXPECT_EQ(int32_t(s.controllerPercent[kExpression]), 100) << "clamped";
+  EXPECT_EQ(int32_t(s.controllerHigh[kExpression]), 99);
+  EXPECT_EQ(int32_t(s.controllerKind[kExpression]), kExpression);
+  EXPECT_EQ(int32_t(s.controllerPercent[1]), 11) << "a page not shown is kept";
+  // In the track's own settings too.
+  EXPECT_EQ(StoredByte(gCurrentTrack, 97), 70);
+  EXPECT_EQ(StoredByte(gCurrentTrack, 97 + kExpression), 100);
 }
 
 // Cancel puts every byte back, whatever the pages left stored on the way.

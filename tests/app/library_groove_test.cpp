@@ -17,12 +17,18 @@
 #include "app/resource_swappers.h"
 #include "commands/event_walk.h"
 #include "commands/quantize.h"
+#include "commands/repeated_notes.h"
 #include "core/memory_helpers.h"
+#include "core/random.h"
 #include "core/standin_user_feedback.h"
 #include "core/stored_records.h"
 #include "docs/companion_files.h"
 #include "docs/preferences_resources.h"
+#include "generators/generator_engine.h"
+#include "generators/generator_settings.h"
+#include "generators/generator_transforms.h"
 #include "model/current_state.h"
+#include "model/resolution.h"
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
@@ -210,6 +216,71 @@ TEST_F(LibraryGrooves, ADamagedGrooveIsRefusedNamingTheFileAndMovesNothing) {
     EXPECT_EQ(Notes(), (std::vector<Note>{{150, 10, 80}}));
     DisposeHandleAndClear(&gCurrentTrack->eventList);
   }
+}
+
+// The generator's Quantize puts the part onto a groove of the library three
+// times in four, the groove drawn among all of them, else onto a drawn
+// grid: each run against the quantize its draws name, made here from the
+// same random state.
+TEST_F(LibraryGrooves, TheGeneratorsQuantizeGoesOntoALibraryGrooveThreeTimesInFour) {
+  StoreGroove(GrooveRecord(kGrooveSize, size_t(kSectionHeaderSize), kGrooveResolution, 2 * kGrooveResolution + 1),
+              NoteList({{1, 20, 120}, {75, 40, 40}, {121, 10, 80}}));
+  const int32_t savedClocks = gClocksPerQuarter;
+  gClocksPerQuarter = 384;
+  FillNoteLengths(4 * 384);
+  gGeneratorSettings = GeneratorSettings{};
+  std::fill(std::begin(gGeneratorSettings.lengthWeights), std::end(gGeneratorSettings.lengthWeights), uint8_t(10));
+  const std::vector<Note> given = {{10, 20, 100}, {150, 20, 100}, {420, 90, 20}, {700, 30, 100}, {1000, 10, 100}};
+  const RandomState savedRandom = gRandomState;
+  int32_t onGrooves = 0, onGrids = 0;
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE(seed);
+    const RandomState start{seed * 7919u, 362436069u, 521288629u, 88675123u, seed};
+    gRandomState = start;
+    gRandomBitCount = 0;
+    gRandomBitBuffer = 0;
+    QuantizeSettings q{};
+    q.grid = PickNoteLength((1u << kGeneratorLengthCount) - 1);
+    q.strength = int16_t(80 + RandomBelow(40));
+    q.velocityAmount = int16_t(RandomBelow(120));
+    q.durationAmount = int16_t(10 + RandomBelow(100));
+    q.swing = int16_t(50 + RandomBelow(10));
+    q.flags = kQuantizeAttacks;
+    q.mode = kQuantizeToGrid;
+    if (RandomChance3in4()) {
+      const int16_t count = TbResourceCount(kGrooveType);
+      ASSERT_GE(count, 1);
+      const int32_t index = RandomBelow(uint16_t(count));
+      int16_t id = 0;
+      Str255 name{};
+      ASSERT_EQ(TbResourceIndexedInfoGet(kGrooveType, int16_t(index + 1), &id, name), noErr);
+      q.mode = kQuantizeToLibraryGroove;
+      q.grooveId = uint16_t(id);
+      ++onGrooves;
+    } else {
+      ++onGrids;
+    }
+    GiveNotes(given);
+    SetRangeTicks(1, kBar + 1);
+    ASSERT_TRUE(QuantizeTrack(&q));
+    gRepeatNoteWindow = uint8_t(std::min<int32_t>(q.grid / 4, UINT8_MAX));
+    RemoveRepeatedNotes();
+    const std::vector<Note> expected = Notes();
+    DisposeHandleAndClear(&gCurrentTrack->eventList);
+
+    gRandomState = start;
+    gRandomBitCount = 0;
+    gRandomBitBuffer = 0;
+    GiveNotes(given);
+    SetRangeTicks(1, kBar + 1);
+    EXPECT_TRUE(RandomQuantize());
+    EXPECT_EQ(Notes(), expected);
+    DisposeHandleAndClear(&gCurrentTrack->eventList);
+  }
+  EXPECT_GT(onGrooves, 0);
+  EXPECT_GT(onGrids, 0);
+  gRandomState = savedRandom;
+  gClocksPerQuarter = savedClocks;
 }
 
 TEST_F(LibraryGrooves, AMissingGrooveGivesNothingToQuantizeTo) {

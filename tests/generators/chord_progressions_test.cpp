@@ -27,6 +27,7 @@
 #include "model/conductor_state.h"
 #include "model/resolution.h"
 #include "model/current_state.h"
+#include "model/lane_kinds.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
 #include "model/selection_range.h"
@@ -165,7 +166,7 @@ std::vector<Chord> ExpectedProgression(Reference& g, int32_t bars, int32_t beats
 class ChordProgressions : public SectionFixture {
  protected:
   void SetUp() override {
-    MakeSection(1);
+    MakeSection(tracks_);
     gCurrentSection->sectionLength = 1000000;
     gCurrentSection->defaultClocksPerBeat = 384;
     gCurrentSection->defaultBeatsPerBar = 4;
@@ -207,6 +208,7 @@ class ChordProgressions : public SectionFixture {
     return symbol.chordWord;
   }
   RandomState saved_{};
+  int32_t tracks_ = 1;
 };
 
 TEST_F(ChordProgressions, AnEmptySongGetsATempoAKeyAndARandomProgressionAsOneUndoStep) {
@@ -333,6 +335,55 @@ TEST_F(ChordProgressions, AGenerationWithNothingToFollowWritesAProgressionAndRen
     EXPECT_EQ(notes > 0, c.rendered);
     if (gCurrentTrack->eventList != 0) DisposeList(gCurrentTrack->eventList);
     while (GetMarkerCount() > 0) DeleteMarker(GetMarker(0));
+  }
+}
+
+// Another track's notes in the selection are a harmony to follow, so no
+// progression is written, unless that track is shown in a drum lane (its
+// remembered lane kind, whatever it showed before) or its notes lie outside
+// the selection.
+class ProgressionsBesideATrack : public ChordProgressions {
+ protected:
+  ProgressionsBesideATrack() { tracks_ = 2; }
+};
+
+TEST_F(ProgressionsBesideATrack, NotesOfAnotherTrackInTheSelectionAreFollowedUnlessItShowsDrums) {
+  struct Case {
+    const char* what;
+    uint8_t laneKind, previousLaneKind;
+    int32_t noteTime;
+    bool written;
+  };
+  constexpr int32_t kEnd = 1 + 2 * 1536;
+  const Case cases[] = {
+      {"a piano-roll track's notes", kLaneNotes, kLaneDrumStrikes, 400, false},
+      {"a drum track's notes", kLaneDrumStrikes, kLaneNotes, 400, true},
+      {"a drum track by bars", kLaneDrumBars, kLaneNotes, 400, true},
+      {"notes after the selection", kLaneNotes, kLaneNotes, kEnd, true},
+      {"notes before the selection", kLaneNotes, kLaneNotes, 1, true},
+  };
+  for (const Case& c : cases) {
+    Track* other = GetTrackByIndex(1);
+    other->laneKind = c.laneKind;
+    other->previousLaneKind = c.previousLaneKind;
+    SetCurrentTrackIndex(1);
+    const Handle list = AttachList({Note(c.noteTime, 60, 100)});
+    SetCurrentTrackIndex(0);
+    gRandomState = RandomState{77, 78, 79, 80, 81};
+    gCurrentTrack->generatorKind = 1;
+    gGeneratorSettings = GeneratorSettings{};
+    gGeneratorSettings.insertLow = 48;
+    gGeneratorSettings.insertHigh = 84;
+    gGeneratorSettings.enabledAlgorithms = 1u << 4;
+    gSelectionStartTick = c.noteTime == 1 ? 2 : 1;
+    gSelectionEndTick = kEnd;
+    PrepareGeneration(0);
+    EXPECT_EQ(GetMarkerCount() > 0, c.written) << c.what;
+    while (GetMarkerCount() > 0) DeleteMarker(GetMarker(0));
+    if (gCurrentTrack->eventList != 0) DisposeList(gCurrentTrack->eventList);
+    SetCurrentTrackIndex(1);
+    DisposeList(list);
+    SetCurrentTrackIndex(0);
   }
 }
 

@@ -28,6 +28,7 @@ class ChordVoicing : public ::testing::Test {
  protected:
   void SetUp() override {
     savedChooser_ = gScaleChooser;
+    savedChordChooser_ = gChordChooser;
     savedVoices_ = gChordVoices;
     savedVoicing_ = gChordVoicing;
     savedRandom_ = gRandomState;
@@ -36,6 +37,7 @@ class ChordVoicing : public ::testing::Test {
   }
   void TearDown() override {
     gScaleChooser = savedChooser_;
+    gChordChooser = savedChordChooser_;
     gCurrentScale = &gScaleChooser;
     gChordVoices = savedVoices_;
     gChordVoicing = savedVoicing_;
@@ -53,6 +55,7 @@ class ChordVoicing : public ::testing::Test {
 
  private:
   TableChooser savedChooser_{};
+  TableChooser savedChordChooser_{};
   int16_t savedVoices_ = 0, savedVoicing_ = 0;
   RandomState savedRandom_{};
 };
@@ -160,6 +163,38 @@ TEST_F(ChordVoicing, AsBuiltChordsKeepTheirTonesWithinTheRange) {
   EXPECT_EQ(Voice("C", 84, 40, 80), (std::vector<int32_t>{72, 76, 79}));
   // One octave only: a stack two octaves away leaves nothing in the range.
   EXPECT_EQ(Voice("C", 0, 60, 70), std::vector<int32_t>{});
+}
+
+// The chord the pencil inserts is the chord chooser's: its loaded table,
+// or before one is loaded the program's table of its id, voiced as
+// VoiceChord voices it.
+TEST_F(ChordVoicing, TheCurrentChordIsTheChordChoosersVoicedAtThePitch) {
+  gChordVoicing = kVoicingAsBuilt;
+  gChordVoices = kVoicesAllTones;
+  struct Case {
+    const char* loaded;  // the table in the chooser; null: none loaded
+    const char* ofId;    // the table the chooser's id names
+    int32_t root;
+    std::vector<int32_t> expected;
+  };
+  const Case cases[] = {
+      {"maj7", "m", 60, {60, 64, 67, 71}},
+      {nullptr, "m", 60, {60, 63, 67}},
+      {nullptr, "7", 55, {55, 59, 62, 65}},
+      // Near the top the stack folds back into the range: each tone once.
+      {"m", "m", 120, {120, 123, 127}},
+  };
+  for (const Case& c : cases) {
+    gChordChooser.currentId = FindChordTableByName(c.ofId)->id;
+    std::fill(std::begin(gChordChooser.table), std::end(gChordChooser.table), uint8_t(0));
+    if (c.loaded != nullptr) {
+      const IntervalTable& table = FindChordTableByName(c.loaded)->table;
+      std::copy(table.begin(), table.end(), gChordChooser.table);
+    }
+    uint8_t pitches[kMaxChordNotes] = {};
+    const int32_t n = VoiceCurrentChord(c.root, pitches);
+    EXPECT_EQ(std::vector<int32_t>(pitches, pitches + n), c.expected) << (c.loaded ? c.loaded : c.ofId);
+  }
 }
 
 TEST_F(ChordVoicing, VoiceLeadingMovesEachVoiceToTheNearestWeightedChordTone) {

@@ -13,6 +13,7 @@
 #include "commands/event_walk.h"
 #include "core/arithmetic.h"
 #include "core/random.h"
+#include "core/stored_records.h"
 #include "generators/generator_arpeggiators.h"
 #include "generators/generator_patterns.h"
 #include "generators/generator_transforms.h"
@@ -20,6 +21,8 @@
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/drum_sets.h"
+#include "model/lane_kinds.h"
+#include "model/section_flags.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
 #include "model/resolution.h"
@@ -30,9 +33,13 @@
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
+#include "platform/resources.h"
 #include "tests/model/section_fixture.h"
+#include "tests/model/stored_drum_sets.h"
 #include "tests/support/pascal_text.h"
+#include "tests/support/test_env.h"
 #include "tests/support/track_lists.h"
+#include "ui/toolkit/key_map.h"
 
 namespace {
 
@@ -83,7 +90,7 @@ std::ostream& operator<<(std::ostream& out, const GenNote& n) {
 class GeneratorEngine : public SectionFixture {
  protected:
   void SetUp() override {
-    MakeSection(1);
+    MakeSection(tracks_);
     gCurrentSection->sectionLength = 100000;
     gCurrentSection->defaultBeatsPerBar = 4;
     gCurrentSection->defaultClocksPerBeat = kQuarter;
@@ -160,6 +167,9 @@ class GeneratorEngine : public SectionFixture {
     *m = RandomBelow(100) + 10;
     gRandomState = saved;
   }
+
+ protected:
+  int32_t tracks_ = 1;
 
  private:
   int32_t savedClocks_ = 0;
@@ -609,6 +619,137 @@ TEST_F(GeneratorEngine, EighthsAtFullDensityKeepNotesOnTheEighthsWithinTheHumani
   }
 }
 
+// A pattern made while Option is held follows the groove of a muted drum
+// track of the section: the one with the most events among the silenced
+// drum tracks with a kit that are not linked to the generator.
+class RhythmTracks : public GeneratorEngine {
+ protected:
+  static constexpr int32_t kEighth = kQuarter / 2;
+  static constexpr int32_t kEighths = 28;
+  static constexpr int32_t kFirstCount = 20;
+  static constexpr int32_t kGrooveVelocity = 20;
+  RhythmTracks() { tracks_ = 3; }
+  void SetUp() override {
+    GeneratorEngine::SetUp();
+    gCurrentTrack->generatorKind = kTrackTypeKeyboard;
+    gGeneratorSettings.densityFrom = gGeneratorSettings.densityTo = 100;
+    KeyMap option{};
+    option.words[kKeyCodeOption / 32] = 1u << (kKeyCodeOption % 32);
+    FreezeKeyMap(option);
+    gKeyboardWindowFocused = 1;
+  }
+  void TearDown() override {
+    gKeyboardWindowFocused = 0;
+    FreezeKeyMap(KeyMap{});
+    gGeneratorFollowsCurrentTrack = true;
+    GeneratorEngine::TearDown();
+  }
+  // A muted drum track with a kit whose notes fall every quarter at
+  // `offset`, `count` of them.
+  static void MakeDrumTrack(int32_t index, int32_t offset, int32_t count) {
+    Track* t = GetTrackByIndex(index);
+    t->laneKind = kLaneDrumStrikes;
+    t->playFlags = kTrackMute;
+    t->drumSet = TbHandleNewZeroed(int32_t(sizeof(DrumSet)));
+    ASSERT_NE(t->drumSet, 0u);
+    std::vector<uint8_t> bytes;
+    for (int32_t q = 0; q < count; ++q) {
+      const NoteEvent e{1 + offset + q * kQuarter, 0, kEventKindNote, 36, kGrooveVelocity, 64, 0, 0,
+                        kEventLongMarker, 40};
+      const auto* b = reinterpret_cast<const uint8_t*>(&e);
+      bytes.insert(bytes.end(), b, b + sizeof e);
+    }
+    ASSERT_TRUE(AttachTrackEvents(t, bytes));
+  }
+  static void GiveEighths() {
+    std::vector<GenNote> source;
+    // From the second quarter on, so each note has a groove note a
+    // sixteenth away on both grooves.
+    for (int32_t i = 0; i < kEighths; ++i) source.push_back({1 + kQuarter + i * kEighth, 60 + i % 7, 90, 150});
+    Give(source);
+    Select(1, 1 + kQuarter + kEighths * kEighth);
+  }
+};
+
+TEST_F(RhythmTracks, APatternFollowsTheLargestMutedDrumTracksGroove) {
+  // Pattern notes on the eighths are a sixteenth (96) from a note of either
+  // groove (offset 96 or 288 in each quarter), farther from the rest: they go at least 75
+  // percent of the way towards it (strength 101 - 26 + a draw below 26),
+  // after a jitter of at most the humanize window (5 clocks).
+  const int32_t h = 5;
+  const int32_t farthest = (kQuarter / 4 + h) * (100 - 75) / 100 + 1;
+  // Velocities go 85 percent of the way or more towards the groove's.
+  const int32_t loudest = kGrooveVelocity + (127 - kGrooveVelocity) * (100 - 85) / 100 + 1;
+  enum Change { kNone, kAudible, kPianoRoll, kNoKit, kLinked, kControllerOnly };
+  struct Case {
+    const char* what;
+    Change change;        // done to track 1, whose groove of 20 notes sits at offset 96
+    int32_t secondCount;  // notes of track 2's groove at offset 288 (0: no such track)
+    int32_t followed;     // the groove's offset the notes go to; -1 the plain eighths
+  };
+  const Case cases[] = {
+      {"the only candidate", kNone, 0, kQuarter / 4},
+      {"the larger of two", kNone, 16, kQuarter / 4},
+      {"the larger of two, the other", kNone, 24, 3 * kQuarter / 4},
+      {"an audible drum track is no rhythm track", kAudible, 0, -1},
+      {"a piano-roll track is no rhythm track", kPianoRoll, 0, -1},
+      {"a track without a kit is no rhythm track", kNoKit, 0, -1},
+      {"a track linked to the generator is no rhythm track", kLinked, 0, -1},
+      {"a rhythm track without notes is dropped", kControllerOnly, 0, -1},
+      {"an audible track gives way to the other", kAudible, 16, 3 * kQuarter / 4},
+  };
+  for (const Case& c : cases) {
+    for (int32_t i = 1; i < 3; ++i) {
+      Track* t = GetTrackByIndex(i);
+      for (Handle* h : {&t->eventList, &t->drumSet, &t->generatorSettings}) {
+        if (*h != 0) TbHandleDispose(*h);
+        *h = 0;
+      }
+      t->laneKind = kLaneNotes;
+      t->playFlags = 0;
+    }
+    MakeDrumTrack(1, kQuarter / 4, kFirstCount);
+    if (c.secondCount > 0) MakeDrumTrack(2, 3 * kQuarter / 4, c.secondCount);
+    Track* first = GetTrackByIndex(1);
+    switch (c.change) {
+      case kAudible: first->playFlags = kTrackAudible; break;
+      case kPianoRoll: first->laneKind = kLaneNotes; break;
+      case kNoKit:
+        TbHandleDispose(first->drumSet);
+        first->drumSet = 0;
+        break;
+      case kLinked:
+        gGeneratorFollowsCurrentTrack = false;
+        first->generatorSettings = HandleOf(CarriedSettings(kFullRecord, 1, 0));
+        break;
+      case kControllerOnly: {
+        TbHandleDispose(first->eventList);
+        first->eventList = 0;
+        ASSERT_TRUE(AttachTrackEvents(first, Short(1 + kQuarter / 4, 7)));
+        break;
+      }
+      case kNone: break;
+    }
+    SetCurrentTrackIndex(0);
+    GiveEighths();
+    ASSERT_TRUE(PatternEighths()) << c.what;
+    const std::vector<GenNote> notes = Notes();
+    ASSERT_FALSE(notes.empty()) << c.what;
+    for (const GenNote& n : notes) {
+      if (c.followed < 0) {
+        const int32_t fromGrid = (n.time - 1) % kEighth;
+        EXPECT_TRUE(fromGrid <= h || fromGrid >= kEighth - h) << n << ": " << c.what;
+      } else {
+        const int32_t fromGroove = ((n.time - 1 - c.followed) % kQuarter + kQuarter) % kQuarter;
+        EXPECT_TRUE(fromGroove <= farthest || fromGroove >= kQuarter - farthest) << n << ": " << c.what;
+        EXPECT_LE(n.velocity, loudest) << n << ": " << c.what;
+      }
+    }
+    DisposeList(gCurrentTrack->eventList);
+    gGeneratorFollowsCurrentTrack = true;
+  }
+}
+
 TEST_F(GeneratorEngine, ABassTrackKeepsOneNoteOfEachChord) {
   for (int32_t round = 0; round < 10; ++round) {
     std::vector<GenNote> source;
@@ -836,11 +977,36 @@ TEST_F(DrumPatterns, VelocityOnlyGroovesEachRowAndKeepsTheNotesWhereTheyAre) {
   }
 }
 
+// With no kit stored in the preferences there is none to give the track.
 TEST_F(DrumPatterns, ADrumTrackWithoutAKitIsLeftAsItIs) {
   GiveBeat({36, 38});
   const std::vector<GenNote> before = Notes();
   EXPECT_FALSE(PatternEighths());
   EXPECT_EQ(Notes(), before);
+}
+
+// A drum track without a kit first gets the one its output's drum names
+// give (here the preferences' only stored kit), with a row for each pitch
+// its notes play, and the pattern plays those rows.
+TEST_F(DrumPatterns, ADrumTrackWithoutAKitFirstGetsTheDrumNamesOfItsOutput) {
+  const std::string prefs = MakeTestFolder("generator_drum_names") + "/prefs.rsrc";
+  const ResFileRef savedPrefs = gPrefsResFile;
+  gPrefsResFile = CreateResourceFile(prefs);
+  ASSERT_GE(gPrefsResFile, 0);
+  AddStoredDrumSet(kFirstFactoryDrumSetId, "Default Drums", StoredDrumSetOf({}));
+  TbResourceFileUpdate(gPrefsResFile);
+  GiveBeat({36, 38});
+  const bool made = PatternEighths();
+  TbResourceFileClose(gPrefsResFile);
+  gPrefsResFile = savedPrefs;
+  ASSERT_TRUE(made);
+  ASSERT_NE(gCurrentTrack->drumSet, 0u);
+  std::vector<int32_t> rows;
+  for (int32_t row = 1; row <= Kit()->rowCount; ++row) rows.push_back(Kit()->rowToPitch[row] & 0x7F);
+  EXPECT_EQ(rows, (std::vector<int32_t>{36, 38}));
+  const std::vector<GenNote> notes = Notes();
+  ASSERT_FALSE(notes.empty());
+  for (const GenNote& n : notes) EXPECT_TRUE(n.pitch == 36 || n.pitch == 38) << n;
 }
 
 TEST_F(DrumPatterns, ABeatOnAKitWithoutNamesPlaysTheDefaultVoicesKickAndSnareOnTheBeatsAndACymbalOnEachEighth) {

@@ -253,19 +253,19 @@ TEST_F(GeneratorPresets, LoadingKeepsTheRangeTheLinkAndTheJamBit) {
 TEST_F(GeneratorPresets, SaveAsWritesThePresetChosenAndSelectsIt) {
   Fill();
   const auto saved = InstallSaveChooser();
-  EXPECT_EQ(SaveGeneratorPresetAs(), kErrUserCanceled);
+  EXPECT_EQ(SavePresetAs(), kErrUserCanceled);
   const std::string path = folder_ + "/Chosen.kca";
   EXPECT_TRUE(ReadFileBytes(path).empty()) << "a cancelled chooser writes nothing";
   gSaveChooser.target = path;
-  ASSERT_EQ(SaveGeneratorPresetAs(), noErr);
+  ASSERT_EQ(SavePresetAs(), noErr);
   const FileSpec spec = SpecOfPath(folder_ + "/Direct.kca");
   ASSERT_EQ(WriteGeneratorPresetFile(&spec), noErr);
   EXPECT_EQ(Read(path), Read(folder_ + "/Direct.kca"));
   EXPECT_EQ(SelectedGeneratorPreset(), "Chosen");
-  ASSERT_EQ(SaveGeneratorPresetAs(), noErr);
+  ASSERT_EQ(SavePresetAs(), noErr);
   ASSERT_EQ(LoadGeneratorPresetFile(folder_ + "/Direct.kca"), noErr);
   EXPECT_EQ(SelectedGeneratorPreset(), "Direct");
-  ASSERT_EQ(SaveGeneratorPresetAs(), noErr);
+  ASSERT_EQ(SavePresetAs(), noErr);
   EXPECT_EQ(gSaveChooser.slots, (std::vector<int16_t>(4, kArtistPresetSlot)));
   EXPECT_EQ(gSaveChooser.proposed.size(), 4u);
   EXPECT_EQ(gSaveChooser.proposed[1], gSaveChooser.proposed[0]) << "nothing selected yet";
