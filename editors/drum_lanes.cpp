@@ -13,6 +13,7 @@
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_poly_cells.h"
 #include "editors/drum_popups.h"
+#include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
@@ -34,6 +35,7 @@
 #include "platform/memory.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/alerts.h"
+#include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
 #include "ui/editor_slot_state.h"
@@ -50,6 +52,10 @@ constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 
 constexpr int16_t kDrumPlainText = 0;  // no style bit
 // The mute and solo cells: small boxes at the left of the header column.
 constexpr int16_t kDrumCellSize = 7, kDrumCellGap = 2;
+// Drum Bars' tall-row toggle: an arrow pointing right at a row of one
+// height, down at a tall row.
+constexpr int16_t kDrumTallToggleSize = 9;
+constexpr int16_t kDrumRowArrowPicture = 143, kTallDrumRowArrowPicture = 3210;
 // Right of the mute and solo cells: the polyrhythm cells, then the name.
 constexpr int16_t kDrumCellsRight = 3 * kDrumCellGap + 2 * kDrumCellSize;
 constexpr int16_t kDrumPolyCellsLeft = kDrumCellsRight;
@@ -64,13 +70,25 @@ const DrumSet* SetOf(const Track* track) {
 
 uint16_t Brighter(uint16_t component) { return uint16_t(std::min<int32_t>(component + kBarBrightening, 0xFFFF)); }
 
-enum DrumRowCell : int32_t { kDrumMuteCell = 0, kDrumSoloCell = 1 };
+// The header column's cells, left to right: in Drum Bars the tall-row
+// toggle first, then every lane's mute and solo cells.
+enum DrumRowCell : int32_t { kDrumMuteCell = 0, kDrumSoloCell = 1, kDrumTallCell = 2 };
 
-// A row's cell box in the header column, centred in the row.
-Rect DrumCellRect(const Rect& row, DrumRowCell cell) {
-  const auto left = int16_t(kDrumCellGap + cell * (kDrumCellGap + kDrumCellSize));
-  const auto top = int16_t(row.top + (row.bottom - row.top - kDrumCellSize) / 2);
-  return Rect{top, left, int16_t(top + kDrumCellSize), int16_t(left + kDrumCellSize)};
+int32_t CellSlot(DrumRowCell cell, uint8_t laneKind) {
+  if (laneKind != kLaneDrumBars) return cell;
+  return cell == kDrumTallCell ? 0 : cell + 1;
+}
+
+// A row's cell box in the header column, centred in the row; the tall-row
+// toggle holds its picture.
+Rect DrumCellRect(const Rect& row, DrumRowCell cell, uint8_t laneKind) {
+  const int32_t slot = CellSlot(cell, laneKind);
+  const bool barsLane = laneKind == kLaneDrumBars;
+  auto left = int16_t(kDrumCellGap + slot * (kDrumCellGap + kDrumCellSize));
+  if (barsLane && cell != kDrumTallCell) left = int16_t(left + kDrumTallToggleSize - kDrumCellSize);
+  const int16_t size = cell == kDrumTallCell ? kDrumTallToggleSize : kDrumCellSize;
+  const auto top = int16_t(row.top + (row.bottom - row.top - size) / 2);
+  return Rect{top, left, int16_t(top + size), int16_t(left + size)};
 }
 
 // A cell box, filled when on.
@@ -83,8 +101,8 @@ void DrawDrumCell(const Rect& cell, bool on) {
 }
 
 int16_t DrumNameLeft(uint8_t laneKind) {
-  return laneKind == kLaneDrumPolyrhythms ? int16_t(kDrumPolyCellsLeft + kDrumPolyCellsWidth + kDrumCellGap)
-                                           : kDrumCellsRight;
+  if (laneKind == kLaneDrumPolyrhythms) return int16_t(kDrumPolyCellsLeft + kDrumPolyCellsWidth + kDrumCellGap);
+  return laneKind == kLaneDrumBars ? int16_t(kDrumCellsRight + kDrumCellGap + kDrumTallToggleSize) : kDrumCellsRight;
 }
 
 int32_t LastVisibleRow(const DrumRowLayout& layout, const Rect& lane) {
@@ -101,6 +119,15 @@ int32_t DrumBarsStep() {
 }  // namespace
 
 TbRGBColor StrikeColorOfStep(int32_t step) { return kStrikeColors[std::clamp<int32_t>(step, 0, kStrikeSteps)]; }
+
+Rect DrumMuteCellRect(const Rect& row, uint8_t laneKind) { return DrumCellRect(row, kDrumMuteCell, laneKind); }
+Rect DrumSoloCellRect(const Rect& row, uint8_t laneKind) { return DrumCellRect(row, kDrumSoloCell, laneKind); }
+Rect DrumTallToggleRect(const Rect& row) { return DrumCellRect(row, kDrumTallCell, kLaneDrumBars); }
+
+void DrawTallRowToggle(const Rect& cell, bool tall) {
+  SetSchemeForeColor(kDrumCellColor);
+  DrawBitmapAt(cell.left, cell.top, 0, tall ? kTallDrumRowArrowPicture : kDrumRowArrowPicture);
+}
 
 bool CurrentTrackDrumRows(DrumRows* rows) {
   if (!IsDrumLaneKind(gLaneKind) || gCurrentTrack == nullptr) return false;
@@ -192,8 +219,14 @@ bool ClickDrumRowHeader(int16_t slot, Point where) {
       return true;
     }
   }
-  const Rect mute = DrumCellRect(r, kDrumMuteCell), solo = DrumCellRect(r, kDrumSoloCell);
-  if (TbPointInRect(where, &mute))
+  const Rect mute = DrumMuteCellRect(r, entry.laneKind), solo = DrumSoloCellRect(r, entry.laneKind);
+  const Rect tall = DrumTallToggleRect(r);
+  if (entry.laneKind == kLaneDrumBars && TbPointInRect(where, &tall)) {
+    auto* set = static_cast<DrumSet*>(TbHandleDeref(track->drumSet));
+    ToggleTallDrumRow(set, row);
+    // The rows below move: the scroll range follows.
+    UpdateAllLaneScrollBars();
+  } else if (TbPointInRect(where, &mute))
     ToggleDrumRowFlag(track->drumSet, row, kDrumPitchMuted);
   else if (TbPointInRect(where, &solo))
     ToggleDrumRowFlag(track->drumSet, row, kDrumPitchSolo);
@@ -228,8 +261,11 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
     const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
     const uint8_t pitch = layout.set->rowToPitch[row] & 0x7F;
     const uint8_t flags = layout.set->pitchFlags[pitch];
-    DrawDrumCell(DrumCellRect(r, kDrumMuteCell), (flags & kDrumPitchMuted) != 0);
-    DrawDrumCell(DrumCellRect(r, kDrumSoloCell), (flags & kDrumPitchSolo) != 0);
+    if (laneKind == kLaneDrumBars) DrawTallRowToggle(DrumTallToggleRect(r), (flags & kDrumPitchTallRow) != 0);
+    // The mute cell shows every silent row: muted, or left out by another
+    // row's solo.
+    DrawDrumCell(DrumMuteCellRect(r, laneKind), IsDrumPitchSilent(*layout.set, pitch));
+    DrawDrumCell(DrumSoloCellRect(r, laneKind), (flags & kDrumPitchSolo) != 0);
     if (laneKind == kLaneDrumPolyrhythms) DrawDrumPolyCells(r, kDrumPolyCellsLeft, *layout.set, row);
     Str255 name;
     DrumRowNameOfPitch(track->drumSet, pitch, name);

@@ -15,6 +15,13 @@
 
 // The colour of a velocity step, loudest first.
 TbRGBColor StrikeColorOfStep(int32_t step);
+// A row's cells in the header column of a pane of that lane kind: its
+// mute and solo cells, and in Drum Bars (left of them) its tall-row toggle.
+Rect DrumMuteCellRect(const Rect& row, uint8_t laneKind);
+Rect DrumSoloCellRect(const Rect& row, uint8_t laneKind);
+Rect DrumTallToggleRect(const Rect& row);
+// The toggle's picture: an arrow down at a tall row, right otherwise.
+void DrawTallRowToggle(const Rect& cell, bool tall);
 // The row layout of a track's pane of that lane kind (the track's set, or
 // none) at the editor's fonts and style.
 DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind);
@@ -39,7 +46,8 @@ int32_t DrumPolyCellAtPoint(int16_t slot, Point where);
 // first or last row above or below them); false in other panes.
 bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
 // A press in a drum pane's header column on a row's mute or solo cell
-// toggles it (the row's notes stop or start sounding); on the header row
+// toggles it (the row's notes stop or start sounding), on a Drum Bars
+// row's tall-row toggle makes it four rows high or one (ToggleTallDrumRow); on the header row
 // above the rows it opens the popup of the stored sets (the track switches
 // to the set chosen, its notes moving to their drums' pitches with Option);
 // below the last row the popup of the drums to add a row for; the context

@@ -401,12 +401,28 @@ bool IsPitchInSelectedDrumRows(const DrumSet& set, uint8_t pitch, int32_t first,
   return row != 0 && row >= first && row <= last;
 }
 
+bool AnyDrumRowSoloed(const DrumSet& set) {
+  return std::any_of(std::begin(set.pitchFlags), std::end(set.pitchFlags),
+                     [](uint8_t f) { return (f & kDrumPitchSolo) != 0; });
+}
+
+namespace {
+
+bool SilentByFlags(uint8_t flags, bool anySolo) {
+  return (anySolo && (flags & kDrumPitchSolo) == 0) || (flags & kDrumPitchMuted) != 0;
+}
+
+}  // namespace
+
+bool IsDrumPitchSilent(const DrumSet& set, uint8_t pitch) {
+  return SilentByFlags(set.pitchFlags[pitch & 0x7F], AnyDrumRowSoloed(set));
+}
+
 bool RecomputeDrumRowAudibility(DrumSet* set) {
-  const bool anySolo = std::any_of(std::begin(set->pitchFlags), std::end(set->pitchFlags),
-                                   [](uint8_t f) { return (f & kDrumPitchSolo) != 0; });
+  const bool anySolo = AnyDrumRowSoloed(*set);
   bool anySilent = false;
   for (uint8_t& f : set->pitchFlags) {
-    const bool silent = (anySolo && (f & kDrumPitchSolo) == 0) || (f & kDrumPitchMuted) != 0;
+    const bool silent = SilentByFlags(f, anySolo);
     // The clock thread reads these bytes while they change.
     __atomic_store_n(&f, silent ? uint8_t(f & ~kDrumPitchAudible) : uint8_t(f | kDrumPitchAudible),
                      __ATOMIC_RELAXED);
@@ -434,6 +450,34 @@ void ToggleDrumRowFlag(Handle set, int32_t row, uint8_t flag) {
   uint8_t& f = d->pitchFlags[d->rowToPitch[row] & 0x7F];
   __atomic_store_n(&f, uint8_t(f ^ flag), __ATOMIC_RELAXED);
   RecomputeDrumRowAudibility(d);
+}
+
+void ClearRowFlagBit(DrumSet* set, uint8_t bit) {
+  for (uint8_t& f : set->pitchFlags) __atomic_store_n(&f, uint8_t(f & ~bit), __ATOMIC_RELAXED);
+}
+
+namespace {
+
+// The clock thread reads the flags (mute and solo) while they change.
+void SetPitchFlagBit(DrumSet* set, uint8_t pitch, uint8_t bit) {
+  uint8_t& f = set->pitchFlags[pitch & 0x7F];
+  __atomic_store_n(&f, uint8_t(f | bit), __ATOMIC_RELAXED);
+}
+
+}  // namespace
+
+void ToggleTallDrumRow(DrumSet* set, int32_t row) {
+  if (row < 1 || row > std::min<int32_t>(set->rowCount, kMaxDrumRows)) return;
+  const uint8_t pitch = set->rowToPitch[row] & 0x7F;
+  const bool wasTall = (set->pitchFlags[pitch] & kDrumPitchTallRow) != 0;
+  ClearRowFlagBit(set, kDrumPitchTallRow);
+  if (wasTall) return;
+  if ((set->flags & kDrumSetRowSelectionMode) == 0) {
+    SetPitchFlagBit(set, pitch, kDrumPitchTallRow);
+    return;
+  }
+  for (int32_t r = 1; r <= std::min<int32_t>(set->rowCount, kMaxDrumRows); ++r)
+    SetPitchFlagBit(set, set->rowToPitch[r], kDrumPitchTallRow);
 }
 
 void DrumRemapTable(const DrumSet& from, const DrumSet& to, const std::vector<uint16_t>& weights,

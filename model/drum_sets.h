@@ -230,6 +230,17 @@ bool IsPitchInSelectedDrumRows(const DrumSet& set, uint8_t pitch, int32_t first,
 // Per-row mute and solo: a row without solo is silent while any row is
 // soloed, a row muted by the user is silent; true when some row is silent.
 bool RecomputeDrumRowAudibility(DrumSet* set);
+bool AnyDrumRowSoloed(const DrumSet& set);
+// Whether the pitch's notes are silent by that rule (user-interface
+// thread: what the mute cells show).
+bool IsDrumPitchSilent(const DrumSet& set, uint8_t pitch);
+// Clears a flag bit (kDrumPitch...) from every pitch of the set.
+void ClearRowFlagBit(DrumSet* set, uint8_t bit);
+// A press on a Drum Bars row's tall-row toggle: with the set in
+// row-selection mode every row becomes tall, or every row normal when the
+// row was tall; otherwise the row alone is tall (the others normal), or
+// normal when it was.
+void ToggleTallDrumRow(DrumSet* set, int32_t row);
 // Whether the set lets the pitch's notes sound, by the same rule, read from
 // the mute and solo bits themselves (a set whose audible bits were never
 // computed still plays). Clock thread: reads the flags without a lock.

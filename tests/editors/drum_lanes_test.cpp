@@ -303,6 +303,51 @@ TEST_F(DrumLanes, InRowSelectionModeASelectedTracksSelectedRowsShowByTheirNames)
   EXPECT_EQ(rowPixels(38), plainSnare) << "outside row-selection mode";
 }
 
+// A row's mute cell shows whether its notes are silent: muted, or left
+// out while another row is soloed; the solo cell shows its own solo.
+TEST_F(DrumLanes, TheMuteCellsShowEverySilentRow) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  InstallDistinctSchemeColours();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, uint8_t>> flags;
+    std::vector<int> silent;
+  };
+  const Case cases[] = {
+      {"none", {}, {}},
+      {"the snare muted", {{38, kDrumPitchMuted}}, {38}},
+      {"the kick soloed", {{36, kDrumPitchSolo}}, {38, 42}},
+      {"kick and hat soloed", {{36, kDrumPitchSolo}, {42, kDrumPitchSolo}}, {38}},
+      {"the kick soloed and muted", {{36, kDrumPitchSolo | kDrumPitchMuted}}, {36, 38, 42}},
+  };
+  for (const uint8_t kind : {kLaneDrumStrikes, kLaneDrumBars}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " in lane " << int(kind));
+      for (const int p : {36, 38, 42}) Set()->pitchFlags[p] = 0;
+      for (const auto& [pitch, flags] : c.flags) Set()->pitchFlags[pitch] = flags;
+      Paint(kind);
+      DrawSurfaceFill(port_->surface, kWhite);
+      PaintLaneContent(0);
+      for (const int pitch : {36, 38, 42}) {
+        const int32_t top = RowTop(pitch, kRowHeight);
+        const Rect row{int16_t(top), 0, int16_t(top + kRowHeight), EditorLaneRect(0).left};
+        const Rect mute = DrumMuteCellRect(row, kind), solo = DrumSoloCellRect(row, kind);
+        const bool silent = std::find(c.silent.begin(), c.silent.end(), pitch) != c.silent.end();
+        const bool soloed = (Set()->pitchFlags[pitch] & kDrumPitchSolo) != 0;
+        EXPECT_EQ(PixelAt((mute.left + mute.right) / 2, (mute.top + mute.bottom) / 2) == SchemeEntryPixel(73), silent)
+            << pitch;
+        EXPECT_EQ(PixelAt((solo.left + solo.right) / 2, (solo.top + solo.bottom) / 2) == SchemeEntryPixel(73), soloed)
+            << pitch;
+        // The two cells lie apart, left of the name.
+        EXPECT_LE(mute.right, solo.left);
+      }
+    }
+  }
+  RemoveDistinctSchemeColours();
+}
+
 TEST_F(DrumLanes, APictureOfTheWholePane) {
   ASSERT_NO_FATAL_FAILURE(ImportDrums());
   gViewStartTick = 1;

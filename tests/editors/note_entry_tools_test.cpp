@@ -23,6 +23,7 @@
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
+#include "editors/drum_lanes.h"
 #include "editors/editor_clicks.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_selection.h"
@@ -140,6 +141,54 @@ TEST_F(DrumPaneTools, ARowsMuteAndSoloCellsToggleItsNotesSounding) {
     }
   }
   EXPECT_TRUE(NotesOf(0).empty());
+}
+
+// In Drum Bars a press on a row's tall-row toggle makes that row four
+// rows high and every other row one (a press on a tall row's toggle makes
+// it one again); in row-selection mode it makes every row tall, and a
+// press on a tall row's toggle every row one again. A tall row's cells lie
+// in its middle and the rows below it move down.
+TEST_F(DrumPaneTools, ATallRowToggleInDrumBarsMakesItsRowFourRowsHigh) {
+  EditorSlotAt(0)->laneKind = kLaneDrumBars;
+  const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
+  const auto set = [] { return static_cast<DrumSet*>(TbHandleDeref(GetTrackByIndex(0)->drumSet)); };
+  const auto tallPitches = [&] {
+    std::vector<int> tall;
+    for (const int p : {36, 38, 42})
+      if ((set()->pitchFlags[p] & kDrumPitchTallRow) != 0) tall.push_back(p);
+    return tall;
+  };
+  // Row n's band in the header column: below the header row, each row
+  // above it one height, or four when tall.
+  const auto rowBand = [&](int row) {
+    int32_t top = LaneTop(0) + 1 + height;
+    for (int r = 1; r < row; ++r) top += (set()->pitchFlags[set()->rowToPitch[r]] & kDrumPitchTallRow) != 0 ? 4 * height : height;
+    const bool tall = (set()->pitchFlags[set()->rowToPitch[row]] & kDrumPitchTallRow) != 0;
+    return Rect{int16_t(top), 0, int16_t(top + (tall ? 4 : 1) * height), kOrigin};
+  };
+  const auto pressIn = [&](const Rect& box) { Press({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, {}); };
+  const auto pressToggle = [&](int row) { pressIn(DrumTallToggleRect(rowBand(row))); };
+
+  pressToggle(2);
+  EXPECT_EQ(tallPitches(), (std::vector<int>{38}));
+  pressToggle(1);
+  EXPECT_EQ(tallPitches(), (std::vector<int>{36})) << "one row tall at a time";
+  // The kick's row spans four heights, its cells in its middle, where the
+  // snare's row was.
+  const Rect kickMute = DrumMuteCellRect(rowBand(1), kLaneDrumBars);
+  EXPECT_GT(kickMute.top, LaneTop(0) + 1 + 2 * height);
+  pressIn(kickMute);
+  EXPECT_EQ(set()->pitchFlags[36] & kDrumPitchMuted, kDrumPitchMuted);
+  EXPECT_EQ(set()->pitchFlags[38] & kDrumPitchMuted, 0);
+  pressToggle(1);
+  EXPECT_TRUE(tallPitches().empty());
+
+  set()->flags |= kDrumSetRowSelectionMode;
+  pressToggle(2);
+  EXPECT_EQ(tallPitches(), (std::vector<int>{36, 38, 42})) << "row-selection mode: every row";
+  pressToggle(1);
+  EXPECT_TRUE(tallPitches().empty());
+  EXPECT_TRUE(NotesOf(0).empty()) << "no note painted";
 }
 
 TEST_F(DrumPaneTools, TheForcepsSelectDrumRowsNotThePitchesBetweenTheirDrums) {
