@@ -120,6 +120,11 @@ int32_t DrumBarsStep() {
 
 TbRGBColor StrikeColorOfStep(int32_t step) { return kStrikeColors[std::clamp<int32_t>(step, 0, kStrikeSteps)]; }
 
+TbRGBColor StrikeColorForVelocity(const DrumSet& set, uint8_t velocity, bool selected) {
+  const TbRGBColor color = StrikeColorOfStep(StrikeStepForVelocity(set, velocity));
+  return selected ? TbRGBColor{color.blue, color.green, color.red} : color;
+}
+
 Rect DrumMuteCellRect(const Rect& row, uint8_t laneKind) { return DrumCellRect(row, kDrumMuteCell, laneKind); }
 Rect DrumSoloCellRect(const Rect& row, uint8_t laneKind) { return DrumCellRect(row, kDrumSoloCell, laneKind); }
 Rect DrumTallToggleRect(const Rect& row) { return DrumCellRect(row, kDrumTallCell, kLaneDrumBars); }
@@ -377,9 +382,11 @@ void DrawDrumStrikes(const Rect& lane, Track* track, uint8_t laneKind) {
     gEditors.InvalidateGraphicEditor();
   const DrumSet* set = SetOf(track);
   if (set == nullptr) return;
-  ForEachStrike(lane, track, laneKind, [set](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
+  const bool trackSelected = IsTrackSelected(track);
+  ForEachStrike(lane, track, laneKind, [&](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
     const auto* note = reinterpret_cast<const NoteEvent*>(e);
-    const TbRGBColor color = StrikeColorOfStep(StrikeStepForVelocity(*set, note->velocity));
+    const TbRGBColor color =
+        StrikeColorForVelocity(*set, note->velocity, trackSelected && (e->flags & kEventSelected) != 0);
     if (!bar) {
       TbColorForeSet(&color);
       TbRectPaint(&shape);

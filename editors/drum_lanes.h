@@ -15,6 +15,9 @@
 
 // The colour of a velocity step, loudest first.
 TbRGBColor StrikeColorOfStep(int32_t step);
+// A strike's colour: its velocity step's, with red and blue exchanged for
+// a selected note of a selected track.
+TbRGBColor StrikeColorForVelocity(const DrumSet& set, uint8_t velocity, bool selected);
 // A row's cells in the header column of a pane of that lane kind: its
 // mute and solo cells, and in Drum Bars (left of them) its tall-row toggle.
 Rect DrumMuteCellRect(const Rect& row, uint8_t laneKind);

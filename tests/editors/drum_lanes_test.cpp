@@ -229,6 +229,38 @@ TEST_F(DrumLanes, DrumBarsCoverTheirBeatAndATallRowShowsTheVelocity) {
   }
 }
 
+// A selected note of a selected track shows its strike (or bar) with the
+// red and blue of its velocity colour exchanged; on a track not selected,
+// and for the notes not selected, the colour stays.
+TEST_F(DrumLanes, ASelectedTracksSelectedStrikesShowRedAndBlueExchanged) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  // The snare's note (velocity 121, step 1) selected.
+  const EventBlock block = EventBlockOf(track_->eventList);
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0;) {
+    if ((e->status & 0xF0) == kEventKindNote && reinterpret_cast<NoteEvent*>(e)->pitch == 38) e->flags |= kEventSelected;
+    e = reinterpret_cast<TrackEvent*>(reinterpret_cast<uint8_t*>(e) + GetEventLength(e));
+  }
+  const auto swapped = [](int step) {
+    return Pixel(kStepColors[step][2], kStepColors[step][1], kStepColors[step][0]);
+  };
+  const auto strikePixel = [this](int pitch, int32_t time) {
+    const int32_t top = RowTop(pitch, kRowHeight) + (kRowHeight - 6) / 2;
+    return PixelAt(XOf(time + 1), top + 3);
+  };
+  for (const bool trackSelected : {false, true}) {
+    SCOPED_TRACE(trackSelected);
+    gTrackSelection = TrackSelection{};
+    if (trackSelected) SetTrackSelectedBit(track_->number);
+    Paint(kLaneDrumStrikes);
+    EXPECT_EQ(strikePixel(38, 384), trackSelected ? swapped(StepOf(121)) : StepPixel(StepOf(121)));
+    EXPECT_EQ(strikePixel(36, 0), StepPixel(StepOf(127))) << "a note not selected";
+  }
+  EXPECT_NE(swapped(StepOf(121)), StepPixel(StepOf(121)));
+  gTrackSelection = TrackSelection{};
+}
+
 // The header row above the rows names the set (in bold), in every drum
 // lane: the row holds the name's ink beside what a set without a name
 // leaves there.
