@@ -191,6 +191,33 @@ TEST_F(DrumPaneTools, ATallRowToggleInDrumBarsMakesItsRowFourRowsHigh) {
   EXPECT_TRUE(NotesOf(0).empty()) << "no note painted";
 }
 
+// The velocity tool's press on a strike drags its note's velocity, 4 a
+// pixel up and down within 0..127, each drag one undo step; the other
+// notes keep theirs.
+TEST_F(DrumPaneTools, TheVelocityToolDragsAStrikesVelocity) {
+  const int32_t tick = BarStart(1) + 2 * kSixteenth;
+  for (int row = 1; row <= 3; ++row) Press({XOf(tick), RowMiddle(row)}, {});
+  ASSERT_EQ(NotesOf(0).size(), 3u);
+  SelectTool(kToolVelocity);
+  const POINT strike{int16_t(XOf(tick) + 1), RowMiddle(2)};
+  struct Step {
+    int16_t dy;
+    uint8_t velocity;
+  };
+  const Step steps[] = {{-5, 90 + 5 * 4}, {30, 0}, {-40, 127}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.dy);
+    Press(strike, {{strike.x, int16_t(strike.y + s.dy / 2)}, {strike.x, int16_t(strike.y + s.dy)}});
+    for (const PaintedNote& n : NotesOf(0)) EXPECT_EQ(n.velocity, n.pitch == set_.rowToPitch[2] ? s.velocity : 90) << int(n.pitch);
+  }
+  // A press beside the strikes changes no velocity.
+  Press({int16_t(XOf(tick + kQuarter)), RowMiddle(2)}, {{int16_t(XOf(tick + kQuarter)), int16_t(RowMiddle(2) - 10)}});
+  for (const PaintedNote& n : NotesOf(0)) EXPECT_EQ(n.velocity, n.pitch == set_.rowToPitch[2] ? 127 : 90);
+  for (int k = 0; k < 3; ++k) UndoLastStep();
+  for (const PaintedNote& n : NotesOf(0)) EXPECT_EQ(n.velocity, 90) << "each drag was one undo step";
+  SelectTool(kToolPencil);
+}
+
 TEST_F(DrumPaneTools, TheForcepsSelectDrumRowsNotThePitchesBetweenTheirDrums) {
   // Rows 42, 36, 38 from the top: the snare's pitch lies between the
   // other two drums' pitches but not between their rows.
