@@ -21,6 +21,7 @@
 #include "editors/scheme_drawing.h"
 #include "commands/transpose.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
@@ -28,6 +29,8 @@
 #include "model/selection.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
@@ -40,6 +43,8 @@
 #include "ui/colours.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 
@@ -192,7 +197,69 @@ bool ChooseTrackDrumSet(int32_t trackNumber, bool remap) {
   return true;
 }
 
+// A drag of a row's name: while the pointer is over another row a line
+// at that row's top follows it. The row the press is let go over (the
+// last row below them all); 0 when the pointer never left the pressed row,
+// which then is the tool's press (gMousePoint back at the press).
+int32_t TrackDraggedDrumRow(const DrumRowLayout& layout, const Rect& lane, int32_t from) {
+  const Point pressed = gMousePoint;
+  const int32_t rows = std::min<int32_t>(layout.set->rowCount, kMaxDrumRows);
+  int32_t at = from;
+  bool moved = false, shown = false;
+  int16_t lineY = 0;
+  const auto invertLine = [&] {
+    TbPenModeSet(kTbModePatXor);
+    TbPenMoveTo(0, lineY);
+    TbPenLineTo(int16_t(lane.right - 1), lineY);
+    TbPenModeSet(kTbModePatCopy);
+  };
+  const auto follow = [&] {
+    const int32_t row = std::clamp<int32_t>(DrumRowFromY(layout, lane.top, gMousePoint.v), 1, rows);
+    if (row == at) return;
+    if (shown) invertLine();
+    at = row;
+    moved = true;
+    lineY = DrumRowRect(layout, row, lane.top, lane.left, lane.right).top;
+    invertLine();
+    shown = true;
+  };
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    follow();
+    if (!HoldButtonForTicks(1)) break;
+  }
+  UpdateMousePosition();
+  follow();
+  if (shown) invertLine();
+  if (!moved) gMousePoint = pressed;
+  return moved ? at : 0;
+}
+
+struct DrumRowMove {
+  int32_t from = 0, to = 0;
+};
+DrumRowMove gDrumRowMove;
+
+void MoveCurrentTrackDrumRow() {
+  SetUndoKindNameEdit();
+  auto* set = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));
+  if (set != nullptr) MoveDrumRow(set, gDrumRowMove.from, gDrumRowMove.to);
+}
+
 }  // namespace
+
+bool DragDrumRowName(int16_t slot, const DrumRowLayout& layout, int32_t row) {
+  const int32_t to = TrackDraggedDrumRow(layout, EditorLaneRect(slot), row);
+  if (to == 0) return false;
+  if (to == row) return true;  // let go over its own place: nothing moves
+  const uint8_t trackNumber = EditorSlotEntry(slot).trackNumber;
+  if (gCurrentTrackNumber != trackNumber) SelectTrackNumber(trackNumber);
+  gDrumRowMove = DrumRowMove{row, to};
+  if (RunUndoableCurrentTrack(MoveCurrentTrackDrumRow) == 0) ShowErrorAlert(kErrMemFull);
+  gDocumentDirty = 1;
+  gEditors.InvalidateGraphicEditor();
+  return true;
+}
 
 bool ClickDrumRowHeader(int16_t slot, Point where) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
@@ -236,7 +303,7 @@ bool ClickDrumRowHeader(int16_t slot, Point where) {
   else if (TbPointInRect(where, &solo))
     ToggleDrumRowFlag(track->drumSet, row, kDrumPitchSolo);
   else
-    return false;
+    return DragDrumRowName(slot, layout, row);
   gEditors.InvalidateGraphicEditor();
   return true;
 }

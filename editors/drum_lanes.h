@@ -53,11 +53,18 @@ bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
 // row's tall-row toggle makes it four rows high or one (ToggleTallDrumRow); on the header row
 // above the rows it opens the popup of the stored sets (the track switches
 // to the set chosen, its notes moving to their drums' pitches with Option);
-// below the last row the popup of the drums to add a row for; the context
+// below the last row the popup of the drums to add a row for; a row's
+// name dragged to another row moves the row (DragDrumRowName); the context
 // press (Control) on a row of the Drum Polyrhythms lane opens the row's
 // menu, the pane's track becoming the current one. False when
 // the press was on none of them.
 bool ClickDrumRowHeader(int16_t slot, Point where);
+// A press on row `row`'s name in the slot's drum pane dragged onto
+// another row moves the row there (its pitch and settings; the rows
+// between shift by one) as one undo step; let go over its own place it
+// changes nothing. False, with gMousePoint at the press, when the pointer
+// never left the row: the press is then the tool's.
+bool DragDrumRowName(int16_t slot, const DrumRowLayout& layout, int32_t row);
 // The track's strikes over the rows.
 void DrawDrumStrikes(const Rect& lane, Track* track, uint8_t laneKind);
 // The note whose strike (or bar's step) holds the point in the slot's drum

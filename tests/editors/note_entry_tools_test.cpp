@@ -218,6 +218,37 @@ TEST_F(DrumPaneTools, TheVelocityToolDragsAStrikesVelocity) {
   SelectTool(kToolPencil);
 }
 
+// A row's name dragged onto another row moves the row there with its
+// settings, the rows between shifting by one, as one undo step; let go
+// over its own row nothing changes, and no note is entered either way.
+TEST_F(DrumPaneTools, ARowsNameDraggedOntoAnotherRowMovesTheRowThere) {
+  constexpr int16_t kNameX = 30;  // right of the mute and solo cells
+  const auto set = [] { return static_cast<DrumSet*>(TbHandleDeref(GetTrackByIndex(0)->drumSet)); };
+  const auto rows = [&] {
+    std::vector<int> pitches;
+    for (int row = 1; row <= set()->rowCount; ++row) pitches.push_back(set()->rowToPitch[row]);
+    return pitches;
+  };
+  ASSERT_EQ(rows(), (std::vector<int>{36, 38, 42}));
+  set()->rowRecords[0][kPolyFirstAccentEvery] = 7;  // the kick's row
+  Press({kNameX, RowMiddle(1)}, {{kNameX, RowMiddle(2)}, {kNameX, RowMiddle(3)}});
+  EXPECT_EQ(rows(), (std::vector<int>{38, 42, 36}));
+  EXPECT_EQ(set()->pitchToRow[36], 3);
+  EXPECT_EQ(set()->pitchToRow[38], 1);
+  EXPECT_EQ(set()->rowRecords[2][kPolyFirstAccentEvery], 7) << "the row's settings go with it";
+  UndoLastStep();
+  EXPECT_EQ(rows(), (std::vector<int>{36, 38, 42})) << "one undo step";
+  EXPECT_EQ(set()->rowRecords[0][kPolyFirstAccentEvery], 7);
+  // Upward: the last row becomes the first.
+  Press({kNameX, RowMiddle(3)}, {{kNameX, RowMiddle(1)}});
+  EXPECT_EQ(rows(), (std::vector<int>{42, 36, 38}));
+  // Over the next row a while, then back.
+  const POINT next{kNameX, RowMiddle(3)};
+  Press({kNameX, RowMiddle(2)}, {next, next, next, next, {kNameX, RowMiddle(2)}});
+  EXPECT_EQ(rows(), (std::vector<int>{42, 36, 38})) << "let go over its own row";
+  EXPECT_TRUE(NotesOf(0).empty()) << "no note entered";
+}
+
 TEST_F(DrumPaneTools, TheForcepsSelectDrumRowsNotThePitchesBetweenTheirDrums) {
   // Rows 42, 36, 38 from the top: the snare's pitch lies between the
   // other two drums' pitches but not between their rows.
