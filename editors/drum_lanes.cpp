@@ -20,14 +20,17 @@
 #include "editors/note_lanes.h"
 #include "editors/scheme_drawing.h"
 #include "commands/transpose.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
+#include "model/loops.h"
 #include "model/selection.h"
 #include "model/time_ruler.h"
+#include "model/track_end.h"
 #include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
@@ -115,13 +118,17 @@ int32_t LastVisibleRow(const DrumRowLayout& layout, const Rect& lane) {
                            DrumVisibleRowCount(layout, lane.bottom - lane.top));
 }
 
-// The beat length Drum Bars draws a strike over.
-int32_t DrumBarsStep() {
-  return gCurrentSection != nullptr && gCurrentSection->defaultClocksPerBeat > 0 ? gCurrentSection->defaultClocksPerBeat
-                                                                                   : 1;
-}
-
 }  // namespace
+
+int32_t GetDrumBarsStep(int32_t tick) {
+  if (gCurrentSection == nullptr) return 1;
+  // A state of its own: drawing leaves the conductor state alone.
+  ConductorState meter{};
+  for (ConductorEvent* e = FirstTimeSignatureEvent(gCurrentSection, &meter);
+       e != nullptr && e->type != kConductorEnd && e->time <= tick; e = NextTimeSignatureEvent(e))
+    ApplyConductorEvent(e, &meter);
+  return meter.clocksPerBeat > 0 ? meter.clocksPerBeat : 1;
+}
 
 TbRGBColor StrikeColorOfStep(int32_t step) { return kStrikeColors[std::clamp<int32_t>(step, 0, kStrikeSteps)]; }
 
@@ -246,6 +253,13 @@ void MoveCurrentTrackDrumRow() {
   if (set != nullptr) MoveDrumRow(set, gDrumRowMove.from, gDrumRowMove.to);
 }
 
+// The Option press on a row's name: the row takes a pitch without a row.
+bool AssignRowFromPopup(int32_t trackNumber, int32_t row) {
+  if (gCurrentTrackNumber != trackNumber) SelectTrackNumber(trackNumber);
+  AssignPitchToRow(row, gEventRecord.where);
+  return true;
+}
+
 }  // namespace
 
 bool DragDrumRowName(int16_t slot, const DrumRowLayout& layout, int32_t row) {
@@ -302,6 +316,8 @@ bool ClickDrumRowHeader(int16_t slot, Point where) {
     ToggleDrumRowFlag(track->drumSet, row, kDrumPitchMuted);
   else if (TbPointInRect(where, &solo))
     ToggleDrumRowFlag(track->drumSet, row, kDrumPitchSolo);
+  else if ((gEventRecord.modifiers & kModifierOption) != 0)
+    return AssignRowFromPopup(entry.trackNumber, row);
   else
     return DragDrumRowName(slot, layout, row);
   gEditors.InvalidateGraphicEditor();
@@ -313,7 +329,7 @@ int16_t DrumPolyHeaderWidth(const Track* track) {
   const DrumSet* set = SetOf(track);
   for (int32_t row = 1; set != nullptr && row <= std::min<int32_t>(set->rowCount, kMaxDrumRows); ++row) {
     Str255 name;
-    DrumRowNameOfPitch(track->drumSet, set->rowToPitch[row] & 0x7F, name);
+    GetDrumRowName(track->drumSet, set->rowToPitch[row] & 0x7F, name);
     widest = std::max(widest, TbTextWidth(name));
   }
   return int16_t(DrumNameLeft(kLaneDrumPolyrhythms) + widest + kDrumPolyColumnGap);
@@ -340,7 +356,7 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
     DrawDrumCell(DrumSoloCellRect(r, laneKind), (flags & kDrumPitchSolo) != 0);
     if (laneKind == kLaneDrumPolyrhythms) DrawDrumPolyCells(r, kDrumPolyCellsLeft, *layout.set, row);
     Str255 name;
-    DrumRowNameOfPitch(track->drumSet, pitch, name);
+    GetDrumRowName(track->drumSet, pitch, name);
     SetSchemeForeColor(kDrumNameColor);
     TbPenMoveTo(DrumNameLeft(laneKind), int16_t(r.bottom - gSmallFontMeasures.descent));
     TbTextDraw(name);
@@ -376,14 +392,15 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
 
 namespace {
 
-// Where a note shows in the pane: false when its pitch has no visible row
-// or it lies outside the view. *bar tells a Drum Bars bar (with its step's
-// frame in *frame).
-bool StrikeShape(const DrumRowLayout& layout, const Rect& lane, const NoteEvent* note, Rect* shape, Rect* frame,
-                 bool* bar) {
+// Where a note shows in the pane, its time shifted by `offset` (a loop
+// repeat's): false when its pitch has no visible row or it lies outside
+// the view. *bar tells a Drum Bars bar (with its step's frame in *frame).
+bool StrikeShape(const DrumRowLayout& layout, const Rect& lane, const NoteEvent* note, int32_t offset, Rect* shape,
+                 Rect* frame, bool* bar) {
   const int32_t row = layout.set->pitchToRow[note->pitch & 0x7F];
-  if (row == 0 || row > LastVisibleRow(layout, lane) || note->time < gViewStartTick) return false;
-  const int32_t x = TickX(note->time);
+  const int32_t time = note->time + offset;
+  if (row == 0 || row > LastVisibleRow(layout, lane) || time < gViewStartTick) return false;
+  const int32_t x = TickX(time);
   if (x > lane.right) return false;
   const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
   *bar = layout.laneKind == kLaneDrumBars;
@@ -391,17 +408,19 @@ bool StrikeShape(const DrumRowLayout& layout, const Rect& lane, const NoteEvent*
     *shape = StrikeRect(r, int16_t(x));
     return true;
   }
-  const int32_t step = DrumBarsStep();
-  const int32_t snapped = 1 + (note->time - 1 + step / 2) / step * step;
+  const int32_t step = GetDrumBarsStep(time);
+  const int32_t snapped = 1 + (time - 1 + step / 2) / step * step;
   *shape = DrumBarRect(r, IsTallDrumRow(layout, row), int16_t(TickX(snapped)), int16_t(TickX(snapped + step)),
                        note->velocity);
   *frame = Rect{int16_t(r.top + 1), shape->left, r.bottom, shape->right};
   return true;
 }
 
-// Calls visit(note, shape, frame, bar) for every note shown, in list order.
+// Calls visit(note, shape, frame, bar) for every note before tick `until`
+// shown `offset` later, in list order.
 template <typename Visit>
-void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, Visit visit) {
+void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, int32_t offset, int32_t until,
+                   Visit visit) {
   const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
   if (layout.set == nullptr || layout.rowHeight <= 0) return;
   const EventBlock block = EventBlockOf(track->eventList);
@@ -412,10 +431,19 @@ void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, Visit
     at += GetEventLength(e);
     if ((e->status & 0xF0) != kEventKindNote) continue;
     const auto* note = reinterpret_cast<const NoteEvent*>(e);
+    if (note->time >= until) break;
     Rect shape{}, frame{};
     bool bar = false;
-    if (StrikeShape(layout, lane, note, &shape, &frame, &bar)) visit(e, shape, frame, bar);
+    if (StrikeShape(layout, lane, note, offset, &shape, &frame, &bar)) visit(e, shape, frame, bar);
   }
+}
+
+// The length a track repeats with when it loops as a whole (no loop
+// list); 0 when it does not.
+int32_t WholeTrackLoopLength(const Track* track) {
+  const int32_t length = TrackEndTickOf(track) - 1;
+  if ((track->playFlags & kTrackLoops) == 0 || length <= 0 || ViewLoopRecord(track->loopRecord).count > 0) return 0;
+  return length;
 }
 
 }  // namespace
@@ -450,21 +478,43 @@ void DrawDrumStrikes(const Rect& lane, Track* track, uint8_t laneKind) {
   const DrumSet* set = SetOf(track);
   if (set == nullptr) return;
   const bool trackSelected = IsTrackSelected(track);
-  ForEachStrike(lane, track, laneKind, [&](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
-    const auto* note = reinterpret_cast<const NoteEvent*>(e);
-    const TbRGBColor color =
-        StrikeColorForVelocity(*set, note->velocity, trackSelected && (e->flags & kEventSelected) != 0);
-    if (!bar) {
-      TbColorForeSet(&color);
-      TbRectPaint(&shape);
-      return;
+  const auto draw = [&](int32_t offset, int32_t until, bool ghost) {
+    ForEachStrike(lane, track, laneKind, offset, until,
+                  [&](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
+                    const auto* note = reinterpret_cast<const NoteEvent*>(e);
+                    const TbRGBColor color = StrikeColorForVelocity(
+                        *set, note->velocity, !ghost && trackSelected && (e->flags & kEventSelected) != 0);
+                    // A loop repeat's strikes are ghosts: outlines only.
+                    if (ghost) {
+                      TbColorForeSet(&color);
+                      TbRectFrame(bar ? &frame : &shape);
+                      return;
+                    }
+                    if (!bar) {
+                      TbColorForeSet(&color);
+                      TbRectPaint(&shape);
+                      return;
+                    }
+                    const TbRGBColor bright{Brighter(color.red), Brighter(color.green), Brighter(color.blue)};
+                    TbColorForeSet(&bright);
+                    TbRectPaint(&shape);
+                    TbColorForeSet(&color);
+                    TbRectFrame(&frame);
+                  });
+  };
+  const int32_t loopLength = WholeTrackLoopLength(track);
+  if (loopLength == 0) {
+    draw(0, INT32_MAX, false);
+  } else {
+    // The repeat holding the view start first; every repeat after the
+    // track's own first pass as ghosts.
+    const int32_t rightTick = EditorXToClocks(lane.right, false);
+    for (int32_t offset = loopLength * (std::max(gViewStartTick, 0) / loopLength); offset <= rightTick;
+         offset += loopLength) {
+      draw(offset, loopLength, offset >= loopLength);
+      if (offset > INT32_MAX - loopLength) break;
     }
-    const TbRGBColor bright{Brighter(color.red), Brighter(color.green), Brighter(color.blue)};
-    TbColorForeSet(&bright);
-    TbRectPaint(&shape);
-    TbColorForeSet(&color);
-    TbRectFrame(&frame);
-  });
+  }
   TbColorForeSet(&kDrumBlack);
 }
 
@@ -475,7 +525,7 @@ TrackEvent* HitDrumStrike(int16_t slot, Point where) {
   if (track == nullptr || track->eventList == 0) return nullptr;
   // The last one drawn is the one on top.
   TrackEvent* hit = nullptr;
-  ForEachStrike(EditorLaneRect(slot), track, entry.laneKind,
+  ForEachStrike(EditorLaneRect(slot), track, entry.laneKind, 0, INT32_MAX,
                 [&](TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
                   if (TbPointInRect(where, bar ? &frame : &shape)) hit = e;
                 });

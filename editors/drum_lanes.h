@@ -13,6 +13,9 @@
 #include "platform/draw/port.h"
 #include "platform/types.h"
 
+// The beat length of the meter in force at the tick: the span of a Drum
+// Bars strike there.
+int32_t GetDrumBarsStep(int32_t tick);
 // The colour of a velocity step, loudest first.
 TbRGBColor StrikeColorOfStep(int32_t step);
 // A strike's colour: its velocity step's, with red and blue exchanged for
@@ -49,15 +52,16 @@ int32_t DrumPolyCellAtPoint(int16_t slot, Point where);
 // first or last row above or below them); false in other panes.
 bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
 // A press in a drum pane's header column on a row's mute or solo cell
-// toggles it (the row's notes stop or start sounding), on a Drum Bars
-// row's tall-row toggle makes it four rows high or one (ToggleTallDrumRow); on the header row
-// above the rows it opens the popup of the stored sets (the track switches
-// to the set chosen, its notes moving to their drums' pitches with Option);
-// below the last row the popup of the drums to add a row for; a row's
-// name dragged to another row moves the row (DragDrumRowName); the context
-// press (Control) on a row of the Drum Polyrhythms lane opens the row's
-// menu, the pane's track becoming the current one. False when
-// the press was on none of them.
+// toggles it (the row's notes stop or start sounding); on a Drum Bars
+// row's tall-row toggle makes it four rows high or one (ToggleTallDrumRow);
+// on the header row above the rows it opens the popup of the stored sets
+// (the track switches to the set chosen, its notes moving to their drums'
+// pitches with Option); below the last row the popup of the drums to add
+// a row for. A row's name dragged to another row moves the row
+// (DragDrumRowName), pressed with Option gives the row another pitch
+// (AssignPitchToRow). The context press (Control) on a row of the Drum
+// Polyrhythms lane opens the row's menu, the pane's track becoming the
+// current one. False when the press was on none of them.
 bool ClickDrumRowHeader(int16_t slot, Point where);
 // A press on row `row`'s name in the slot's drum pane dragged onto
 // another row moves the row there (its pitch and settings; the rows

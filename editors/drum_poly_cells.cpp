@@ -40,7 +40,7 @@ PolyCellDrag gPolyCellDrag{};
 void StoreDraggedPolyCell(float value) {
   auto* set = static_cast<DrumSet*>(TbHandleDeref(gPolyCellDrag.set));
   if (set == nullptr) return;
-  SetDrumPolyCell(set, gPolyCellDrag.row, gPolyCellDrag.byte, int32_t(value), gPolyCellDrag.minimum);
+  SetPolyCellValue(set, gPolyCellDrag.row, gPolyCellDrag.byte, int32_t(value), gPolyCellDrag.minimum);
   gEditors.InvalidateGraphicEditor();
 }
 
@@ -50,7 +50,7 @@ int32_t PulseLengthIndex(const DrumSet& set, int32_t row) {
 
 }  // namespace
 
-const char* DrumPolyCellHelp(int32_t cell) {
+const char* PolyCellHelp(int32_t cell) {
   return cell >= 0 && cell < kDrumPolyCellCount ? kPolyCellHelp[cell] : "";
 }
 

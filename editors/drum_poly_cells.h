@@ -29,7 +29,7 @@ int32_t DrumPolyCellAt(const Rect& row, int16_t left, Point where);
 // note length ("16" a sixteenth, "8." dotted, "8t" a triplet eighth).
 std::string DrumPolyCellText(const DrumSet& set, int32_t row, int32_t cell);
 // What a cell is for, as its help tag names it.
-const char* DrumPolyCellHelp(int32_t cell);
+const char* PolyCellHelp(int32_t cell);
 // Draws the row's cells: the numbers on the cells' ground.
 void DrawDrumPolyCells(const Rect& row, int16_t left, const DrumSet& set, int32_t rowNumber);
 // A press on the cell of row `row` of the set in the handle: a number is

@@ -454,7 +454,7 @@ std::string InstrumentDrumNoteNameLines(const DrumInstrumentKey& key) {
   std::string lines = "[" + StringFromPascal(set.name) + "]\n";
   for (int32_t pitch = 0; pitch < kDrumPitchCount; ++pitch) {
     Str255 drum;
-    if (StoredDrumNameOfPitch(set.bytes, set.size, uint8_t(pitch), drum))
+    if (GetDrumNameOfPitch(set.bytes, set.size, uint8_t(pitch), drum))
       lines += std::to_string(pitch) + "=" + StringFromPascal(drum) + "\n";
   }
   return lines;

@@ -192,7 +192,7 @@ bool DrumNameOfPitch(Handle set, uint8_t pitch, StringPtr out) {
                      CustomEntriesBytes(set), d->customNameCount, out);
 }
 
-bool StoredDrumNameOfPitch(const uint8_t* stored, int32_t size, uint8_t pitch, StringPtr out) {
+bool GetDrumNameOfPitch(const uint8_t* stored, int32_t size, uint8_t pitch, StringPtr out) {
   out[0] = 0;
   if (stored == nullptr || size < kStoredDrumSetHeadSize || pitch >= kDrumPitchCount) return false;
   uint16_t count = 0;
@@ -201,7 +201,7 @@ bool StoredDrumNameOfPitch(const uint8_t* stored, int32_t size, uint8_t pitch, S
                      size - kStoredDrumSetHeadSize, count, out);
 }
 
-void DrumRowNameOfPitch(Handle set, uint8_t pitch, StringPtr out) {
+void GetDrumRowName(Handle set, uint8_t pitch, StringPtr out) {
   if (!DrumNameOfPitch(set, pitch, out)) FormatNoteName(out, int16_t(pitch & 0x7F), 0);
 }
 
@@ -344,7 +344,7 @@ void DeleteDrumRows(DrumSet* set, int32_t first, int32_t last) {
   set->flags |= kDrumSetChanged;
 }
 
-void RemoveCustomDrumName(Handle set, int32_t k) {
+void DeleteCustomDrumName(Handle set, int32_t k) {
   auto* d = static_cast<DrumSet*>(TbHandleDeref(set));
   if (d == nullptr || k < 0 || k >= d->customNameCount) return;
   auto* entries = reinterpret_cast<uint8_t*>(d) + sizeof(DrumSet);
@@ -376,7 +376,7 @@ int32_t DrumRowPulseClocks(const DrumSet& set, int32_t row) {
 
 int32_t DrumRowShiftClocks(const DrumSet& set, int32_t row) { return int16_t(DrumRowDuration(set, row)); }
 
-bool SetDrumPolyCell(DrumSet* set, int32_t row, int32_t byte, int32_t value, int32_t minimum) {
+bool SetPolyCellValue(DrumSet* set, int32_t row, int32_t byte, int32_t value, int32_t minimum) {
   if (row < 1 || row > kMaxDrumRows || byte < 0 || byte >= kDrumRowRecordSize) return false;
   if (value < minimum || value > kPolyCellMaximum) return false;
   set->rowRecords[row - 1][byte] = uint8_t(value);

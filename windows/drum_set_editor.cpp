@@ -167,7 +167,7 @@ void AddUserDrum(HWND dialog, DrumSetEditorState* state) {
 void RemoveUserDrum(HWND dialog, DrumSetEditorState* state) {
   const int32_t k = RunCustomDrumNamePopup(state->set, BesideItem(dialog, kDrumEditorRemoveUserDrum));
   if (k < 0) return;
-  RemoveCustomDrumName(state->set, k);
+  DeleteCustomDrumName(state->set, k);
   ShowSet(dialog, *state);
 }
 

@@ -84,7 +84,7 @@ TEST_F(DrumResources, EveryFactorySetReadsWithItsNamesAndGeneralMidiDrumsWhereTh
     int32_t size = 0;
     const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
     Str255 name;
-    EXPECT_TRUE(StoredDrumNameOfPitch(bytes, size, c.pitch, name)) << c.id << " " << int(c.pitch);
+    EXPECT_TRUE(GetDrumNameOfPitch(bytes, size, c.pitch, name)) << c.id << " " << int(c.pitch);
     EXPECT_EQ(P(name), c.name);
   }
 }

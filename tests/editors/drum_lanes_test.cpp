@@ -26,8 +26,11 @@
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
 #include "midi/files/smf_import.h"
+#include "model/section_flags.h"
 #include "model/selection.h"
 #include "core/pascal_strings.h"
+#include "model/conductor_event.h"
+#include "model/conductor_list.h"
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/menu_switches.h"
@@ -259,6 +262,70 @@ TEST_F(DrumLanes, ASelectedTracksSelectedStrikesShowRedAndBlueExchanged) {
   }
   EXPECT_NE(swapped(StepOf(121)), StepPixel(StepOf(121)));
   gTrackSelection = TrackSelection{};
+}
+
+// A Drum Bars bar spans the beat of the meter in force at its note: after
+// a change to eighth-note beats the kick's last bar is half as wide, its
+// bar before the change keeps the quarter.
+TEST_F(DrumLanes, ADrumBarSpansTheBeatOfTheMeterInForceAtItsNote) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  const int32_t beat = gCurrentSection->defaultClocksPerBeat;
+  ASSERT_GT(beat, 1);
+  const ConductorState kept = gConductorState;
+  gConductorState.beatsPerBar = 6;
+  gConductorState.clocksPerBeat = beat / 2;
+  gConductorState.clocksPerBar = 6 * (beat / 2);
+  const int32_t change = 2 * beat + 1;  // the third beat, before the kick's last note
+  ASSERT_EQ(SetTimeSignatureAt(change), noErr);
+  gConductorState = kept;
+  EXPECT_EQ(GetDrumBarsStep(change - 1), beat);
+  EXPECT_EQ(GetDrumBarsStep(change), beat / 2);
+  Paint(kLaneDrumBars);
+  struct Bar {
+    int32_t tick, step;
+    int velocity;
+  };
+  for (const Bar& b : {Bar{1, beat, 127}, Bar{961, beat / 2, 60}}) {
+    SCOPED_TRACE(b.tick);
+    const int32_t snapped = 1 + (b.tick - 1 + b.step / 2) / b.step * b.step;
+    const int32_t right = XOf(snapped + b.step);
+    const int32_t y = RowTop(36, kRowHeight) + kRowHeight / 2;
+    EXPECT_EQ(PixelAt(right - 1, y), StepPixel(StepOf(b.velocity))) << "the frame's right edge";
+    EXPECT_EQ(PixelAt(right + 1, y), kWhite);
+  }
+}
+
+// A track that loops as a whole shows its repeats after its first pass as
+// ghosts: each strike's outline in its velocity colour, at its time plus
+// the loop's length; without the loop nothing shows there.
+TEST_F(DrumLanes, ALoopedTracksRepeatsShowTheirStrikesAsGhosts) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  const int32_t beat = gCurrentSection->defaultClocksPerBeat;
+  ASSERT_GT(beat, 0);
+  const int32_t loop = 4 * beat;  // one bar of 4/4: the track ends at its second bar
+  track_->endTick = loop + 1;
+  ASSERT_LT(XOf(1 + loop + 192) + 5, EditorLaneRect(0).right) << "the second pass's first strikes are in view";
+  const auto box = [this](int pitch, int32_t tick) {
+    const int32_t top = RowTop(pitch, kRowHeight) + (kRowHeight - 6) / 2;
+    return Rect{int16_t(top), int16_t(XOf(tick) - 3), int16_t(top + 8), int16_t(XOf(tick) + 5)};
+  };
+  for (const bool looped : {true, false}) {
+    SCOPED_TRACE(looped);
+    track_->playFlags = looped ? uint8_t(track_->playFlags | kTrackLoops) : uint8_t(track_->playFlags & ~kTrackLoops);
+    Paint(kLaneDrumStrikes);
+    for (const Strike& s : {Strike{0, 36, 127}, Strike{192, 42, 90}}) {
+      SCOPED_TRACE(s.pitch);
+      const Rect own = box(s.pitch, s.time + 1), ghost = box(s.pitch, s.time + 1 + loop);
+      EXPECT_EQ(PixelAt(own.left + 3, own.top + 3), StepPixel(StepOf(s.velocity))) << "the first pass, filled";
+      EXPECT_EQ(PixelAt(ghost.left, ghost.top), looped ? StepPixel(StepOf(s.velocity)) : kWhite) << "the outline";
+      EXPECT_EQ(PixelAt(ghost.right - 1, ghost.bottom - 1), looped ? StepPixel(StepOf(s.velocity)) : kWhite);
+      EXPECT_EQ(PixelAt(ghost.left + 3, ghost.top + 3), kWhite) << "a ghost is not filled";
+    }
+  }
 }
 
 // The header row above the rows names the set (in bold), in every drum
@@ -515,7 +582,7 @@ TEST_F(DrumLanes, ThePolyrhythmLaneShowsEachRowsCellsBeforeItsName) {
   int16_t widest = 60;
   for (const uint8_t pitch : {36, 38, 42}) {
     Str255 name;
-    DrumRowNameOfPitch(track_->drumSet, pitch, name);
+    GetDrumRowName(track_->drumSet, pitch, name);
     widest = std::max(widest, TbTextWidth(name));
   }
   const int16_t width = DrumPolyHeaderWidth(track_);

@@ -330,6 +330,32 @@ TEST_F(DrumPanePopups, APressBelowTheLastRowAddsTheDrumChosenAsARow) {
   EXPECT_TRUE(NotesOf(0).empty()) << "no note painted";
 }
 
+// An Option press on a row's name offers the drums without a row; the one
+// chosen takes the row (the snare's pitch loses it) as one undo step.
+TEST_F(DrumPanePopups, AnOptionPressOnARowsNameGivesItADrumWithoutARowAsOneUndoStep) {
+  const auto rows = [this] {
+    std::vector<int> pitches;
+    for (int row = 1; row <= Set()->rowCount; ++row) pitches.push_back(Set()->rowToPitch[row]);
+    return pitches;
+  };
+  Set()->nameIndex[38] = 1;  // named, but it has a row: not offered
+  Set()->nameIndex[40] = 1;
+  WinMenuAnswerNextPopup(1);  // the only drum without a row, before "Add New Drum... "
+  Press({kNameX, RowMiddle(2)}, {}, kModifierOption);
+  EXPECT_EQ(rows(), (std::vector<int>{36, 40, 42}));
+  EXPECT_EQ(Set()->pitchToRow[40], 2);
+  EXPECT_EQ(Set()->pitchToRow[38], 0);
+  EXPECT_TRUE(NotesOf(0).empty()) << "no note entered";
+  UndoLastStep();
+  EXPECT_EQ(rows(), (std::vector<int>{36, 38, 42}));
+  EXPECT_EQ(Set()->pitchToRow[40], 0);
+  // Nothing chosen: nothing changes, no undo step.
+  WinMenuAnswerNextPopup(0);
+  Press({kNameX, RowMiddle(2)}, {}, kModifierOption);
+  EXPECT_EQ(rows(), (std::vector<int>{36, 38, 42}));
+  EXPECT_FALSE(CanUndo());
+}
+
 TEST_F(DrumPanePopups, APressOnTheHeaderRowSwitchesTheTrackToTheSetChosenAsOneUndoStep) {
   WinMenuAnswerNextPopup(2);  // "Kit B" after "Kit A"
   Press({kNameX, RowMiddle(0)}, {});

@@ -122,7 +122,7 @@ class DrumSetEditorTest : public DialogFixture {
   static std::string StoredDrumName(const std::string& setName, int pitch) {
     const std::vector<uint8_t> bytes = StoredBytes(setName);
     Str255 name;
-    StoredDrumNameOfPitch(bytes.data(), int32_t(bytes.size()), uint8_t(pitch), name);
+    GetDrumNameOfPitch(bytes.data(), int32_t(bytes.size()), uint8_t(pitch), name);
     return StringFromPascal(name);
   }
 
