@@ -57,6 +57,7 @@ constexpr TbRGBColor kStrikeColors[kStrikeSteps + 1] = {
 // A bar's velocity part is the strike colour made this much brighter.
 constexpr int32_t kBarBrightening = 6000;
 constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73, kDrumHeaderLineColor = 86;
+constexpr int16_t kTallRowGroundColor = 65;
 constexpr int16_t kDrumPlainText = 0;  // no style bit
 // The mute and solo cells: small boxes at the left of the header column.
 constexpr int16_t kDrumCellSize = 7, kDrumCellGap = 2;
@@ -341,10 +342,47 @@ DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind) {
   return DrumRowLayout{gDrumRowHeight, raised, laneKind, SetOf(track)};
 }
 
-void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
+void DrawDrumRowGrid(const Rect& lane, const Track* track, uint8_t laneKind) {
   const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
   if (layout.set == nullptr || layout.rowHeight <= 0) return;
   const int32_t last = LastVisibleRow(layout, lane);
+  for (int32_t row = 1; row <= last; ++row) {
+    const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+    // In the raised style a tall row has a ground of its own.
+    if (layout.raised && IsTallDrumRow(layout, row)) {
+      SetSchemeBackColor(kTallRowGroundColor);
+      TbRectErase(&r);
+    }
+    SetSchemeForeColor(kDrumRowLineColor);
+    TbPenMoveTo(lane.left, int16_t(r.bottom - 1));
+    TbPenLineTo(int16_t(lane.right - 1), int16_t(r.bottom - 1));
+  }
+}
+
+void DrawDrumRowName(const Rect& row, ConstStringPtr name, uint8_t laneKind, bool highlighted) {
+  SetSchemeForeColor(kDrumNameColor);
+  TbPenMoveTo(DrumNameLeft(laneKind), int16_t(row.bottom - gSmallFontMeasures.descent));
+  TbTextDraw(name);
+  if (!highlighted) return;
+  const Rect kept = gScratchRect;
+  gScratchRect = Rect{row.top, DrumNameLeft(laneKind), int16_t(row.bottom - 1),
+                      int16_t(DrumNameLeft(laneKind) + TbTextWidth(name))};
+  PaintSelectionHilite();
+  gScratchRect = kept;
+}
+
+void GetDrumRowNameAt(const Track* track, int32_t row, StringPtr out) {
+  out[0] = 0;
+  const DrumSet* set = SetOf(track);
+  if (set == nullptr || row < 1 || row > std::min<int32_t>(set->rowCount, kMaxDrumRows)) return;
+  GetDrumRowName(track->drumSet, set->rowToPitch[row] & 0x7F, out);
+}
+
+void DrawDrumRowHeaders(const Rect& lane, const Track* track, uint8_t laneKind) {
+  const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
+  if (layout.set == nullptr || layout.rowHeight <= 0) return;
+  const int32_t last = LastVisibleRow(layout, lane);
+  const bool rowSelection = (layout.set->flags & kDrumSetRowSelectionMode) != 0 && IsTrackSelected(track);
   for (int32_t row = 1; row <= last; ++row) {
     const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
     const uint8_t pitch = layout.set->rowToPitch[row] & 0x7F;
@@ -356,23 +394,10 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
     DrawDrumCell(DrumSoloCellRect(r, laneKind), (flags & kDrumPitchSolo) != 0);
     if (laneKind == kLaneDrumPolyrhythms) DrawDrumPolyCells(r, kDrumPolyCellsLeft, *layout.set, row);
     Str255 name;
-    GetDrumRowName(track->drumSet, pitch, name);
-    SetSchemeForeColor(kDrumNameColor);
-    TbPenMoveTo(DrumNameLeft(laneKind), int16_t(r.bottom - gSmallFontMeasures.descent));
-    TbTextDraw(name);
+    GetDrumRowNameAt(track, row, name);
     // In row-selection mode a selected track shows its selected rows by
     // their names.
-    if ((layout.set->flags & kDrumSetRowSelectionMode) != 0 && (flags & kDrumPitchRowSelected) != 0 &&
-        IsTrackSelected(track)) {
-      const Rect kept = gScratchRect;
-      gScratchRect = Rect{r.top, DrumNameLeft(laneKind), int16_t(r.bottom - 1),
-                          int16_t(DrumNameLeft(laneKind) + TbTextWidth(name))};
-      PaintSelectionHilite();
-      gScratchRect = kept;
-    }
-    SetSchemeForeColor(kDrumRowLineColor);
-    TbPenMoveTo(lane.left, int16_t(r.bottom - 1));
-    TbPenLineTo(int16_t(lane.right - 1), int16_t(r.bottom - 1));
+    DrawDrumRowName(r, name, laneKind, rowSelection && (flags & kDrumPitchRowSelected) != 0);
   }
   // The header row names the set, which a press there changes: in bold
   // above the rows, or in the raised style in the line colour over a line

@@ -34,9 +34,17 @@ DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind);
 // The header column the Drum Polyrhythms lane asks of the time origin: its
 // cells and the widest of the track's drum names (at least 60 pixels).
 int16_t DrumPolyHeaderWidth(const Track* track);
-// The pane's rows: header column left of `lane` and a line under each row;
-// in the Drum Polyrhythms lane each row's polyrhythm cells.
-void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind);
+// The pane's rows in the event area: a line under each row (in the
+// raised style a tall row's ground first).
+void DrawDrumRowGrid(const Rect& lane, const Track* track, uint8_t laneKind);
+// The header column left of `lane`: each row's cells (in the Drum
+// Polyrhythms lane its polyrhythm cells too) and name, and the set's name
+// above them.
+void DrawDrumRowHeaders(const Rect& lane, const Track* track, uint8_t laneKind);
+// A row's name after its cells, highlighted as a selection when asked.
+void DrawDrumRowName(const Rect& row, ConstStringPtr name, uint8_t laneKind, bool highlighted);
+// The name row `row` of the track's set shows (empty without one).
+void GetDrumRowNameAt(const Track* track, int32_t row, StringPtr out);
 // The rows of the current track for the transpose (which then moves notes
 // by rows) when the current pane shows drums and the track has a set.
 struct DrumRows;

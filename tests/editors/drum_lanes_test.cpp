@@ -328,6 +328,37 @@ TEST_F(DrumLanes, ALoopedTracksRepeatsShowTheirStrikesAsGhosts) {
   }
 }
 
+// In the raised style a tall Drum Bars row has a ground of its own where
+// no bar covers it; the other rows, and the plain style, keep the lane's.
+TEST_F(DrumLanes, InTheRaisedStyleATallDrumBarsRowHasAGroundOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  InstallDistinctSchemeColours();
+  const TbFontInfo keptList = gListFontMeasures;
+  gListFontMeasures = kSmallFont;
+  Set()->pitchFlags[36] |= kDrumPitchTallRow;
+  for (const bool raised : {true, false}) {
+    SCOPED_TRACE(raised);
+    gDrawFlags = raised ? kDrawFlagAltLayout : 0;
+    Slot().laneKind = kLaneDrumBars;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintLaneContent(0);
+    const DrumRowLayout layout = DrumLaneLayout(track_, kLaneDrumBars);
+    const Rect lane = EditorLaneRect(0);
+    const Rect tall = DrumRowRect(layout, 1, lane.top, lane.left, lane.right);
+    const Rect plain = DrumRowRect(layout, 2, lane.top, lane.left, lane.right);
+    ASSERT_EQ(tall.bottom - tall.top, 4 * (plain.bottom - plain.top));
+    const int32_t x = XOf(700);  // between the kick's bars, off the beat lines
+    EXPECT_EQ(PixelAt(x, tall.top + 2) == SchemeEntryPixel(65), raised);
+    EXPECT_EQ(PixelAt(x, tall.bottom - 3) == SchemeEntryPixel(65), raised);
+    EXPECT_NE(PixelAt(x, plain.top + 2), SchemeEntryPixel(65));
+  }
+  gDrawFlags = 0;
+  gListFontMeasures = keptList;
+  RemoveDistinctSchemeColours();
+}
+
 // The header row above the rows names the set (in bold), in every drum
 // lane: the row holds the name's ink beside what a set without a name
 // leaves there.
@@ -558,7 +589,7 @@ TEST_F(DrumLanes, ThePolyrhythmLaneShowsEachRowsCellsBeforeItsName) {
   Slot().laneKind = kLaneDrumPolyrhythms;
   DrawSurfaceFill(port_->surface, kWhite);
   const Rect lane = EditorLaneRect(0);
-  DrawDrumRows(lane, track_, kLaneDrumPolyrhythms);
+  DrawDrumRowHeaders(lane, track_, kLaneDrumPolyrhythms);
   const int height = kRowHeight + 3;
   const Rect row{int16_t(RowTop(38, height)), 0, int16_t(RowTop(38, height) + height), lane.right};
   int16_t left = -1;
