@@ -379,6 +379,11 @@ void GetDrumRowNameAt(const Track* track, int32_t row, StringPtr out) {
 }
 
 void DrawDrumRowHeaders(const Rect& lane, const Track* track, uint8_t laneKind) {
+  // A row added since the lane was chosen (a drum from the popup, a note
+  // recorded on a new pitch) gets its polyrhythm defaults before its cells
+  // show them.
+  if (laneKind == kLaneDrumPolyrhythms && track != nullptr && track->drumSet != 0)
+    ClassifyUnsetDrumRows(track->drumSet);
   const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
   if (layout.set == nullptr || layout.rowHeight <= 0) return;
   const int32_t last = LastVisibleRow(layout, lane);

@@ -365,7 +365,7 @@ OSErr RewriteStoredDrumSet(Handle set) {
   return err;
 }
 
-OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names) {
+OSErr MakeDrumSetFromInstrument(ConstStringPtr listName, Handle names) {
   const int32_t masterCount = MasterDrumNameCount();
   if (masterCount == 0) return kErrParam;
   std::vector<uint8_t> head(size_t(kStoredDrumSetHeadSize), 0);

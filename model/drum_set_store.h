@@ -113,7 +113,7 @@ std::string InstrumentDrumNoteNameLines(const DrumInstrumentKey& key);
 // entry, any other becomes a custom name. Stored under the list's name,
 // replacing a set of that name (the instrument's set is brought up to
 // date). kErrParam without the master list.
-OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names);
+OSErr MakeDrumSetFromInstrument(ConstStringPtr listName, Handle names);
 
 // A set made from a plug-in's key names (each a key and its name): every
 // key of 0..127 with a name gets that name as a custom name (an empty

@@ -174,8 +174,8 @@ TEST_F(DrumResources, AnInstrumentsNoteNamesBecomeASetOfMasterAndCustomNames) {
   Str255 listName;
   PascalFromString("Drums", listName);
   // Twice: the second replaces the first.
-  ASSERT_EQ(MakeDrumSetFromNoteNames(listName, names), noErr);
-  ASSERT_EQ(MakeDrumSetFromNoteNames(listName, names), noErr);
+  ASSERT_EQ(MakeDrumSetFromInstrument(listName, names), noErr);
+  ASSERT_EQ(MakeDrumSetFromInstrument(listName, names), noErr);
   TbHandleDispose(names);
   ASSERT_EQ(CountDrumSets(), 1);
   int16_t id = 0;

@@ -359,6 +359,25 @@ TEST_F(DrumLanes, InTheRaisedStyleATallDrumBarsRowHasAGroundOfItsOwn) {
   RemoveDistinctSchemeColours();
 }
 
+// A row the Drum Polyrhythms lane shows without settings (added since the
+// lane was chosen) gets the defaults of its class before its cells show:
+// step 1/1 and the accent period of a drum of no class, 4.
+TEST_F(DrumLanes, APolyrhythmRowWithoutSettingsShowsItsDefaults) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  ASSERT_EQ(Set()->rowRecords[0][kPolyTupletDenominator], 0) << "a row never classified";
+  Slot().laneKind = kLaneDrumPolyrhythms;
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintLaneContent(0);
+  for (int row = 1; row <= 3; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Set()->rowRecords[row - 1][kPolyTupletNumerator], 1);
+    EXPECT_EQ(Set()->rowRecords[row - 1][kPolyTupletDenominator], 1);
+  }
+  // The rows have no drum names: no class, whose first accent period is 4.
+  EXPECT_EQ(DrumPolyCellText(*Set(), 1, 0), "4");
+  EXPECT_EQ(DrumPolyCellText(*Set(), 1, 4), "1");
+}
+
 // The header row above the rows names the set (in bold), in every drum
 // lane: the row holds the name's ink beside what a set without a name
 // leaves there.
