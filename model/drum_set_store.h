@@ -18,7 +18,14 @@ int32_t CountDrumSets();
 // none: every 'DSEt' as a 'DSET' of the same id and name; and the factory
 // instrument table ('DIDs' 128) as the file's when it has none. The status
 // of the first copy that failed.
+// A file that holds sets but not the mark of a copy made by this program
+// gets the program's "GMIDI Kit" (id 132) in place of its own, and the
+// mark; a first copy makes the mark too, so that the user's edits of the
+// sets stay.
 OSErr InstallFactoryDrumSets();
+// Copies the program's factory set `id` into the preferences file (current)
+// as the stored set of that id and name, in place of one there.
+OSErr CopyFactoryDrumSet(int16_t id);
 // The stored set `index` (from 1, in the file's order): its id and name;
 // false when there is none.
 bool DrumSetInfoByIndex(int32_t index, int16_t* id, StringPtr name);
