@@ -224,6 +224,16 @@ OSErr InstallFactoryDrumSets() {
   return marked ? noErr : MarkFactoryDrumSets();
 }
 
+Handle LoadDrumSetByIndex(int32_t index, int16_t* id, OSErr* err) {
+  Str255 name;
+  *id = 0;
+  if (!DrumSetInfoByIndex(index, id, name)) {
+    *err = kErrResNotFound;
+    return 0;
+  }
+  return LoadStoredDrumSet(*id, err);
+}
+
 bool DrumSetInfoByIndex(int32_t index, int16_t* id, StringPtr name) {
   const InPrefsFile prefs;
   name[0] = 0;

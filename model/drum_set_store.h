@@ -51,6 +51,10 @@ DrumInstrumentKey GetCurrentInstrumentKey();
 // it is missing), with no rows; 0 with *err set when there is none or it
 // is unreadable.
 Handle LoadStoredDrumSet(int16_t id, OSErr* err);
+// The stored set `index` (from 1, in the file's order) as a track's set,
+// with its id in *id; 0 with *err set when there is none or it is
+// unreadable.
+Handle LoadDrumSetByIndex(int32_t index, int16_t* id, OSErr* err);
 // Gives the track its set when it has none (from the stored set `id`),
 // then a row to every pitch its notes use, in the order they appear; a new
 // set has its rows sorted by pitch. Rows past the last there is room for
