@@ -112,6 +112,12 @@ void ClickDrumPolyCell(Handle set, int32_t row, int32_t cell, const Rect& cellRe
     gEditors.InvalidateGraphicEditor();
     return;
   }
+  DragPolyCell(set, row, cell, cellRect);
+}
+
+void DragPolyCell(Handle set, int32_t row, int32_t cell, const Rect& cellRect) {
+  const auto* drums = static_cast<const DrumSet*>(TbHandleDeref(set));
+  if (drums == nullptr || row < 1 || row > kMaxDrumRows || cell < 0 || cell >= kDrumPolyPulseCell) return;
   gPolyCellDrag = PolyCellDrag{set, row, kDrumPolyCellBytes[cell], DrumPolyCellMinimum(cell)};
   gScratchRect = cellRect;
   TrackHiddenCursorDrag(nullptr, float(gPolyCellDrag.minimum), float(kPolyCellMaximum),

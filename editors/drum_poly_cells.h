@@ -36,3 +36,7 @@ void DrawDrumPolyCells(const Rect& row, int16_t left, const DrumSet& set, int32_
 // dragged up or down within its range (each step stored at once), the
 // pulse's length chosen from the note lengths at the mouse.
 void ClickDrumPolyCell(Handle set, int32_t row, int32_t cell, const Rect& cellRect);
+// The drag of a number cell (not the pulse's): up or down from its value,
+// each step stored at once when it lies between the cell's least value and
+// the cells' maximum.
+void DragPolyCell(Handle set, int32_t row, int32_t cell, const Rect& cellRect);
