@@ -46,6 +46,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/drawing_fonts.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 
