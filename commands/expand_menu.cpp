@@ -187,7 +187,7 @@ Handle gSplitDrumNames = 0;
 // name of its drum (the note's name when the set names none).
 void SetUpDrumTrack(Track* track, const Track* source, int32_t part) {
   Str255 name;
-  DrumRowNameOfPitch(gSplitDrumNames, uint8_t(part), name);
+  GetDrumRowName(gSplitDrumNames, uint8_t(part), name);
   SetTrackName(track, name);
   track->outputPort = source->outputPort;
   track->deviceType = source->deviceType;

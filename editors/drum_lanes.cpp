@@ -13,20 +13,27 @@
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_poly_cells.h"
 #include "editors/drum_popups.h"
+#include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
 #include "editors/scheme_drawing.h"
 #include "commands/transpose.h"
+#include "model/conductor_state.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/event_list.h"
+#include "model/loops.h"
 #include "model/selection.h"
 #include "model/time_ruler.h"
+#include "model/track_end.h"
 #include "model/track_event.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
@@ -34,10 +41,13 @@
 #include "platform/memory.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/alerts.h"
+#include "ui/bitmaps.h"
 #include "ui/colour_schemes.h"
 #include "ui/colours.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/scratch_drawing.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 
@@ -47,9 +57,14 @@ constexpr TbRGBColor kStrikeColors[kStrikeSteps + 1] = {
 // A bar's velocity part is the strike colour made this much brighter.
 constexpr int32_t kBarBrightening = 6000;
 constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73, kDrumHeaderLineColor = 86;
+constexpr int16_t kTallRowGroundColor = 65;
 constexpr int16_t kDrumPlainText = 0;  // no style bit
 // The mute and solo cells: small boxes at the left of the header column.
 constexpr int16_t kDrumCellSize = 7, kDrumCellGap = 2;
+// Drum Bars' tall-row toggle: an arrow pointing right at a row of one
+// height, down at a tall row.
+constexpr int16_t kDrumTallToggleSize = 9;
+constexpr int16_t kDrumRowArrowPicture = 143, kTallDrumRowArrowPicture = 3210;
 // Right of the mute and solo cells: the polyrhythm cells, then the name.
 constexpr int16_t kDrumCellsRight = 3 * kDrumCellGap + 2 * kDrumCellSize;
 constexpr int16_t kDrumPolyCellsLeft = kDrumCellsRight;
@@ -64,13 +79,25 @@ const DrumSet* SetOf(const Track* track) {
 
 uint16_t Brighter(uint16_t component) { return uint16_t(std::min<int32_t>(component + kBarBrightening, 0xFFFF)); }
 
-enum DrumRowCell : int32_t { kDrumMuteCell = 0, kDrumSoloCell = 1 };
+// The header column's cells, left to right: in Drum Bars the tall-row
+// toggle first, then every lane's mute and solo cells.
+enum DrumRowCell : int32_t { kDrumMuteCell = 0, kDrumSoloCell = 1, kDrumTallCell = 2 };
 
-// A row's cell box in the header column, centred in the row.
-Rect DrumCellRect(const Rect& row, DrumRowCell cell) {
-  const auto left = int16_t(kDrumCellGap + cell * (kDrumCellGap + kDrumCellSize));
-  const auto top = int16_t(row.top + (row.bottom - row.top - kDrumCellSize) / 2);
-  return Rect{top, left, int16_t(top + kDrumCellSize), int16_t(left + kDrumCellSize)};
+int32_t CellSlot(DrumRowCell cell, uint8_t laneKind) {
+  if (laneKind != kLaneDrumBars) return cell;
+  return cell == kDrumTallCell ? 0 : cell + 1;
+}
+
+// A row's cell box in the header column, centred in the row; the tall-row
+// toggle holds its picture.
+Rect DrumCellRect(const Rect& row, DrumRowCell cell, uint8_t laneKind) {
+  const int32_t slot = CellSlot(cell, laneKind);
+  const bool barsLane = laneKind == kLaneDrumBars;
+  auto left = int16_t(kDrumCellGap + slot * (kDrumCellGap + kDrumCellSize));
+  if (barsLane && cell != kDrumTallCell) left = int16_t(left + kDrumTallToggleSize - kDrumCellSize);
+  const int16_t size = cell == kDrumTallCell ? kDrumTallToggleSize : kDrumCellSize;
+  const auto top = int16_t(row.top + (row.bottom - row.top - size) / 2);
+  return Rect{top, left, int16_t(top + size), int16_t(left + size)};
 }
 
 // A cell box, filled when on.
@@ -83,8 +110,8 @@ void DrawDrumCell(const Rect& cell, bool on) {
 }
 
 int16_t DrumNameLeft(uint8_t laneKind) {
-  return laneKind == kLaneDrumPolyrhythms ? int16_t(kDrumPolyCellsLeft + kDrumPolyCellsWidth + kDrumCellGap)
-                                           : kDrumCellsRight;
+  if (laneKind == kLaneDrumPolyrhythms) return int16_t(kDrumPolyCellsLeft + kDrumPolyCellsWidth + kDrumCellGap);
+  return laneKind == kLaneDrumBars ? int16_t(kDrumCellsRight + kDrumCellGap + kDrumTallToggleSize) : kDrumCellsRight;
 }
 
 int32_t LastVisibleRow(const DrumRowLayout& layout, const Rect& lane) {
@@ -92,15 +119,33 @@ int32_t LastVisibleRow(const DrumRowLayout& layout, const Rect& lane) {
                            DrumVisibleRowCount(layout, lane.bottom - lane.top));
 }
 
-// The beat length Drum Bars draws a strike over.
-int32_t DrumBarsStep() {
-  return gCurrentSection != nullptr && gCurrentSection->defaultClocksPerBeat > 0 ? gCurrentSection->defaultClocksPerBeat
-                                                                                   : 1;
-}
-
 }  // namespace
 
+int32_t GetDrumBarsStep(int32_t tick) {
+  if (gCurrentSection == nullptr) return 1;
+  // A state of its own: drawing leaves the conductor state alone.
+  ConductorState meter{};
+  for (ConductorEvent* e = FirstTimeSignatureEvent(gCurrentSection, &meter);
+       e != nullptr && e->type != kConductorEnd && e->time <= tick; e = NextTimeSignatureEvent(e))
+    ApplyConductorEvent(e, &meter);
+  return meter.clocksPerBeat > 0 ? meter.clocksPerBeat : 1;
+}
+
 TbRGBColor StrikeColorOfStep(int32_t step) { return kStrikeColors[std::clamp<int32_t>(step, 0, kStrikeSteps)]; }
+
+TbRGBColor StrikeColorForVelocity(const DrumSet& set, uint8_t velocity, bool selected) {
+  const TbRGBColor color = StrikeColorOfStep(StrikeStepForVelocity(set, velocity));
+  return selected ? TbRGBColor{color.blue, color.green, color.red} : color;
+}
+
+Rect DrumMuteCellRect(const Rect& row, uint8_t laneKind) { return DrumCellRect(row, kDrumMuteCell, laneKind); }
+Rect DrumSoloCellRect(const Rect& row, uint8_t laneKind) { return DrumCellRect(row, kDrumSoloCell, laneKind); }
+Rect DrumTallToggleRect(const Rect& row) { return DrumCellRect(row, kDrumTallCell, kLaneDrumBars); }
+
+void DrawTallRowToggle(const Rect& cell, bool tall) {
+  SetSchemeForeColor(kDrumCellColor);
+  DrawBitmapAt(cell.left, cell.top, 0, tall ? kTallDrumRowArrowPicture : kDrumRowArrowPicture);
+}
 
 bool CurrentTrackDrumRows(DrumRows* rows) {
   if (!IsDrumLaneKind(gLaneKind) || gCurrentTrack == nullptr) return false;
@@ -160,7 +205,76 @@ bool ChooseTrackDrumSet(int32_t trackNumber, bool remap) {
   return true;
 }
 
+// A drag of a row's name: while the pointer is over another row a line
+// at that row's top follows it. The row the press is let go over (the
+// last row below them all); 0 when the pointer never left the pressed row,
+// which then is the tool's press (gMousePoint back at the press).
+int32_t TrackDraggedDrumRow(const DrumRowLayout& layout, const Rect& lane, int32_t from) {
+  const Point pressed = gMousePoint;
+  const int32_t rows = std::min<int32_t>(layout.set->rowCount, kMaxDrumRows);
+  int32_t at = from;
+  bool moved = false, shown = false;
+  int16_t lineY = 0;
+  const auto invertLine = [&] {
+    TbPenModeSet(kTbModePatXor);
+    TbPenMoveTo(0, lineY);
+    TbPenLineTo(int16_t(lane.right - 1), lineY);
+    TbPenModeSet(kTbModePatCopy);
+  };
+  const auto follow = [&] {
+    const int32_t row = std::clamp<int32_t>(DrumRowFromY(layout, lane.top, gMousePoint.v), 1, rows);
+    if (row == at) return;
+    if (shown) invertLine();
+    at = row;
+    moved = true;
+    lineY = DrumRowRect(layout, row, lane.top, lane.left, lane.right).top;
+    invertLine();
+    shown = true;
+  };
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    follow();
+    if (!HoldButtonForTicks(1)) break;
+  }
+  UpdateMousePosition();
+  follow();
+  if (shown) invertLine();
+  if (!moved) gMousePoint = pressed;
+  return moved ? at : 0;
+}
+
+struct DrumRowMove {
+  int32_t from = 0, to = 0;
+};
+DrumRowMove gDrumRowMove;
+
+void MoveCurrentTrackDrumRow() {
+  SetUndoKindNameEdit();
+  auto* set = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));
+  if (set != nullptr) MoveDrumRow(set, gDrumRowMove.from, gDrumRowMove.to);
+}
+
+// The Option press on a row's name: the row takes a pitch without a row.
+bool AssignRowFromPopup(int32_t trackNumber, int32_t row) {
+  if (gCurrentTrackNumber != trackNumber) SelectTrackNumber(trackNumber);
+  AssignPitchToRow(row, gEventRecord.where);
+  return true;
+}
+
 }  // namespace
+
+bool DragDrumRowName(int16_t slot, const DrumRowLayout& layout, int32_t row) {
+  const int32_t to = TrackDraggedDrumRow(layout, EditorLaneRect(slot), row);
+  if (to == 0) return false;
+  if (to == row) return true;  // let go over its own place: nothing moves
+  const uint8_t trackNumber = EditorSlotEntry(slot).trackNumber;
+  if (gCurrentTrackNumber != trackNumber) SelectTrackNumber(trackNumber);
+  gDrumRowMove = DrumRowMove{row, to};
+  if (RunUndoableCurrentTrack(MoveCurrentTrackDrumRow) == 0) ShowErrorAlert(kErrMemFull);
+  gDocumentDirty = 1;
+  gEditors.InvalidateGraphicEditor();
+  return true;
+}
 
 bool ClickDrumRowHeader(int16_t slot, Point where) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
@@ -192,13 +306,21 @@ bool ClickDrumRowHeader(int16_t slot, Point where) {
       return true;
     }
   }
-  const Rect mute = DrumCellRect(r, kDrumMuteCell), solo = DrumCellRect(r, kDrumSoloCell);
-  if (TbPointInRect(where, &mute))
+  const Rect mute = DrumMuteCellRect(r, entry.laneKind), solo = DrumSoloCellRect(r, entry.laneKind);
+  const Rect tall = DrumTallToggleRect(r);
+  if (entry.laneKind == kLaneDrumBars && TbPointInRect(where, &tall)) {
+    auto* set = static_cast<DrumSet*>(TbHandleDeref(track->drumSet));
+    ToggleTallDrumRow(set, row);
+    // The rows below move: the scroll range follows.
+    UpdateAllLaneScrollBars();
+  } else if (TbPointInRect(where, &mute))
     ToggleDrumRowFlag(track->drumSet, row, kDrumPitchMuted);
   else if (TbPointInRect(where, &solo))
     ToggleDrumRowFlag(track->drumSet, row, kDrumPitchSolo);
+  else if ((gEventRecord.modifiers & kModifierOption) != 0)
+    return AssignRowFromPopup(entry.trackNumber, row);
   else
-    return false;
+    return DragDrumRowName(slot, layout, row);
   gEditors.InvalidateGraphicEditor();
   return true;
 }
@@ -208,7 +330,7 @@ int16_t DrumPolyHeaderWidth(const Track* track) {
   const DrumSet* set = SetOf(track);
   for (int32_t row = 1; set != nullptr && row <= std::min<int32_t>(set->rowCount, kMaxDrumRows); ++row) {
     Str255 name;
-    DrumRowNameOfPitch(track->drumSet, set->rowToPitch[row] & 0x7F, name);
+    GetDrumRowName(track->drumSet, set->rowToPitch[row] & 0x7F, name);
     widest = std::max(widest, TbTextWidth(name));
   }
   return int16_t(DrumNameLeft(kLaneDrumPolyrhythms) + widest + kDrumPolyColumnGap);
@@ -220,35 +342,67 @@ DrumRowLayout DrumLaneLayout(const Track* track, uint8_t laneKind) {
   return DrumRowLayout{gDrumRowHeight, raised, laneKind, SetOf(track)};
 }
 
-void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
+void DrawDrumRowGrid(const Rect& lane, const Track* track, uint8_t laneKind) {
   const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
   if (layout.set == nullptr || layout.rowHeight <= 0) return;
   const int32_t last = LastVisibleRow(layout, lane);
   for (int32_t row = 1; row <= last; ++row) {
     const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
-    const uint8_t pitch = layout.set->rowToPitch[row] & 0x7F;
-    const uint8_t flags = layout.set->pitchFlags[pitch];
-    DrawDrumCell(DrumCellRect(r, kDrumMuteCell), (flags & kDrumPitchMuted) != 0);
-    DrawDrumCell(DrumCellRect(r, kDrumSoloCell), (flags & kDrumPitchSolo) != 0);
-    if (laneKind == kLaneDrumPolyrhythms) DrawDrumPolyCells(r, kDrumPolyCellsLeft, *layout.set, row);
-    Str255 name;
-    DrumRowNameOfPitch(track->drumSet, pitch, name);
-    SetSchemeForeColor(kDrumNameColor);
-    TbPenMoveTo(DrumNameLeft(laneKind), int16_t(r.bottom - gSmallFontMeasures.descent));
-    TbTextDraw(name);
-    // In row-selection mode a selected track shows its selected rows by
-    // their names.
-    if ((layout.set->flags & kDrumSetRowSelectionMode) != 0 && (flags & kDrumPitchRowSelected) != 0 &&
-        IsTrackSelected(track)) {
-      const Rect kept = gScratchRect;
-      gScratchRect = Rect{r.top, DrumNameLeft(laneKind), int16_t(r.bottom - 1),
-                          int16_t(DrumNameLeft(laneKind) + TbTextWidth(name))};
-      PaintSelectionHilite();
-      gScratchRect = kept;
+    // In the raised style a tall row has a ground of its own.
+    if (layout.raised && IsTallDrumRow(layout, row)) {
+      SetSchemeBackColor(kTallRowGroundColor);
+      TbRectErase(&r);
     }
     SetSchemeForeColor(kDrumRowLineColor);
     TbPenMoveTo(lane.left, int16_t(r.bottom - 1));
     TbPenLineTo(int16_t(lane.right - 1), int16_t(r.bottom - 1));
+  }
+}
+
+void DrawDrumRowName(const Rect& row, ConstStringPtr name, uint8_t laneKind, bool highlighted) {
+  SetSchemeForeColor(kDrumNameColor);
+  TbPenMoveTo(DrumNameLeft(laneKind), int16_t(row.bottom - gSmallFontMeasures.descent));
+  TbTextDraw(name);
+  if (!highlighted) return;
+  const Rect kept = gScratchRect;
+  gScratchRect = Rect{row.top, DrumNameLeft(laneKind), int16_t(row.bottom - 1),
+                      int16_t(DrumNameLeft(laneKind) + TbTextWidth(name))};
+  PaintSelectionHilite();
+  gScratchRect = kept;
+}
+
+void GetDrumRowNameAt(const Track* track, int32_t row, StringPtr out) {
+  out[0] = 0;
+  const DrumSet* set = SetOf(track);
+  if (set == nullptr || row < 1 || row > std::min<int32_t>(set->rowCount, kMaxDrumRows)) return;
+  GetDrumRowName(track->drumSet, set->rowToPitch[row] & 0x7F, out);
+}
+
+void DrawDrumRowHeaders(const Rect& lane, const Track* track, uint8_t laneKind) {
+  // A row added since the lane was chosen (a drum from the popup, a note
+  // recorded on a new pitch) gets its polyrhythm defaults before its cells
+  // show them.
+  if (laneKind == kLaneDrumPolyrhythms && track != nullptr && track->drumSet != 0)
+    ClassifyUnsetDrumRows(track->drumSet);
+  const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
+  if (layout.set == nullptr || layout.rowHeight <= 0) return;
+  const int32_t last = LastVisibleRow(layout, lane);
+  const bool rowSelection = (layout.set->flags & kDrumSetRowSelectionMode) != 0 && IsTrackSelected(track);
+  for (int32_t row = 1; row <= last; ++row) {
+    const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
+    const uint8_t pitch = layout.set->rowToPitch[row] & 0x7F;
+    const uint8_t flags = layout.set->pitchFlags[pitch];
+    if (laneKind == kLaneDrumBars) DrawTallRowToggle(DrumTallToggleRect(r), (flags & kDrumPitchTallRow) != 0);
+    // The mute cell shows every silent row: muted, or left out by another
+    // row's solo.
+    DrawDrumCell(DrumMuteCellRect(r, laneKind), IsDrumPitchSilent(*layout.set, pitch));
+    DrawDrumCell(DrumSoloCellRect(r, laneKind), (flags & kDrumPitchSolo) != 0);
+    if (laneKind == kLaneDrumPolyrhythms) DrawDrumPolyCells(r, kDrumPolyCellsLeft, *layout.set, row);
+    Str255 name;
+    GetDrumRowNameAt(track, row, name);
+    // In row-selection mode a selected track shows its selected rows by
+    // their names.
+    DrawDrumRowName(r, name, laneKind, rowSelection && (flags & kDrumPitchRowSelected) != 0);
   }
   // The header row names the set, which a press there changes: in bold
   // above the rows, or in the raised style in the line colour over a line
@@ -268,14 +422,15 @@ void DrawDrumRows(const Rect& lane, const Track* track, uint8_t laneKind) {
 
 namespace {
 
-// Where a note shows in the pane: false when its pitch has no visible row
-// or it lies outside the view. *bar tells a Drum Bars bar (with its step's
-// frame in *frame).
-bool StrikeShape(const DrumRowLayout& layout, const Rect& lane, const NoteEvent* note, Rect* shape, Rect* frame,
-                 bool* bar) {
+// Where a note shows in the pane, its time shifted by `offset` (a loop
+// repeat's): false when its pitch has no visible row or it lies outside
+// the view. *bar tells a Drum Bars bar (with its step's frame in *frame).
+bool StrikeShape(const DrumRowLayout& layout, const Rect& lane, const NoteEvent* note, int32_t offset, Rect* shape,
+                 Rect* frame, bool* bar) {
   const int32_t row = layout.set->pitchToRow[note->pitch & 0x7F];
-  if (row == 0 || row > LastVisibleRow(layout, lane) || note->time < gViewStartTick) return false;
-  const int32_t x = TickX(note->time);
+  const int32_t time = note->time + offset;
+  if (row == 0 || row > LastVisibleRow(layout, lane) || time < gViewStartTick) return false;
+  const int32_t x = TickX(time);
   if (x > lane.right) return false;
   const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
   *bar = layout.laneKind == kLaneDrumBars;
@@ -283,17 +438,19 @@ bool StrikeShape(const DrumRowLayout& layout, const Rect& lane, const NoteEvent*
     *shape = StrikeRect(r, int16_t(x));
     return true;
   }
-  const int32_t step = DrumBarsStep();
-  const int32_t snapped = 1 + (note->time - 1 + step / 2) / step * step;
+  const int32_t step = GetDrumBarsStep(time);
+  const int32_t snapped = 1 + (time - 1 + step / 2) / step * step;
   *shape = DrumBarRect(r, IsTallDrumRow(layout, row), int16_t(TickX(snapped)), int16_t(TickX(snapped + step)),
                        note->velocity);
   *frame = Rect{int16_t(r.top + 1), shape->left, r.bottom, shape->right};
   return true;
 }
 
-// Calls visit(note, shape, frame, bar) for every note shown, in list order.
+// Calls visit(note, shape, frame, bar) for every note before tick `until`
+// shown `offset` later, in list order.
 template <typename Visit>
-void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, Visit visit) {
+void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, int32_t offset, int32_t until,
+                   Visit visit) {
   const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
   if (layout.set == nullptr || layout.rowHeight <= 0) return;
   const EventBlock block = EventBlockOf(track->eventList);
@@ -304,10 +461,19 @@ void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, Visit
     at += GetEventLength(e);
     if ((e->status & 0xF0) != kEventKindNote) continue;
     const auto* note = reinterpret_cast<const NoteEvent*>(e);
+    if (note->time >= until) break;
     Rect shape{}, frame{};
     bool bar = false;
-    if (StrikeShape(layout, lane, note, &shape, &frame, &bar)) visit(e, shape, frame, bar);
+    if (StrikeShape(layout, lane, note, offset, &shape, &frame, &bar)) visit(e, shape, frame, bar);
   }
+}
+
+// The length a track repeats with when it loops as a whole (no loop
+// list); 0 when it does not.
+int32_t WholeTrackLoopLength(const Track* track) {
+  const int32_t length = TrackEndTickOf(track) - 1;
+  if ((track->playFlags & kTrackLoops) == 0 || length <= 0 || ViewLoopRecord(track->loopRecord).count > 0) return 0;
+  return length;
 }
 
 }  // namespace
@@ -341,20 +507,44 @@ void DrawDrumStrikes(const Rect& lane, Track* track, uint8_t laneKind) {
     gEditors.InvalidateGraphicEditor();
   const DrumSet* set = SetOf(track);
   if (set == nullptr) return;
-  ForEachStrike(lane, track, laneKind, [set](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
-    const auto* note = reinterpret_cast<const NoteEvent*>(e);
-    const TbRGBColor color = StrikeColorOfStep(StrikeStepForVelocity(*set, note->velocity));
-    if (!bar) {
-      TbColorForeSet(&color);
-      TbRectPaint(&shape);
-      return;
+  const bool trackSelected = IsTrackSelected(track);
+  const auto draw = [&](int32_t offset, int32_t until, bool ghost) {
+    ForEachStrike(lane, track, laneKind, offset, until,
+                  [&](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
+                    const auto* note = reinterpret_cast<const NoteEvent*>(e);
+                    const TbRGBColor color = StrikeColorForVelocity(
+                        *set, note->velocity, !ghost && trackSelected && (e->flags & kEventSelected) != 0);
+                    // A loop repeat's strikes are ghosts: outlines only.
+                    if (ghost) {
+                      TbColorForeSet(&color);
+                      TbRectFrame(bar ? &frame : &shape);
+                      return;
+                    }
+                    if (!bar) {
+                      TbColorForeSet(&color);
+                      TbRectPaint(&shape);
+                      return;
+                    }
+                    const TbRGBColor bright{Brighter(color.red), Brighter(color.green), Brighter(color.blue)};
+                    TbColorForeSet(&bright);
+                    TbRectPaint(&shape);
+                    TbColorForeSet(&color);
+                    TbRectFrame(&frame);
+                  });
+  };
+  const int32_t loopLength = WholeTrackLoopLength(track);
+  if (loopLength == 0) {
+    draw(0, INT32_MAX, false);
+  } else {
+    // The repeat holding the view start first; every repeat after the
+    // track's own first pass as ghosts.
+    const int32_t rightTick = EditorXToClocks(lane.right, false);
+    for (int32_t offset = loopLength * (std::max(gViewStartTick, 0) / loopLength); offset <= rightTick;
+         offset += loopLength) {
+      draw(offset, loopLength, offset >= loopLength);
+      if (offset > INT32_MAX - loopLength) break;
     }
-    const TbRGBColor bright{Brighter(color.red), Brighter(color.green), Brighter(color.blue)};
-    TbColorForeSet(&bright);
-    TbRectPaint(&shape);
-    TbColorForeSet(&color);
-    TbRectFrame(&frame);
-  });
+  }
   TbColorForeSet(&kDrumBlack);
 }
 
@@ -365,7 +555,7 @@ TrackEvent* HitDrumStrike(int16_t slot, Point where) {
   if (track == nullptr || track->eventList == 0) return nullptr;
   // The last one drawn is the one on top.
   TrackEvent* hit = nullptr;
-  ForEachStrike(EditorLaneRect(slot), track, entry.laneKind,
+  ForEachStrike(EditorLaneRect(slot), track, entry.laneKind, 0, INT32_MAX,
                 [&](TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
                   if (TbPointInRect(where, bar ? &frame : &shape)) hit = e;
                 });

@@ -40,7 +40,7 @@ PolyCellDrag gPolyCellDrag{};
 void StoreDraggedPolyCell(float value) {
   auto* set = static_cast<DrumSet*>(TbHandleDeref(gPolyCellDrag.set));
   if (set == nullptr) return;
-  SetDrumPolyCell(set, gPolyCellDrag.row, gPolyCellDrag.byte, int32_t(value), gPolyCellDrag.minimum);
+  SetPolyCellValue(set, gPolyCellDrag.row, gPolyCellDrag.byte, int32_t(value), gPolyCellDrag.minimum);
   gEditors.InvalidateGraphicEditor();
 }
 
@@ -50,7 +50,7 @@ int32_t PulseLengthIndex(const DrumSet& set, int32_t row) {
 
 }  // namespace
 
-const char* DrumPolyCellHelp(int32_t cell) {
+const char* PolyCellHelp(int32_t cell) {
   return cell >= 0 && cell < kDrumPolyCellCount ? kPolyCellHelp[cell] : "";
 }
 
@@ -112,6 +112,12 @@ void ClickDrumPolyCell(Handle set, int32_t row, int32_t cell, const Rect& cellRe
     gEditors.InvalidateGraphicEditor();
     return;
   }
+  DragPolyCell(set, row, cell, cellRect);
+}
+
+void DragPolyCell(Handle set, int32_t row, int32_t cell, const Rect& cellRect) {
+  const auto* drums = static_cast<const DrumSet*>(TbHandleDeref(set));
+  if (drums == nullptr || row < 1 || row > kMaxDrumRows || cell < 0 || cell >= kDrumPolyPulseCell) return;
   gPolyCellDrag = PolyCellDrag{set, row, kDrumPolyCellBytes[cell], DrumPolyCellMinimum(cell)};
   gScratchRect = cellRect;
   TrackHiddenCursorDrag(nullptr, float(gPolyCellDrag.minimum), float(kPolyCellMaximum),

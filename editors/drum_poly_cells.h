@@ -29,10 +29,14 @@ int32_t DrumPolyCellAt(const Rect& row, int16_t left, Point where);
 // note length ("16" a sixteenth, "8." dotted, "8t" a triplet eighth).
 std::string DrumPolyCellText(const DrumSet& set, int32_t row, int32_t cell);
 // What a cell is for, as its help tag names it.
-const char* DrumPolyCellHelp(int32_t cell);
+const char* PolyCellHelp(int32_t cell);
 // Draws the row's cells: the numbers on the cells' ground.
 void DrawDrumPolyCells(const Rect& row, int16_t left, const DrumSet& set, int32_t rowNumber);
 // A press on the cell of row `row` of the set in the handle: a number is
 // dragged up or down within its range (each step stored at once), the
 // pulse's length chosen from the note lengths at the mouse.
 void ClickDrumPolyCell(Handle set, int32_t row, int32_t cell, const Rect& cellRect);
+// The drag of a number cell (not the pulse's): up or down from its value,
+// each step stored at once when it lies between the cell's least value and
+// the cells' maximum.
+void DragPolyCell(Handle set, int32_t row, int32_t cell, const Rect& cellRect);

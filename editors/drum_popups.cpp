@@ -8,10 +8,15 @@
 
 #include "core/pascal_strings.h"
 #include "editors/drum_dialog_hooks.h"
+#include "editors/drum_row_selection.h"
+#include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/section.h"
+#include "model/undo_menu.h"
+#include "model/undo_wrappers.h"
 #include "platform/memory.h"
 #include "platform/win/dialogs/string_table.h"
 #include "ui/alerts.h"
@@ -176,4 +181,45 @@ bool AddDrumRowCommand(Track* track, Point screen) {
   if (full) ShowDrumMessage(kDrumSetFullString);
   if (added) gEditors.InvalidateGraphicEditor();
   return added;
+}
+
+namespace {
+
+struct DrumRowPitchChange {
+  int32_t row = 0;
+  uint8_t pitch = 0;
+};
+DrumRowPitchChange gDrumRowPitchChange;
+
+void GiveCurrentTrackRowThePitch() {
+  SetUndoKindNameEdit();
+  auto* set = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));
+  if (set == nullptr) return;
+  const int32_t row = gDrumRowPitchChange.row;
+  set->pitchToRow[set->rowToPitch[row] & 0x7F] = 0;
+  set->rowToPitch[row] = gDrumRowPitchChange.pitch;
+  set->pitchToRow[gDrumRowPitchChange.pitch] = uint8_t(row);
+  set->flags |= kDrumSetChanged;
+}
+
+}  // namespace
+
+bool AssignPitchToRow(int32_t row, Point screen) {
+  Track* track = gCurrentTrack;
+  if (track == nullptr || track->drumSet == 0) return false;
+  const auto* set = static_cast<const DrumSet*>(TbHandleDeref(track->drumSet));
+  if (row < 1 || row > std::min<int32_t>(set->rowCount, kMaxDrumRows)) return false;
+  int32_t pitch = RunDrumNamePopup(track->drumSet, true, false, set->rowToPitch[row], screen);
+  if (pitch == kDrumChoiceAddNew)
+    pitch = gDrumDialogs.RunNewDrumDialog != nullptr ? gDrumDialogs.RunNewDrumDialog(track->drumSet, kNewDrumDefaultPitch)
+                                                       : -1;
+  if (pitch < 0 || pitch >= kDrumPitchCount) return false;
+  // A pitch that has a row keeps it: two rows never share a pitch.
+  if (static_cast<const DrumSet*>(TbHandleDeref(track->drumSet))->pitchToRow[pitch] != 0) return false;
+  gDrumRowPitchChange = DrumRowPitchChange{row, uint8_t(pitch)};
+  if (RunUndoableCurrentTrack(GiveCurrentTrackRowThePitch) == 0) return false;
+  SelectNotesOfDrumRows();
+  gDocumentDirty = 1;
+  gEditors.InvalidateGraphicEditor();
+  return true;
 }

@@ -44,3 +44,9 @@ int32_t DrumSetIndexOfId(int16_t id);
 // row, rows for every named pitch, or a new drum's (the New Drum dialog at
 // pitch 60); the editor is redrawn. False when nothing was added.
 bool AddDrumRowCommand(Track* track, Point screen);
+// Gives row `row` of the current track's set another pitch from the
+// drum-name popup of the pitches without a row at the point ("Add New
+// Drum... " names a new one in the New Drum dialog) as one undo step: the
+// old pitch loses the row, its notes keep their pitch; the notes of the
+// selected drum rows are selected again. False when nothing changed.
+bool AssignPitchToRow(int32_t row, Point screen);

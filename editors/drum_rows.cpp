@@ -58,8 +58,12 @@ int32_t DrumRowSpan(const DrumRowLayout& layout, int32_t row) {
   return IsTallDrumRow(layout, row) ? kDrumTallRowHeights * layout.rowHeight : layout.rowHeight;
 }
 
+int32_t DrumRowTop(const DrumRowLayout& layout, int32_t row, int16_t laneTop) {
+  return DrumRowOffset(layout, row - 1) + laneTop + 1;
+}
+
 Rect DrumRowRect(const DrumRowLayout& layout, int32_t row, int16_t laneTop, int16_t left, int16_t right) {
-  const int32_t top = DrumRowOffset(layout, row - 1) + laneTop + 1;
+  const int32_t top = DrumRowTop(layout, row, laneTop);
   return Rect{int16_t(top), left, int16_t(top + DrumRowSpan(layout, row)), right};
 }
 

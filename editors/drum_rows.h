@@ -45,6 +45,8 @@ int32_t DrumRowSpan(const DrumRowLayout& layout, int32_t row);
 // The row's rectangle in a lane whose top is laneTop and whose event area
 // starts at left and ends at right; row 0 is the header row.
 Rect DrumRowRect(const DrumRowLayout& layout, int32_t row, int16_t laneTop, int16_t left, int16_t right);
+// The first pixel row of row n (0 the header row).
+int32_t DrumRowTop(const DrumRowLayout& layout, int32_t row, int16_t laneTop);
 // The row at y: 0 above the first row; in Drum Bars kDrumRowBelowLast
 // below the last.
 int32_t DrumRowFromY(const DrumRowLayout& layout, int16_t laneTop, int16_t y);

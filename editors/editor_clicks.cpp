@@ -150,7 +150,8 @@ void ClickWithTool(uint16_t modifiers) {
     }
     case kToolVelocity:
       if (RefusedOnFrozenTrack()) break;
-      if (!ClickInLane(modifiers)) ArrowToolClick(modifiers);
+      // A drum pane has no stalks: its strikes take the drag themselves.
+      if (IsDrumLaneKind(entry.laneKind) ? !DragStrikeVelocity() : !ClickInLane(modifiers)) ArrowToolClick(modifiers);
       break;
     case kToolBarMove:
       if (!ClickBarLine()) ArrowToolClick(modifiers);

@@ -164,7 +164,7 @@ bool GetEditorHelpTag(Point where, HelpTagRecord* record) {
       // A polyrhythm cell tells what it is for.
       const int32_t cell = DrumPolyCellAtPoint(slot, where);
       if (cell >= 0) {
-        PascalFromString(DrumPolyCellHelp(cell), record->title);
+        PascalFromString(PolyCellHelp(cell), record->title);
       } else {
         FormatPointerTag(slot, where, record->title);
       }

@@ -427,6 +427,13 @@ OSErr DragNoteVelocity() {
   return noErr;
 }
 
+bool DragStrikeVelocity() {
+  int16_t value = 0;
+  if (HitTestLaneEvents(kHitNotes, &value) != kLaneHitNote) return false;
+  DragNoteVelocity();
+  return true;
+}
+
 OSErr ChangeSelectedNoteLengths(int32_t change) {
   if (gCurrentTrack == nullptr || change == 0) return kErrParam;
   gChangeWholeSelection = true;

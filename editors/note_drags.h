@@ -17,6 +17,10 @@ enum NoteEdge : int16_t { kNoteStartEdge = 3, kNoteEndEdge = 4 };
 // for every selected note when the note is selected, within 0..127 (the
 // byte's top bit kept); one undo step on release, nothing on Escape.
 OSErr DragNoteVelocity();
+// The velocity tool's press on a strike (or bar) of a drum pane: the
+// strike's note becomes gCurrentEvent and its velocity is dragged as a
+// stalk's is. False when the press is on no strike.
+bool DragStrikeVelocity();
 // A press on the note in gCurrentEvent (of the current pane's track) with
 // the press's modifiers: Shift without Option drags its length, anything
 // else moves it (Option: copies).

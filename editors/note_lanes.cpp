@@ -671,7 +671,8 @@ void DrawLaneBackground(int16_t slot) {
     DrawLaneRowHeader(slot);
     DrawPitchGridLines(lane, PitchAxisTop(lane.top, NotePaneFirstRow(slot)), TopKeyOfLane(NotePaneFirstRow(slot)));
   } else if (IsDrumLaneClass(laneClass)) {
-    DrawDrumRows(lane, SlotTrack(slot), SlotLaneKind(slot));
+    DrawDrumRowGrid(lane, SlotTrack(slot), SlotLaneKind(slot));
+    DrawDrumRowHeaders(lane, SlotTrack(slot), SlotLaneKind(slot));
   } else if (laneClass == kLaneClassData) {
     DrawLaneValueScale(slot, false);
   }

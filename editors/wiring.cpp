@@ -78,7 +78,7 @@ void WireEditors() {
   gEditors.MaybeStartPlaybackFollow = MaybeStartPlaybackFollow;
   gEditors.FindRowOfTrack = FindRowOfTrack;
   gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
-  gEditors.NoteNamesToDrumMap = MakeDrumSetFromNoteNames;
+  gEditors.NoteNamesToDrumMap = MakeDrumSetFromInstrument;
   gEditors.WriteDrumMapNoteNames = WriteDrumMapNoteNames;
   gEditors.GetNoteEditorRight = GetNoteEditorRight;
   gEditors.InvalidateGraphicEditor = [] { InvalidateWindowContent(gGraphicEditorWindow); };

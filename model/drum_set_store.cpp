@@ -160,6 +160,40 @@ int32_t CountDrumSets() {
   return prefs.Open() ? TbResourceCountInCurrent(kStoredDrumSetType) : 0;
 }
 
+namespace {
+
+// The mark a preferences file gets once its "GMIDI Kit" is the program's
+// own: a file from before the mark has an older one.
+constexpr ResType kFactoryDrumSetsMarkType = FourCC('K', 'U', 'P', 0xA9);
+constexpr int16_t kFactoryDrumSetsMarkId = 17491;
+constexpr int16_t kGeneralMidiDrumSetId = 132;
+
+// Puts the mark into the preferences file (current).
+OSErr MarkFactoryDrumSets() {
+  Handle mark = TbHandleNewZeroed(0);
+  if (mark == 0) return kErrMemFull;
+  const OSErr err = SaveResourceRecord(mark, kFactoryDrumSetsMarkType, kFactoryDrumSetsMarkId, nullptr, true);
+  TbHandleDispose(mark);
+  return err;
+}
+
+}  // namespace
+
+OSErr CopyFactoryDrumSet(int16_t id) {
+  // The chain reaches the program's resources behind the preferences file.
+  const Handle factory = TbResourceGet(kFactoryDrumSetType, id);
+  if (factory == 0) return kErrResNotFound;
+  int16_t factoryId = 0;
+  ResType type = 0;
+  Str255 name;
+  TbResourceInfoGet(factory, &factoryId, &type, name);
+  Handle copy = 0;
+  OSErr err = TbHandleDuplicate(factory, &copy);
+  if (err == noErr) err = SaveResourceRecord(copy, kStoredDrumSetType, id, name, true);
+  if (copy != 0) TbHandleDispose(copy);
+  return err;
+}
+
 OSErr InstallFactoryDrumSets() {
   const InPrefsFile prefs;
   if (!prefs.Open()) return kErrResFileNotFound;
@@ -173,22 +207,31 @@ OSErr InstallFactoryDrumSets() {
       if (err != noErr) return err;
     }
   }
-  if (TbResourceCountInCurrent(kStoredDrumSetType) > 0) return noErr;
-  for (int16_t id = kFirstFactoryDrumSetId; id < kFirstFactoryDrumSetId + kFactoryDrumSetCount; ++id) {
-    // The chain reaches the program's resources behind the preferences file.
-    const Handle factory = TbResourceGet(kFactoryDrumSetType, id);
-    if (factory == 0) continue;
-    int16_t factoryId = 0;
-    ResType type = 0;
-    Str255 name;
-    TbResourceInfoGet(factory, &factoryId, &type, name);
-    Handle copy = 0;
-    OSErr err = TbHandleDuplicate(factory, &copy);
-    if (err == noErr) err = SaveResourceRecord(copy, kStoredDrumSetType, id, name, true);
-    if (copy != 0) TbHandleDispose(copy);
-    if (err != noErr) return err;
+  const bool marked = TbResourceGetInCurrent(kFactoryDrumSetsMarkType, kFactoryDrumSetsMarkId) != 0;
+  if (TbResourceCountInCurrent(kStoredDrumSetType) > 0) {
+    if (marked) return noErr;
+    // A file from before the mark: its "GMIDI Kit" becomes the program's.
+    const OSErr err = CopyFactoryDrumSet(kGeneralMidiDrumSetId);
+    if (err != noErr && err != kErrResNotFound) return err;
+    return MarkFactoryDrumSets();
   }
-  return noErr;
+  for (int16_t id = kFirstFactoryDrumSetId; id < kFirstFactoryDrumSetId + kFactoryDrumSetCount; ++id) {
+    const OSErr err = CopyFactoryDrumSet(id);
+    if (err != noErr && err != kErrResNotFound) return err;
+  }
+  // Sets copied now are the program's own: a later start leaves them as
+  // the user edits them.
+  return marked ? noErr : MarkFactoryDrumSets();
+}
+
+Handle LoadDrumSetByIndex(int32_t index, int16_t* id, OSErr* err) {
+  Str255 name;
+  *id = 0;
+  if (!DrumSetInfoByIndex(index, id, name)) {
+    *err = kErrResNotFound;
+    return 0;
+  }
+  return LoadStoredDrumSet(*id, err);
 }
 
 bool DrumSetInfoByIndex(int32_t index, int16_t* id, StringPtr name) {
@@ -365,7 +408,7 @@ OSErr RewriteStoredDrumSet(Handle set) {
   return err;
 }
 
-OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names) {
+OSErr MakeDrumSetFromInstrument(ConstStringPtr listName, Handle names) {
   const int32_t masterCount = MasterDrumNameCount();
   if (masterCount == 0) return kErrParam;
   std::vector<uint8_t> head(size_t(kStoredDrumSetHeadSize), 0);
@@ -454,7 +497,7 @@ std::string InstrumentDrumNoteNameLines(const DrumInstrumentKey& key) {
   std::string lines = "[" + StringFromPascal(set.name) + "]\n";
   for (int32_t pitch = 0; pitch < kDrumPitchCount; ++pitch) {
     Str255 drum;
-    if (StoredDrumNameOfPitch(set.bytes, set.size, uint8_t(pitch), drum))
+    if (GetDrumNameOfPitch(set.bytes, set.size, uint8_t(pitch), drum))
       lines += std::to_string(pitch) + "=" + StringFromPascal(drum) + "\n";
   }
   return lines;

@@ -18,7 +18,14 @@ int32_t CountDrumSets();
 // none: every 'DSEt' as a 'DSET' of the same id and name; and the factory
 // instrument table ('DIDs' 128) as the file's when it has none. The status
 // of the first copy that failed.
+// A file that holds sets but not the mark of a copy made by this program
+// gets the program's "GMIDI Kit" (id 132) in place of its own, and the
+// mark; a first copy makes the mark too, so that the user's edits of the
+// sets stay.
 OSErr InstallFactoryDrumSets();
+// Copies the program's factory set `id` into the preferences file (current)
+// as the stored set of that id and name, in place of one there.
+OSErr CopyFactoryDrumSet(int16_t id);
 // The stored set `index` (from 1, in the file's order): its id and name;
 // false when there is none.
 bool DrumSetInfoByIndex(int32_t index, int16_t* id, StringPtr name);
@@ -44,6 +51,10 @@ DrumInstrumentKey GetCurrentInstrumentKey();
 // it is missing), with no rows; 0 with *err set when there is none or it
 // is unreadable.
 Handle LoadStoredDrumSet(int16_t id, OSErr* err);
+// The stored set `index` (from 1, in the file's order) as a track's set,
+// with its id in *id; 0 with *err set when there is none or it is
+// unreadable.
+Handle LoadDrumSetByIndex(int32_t index, int16_t* id, OSErr* err);
 // Gives the track its set when it has none (from the stored set `id`),
 // then a row to every pitch its notes use, in the order they appear; a new
 // set has its rows sorted by pitch. Rows past the last there is room for
@@ -113,7 +124,7 @@ std::string InstrumentDrumNoteNameLines(const DrumInstrumentKey& key);
 // entry, any other becomes a custom name. Stored under the list's name,
 // replacing a set of that name (the instrument's set is brought up to
 // date). kErrParam without the master list.
-OSErr MakeDrumSetFromNoteNames(ConstStringPtr listName, Handle names);
+OSErr MakeDrumSetFromInstrument(ConstStringPtr listName, Handle names);
 
 // A set made from a plug-in's key names (each a key and its name): every
 // key of 0..127 with a name gets that name as a custom name (an empty

@@ -192,7 +192,7 @@ bool DrumNameOfPitch(Handle set, uint8_t pitch, StringPtr out) {
                      CustomEntriesBytes(set), d->customNameCount, out);
 }
 
-bool StoredDrumNameOfPitch(const uint8_t* stored, int32_t size, uint8_t pitch, StringPtr out) {
+bool GetDrumNameOfPitch(const uint8_t* stored, int32_t size, uint8_t pitch, StringPtr out) {
   out[0] = 0;
   if (stored == nullptr || size < kStoredDrumSetHeadSize || pitch >= kDrumPitchCount) return false;
   uint16_t count = 0;
@@ -201,7 +201,7 @@ bool StoredDrumNameOfPitch(const uint8_t* stored, int32_t size, uint8_t pitch, S
                      size - kStoredDrumSetHeadSize, count, out);
 }
 
-void DrumRowNameOfPitch(Handle set, uint8_t pitch, StringPtr out) {
+void GetDrumRowName(Handle set, uint8_t pitch, StringPtr out) {
   if (!DrumNameOfPitch(set, pitch, out)) FormatNoteName(out, int16_t(pitch & 0x7F), 0);
 }
 
@@ -344,7 +344,7 @@ void DeleteDrumRows(DrumSet* set, int32_t first, int32_t last) {
   set->flags |= kDrumSetChanged;
 }
 
-void RemoveCustomDrumName(Handle set, int32_t k) {
+void DeleteCustomDrumName(Handle set, int32_t k) {
   auto* d = static_cast<DrumSet*>(TbHandleDeref(set));
   if (d == nullptr || k < 0 || k >= d->customNameCount) return;
   auto* entries = reinterpret_cast<uint8_t*>(d) + sizeof(DrumSet);
@@ -376,7 +376,7 @@ int32_t DrumRowPulseClocks(const DrumSet& set, int32_t row) {
 
 int32_t DrumRowShiftClocks(const DrumSet& set, int32_t row) { return int16_t(DrumRowDuration(set, row)); }
 
-bool SetDrumPolyCell(DrumSet* set, int32_t row, int32_t byte, int32_t value, int32_t minimum) {
+bool SetPolyCellValue(DrumSet* set, int32_t row, int32_t byte, int32_t value, int32_t minimum) {
   if (row < 1 || row > kMaxDrumRows || byte < 0 || byte >= kDrumRowRecordSize) return false;
   if (value < minimum || value > kPolyCellMaximum) return false;
   set->rowRecords[row - 1][byte] = uint8_t(value);
@@ -401,12 +401,28 @@ bool IsPitchInSelectedDrumRows(const DrumSet& set, uint8_t pitch, int32_t first,
   return row != 0 && row >= first && row <= last;
 }
 
+bool AnyDrumRowSoloed(const DrumSet& set) {
+  return std::any_of(std::begin(set.pitchFlags), std::end(set.pitchFlags),
+                     [](uint8_t f) { return (f & kDrumPitchSolo) != 0; });
+}
+
+namespace {
+
+bool SilentByFlags(uint8_t flags, bool anySolo) {
+  return (anySolo && (flags & kDrumPitchSolo) == 0) || (flags & kDrumPitchMuted) != 0;
+}
+
+}  // namespace
+
+bool IsDrumPitchSilent(const DrumSet& set, uint8_t pitch) {
+  return SilentByFlags(set.pitchFlags[pitch & 0x7F], AnyDrumRowSoloed(set));
+}
+
 bool RecomputeDrumRowAudibility(DrumSet* set) {
-  const bool anySolo = std::any_of(std::begin(set->pitchFlags), std::end(set->pitchFlags),
-                                   [](uint8_t f) { return (f & kDrumPitchSolo) != 0; });
+  const bool anySolo = AnyDrumRowSoloed(*set);
   bool anySilent = false;
   for (uint8_t& f : set->pitchFlags) {
-    const bool silent = (anySolo && (f & kDrumPitchSolo) == 0) || (f & kDrumPitchMuted) != 0;
+    const bool silent = SilentByFlags(f, anySolo);
     // The clock thread reads these bytes while they change.
     __atomic_store_n(&f, silent ? uint8_t(f & ~kDrumPitchAudible) : uint8_t(f | kDrumPitchAudible),
                      __ATOMIC_RELAXED);
@@ -434,6 +450,34 @@ void ToggleDrumRowFlag(Handle set, int32_t row, uint8_t flag) {
   uint8_t& f = d->pitchFlags[d->rowToPitch[row] & 0x7F];
   __atomic_store_n(&f, uint8_t(f ^ flag), __ATOMIC_RELAXED);
   RecomputeDrumRowAudibility(d);
+}
+
+void ClearRowFlagBit(DrumSet* set, uint8_t bit) {
+  for (uint8_t& f : set->pitchFlags) __atomic_store_n(&f, uint8_t(f & ~bit), __ATOMIC_RELAXED);
+}
+
+namespace {
+
+// The clock thread reads the flags (mute and solo) while they change.
+void SetPitchFlagBit(DrumSet* set, uint8_t pitch, uint8_t bit) {
+  uint8_t& f = set->pitchFlags[pitch & 0x7F];
+  __atomic_store_n(&f, uint8_t(f | bit), __ATOMIC_RELAXED);
+}
+
+}  // namespace
+
+void ToggleTallDrumRow(DrumSet* set, int32_t row) {
+  if (row < 1 || row > std::min<int32_t>(set->rowCount, kMaxDrumRows)) return;
+  const uint8_t pitch = set->rowToPitch[row] & 0x7F;
+  const bool wasTall = (set->pitchFlags[pitch] & kDrumPitchTallRow) != 0;
+  ClearRowFlagBit(set, kDrumPitchTallRow);
+  if (wasTall) return;
+  if ((set->flags & kDrumSetRowSelectionMode) == 0) {
+    SetPitchFlagBit(set, pitch, kDrumPitchTallRow);
+    return;
+  }
+  for (int32_t r = 1; r <= std::min<int32_t>(set->rowCount, kMaxDrumRows); ++r)
+    SetPitchFlagBit(set, set->rowToPitch[r], kDrumPitchTallRow);
 }
 
 void DrumRemapTable(const DrumSet& from, const DrumSet& to, const std::vector<uint16_t>& weights,

@@ -144,9 +144,9 @@ bool CustomDrumNameAt(const uint8_t* entries, int32_t bytes, int32_t count, int3
 // index; false (out empty) when it has none.
 bool DrumNameOfPitch(Handle set, uint8_t pitch, StringPtr out);
 // The same in a stored set's bytes.
-bool StoredDrumNameOfPitch(const uint8_t* stored, int32_t size, uint8_t pitch, StringPtr out);
+bool GetDrumNameOfPitch(const uint8_t* stored, int32_t size, uint8_t pitch, StringPtr out);
 // The name a drum row shows: its drum name, else the note name of the pitch.
-void DrumRowNameOfPitch(Handle set, uint8_t pitch, StringPtr out);
+void GetDrumRowName(Handle set, uint8_t pitch, StringPtr out);
 // Appends a custom name to a track's set (its handle grows); the new name
 // index (128 + number), or 0 when 128 exist or memory runs out.
 uint8_t AddCustomDrumName(Handle set, ConstStringPtr name);
@@ -182,7 +182,7 @@ void MoveDrumRow(DrumSet* set, int32_t from, int32_t to);
 void DeleteDrumRows(DrumSet* set, int32_t first, int32_t last);
 // Removes custom name k of a track's set: pitches that named it get no
 // name, pitches that named a later custom name keep their name.
-void RemoveCustomDrumName(Handle set, int32_t k);
+void DeleteCustomDrumName(Handle set, int32_t k);
 
 // The polyrhythm row settings kept in a row's record (accent periods in
 // the bytes the classification calls density class, subdivision, extra
@@ -221,7 +221,7 @@ int32_t DrumRowPulseClocks(const DrumSet& set, int32_t row);
 int32_t DrumRowShiftClocks(const DrumSet& set, int32_t row);
 // Stores a cell's value when it lies between `minimum` and the cells'
 // maximum; false (the byte unchanged) otherwise.
-bool SetDrumPolyCell(DrumSet* set, int32_t row, int32_t byte, int32_t value, int32_t minimum);
+bool SetPolyCellValue(DrumSet* set, int32_t row, int32_t byte, int32_t value, int32_t minimum);
 
 // Whether the pitch's row is selected: in the set's row-selection mode by
 // the row's selected bit, otherwise by lying within rows first..last.
@@ -230,6 +230,17 @@ bool IsPitchInSelectedDrumRows(const DrumSet& set, uint8_t pitch, int32_t first,
 // Per-row mute and solo: a row without solo is silent while any row is
 // soloed, a row muted by the user is silent; true when some row is silent.
 bool RecomputeDrumRowAudibility(DrumSet* set);
+bool AnyDrumRowSoloed(const DrumSet& set);
+// Whether the pitch's notes are silent by that rule (user-interface
+// thread: what the mute cells show).
+bool IsDrumPitchSilent(const DrumSet& set, uint8_t pitch);
+// Clears a flag bit (kDrumPitch...) from every pitch of the set.
+void ClearRowFlagBit(DrumSet* set, uint8_t bit);
+// A press on a Drum Bars row's tall-row toggle: with the set in
+// row-selection mode every row becomes tall, or every row normal when the
+// row was tall; otherwise the row alone is tall (the others normal), or
+// normal when it was.
+void ToggleTallDrumRow(DrumSet* set, int32_t row);
 // Whether the set lets the pitch's notes sound, by the same rule, read from
 // the mute and solo bits themselves (a set whose audible bits were never
 // computed still plays). Clock thread: reads the flags without a lock.

@@ -15,3 +15,7 @@ resource 'KSTR' 3203 { "Name of the new drum:" }
 
 # An imported file that holds no drum set.
 resource 'KSTR' 3204 { "The file \"^0\" holds no drum set: it is too short to be one." }
+
+# Drum Bars' tall-row toggle at a tall row: an arrow pointing down (a row
+# of one height shows the right-pointing play arrow, 'BYBM' 143).
+resource 'BYBM' 3210 "Tall drum row" { u32 0  u16 2  rect 0 0 9 9  hex "1C001C001C001C00FF807F003E001C000800" }

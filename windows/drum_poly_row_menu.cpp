@@ -220,7 +220,7 @@ bool ApplyDrumPolyMenuCommand(int32_t row, uint32_t command) {
   }
   if (command == kPolyShiftClocksCommand) {
     int32_t clocks = DrumRowShiftClocks(*set, row);
-    if (!AskDrumShiftClocks(&clocks)) return false;
+    if (!ShiftClocksDialog(&clocks)) return false;
     // The dialog may have moved the set's block.
     set = CurrentPolySet();
     SetDrumRowDuration(set, row, clocks, false);
@@ -270,7 +270,7 @@ intptr_t DrumShiftClocksDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
   return 1;
 }
 
-bool AskDrumShiftClocks(int32_t* clocks) {
+bool ShiftClocksDialog(int32_t* clocks) {
   int32_t value = *clocks;
   DialogContext context{};
   context.data = &value;

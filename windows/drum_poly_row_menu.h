@@ -57,5 +57,5 @@ bool ApplyDrumPolyMenuCommand(int32_t row, uint32_t command);
 void RunDrumPolyRowMenu(int32_t row);
 // Dialog 607 with the shift in clocks; OK stores the typed value limited to
 // the shift's range. True for OK.
-bool AskDrumShiftClocks(int32_t* clocks);
+bool ShiftClocksDialog(int32_t* clocks);
 intptr_t DrumShiftClocksDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 #include "windows/drum_set_editor.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,8 +37,10 @@ int16_t gDrumEditorSetId = 0;
 namespace {
 
 constexpr int32_t kPromptCapacity = 256;
-// The space between a pitch's note name and its drum name in the list.
-constexpr const char* kNoteNameGap = "   ";
+// A list row: the pitch's number, its note name (a column as wide as the
+// widest), then "= " and its drum name.
+constexpr const char* kDrumNameItemFormat = "%3d  %-5s= %s";
+constexpr size_t kDrumNameItemCapacity = 300;
 
 // The set the editor shows: its place among the stored sets and its names.
 struct DrumSetEditorState {
@@ -58,9 +61,8 @@ bool SelectSet(DrumSetEditorState* state, int32_t index) {
   const int32_t count = CountDrumSets();
   index = std::clamp(index, 1, std::max(count, 1));
   int16_t id = 0;
-  Str255 name;
   OSErr err = kErrResNotFound;
-  Handle set = DrumSetInfoByIndex(index, &id, name) ? LoadStoredDrumSet(id, &err) : 0;
+  Handle set = LoadDrumSetByIndex(index, &id, &err);
   if (set == 0) {
     ShowErrorAlert(err);
     return false;
@@ -74,16 +76,27 @@ bool SelectSet(DrumSetEditorState* state, int32_t index) {
 
 int32_t PitchOfRow(int32_t row) { return kHighestDrumPitch - row; }
 
+}  // namespace
+
+std::string DrumNameItemText(Handle set, int32_t pitch) {
+  Str255 note, drum;
+  FormatNoteName(note, int16_t(pitch), 0);
+  DrumNameOfPitch(set, uint8_t(pitch), drum);
+  char text[kDrumNameItemCapacity];
+  std::snprintf(text, sizeof text, kDrumNameItemFormat, pitch, StringFromPascal(note).c_str(),
+                StringFromPascal(drum).c_str());
+  return text;
+}
+
+namespace {
+
 void FillPitchList(HWND dialog, const DrumSetEditorState& state) {
   const HWND list = GetDlgItem(dialog, kDrumEditorPitchList);
   const LRESULT top = SendMessage(list, LB_GETTOPINDEX, 0, 0);
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   for (int32_t row = 0; row < kDrumPitchCount; ++row) {
     const int32_t pitch = PitchOfRow(row);
-    Str255 note, drum;
-    FormatNoteName(note, int16_t(pitch), 0);
-    DrumNameOfPitch(state.set, uint8_t(pitch), drum);
-    const std::string text = StringFromPascal(note) + kNoteNameGap + StringFromPascal(drum);
+    const std::string text = DrumNameItemText(state.set, pitch);
     SendMessage(list, LB_ADDSTRING, 0, LPARAM(text.c_str()));
   }
   SendMessage(list, LB_SETTOPINDEX, WPARAM(std::max<LRESULT>(top, 0)), 0);
@@ -91,13 +104,17 @@ void FillPitchList(HWND dialog, const DrumSetEditorState& state) {
 
 // The set's name on the popup button, and the buttons that need something
 // to work on.
-void ShowSet(HWND dialog, const DrumSetEditorState& state) {
+void ShowDrumSetName(HWND dialog, const DrumSetEditorState& state) {
   int16_t id = 0;
   Str255 name;
   DrumSetInfoByIndex(state.index, &id, name);
   SetDlgItemText(dialog, kDrumEditorSetPopup, StringFromPascal(name).c_str());
   EnableWindow(GetDlgItem(dialog, kDrumEditorDeleteSet), CountDrumSets() >= 2);
   EnableWindow(GetDlgItem(dialog, kDrumEditorRemoveUserDrum), Drums(state)->customNameCount > 0);
+}
+
+void ShowSet(HWND dialog, const DrumSetEditorState& state) {
+  ShowDrumSetName(dialog, state);
   FillPitchList(dialog, state);
 }
 
@@ -167,7 +184,7 @@ void AddUserDrum(HWND dialog, DrumSetEditorState* state) {
 void RemoveUserDrum(HWND dialog, DrumSetEditorState* state) {
   const int32_t k = RunCustomDrumNamePopup(state->set, BesideItem(dialog, kDrumEditorRemoveUserDrum));
   if (k < 0) return;
-  RemoveCustomDrumName(state->set, k);
+  DeleteCustomDrumName(state->set, k);
   ShowSet(dialog, *state);
 }
 

@@ -9,7 +9,9 @@
 // User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "platform/types.h"
 #include "platform/win/manager/win_types.h"
 
 constexpr int16_t kDrumSetEditorDialog = 537;
@@ -33,6 +35,10 @@ constexpr int32_t kDrumEditorFirstShownRow = 63;
 // id: saving a set changes the order of the stored sets); the first set
 // when there is none of that id.
 extern int16_t gDrumEditorSetId;
+
+// The text of the pitch's row of the list: its number (three places), its
+// note name, "= " and the set's drum name for it (the set a track's).
+std::string DrumNameItemText(Handle set, int32_t pitch);
 
 intptr_t DrumSetEditorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Opens the editor on the selected set (the factory sets copied into the

@@ -84,7 +84,7 @@ TEST_F(DrumResources, EveryFactorySetReadsWithItsNamesAndGeneralMidiDrumsWhereTh
     int32_t size = 0;
     const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
     Str255 name;
-    EXPECT_TRUE(StoredDrumNameOfPitch(bytes, size, c.pitch, name)) << c.id << " " << int(c.pitch);
+    EXPECT_TRUE(GetDrumNameOfPitch(bytes, size, c.pitch, name)) << c.id << " " << int(c.pitch);
     EXPECT_EQ(P(name), c.name);
   }
 }
@@ -174,8 +174,8 @@ TEST_F(DrumResources, AnInstrumentsNoteNamesBecomeASetOfMasterAndCustomNames) {
   Str255 listName;
   PascalFromString("Drums", listName);
   // Twice: the second replaces the first.
-  ASSERT_EQ(MakeDrumSetFromNoteNames(listName, names), noErr);
-  ASSERT_EQ(MakeDrumSetFromNoteNames(listName, names), noErr);
+  ASSERT_EQ(MakeDrumSetFromInstrument(listName, names), noErr);
+  ASSERT_EQ(MakeDrumSetFromInstrument(listName, names), noErr);
   TbHandleDispose(names);
   ASSERT_EQ(CountDrumSets(), 1);
   int16_t id = 0;

@@ -26,8 +26,11 @@
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
 #include "midi/files/smf_import.h"
+#include "model/section_flags.h"
 #include "model/selection.h"
 #include "core/pascal_strings.h"
+#include "model/conductor_event.h"
+#include "model/conductor_list.h"
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/menu_switches.h"
@@ -43,6 +46,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
+#include "ui/drawing_fonts.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
 
@@ -229,6 +233,152 @@ TEST_F(DrumLanes, DrumBarsCoverTheirBeatAndATallRowShowsTheVelocity) {
   }
 }
 
+// A selected note of a selected track shows its strike (or bar) with the
+// red and blue of its velocity colour exchanged; on a track not selected,
+// and for the notes not selected, the colour stays.
+TEST_F(DrumLanes, ASelectedTracksSelectedStrikesShowRedAndBlueExchanged) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  // The snare's note (velocity 121, step 1) selected.
+  const EventBlock block = EventBlockOf(track_->eventList);
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0;) {
+    if ((e->status & 0xF0) == kEventKindNote && reinterpret_cast<NoteEvent*>(e)->pitch == 38) e->flags |= kEventSelected;
+    e = reinterpret_cast<TrackEvent*>(reinterpret_cast<uint8_t*>(e) + GetEventLength(e));
+  }
+  const auto swapped = [](int step) {
+    return Pixel(kStepColors[step][2], kStepColors[step][1], kStepColors[step][0]);
+  };
+  const auto strikePixel = [this](int pitch, int32_t time) {
+    const int32_t top = RowTop(pitch, kRowHeight) + (kRowHeight - 6) / 2;
+    return PixelAt(XOf(time + 1), top + 3);
+  };
+  for (const bool trackSelected : {false, true}) {
+    SCOPED_TRACE(trackSelected);
+    gTrackSelection = TrackSelection{};
+    if (trackSelected) SetTrackSelectedBit(track_->number);
+    Paint(kLaneDrumStrikes);
+    EXPECT_EQ(strikePixel(38, 384), trackSelected ? swapped(StepOf(121)) : StepPixel(StepOf(121)));
+    EXPECT_EQ(strikePixel(36, 0), StepPixel(StepOf(127))) << "a note not selected";
+  }
+  EXPECT_NE(swapped(StepOf(121)), StepPixel(StepOf(121)));
+  gTrackSelection = TrackSelection{};
+}
+
+// A Drum Bars bar spans the beat of the meter in force at its note: after
+// a change to eighth-note beats the kick's last bar is half as wide, its
+// bar before the change keeps the quarter.
+TEST_F(DrumLanes, ADrumBarSpansTheBeatOfTheMeterInForceAtItsNote) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  const int32_t beat = gCurrentSection->defaultClocksPerBeat;
+  ASSERT_GT(beat, 1);
+  const ConductorState kept = gConductorState;
+  gConductorState.beatsPerBar = 6;
+  gConductorState.clocksPerBeat = beat / 2;
+  gConductorState.clocksPerBar = 6 * (beat / 2);
+  const int32_t change = 2 * beat + 1;  // the third beat, before the kick's last note
+  ASSERT_EQ(SetTimeSignatureAt(change), noErr);
+  gConductorState = kept;
+  EXPECT_EQ(GetDrumBarsStep(change - 1), beat);
+  EXPECT_EQ(GetDrumBarsStep(change), beat / 2);
+  Paint(kLaneDrumBars);
+  struct Bar {
+    int32_t tick, step;
+    int velocity;
+  };
+  for (const Bar& b : {Bar{1, beat, 127}, Bar{961, beat / 2, 60}}) {
+    SCOPED_TRACE(b.tick);
+    const int32_t snapped = 1 + (b.tick - 1 + b.step / 2) / b.step * b.step;
+    const int32_t right = XOf(snapped + b.step);
+    const int32_t y = RowTop(36, kRowHeight) + kRowHeight / 2;
+    EXPECT_EQ(PixelAt(right - 1, y), StepPixel(StepOf(b.velocity))) << "the frame's right edge";
+    EXPECT_EQ(PixelAt(right + 1, y), kWhite);
+  }
+}
+
+// A track that loops as a whole shows its repeats after its first pass as
+// ghosts: each strike's outline in its velocity colour, at its time plus
+// the loop's length; without the loop nothing shows there.
+TEST_F(DrumLanes, ALoopedTracksRepeatsShowTheirStrikesAsGhosts) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  const int32_t beat = gCurrentSection->defaultClocksPerBeat;
+  ASSERT_GT(beat, 0);
+  const int32_t loop = 4 * beat;  // one bar of 4/4: the track ends at its second bar
+  track_->endTick = loop + 1;
+  ASSERT_LT(XOf(1 + loop + 192) + 5, EditorLaneRect(0).right) << "the second pass's first strikes are in view";
+  const auto box = [this](int pitch, int32_t tick) {
+    const int32_t top = RowTop(pitch, kRowHeight) + (kRowHeight - 6) / 2;
+    return Rect{int16_t(top), int16_t(XOf(tick) - 3), int16_t(top + 8), int16_t(XOf(tick) + 5)};
+  };
+  for (const bool looped : {true, false}) {
+    SCOPED_TRACE(looped);
+    track_->playFlags = looped ? uint8_t(track_->playFlags | kTrackLoops) : uint8_t(track_->playFlags & ~kTrackLoops);
+    Paint(kLaneDrumStrikes);
+    for (const Strike& s : {Strike{0, 36, 127}, Strike{192, 42, 90}}) {
+      SCOPED_TRACE(s.pitch);
+      const Rect own = box(s.pitch, s.time + 1), ghost = box(s.pitch, s.time + 1 + loop);
+      EXPECT_EQ(PixelAt(own.left + 3, own.top + 3), StepPixel(StepOf(s.velocity))) << "the first pass, filled";
+      EXPECT_EQ(PixelAt(ghost.left, ghost.top), looped ? StepPixel(StepOf(s.velocity)) : kWhite) << "the outline";
+      EXPECT_EQ(PixelAt(ghost.right - 1, ghost.bottom - 1), looped ? StepPixel(StepOf(s.velocity)) : kWhite);
+      EXPECT_EQ(PixelAt(ghost.left + 3, ghost.top + 3), kWhite) << "a ghost is not filled";
+    }
+  }
+}
+
+// In the raised style a tall Drum Bars row has a ground of its own where
+// no bar covers it; the other rows, and the plain style, keep the lane's.
+TEST_F(DrumLanes, InTheRaisedStyleATallDrumBarsRowHasAGroundOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  InstallDistinctSchemeColours();
+  const TbFontInfo keptList = gListFontMeasures;
+  gListFontMeasures = kSmallFont;
+  Set()->pitchFlags[36] |= kDrumPitchTallRow;
+  for (const bool raised : {true, false}) {
+    SCOPED_TRACE(raised);
+    gDrawFlags = raised ? kDrawFlagAltLayout : 0;
+    Slot().laneKind = kLaneDrumBars;
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintLaneContent(0);
+    const DrumRowLayout layout = DrumLaneLayout(track_, kLaneDrumBars);
+    const Rect lane = EditorLaneRect(0);
+    const Rect tall = DrumRowRect(layout, 1, lane.top, lane.left, lane.right);
+    const Rect plain = DrumRowRect(layout, 2, lane.top, lane.left, lane.right);
+    ASSERT_EQ(tall.bottom - tall.top, 4 * (plain.bottom - plain.top));
+    const int32_t x = XOf(700);  // between the kick's bars, off the beat lines
+    EXPECT_EQ(PixelAt(x, tall.top + 2) == SchemeEntryPixel(65), raised);
+    EXPECT_EQ(PixelAt(x, tall.bottom - 3) == SchemeEntryPixel(65), raised);
+    EXPECT_NE(PixelAt(x, plain.top + 2), SchemeEntryPixel(65));
+  }
+  gDrawFlags = 0;
+  gListFontMeasures = keptList;
+  RemoveDistinctSchemeColours();
+}
+
+// A row the Drum Polyrhythms lane shows without settings (added since the
+// lane was chosen) gets the defaults of its class before its cells show:
+// step 1/1 and the accent period of a drum of no class, 4.
+TEST_F(DrumLanes, APolyrhythmRowWithoutSettingsShowsItsDefaults) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  ASSERT_EQ(Set()->rowRecords[0][kPolyTupletDenominator], 0) << "a row never classified";
+  Slot().laneKind = kLaneDrumPolyrhythms;
+  DrawSurfaceFill(port_->surface, kWhite);
+  PaintLaneContent(0);
+  for (int row = 1; row <= 3; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Set()->rowRecords[row - 1][kPolyTupletNumerator], 1);
+    EXPECT_EQ(Set()->rowRecords[row - 1][kPolyTupletDenominator], 1);
+  }
+  // The rows have no drum names: no class, whose first accent period is 4.
+  EXPECT_EQ(DrumPolyCellText(*Set(), 1, 0), "4");
+  EXPECT_EQ(DrumPolyCellText(*Set(), 1, 4), "1");
+}
+
 // The header row above the rows names the set (in bold), in every drum
 // lane: the row holds the name's ink beside what a set without a name
 // leaves there.
@@ -301,6 +451,51 @@ TEST_F(DrumLanes, InRowSelectionModeASelectedTracksSelectedRowsShowByTheirNames)
   Set()->flags &= uint8_t(~kDrumSetRowSelectionMode);
   draw();
   EXPECT_EQ(rowPixels(38), plainSnare) << "outside row-selection mode";
+}
+
+// A row's mute cell shows whether its notes are silent: muted, or left
+// out while another row is soloed; the solo cell shows its own solo.
+TEST_F(DrumLanes, TheMuteCellsShowEverySilentRow) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  InstallDistinctSchemeColours();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, uint8_t>> flags;
+    std::vector<int> silent;
+  };
+  const Case cases[] = {
+      {"none", {}, {}},
+      {"the snare muted", {{38, kDrumPitchMuted}}, {38}},
+      {"the kick soloed", {{36, kDrumPitchSolo}}, {38, 42}},
+      {"kick and hat soloed", {{36, kDrumPitchSolo}, {42, kDrumPitchSolo}}, {38}},
+      {"the kick soloed and muted", {{36, kDrumPitchSolo | kDrumPitchMuted}}, {36, 38, 42}},
+  };
+  for (const uint8_t kind : {kLaneDrumStrikes, kLaneDrumBars}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " in lane " << int(kind));
+      for (const int p : {36, 38, 42}) Set()->pitchFlags[p] = 0;
+      for (const auto& [pitch, flags] : c.flags) Set()->pitchFlags[pitch] = flags;
+      Paint(kind);
+      DrawSurfaceFill(port_->surface, kWhite);
+      PaintLaneContent(0);
+      for (const int pitch : {36, 38, 42}) {
+        const int32_t top = RowTop(pitch, kRowHeight);
+        const Rect row{int16_t(top), 0, int16_t(top + kRowHeight), EditorLaneRect(0).left};
+        const Rect mute = DrumMuteCellRect(row, kind), solo = DrumSoloCellRect(row, kind);
+        const bool silent = std::find(c.silent.begin(), c.silent.end(), pitch) != c.silent.end();
+        const bool soloed = (Set()->pitchFlags[pitch] & kDrumPitchSolo) != 0;
+        EXPECT_EQ(PixelAt((mute.left + mute.right) / 2, (mute.top + mute.bottom) / 2) == SchemeEntryPixel(73), silent)
+            << pitch;
+        EXPECT_EQ(PixelAt((solo.left + solo.right) / 2, (solo.top + solo.bottom) / 2) == SchemeEntryPixel(73), soloed)
+            << pitch;
+        // The two cells lie apart, left of the name.
+        EXPECT_LE(mute.right, solo.left);
+      }
+    }
+  }
+  RemoveDistinctSchemeColours();
 }
 
 TEST_F(DrumLanes, APictureOfTheWholePane) {
@@ -414,7 +609,7 @@ TEST_F(DrumLanes, ThePolyrhythmLaneShowsEachRowsCellsBeforeItsName) {
   Slot().laneKind = kLaneDrumPolyrhythms;
   DrawSurfaceFill(port_->surface, kWhite);
   const Rect lane = EditorLaneRect(0);
-  DrawDrumRows(lane, track_, kLaneDrumPolyrhythms);
+  DrawDrumRowHeaders(lane, track_, kLaneDrumPolyrhythms);
   const int height = kRowHeight + 3;
   const Rect row{int16_t(RowTop(38, height)), 0, int16_t(RowTop(38, height) + height), lane.right};
   int16_t left = -1;
@@ -438,7 +633,7 @@ TEST_F(DrumLanes, ThePolyrhythmLaneShowsEachRowsCellsBeforeItsName) {
   int16_t widest = 60;
   for (const uint8_t pitch : {36, 38, 42}) {
     Str255 name;
-    DrumRowNameOfPitch(track_->drumSet, pitch, name);
+    GetDrumRowName(track_->drumSet, pitch, name);
     widest = std::max(widest, TbTextWidth(name));
   }
   const int16_t width = DrumPolyHeaderWidth(track_);

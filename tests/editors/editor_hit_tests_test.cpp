@@ -704,7 +704,7 @@ TEST_F(EditorHitTests, ADrumPanesTagsNameTheRowsDrumAndThePolyrhythmCells) {
       const std::string title = Text(record.title);
       if (title.empty() || title.find(':') != std::string::npos) continue;  // a position: no cell
       if (cells.empty() || cells.back() != title) cells.push_back(title);
-      if (title == DrumPolyCellHelp(0)) ++widthOfFirst;
+      if (title == PolyCellHelp(0)) ++widthOfFirst;
     }
     gEditorTimeOrigin = kOrigin;
     if (kind == kLaneDrumStrikes) {
@@ -712,7 +712,7 @@ TEST_F(EditorHitTests, ADrumPanesTagsNameTheRowsDrumAndThePolyrhythmCells) {
       continue;
     }
     std::vector<std::string> expected;
-    for (int32_t cell = 0; cell < kDrumPolyCellCount; ++cell) expected.push_back(DrumPolyCellHelp(cell));
+    for (int32_t cell = 0; cell < kDrumPolyCellCount; ++cell) expected.push_back(PolyCellHelp(cell));
     EXPECT_EQ(cells, expected);
     EXPECT_EQ(expected.front(), "1st Accents Every");
     EXPECT_EQ(expected.back(), "Pulse");

@@ -23,6 +23,7 @@
 #include "core/stored_records.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
+#include "editors/drum_lanes.h"
 #include "editors/editor_clicks.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_selection.h"
@@ -142,6 +143,112 @@ TEST_F(DrumPaneTools, ARowsMuteAndSoloCellsToggleItsNotesSounding) {
   EXPECT_TRUE(NotesOf(0).empty());
 }
 
+// In Drum Bars a press on a row's tall-row toggle makes that row four
+// rows high and every other row one (a press on a tall row's toggle makes
+// it one again); in row-selection mode it makes every row tall, and a
+// press on a tall row's toggle every row one again. A tall row's cells lie
+// in its middle and the rows below it move down.
+TEST_F(DrumPaneTools, ATallRowToggleInDrumBarsMakesItsRowFourRowsHigh) {
+  EditorSlotAt(0)->laneKind = kLaneDrumBars;
+  const int32_t height = gSmallFontMeasures.ascent + gSmallFontMeasures.descent;
+  const auto set = [] { return static_cast<DrumSet*>(TbHandleDeref(GetTrackByIndex(0)->drumSet)); };
+  const auto tallPitches = [&] {
+    std::vector<int> tall;
+    for (const int p : {36, 38, 42})
+      if ((set()->pitchFlags[p] & kDrumPitchTallRow) != 0) tall.push_back(p);
+    return tall;
+  };
+  // Row n's band in the header column: below the header row, each row
+  // above it one height, or four when tall.
+  const auto rowBand = [&](int row) {
+    int32_t top = LaneTop(0) + 1 + height;
+    for (int r = 1; r < row; ++r) top += (set()->pitchFlags[set()->rowToPitch[r]] & kDrumPitchTallRow) != 0 ? 4 * height : height;
+    const bool tall = (set()->pitchFlags[set()->rowToPitch[row]] & kDrumPitchTallRow) != 0;
+    return Rect{int16_t(top), 0, int16_t(top + (tall ? 4 : 1) * height), kOrigin};
+  };
+  const auto pressIn = [&](const Rect& box) { Press({(box.left + box.right) / 2, (box.top + box.bottom) / 2}, {}); };
+  const auto pressToggle = [&](int row) { pressIn(DrumTallToggleRect(rowBand(row))); };
+
+  pressToggle(2);
+  EXPECT_EQ(tallPitches(), (std::vector<int>{38}));
+  pressToggle(1);
+  EXPECT_EQ(tallPitches(), (std::vector<int>{36})) << "one row tall at a time";
+  // The kick's row spans four heights, its cells in its middle, where the
+  // snare's row was.
+  const Rect kickMute = DrumMuteCellRect(rowBand(1), kLaneDrumBars);
+  EXPECT_GT(kickMute.top, LaneTop(0) + 1 + 2 * height);
+  pressIn(kickMute);
+  EXPECT_EQ(set()->pitchFlags[36] & kDrumPitchMuted, kDrumPitchMuted);
+  EXPECT_EQ(set()->pitchFlags[38] & kDrumPitchMuted, 0);
+  pressToggle(1);
+  EXPECT_TRUE(tallPitches().empty());
+
+  set()->flags |= kDrumSetRowSelectionMode;
+  pressToggle(2);
+  EXPECT_EQ(tallPitches(), (std::vector<int>{36, 38, 42})) << "row-selection mode: every row";
+  pressToggle(1);
+  EXPECT_TRUE(tallPitches().empty());
+  EXPECT_TRUE(NotesOf(0).empty()) << "no note painted";
+}
+
+// The velocity tool's press on a strike drags its note's velocity, 4 a
+// pixel up and down within 0..127, each drag one undo step; the other
+// notes keep theirs.
+TEST_F(DrumPaneTools, TheVelocityToolDragsAStrikesVelocity) {
+  const int32_t tick = BarStart(1) + 2 * kSixteenth;
+  for (int row = 1; row <= 3; ++row) Press({XOf(tick), RowMiddle(row)}, {});
+  ASSERT_EQ(NotesOf(0).size(), 3u);
+  SelectTool(kToolVelocity);
+  const POINT strike{int16_t(XOf(tick) + 1), RowMiddle(2)};
+  struct Step {
+    int16_t dy;
+    uint8_t velocity;
+  };
+  const Step steps[] = {{-5, 90 + 5 * 4}, {30, 0}, {-40, 127}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.dy);
+    Press(strike, {{strike.x, int16_t(strike.y + s.dy / 2)}, {strike.x, int16_t(strike.y + s.dy)}});
+    for (const PaintedNote& n : NotesOf(0)) EXPECT_EQ(n.velocity, n.pitch == set_.rowToPitch[2] ? s.velocity : 90) << int(n.pitch);
+  }
+  // A press beside the strikes changes no velocity.
+  Press({int16_t(XOf(tick + kQuarter)), RowMiddle(2)}, {{int16_t(XOf(tick + kQuarter)), int16_t(RowMiddle(2) - 10)}});
+  for (const PaintedNote& n : NotesOf(0)) EXPECT_EQ(n.velocity, n.pitch == set_.rowToPitch[2] ? 127 : 90);
+  for (int k = 0; k < 3; ++k) UndoLastStep();
+  for (const PaintedNote& n : NotesOf(0)) EXPECT_EQ(n.velocity, 90) << "each drag was one undo step";
+  SelectTool(kToolPencil);
+}
+
+// A row's name dragged onto another row moves the row there with its
+// settings, the rows between shifting by one, as one undo step; let go
+// over its own row nothing changes, and no note is entered either way.
+TEST_F(DrumPaneTools, ARowsNameDraggedOntoAnotherRowMovesTheRowThere) {
+  constexpr int16_t kNameX = 30;  // right of the mute and solo cells
+  const auto set = [] { return static_cast<DrumSet*>(TbHandleDeref(GetTrackByIndex(0)->drumSet)); };
+  const auto rows = [&] {
+    std::vector<int> pitches;
+    for (int row = 1; row <= set()->rowCount; ++row) pitches.push_back(set()->rowToPitch[row]);
+    return pitches;
+  };
+  ASSERT_EQ(rows(), (std::vector<int>{36, 38, 42}));
+  set()->rowRecords[0][kPolyFirstAccentEvery] = 7;  // the kick's row
+  Press({kNameX, RowMiddle(1)}, {{kNameX, RowMiddle(2)}, {kNameX, RowMiddle(3)}});
+  EXPECT_EQ(rows(), (std::vector<int>{38, 42, 36}));
+  EXPECT_EQ(set()->pitchToRow[36], 3);
+  EXPECT_EQ(set()->pitchToRow[38], 1);
+  EXPECT_EQ(set()->rowRecords[2][kPolyFirstAccentEvery], 7) << "the row's settings go with it";
+  UndoLastStep();
+  EXPECT_EQ(rows(), (std::vector<int>{36, 38, 42})) << "one undo step";
+  EXPECT_EQ(set()->rowRecords[0][kPolyFirstAccentEvery], 7);
+  // Upward: the last row becomes the first.
+  Press({kNameX, RowMiddle(3)}, {{kNameX, RowMiddle(1)}});
+  EXPECT_EQ(rows(), (std::vector<int>{42, 36, 38}));
+  // Over the next row a while, then back.
+  const POINT next{kNameX, RowMiddle(3)};
+  Press({kNameX, RowMiddle(2)}, {next, next, next, next, {kNameX, RowMiddle(2)}});
+  EXPECT_EQ(rows(), (std::vector<int>{42, 36, 38})) << "let go over its own row";
+  EXPECT_TRUE(NotesOf(0).empty()) << "no note entered";
+}
+
 TEST_F(DrumPaneTools, TheForcepsSelectDrumRowsNotThePitchesBetweenTheirDrums) {
   // Rows 42, 36, 38 from the top: the snare's pitch lies between the
   // other two drums' pitches but not between their rows.
@@ -221,6 +328,32 @@ TEST_F(DrumPanePopups, APressBelowTheLastRowAddsTheDrumChosenAsARow) {
   EXPECT_EQ(Set()->rowToPitch[3], 40);
   EXPECT_EQ(Set()->pitchToRow[40], 3);
   EXPECT_TRUE(NotesOf(0).empty()) << "no note painted";
+}
+
+// An Option press on a row's name offers the drums without a row; the one
+// chosen takes the row (the snare's pitch loses it) as one undo step.
+TEST_F(DrumPanePopups, AnOptionPressOnARowsNameGivesItADrumWithoutARowAsOneUndoStep) {
+  const auto rows = [this] {
+    std::vector<int> pitches;
+    for (int row = 1; row <= Set()->rowCount; ++row) pitches.push_back(Set()->rowToPitch[row]);
+    return pitches;
+  };
+  Set()->nameIndex[38] = 1;  // named, but it has a row: not offered
+  Set()->nameIndex[40] = 1;
+  WinMenuAnswerNextPopup(1);  // the only drum without a row, before "Add New Drum... "
+  Press({kNameX, RowMiddle(2)}, {}, kModifierOption);
+  EXPECT_EQ(rows(), (std::vector<int>{36, 40, 42}));
+  EXPECT_EQ(Set()->pitchToRow[40], 2);
+  EXPECT_EQ(Set()->pitchToRow[38], 0);
+  EXPECT_TRUE(NotesOf(0).empty()) << "no note entered";
+  UndoLastStep();
+  EXPECT_EQ(rows(), (std::vector<int>{36, 38, 42}));
+  EXPECT_EQ(Set()->pitchToRow[40], 0);
+  // Nothing chosen: nothing changes, no undo step.
+  WinMenuAnswerNextPopup(0);
+  Press({kNameX, RowMiddle(2)}, {}, kModifierOption);
+  EXPECT_EQ(rows(), (std::vector<int>{36, 38, 42}));
+  EXPECT_FALSE(CanUndo());
 }
 
 TEST_F(DrumPanePopups, APressOnTheHeaderRowSwitchesTheTrackToTheSetChosenAsOneUndoStep) {

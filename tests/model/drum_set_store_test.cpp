@@ -95,6 +95,50 @@ TEST_F(DrumSetStore, FactorySetsAreCopiedOnceIntoAnEmptyPreferencesFile) {
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"GMIDI Kit"}));
 }
 
+// A file whose sets were copied by this program keeps the user's edit of
+// its "GMIDI Kit" at the next start; a file from before (sets but no mark)
+// gets the program's "GMIDI Kit" once, its other sets kept.
+TEST_F(DrumSetStore, AnOlderFilesGeneralMidiKitIsReplacedOnceAndAnEditLater) {
+  const auto nameIndexOf = [](int16_t id, int pitch) {
+    OSErr err = noErr;
+    const Handle set = LoadStoredDrumSet(id, &err);
+    EXPECT_NE(set, 0) << err;
+    if (set == 0) return -1;
+    const int index = static_cast<const DrumSet*>(TbHandleDeref(set))->nameIndex[pitch];
+    TbHandleDispose(set);
+    return index;
+  };
+  const auto edit = [](int16_t id) {
+    OSErr err = noErr;
+    const Handle set = LoadStoredDrumSet(id, &err);
+    ASSERT_NE(set, 0);
+    static_cast<DrumSet*>(TbHandleDeref(set))->nameIndex[50] = 7;
+    ASSERT_EQ(RewriteStoredDrumSet(set), noErr);
+    TbHandleDispose(set);
+  };
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  ASSERT_NO_FATAL_FAILURE(edit(132));
+  ASSERT_NO_FATAL_FAILURE(edit(128));
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  EXPECT_EQ(nameIndexOf(132, 50), 7) << "the next start keeps the edit";
+
+  // The file as an older program left it: no mark.
+  const ResFileRef before = TbResourceFileCurrent();
+  TbResourceFileUse(gPrefsResFile);
+  const Handle mark = RemoveResourceIfPresent(FourCC('K', 'U', 'P', 0xA9), 17491, nullptr, true);
+  TbResourceFileUse(before);
+  ASSERT_NE(mark, 0) << "the first copy left its mark";
+  TbHandleDispose(mark);
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  EXPECT_EQ(nameIndexOf(132, 50), 0) << "the program's GMIDI Kit";
+  EXPECT_EQ(nameIndexOf(132, 35), 2);
+  EXPECT_EQ(nameIndexOf(128, 50), 7) << "the other sets stay";
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Default Drums", "GMIDI Kit"}));
+  ASSERT_NO_FATAL_FAILURE(edit(132));
+  ASSERT_EQ(InstallFactoryDrumSets(), noErr);
+  EXPECT_EQ(nameIndexOf(132, 50), 7) << "once only";
+}
+
 TEST_F(DrumSetStore, ASetSavedUnderANameReadsBackTheSame) {
   ASSERT_EQ(InstallFactoryDrumSets(), noErr);
   OSErr err = noErr;

@@ -108,12 +108,12 @@ TEST_F(DrumSets, AStoredSetReadsIntoATrackSetAndWritesBackTheSame) {
     Str255 name;
     EXPECT_EQ(DrumNameOfPitch(set, c.pitch, name), c.name[0] != 0);
     EXPECT_EQ(Text(name), c.name);
-    EXPECT_EQ(StoredDrumNameOfPitch(stored.data(), int32_t(stored.size()), c.pitch, name), c.name[0] != 0);
+    EXPECT_EQ(GetDrumNameOfPitch(stored.data(), int32_t(stored.size()), c.pitch, name), c.name[0] != 0);
     EXPECT_EQ(Text(name), c.name);
   }
   // A row without a drum name shows the pitch's note name.
   Str255 row, note;
-  DrumRowNameOfPitch(set, 60, row);
+  GetDrumRowName(set, 60, row);
   FormatNoteName(note, 60, 0);
   EXPECT_EQ(Text(row), Text(note));
 }
@@ -143,7 +143,7 @@ TEST_F(DrumSets, NamesBeyondTheListsOrTheDataShowNone) {
     EXPECT_EQ(Of(set)->customNameCount, c.customsKept);
     Str255 name;
     EXPECT_FALSE(DrumNameOfPitch(set, c.pitch, name));
-    EXPECT_FALSE(StoredDrumNameOfPitch(c.stored.data(), int32_t(c.stored.size()), c.pitch, name));
+    EXPECT_FALSE(GetDrumNameOfPitch(c.stored.data(), int32_t(c.stored.size()), c.pitch, name));
   }
   const Handle kept = Read(overclaimed);
   Str255 name;
@@ -415,7 +415,7 @@ TEST_F(DrumSets, RowsMoveAndAreDeletedWithTheirRecords) {
 
 TEST_F(DrumSets, ARemovedCustomNameLeavesTheOthersOnTheirPitches) {
   const Handle set = Read(StoredSet({{40, 128}, {41, 129}, {42, 130}, {36, 1}}, {"One", "Two", "Three"}));
-  RemoveCustomDrumName(set, 1);
+  DeleteCustomDrumName(set, 1);
   const DrumSet* d = Of(set);
   EXPECT_EQ(d->customNameCount, 2);
   struct Case {
@@ -454,7 +454,7 @@ TEST_F(DrumSets, APolyrhythmRowsPulseAndCells) {
   const Case cases[] = {{4, 1, true}, {0, 1, false}, {99, 1, true}, {100, 1, false}, {0, 0, true}};
   for (const Case& c : cases) {
     r[kPolyFirstAccentEvery] = 7;
-    EXPECT_EQ(SetDrumPolyCell(&set, 1, kPolyFirstAccentEvery, c.value, c.minimum), c.stored) << c.value;
+    EXPECT_EQ(SetPolyCellValue(&set, 1, kPolyFirstAccentEvery, c.value, c.minimum), c.stored) << c.value;
     EXPECT_EQ(r[kPolyFirstAccentEvery], c.stored ? c.value : 7);
   }
 }

@@ -122,7 +122,7 @@ class DrumSetEditorTest : public DialogFixture {
   static std::string StoredDrumName(const std::string& setName, int pitch) {
     const std::vector<uint8_t> bytes = StoredBytes(setName);
     Str255 name;
-    StoredDrumNameOfPitch(bytes.data(), int32_t(bytes.size()), uint8_t(pitch), name);
+    GetDrumNameOfPitch(bytes.data(), int32_t(bytes.size()), uint8_t(pitch), name);
     return StringFromPascal(name);
   }
 
@@ -144,6 +144,13 @@ class DrumSetEditorTest : public DialogFixture {
     for (const char character : text) WinScriptCharacter(now++, uint8_t(character));
     TimeAdvanceVirtual(uint64_t(text.size() + 1) * 1000);
     DrainMessages();
+  }
+  // A row of the list: the pitch's number in three places, the note name
+  // in a column of five, "= " and the drum name.
+  static std::string Row(int pitch, const std::string& note, const std::string& drum) {
+    std::string number = std::to_string(pitch);
+    number.insert(0, 3 - number.size(), ' ');
+    return number + "  " + note + std::string(5 - std::min<size_t>(note.size(), 5), ' ') + "= " + drum;
   }
   static std::string RowText(HWND dialog, int pitch) {
     char text[256] = {};
@@ -212,8 +219,8 @@ TEST_F(DrumSetEditorTest, AClickNamesThePitchAndOnlySaveAndDoneStoresIt) {
     Str255 note36, note40;
     EXPECT_EQ(setName, "Kit A");
     EXPECT_EQ(topRow, kDrumEditorFirstShownRow);
-    EXPECT_EQ(kick, StringFromPascal(FormatNoteName(note36, 36, 0)) + "   " + Master(kBassDrum));
-    EXPECT_EQ(shownBefore, StringFromPascal(FormatNoteName(note40, 40, 0)) + "   ");
+    EXPECT_EQ(kick, Row(36, StringFromPascal(FormatNoteName(note36, 36, 0)), Master(kBassDrum)));
+    EXPECT_EQ(shownBefore, Row(40, StringFromPascal(FormatNoteName(note40, 40, 0)), ""));
     EXPECT_EQ(shownAfter, shownBefore + Master(kOtherMaster));
     EXPECT_EQ(StoredIndex("Kit A", 40), c.stored);
     EXPECT_EQ(StoredIndex("Kit A", 36), kBassDrum) << "the other names stay";
@@ -300,8 +307,8 @@ TEST_F(DrumSetEditorTest, TheSetPopupSwitchesSetsOrSavesACopyAsANewSet) {
       },
       kDrumEditorDone);
   Str255 note35;
-  EXPECT_EQ(shown, (std::vector<std::string>{"Kit B", StringFromPascal(FormatNoteName(note35, 35, 0)) + "   " +
-                                                          Master(kBassDrum),
+  EXPECT_EQ(shown, (std::vector<std::string>{"Kit B", Row(35, StringFromPascal(FormatNoteName(note35, 35, 0)),
+                                                              Master(kBassDrum)),
                                              "Kit New"}));
   EXPECT_EQ(StoredIndex("Kit New", 40), kSnare) << "the copy holds the edit";
   EXPECT_EQ(StoredIndex("Kit New", 35), kBassDrum);

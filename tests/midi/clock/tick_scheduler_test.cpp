@@ -17,6 +17,10 @@
 #include "midi/ports/outputs_table.h"
 #include "midi/ports/sysex_send.h"
 #include "midi/sync/sync_out.h"
+#include "model/drum_sets.h"
+#include "model/editors_hooks.h"
+#include "model/section_flags.h"
+#include "platform/memory.h"
 #include "platform/mm_timer.h"
 #include "platform/time.h"
 #include "tests/midi/playback_fixture.h"
@@ -125,6 +129,50 @@ TEST_F(TickScheduler, SendsEveryEventOnceInOrderToEachDestination) {
       M(107, {0x93, 72, 0}),
   };
   EXPECT_EQ(ChannelMessages(Sent(1)), port1);
+}
+
+// A drum track plays through its set's rows: a row muted, or left out
+// while another row is soloed, does not sound; the others do.
+TEST_F(TickScheduler, ADrumTracksMutedOrUnsoloedRowsDoNotSound) {
+  const EditorsHooks keptHooks = gEditors;
+  gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
+  DrumSet set{};
+  for (const uint8_t p : {60, 62, 64}) AddPitchToDrumSet(&set, p);
+  Handle drums = 0;
+  ASSERT_EQ(TbHandleFromBytes(&set, &drums, int32_t(sizeof set)), noErr);
+  SetCurrentTrackIndex(kNotesTrack);
+  gCurrentTrack->drumSet = drums;
+  gCurrentTrack->stateFlags |= kTrackStateHasDrumSet;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint8_t, uint8_t>> flags;
+    std::vector<int> sounding;  // the note-ons' pitches, in order
+  };
+  const Case cases[] = {
+      {"every row", {}, {60, 64, 62}},
+      {"64 muted", {{64, kDrumPitchMuted}}, {60, 62}},
+      {"62 soloed", {{62, kDrumPitchSolo}}, {62}},
+      {"60 and 64 soloed, 64 muted", {{60, kDrumPitchSolo}, {64, kDrumPitchSolo | kDrumPitchMuted}}, {60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* d = static_cast<DrumSet*>(TbHandleDeref(drums));
+    for (const uint8_t p : {60, 62, 64}) d->pitchFlags[p] = 0;
+    for (const auto& [pitch, flags] : c.flags) d->pitchFlags[pitch] = flags;
+    RecomputeDrumRowAudibility(d);
+    ClearSent();
+    PrepareSchedulerAt(1);
+    RunTicks(120);
+    std::vector<int> sounding;
+    for (const SentMessage& m : ChannelMessages(Sent(0)))
+      if (m.bytes[0] == 0x90 && m.bytes[2] > 0) sounding.push_back(m.bytes[1]);
+    EXPECT_EQ(sounding, c.sounding);
+  }
+  SetCurrentTrackIndex(kNotesTrack);
+  gCurrentTrack->drumSet = 0;
+  gCurrentTrack->stateFlags &= uint8_t(~kTrackStateHasDrumSet);
+  TbHandleDispose(drums);
+  gEditors = keptHooks;
 }
 
 // Tracks with nothing due sleep until their next event or their end: over
