@@ -11,6 +11,7 @@
 
 #include "core/engine_lock.h"
 #include "core/note_names.h"
+#include "editors/adjacent_notes.h"
 #include "editors/event_editor_window.h"
 #include "editors/event_list_rows.h"
 #include "editors/track_list_edits.h"
@@ -198,7 +199,37 @@ void ContinueAt(int32_t row, int16_t column, bool lastField) {
   BeginEventFieldEdit(row, chosen);
 }
 
+// '[' and ']': the row written back, the previous or next note selected
+// (from the selection's start, as the keys do in every editor) and the
+// edit goes on in the same column of that note's row.
+void ContinueAtAdjacentNote(int32_t direction, bool extend) {
+  const int16_t column = gEventEdit.column;
+  CommitEventEdit();
+  gCurrentEvent = nullptr;
+  SelectAdjacentNote(direction, extend);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (gCurrentEvent == nullptr || block.start == nullptr) return;
+  const auto offset = int32_t(reinterpret_cast<uint8_t*>(gCurrentEvent) - block.start);
+  InvalidateEventListCache();
+  const int32_t row = ShownRowOfOffset(offset);
+  if (row < 0) return;
+  RevealEventRow(row);
+  BeginEventFieldEdit(row, column);
+}
+
 }  // namespace
+
+bool TransposeEditedPitch(int32_t step) {
+  if (!IsEventFieldEditOpen() || !IsPitchField(gEventEdit.column)) return false;
+  if (gNumericEntry.flags == 0 || gNumericEntry.commit != EntryCommitted) return false;
+  // The entry is dropped unread: the key acts on the pitch the copy holds.
+  gNumericEntry.afterEnd = nullptr;
+  gNumericEntry.flags = 0;
+  const int32_t pitch = std::clamp(int32_t(Short()->data1 & kMidiDataMask) - step, 0, int32_t(kMidiDataMask));
+  StoreEventField(gEventEdit.column, pitch);
+  OpenEntry(gEventEdit.column);
+  return true;
+}
 
 void TakeNoteNameInEntry(int16_t pitch, int16_t spelling) {
   // Letters are no step keys here: every character is text, read back as a
@@ -442,6 +473,8 @@ void MoveEventFieldFocus(uint8_t key, bool shift) {
     ContinueAt(row + 1, key == kCharDown ? gEventEdit.column : 0, false);
   } else if (backward || key == kCharUp) {
     ContinueAt(row - 1, key == kCharUp ? gEventEdit.column : 0, backward);
+  } else if (key == kCharPreviousNote || key == kCharNextNote) {
+    ContinueAtAdjacentNote(key == kCharNextNote ? 1 : -1, shift);
   } else {
     CommitEventEdit();
   }
