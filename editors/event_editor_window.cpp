@@ -76,9 +76,8 @@ constexpr int16_t kEventListGround = 34, kEventListText = 37;
 constexpr int16_t kPlayArrowLeft = 4, kPlayArrowLift = 11;
 constexpr int32_t kNoRow = -1;
 int32_t gPlayArrowRow = kNoRow;
-// The last press in the selection column, for telling a double click.
-int32_t gLastMarkPressRow = kNoRow;
-uint32_t gLastMarkPressTime = 0;
+// The presses in the selection column, for telling a double click.
+SelectionColumnPresses gMarkPresses;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 
@@ -255,16 +254,6 @@ int16_t ColumnAtX(int16_t h) {
   return kColumnMark;
 }
 
-// A second press on the row within the double-click time.
-bool IsSecondPressOn(int32_t row) {
-  const uint32_t when = gEventRecord.when;
-  const bool twice =
-      row == gLastMarkPressRow && when >= gLastMarkPressTime && when - gLastMarkPressTime <= GetDoubleClickTime();
-  // A third press starts a new pair.
-  gLastMarkPressRow = twice ? kNoRow : row;
-  gLastMarkPressTime = when;
-  return twice;
-}
 
 // The event of a shown row (null past the last event).
 TrackEvent* ShownRowEvent(int32_t row) {
@@ -287,40 +276,17 @@ void AuditionNoteRow(const TrackEvent* event) {
 
 // While the button stays down each row the pointer enters takes the state
 // the pressed row took, so one drag either selects or deselects, and a
-// note row entered is heard; above or below the rows the list scrolls a
-// row at a time. The earliest time touched comes back in *earliest.
+// note row entered is heard. The earliest time touched comes back in
+// *earliest.
 void DragSelectionOverRows(int32_t row, bool selecting, int32_t* earliest) {
-  const int32_t lastEventRow = CountShownEvents() - 1;
-  if (lastEventRow < 0) return;
-  SetCapture(gEventEditorWindow->window);
-  int32_t last = row;
-  while (IsMouseButtonStillDown()) {
-    UpdateMousePosition();
-    const int32_t visible = std::max<int32_t>(VisibleEventRows(), 1);
-    int32_t at = RowAtY(gMousePoint.v);
-    if (gMousePoint.v < EventListTop()) {
-      ScrollEventList(kEventScrollLineUp);
-      at = EventListFirstRow();
-    } else if (gMousePoint.v >= EventListTop() + visible * RowHeight()) {
-      ScrollEventList(kEventScrollLineDown);
-      at = EventListFirstRow() + visible - 1;
-    }
-    at = std::clamp<int32_t>(at, 0, lastEventRow);
-    if (at == last) continue;
-    const int32_t step = at > last ? 1 : -1;
-    for (int32_t r = last + step;; r += step) {
-      if (TrackEvent* event = ShownRowEvent(r)) {
-        event->flags = selecting ? uint8_t(event->flags | kEventSelected) : uint8_t(event->flags & ~kEventSelected);
-        const int32_t time = event->time;  // a packed field: read by value
-        *earliest = std::min(*earliest, time);
-        AuditionNoteRow(event);
-      }
-      if (r == at) break;
-    }
-    last = at;
-    RedrawEventEditor();
-  }
-  ReleaseCapture();
+  const ListRowsDrag list = {gEventEditorWindow->window, EventListTop(),   CountShownEvents() - 1, EventListFirstRow,
+                             VisibleEventRows,           ScrollEventList, RedrawEventEditor};
+  DragOverListRows(list, row, [&](int32_t r) {
+    TrackEvent* event = ShownRowEvent(r);
+    if (event == nullptr) return;
+    TakeDragChoice(event, kEventSelected, selecting, earliest);
+    AuditionNoteRow(event);
+  });
 }
 
 // A press in the selection column: the row's event selected (or, with
@@ -333,7 +299,7 @@ void ClickSelectionColumn(int32_t row, uint16_t modifiers) {
   if (offset < 0 || block.start == nullptr) return;
   auto* event = reinterpret_cast<TrackEvent*>(block.start + offset);
   if (event->time == 0) return;
-  if (IsSecondPressOn(row)) {
+  if (IsSecondPressOn(&gMarkPresses, row)) {
     OpenGraphicEditorAtEvent(event, gCurrentTrack->laneKind, event->time);
     return;
   }
@@ -672,6 +638,44 @@ bool FollowEventListPlayPosition() {
   DrawPlayArrowAt(row);
   TbPortCurrentSet(saved);
   return true;
+}
+
+void DragOverListRows(const ListRowsDrag& list, int32_t row, const std::function<void(int32_t)>& enter) {
+  if (list.lastRow < 0) return;
+  SetCapture(list.window);
+  int32_t last = row;
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    const int32_t visible = std::max<int32_t>(list.visibleRows(), 1);
+    const int16_t v = gMousePoint.v;
+    int32_t at = list.firstRow() + (v - list.top) / RowHeight();
+    if (v < list.top) {
+      list.scroll(kEventScrollLineUp);
+      at = list.firstRow();
+    } else if (v >= list.top + visible * RowHeight()) {
+      list.scroll(kEventScrollLineDown);
+      at = list.firstRow() + visible - 1;
+    }
+    at = std::clamp<int32_t>(at, 0, list.lastRow);
+    if (at == last) continue;
+    const int32_t step = at > last ? 1 : -1;
+    for (int32_t r = last + step;; r += step) {
+      enter(r);
+      if (r == at) break;
+    }
+    last = at;
+    list.redraw();
+  }
+  ReleaseCapture();
+}
+
+bool IsSecondPressOn(SelectionColumnPresses* presses, int32_t row) {
+  const uint32_t when = gEventRecord.when;
+  const bool twice = row == presses->row && when >= presses->time && when - presses->time <= GetDoubleClickTime();
+  // A third press starts a new pair.
+  presses->row = twice ? -1 : row;
+  presses->time = when;
+  return twice;
 }
 
 int32_t EventListPlayRow() { return gPlayArrowRow; }

@@ -7,8 +7,11 @@
 #pragma once
 #include <cstdint>
 
+#include <functional>
+
 #include "platform/draw/port.h"
 #include "platform/types.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/help_tag_record.h"
 
 struct EventRowCells;
@@ -44,6 +47,38 @@ bool EventCellRect(int32_t row, int16_t column, Rect* out);
 // rows or past the last column.
 constexpr int16_t kEventListHelpTags = 190;
 bool GetEventEditorHelpTag(Point where, HelpTagRecord* record);
+// The presses in a list's selection column: a second press on the same row
+// within the double-click time is a double click (a third starts a new
+// pair). The press is the one in gEventRecord.
+struct SelectionColumnPresses {
+  int32_t row = -1;
+  uint32_t time = 0;
+};
+bool IsSecondPressOn(SelectionColumnPresses* presses, int32_t row);
+// A drag down a list's selection column, both lists' rows one list row
+// high: while the button is down, each row the pointer passes after `row`
+// (up to the last) is handed to `enter` once, in the order passed; above or
+// below the visible rows the list scrolls by one row. The list is redrawn
+// after each move.
+struct ListRowsDrag {
+  HWND window;
+  int16_t top;  // of the first visible row, local
+  int32_t lastRow;
+  int32_t (*firstRow)();
+  int32_t (*visibleRows)();
+  void (*scroll)(int16_t part);
+  void (*redraw)();
+};
+void DragOverListRows(const ListRowsDrag& list, int32_t row, const std::function<void(int32_t)>& enter);
+// A row a drag enters takes the drag's choice (its selection bit set or
+// cleared); its time lowers *earliest. The records are packed: the time is
+// read by value.
+template <typename Event>
+void TakeDragChoice(Event* event, uint8_t selectedBit, bool selecting, int32_t* earliest) {
+  event->flags = selecting ? uint8_t(event->flags | selectedBit) : uint8_t(event->flags & ~selectedBit);
+  const int32_t time = event->time;
+  if (time < *earliest) *earliest = time;
+}
 // Scrolls so that the row is visible, by one row when it is just outside.
 void RevealEventRow(int32_t row);
 // The list drawn again (now, when the window can be drawn).

@@ -17,6 +17,7 @@
 #include "editors/event_editor_window.h"
 #include "editors/event_field_edit.h"
 #include "editors/event_list_rows.h"
+#include "editors/lane_events.h"
 #include "editors/pitch_grid.h"
 #include "editors/scheme_drawing.h"
 #include "midi/clock/transport_state.h"
@@ -28,6 +29,7 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/lane_kinds.h"
 #include "model/markers.h"
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
@@ -481,6 +483,47 @@ void DeleteSelectedConductorPending() {
   gDocumentDirty = 1;
 }
 
+void RedrawSectionEventEditor() { RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor); }
+
+// Every row the pointer enters gets the choice (selected or not); the
+// earliest time of a row entered into *earliest.
+void DragConductorSelection(int32_t row, bool selecting, int32_t* earliest) {
+  const ListRowsDrag list = {gSectionEventEditorWindow->window, ListTop(),  CountConductorRows() - 1, FirstRow,
+                             VisibleRows,                       ScrollSectionEventEditor, RedrawSectionEventEditor};
+  DragOverListRows(list, row, [&](int32_t r) {
+    if (ConductorEvent* event = ConductorRowEvent(r); event != nullptr)
+      TakeDragChoice(event, kConductorMarkBit, selecting, earliest);
+  });
+}
+
+SelectionColumnPresses gConductorMarkPresses;
+
+// A press in the selection column: a double click opens the Graphic Editor
+// at the row's lane (master volumes in theirs, the other rows in the tempo
+// lane); else the row alone is selected (command toggles it, keeping the
+// others) and a drag carries that choice over the rows entered; then the
+// song position goes to the earliest row touched and the edit range spans
+// the selected events.
+void ClickConductorSelectionColumn(int32_t row) {
+  ConductorEvent* e = ConductorRowEvent(row);
+  if (e == nullptr) return;
+  if (IsSecondPressOn(&gConductorMarkPresses, row)) {
+    OpenGraphicEditorAtEvent(nullptr, e->type == kConductorMasterVolume ? kLaneMasterVolume : kLaneTempo, e->time);
+    return;
+  }
+  if ((gEventRecord.modifiers & kModifierCommand) == 0) {
+    for (int32_t i = 0, count = CountConductorRows(); i < count; ++i)
+      ConductorRowEvent(i)->flags &= uint8_t(~kConductorMarkBit);
+  }
+  e->flags ^= kConductorMarkBit;
+  const bool selecting = (e->flags & kConductorMarkBit) != 0;
+  int32_t earliest = e->time;
+  DragConductorSelection(row, selecting, &earliest);
+  LocateSongPosition(earliest);
+  SetRangeToSelectedConductorEvents();
+  RedrawSectionEventEditor();
+}
+
 }  // namespace
 
 int32_t CountConductorRows() {
@@ -705,6 +748,15 @@ void ScrollSectionEventEditor(int16_t part) {
   RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
 }
 
+bool ConductorCellRect(int32_t row, int16_t column, Rect* out) {
+  const int32_t index = row - FirstRow();
+  if (!WindowOpen() || row < 0 || index < 0 || index >= VisibleRows() || column < 0 || column >= kEventListColumnCount)
+    return false;
+  const int16_t top = int16_t(ListTop() + index * RowHeight());
+  *out = {top, gEventListColumns[column].left, int16_t(top + RowHeight()), gEventListColumns[column].right};
+  return true;
+}
+
 void DrawSectionEventEditor() {
   if (!WindowOpen() || gCurrentSection == nullptr) return;
   TbPort* saved = TbPortCurrentGet();
@@ -776,13 +828,5 @@ void ClickSectionEventEditor() {
     BeginConductorFieldEdit(row, column);
     return;
   }
-  // The selection column: the row alone selected (command toggles it).
-  if ((gEventRecord.modifiers & kModifierCommand) == 0) {
-    for (int32_t i = 0, count = CountConductorRows(); i < count; ++i)
-      ConductorRowEvent(i)->flags &= uint8_t(~kConductorMarkBit);
-  }
-  e->flags ^= kConductorMarkBit;
-  LocateSongPosition(e->time);
-  SetRangeToSelectedConductorEvents();
-  RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+  ClickConductorSelectionColumn(row);
 }

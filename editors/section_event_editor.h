@@ -60,5 +60,8 @@ enum SectionHeaderBox : int16_t {
 };
 void GetSectionHeaderBox(SectionHeaderBox box, Rect* out);
 void ScrollSectionEventEditor(int16_t part);
+// The local rectangle of a cell of a visible row (false when the row is
+// out of view or the window closed).
+bool ConductorCellRect(int32_t row, int16_t column, Rect* out);
 // The scroll bar's page and range set from the rows and the window's height.
 void UpdateSectionEventEditorScrollBar();

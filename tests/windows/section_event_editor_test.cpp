@@ -19,6 +19,7 @@
 #include "editors/editor_views.h"
 #include "editors/wiring.h"
 #include "editors/event_list_rows.h"
+#include "midi/playback/song_position.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "core/key_signatures.h"
@@ -30,6 +31,11 @@
 #include "model/menu_switches.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "model/undo_exchange.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/win_messages.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
@@ -332,3 +338,78 @@ TEST_F(SectionEventEditorTest, TheHeaderDefaultsAreClickedAndTyped) {
 }
 
 }  // namespace
+
+// The selection column: a press selects the row alone (command toggles it,
+// keeping the others) and a drag carries that choice over the rows it
+// enters; the song position goes to the earliest row touched and the edit
+// range spans the selected events. The second press of a double click
+// toggles nothing (it opens the Graphic Editor at the row's lane).
+TEST_F(SectionEventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed) {
+  constexpr uint32_t kMoveMs = 50;
+  auto cellOf = [](int32_t row) {
+    Rect cell{};
+    EXPECT_TRUE(ConductorCellRect(row, kColumnMark, &cell));
+    return cell;
+  };
+  auto drag = [&](int32_t from, int32_t to, uint16_t modifiers) {
+    const Rect first = cellOf(from);
+    const int32_t x = first.left + 1;
+    uint32_t at = TimeMilliseconds() + 10;
+    POINT s = Screen(x, first.top + 2);
+    WinScriptMouseMove(at, s.x, s.y);
+    WinScriptButton(at, WinButton::kLeft, true);
+    // The loop reads the button, then the pointer, each reading taking the
+    // next scripted input: the pointer rests on each row for both.
+    const int32_t step = to > from ? 1 : -1;
+    for (int32_t row = from + step; from != to; row += step) {
+      at += kMoveMs;
+      s = Screen(x, cellOf(row).top + 2);
+      WinScriptMouseMove(at, s.x, s.y);
+      WinScriptMouseMove(at + 1, s.x, s.y);
+      if (row == to) break;
+    }
+    WinScriptButton(at + kMoveMs, WinButton::kLeft, false);
+    MSG message{};
+    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
+    PlacePress(x, first.top + 2, modifiers, at);
+    ClickSectionEventEditor();
+  };
+  auto selectedRows = [] {
+    std::vector<int32_t> rows;
+    for (int32_t row = 0; row < CountConductorRows(); ++row)
+      if ((ConductorRowEvent(row)->flags & kConductorMarkBit) != 0) rows.push_back(row);
+    return rows;
+  };
+  auto timeOf = [](int32_t row) { return int32_t(ConductorRowEvent(row)->time); };
+  ASSERT_EQ(selectedRows(), std::vector<int32_t>{});
+  ASSERT_NO_FATAL_FAILURE(drag(0, 2, 0));
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(gSongPosition.tick, timeOf(0));
+  EXPECT_EQ(gSelectionStartTick, timeOf(0));
+  EXPECT_EQ(gSelectionEndTick, timeOf(2) + 1);
+  // Command from a selected row: the drag deselects.
+  ASSERT_NO_FATAL_FAILURE(drag(1, 0, kModifierCommand));
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{2}));
+  EXPECT_EQ(gSongPosition.tick, timeOf(0));
+  EXPECT_EQ(gSelectionStartTick, timeOf(2));
+  EXPECT_EQ(gSelectionEndTick, timeOf(2) + 1);
+  // A plain press without a drag: the row alone.
+  ASSERT_NO_FATAL_FAILURE(drag(3, 3, 0));
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{3}));
+
+  // Two command-presses on a row: toggled back when far apart, kept when
+  // they make a double click.
+  const uint32_t doubleClick = GetDoubleClickTime();
+  uint32_t when = 100000;
+  for (const uint32_t gap : {doubleClick + 1, 1u}) {
+    SCOPED_TRACE(gap);
+    when += 10 * doubleClick;
+    for (int press = 0; press < 2; ++press, when += gap) {
+      const Rect cell = cellOf(1);
+      PlacePress(cell.left + 1, cell.top + 2, kModifierCommand, when);
+      ClickSectionEventEditor();
+    }
+    EXPECT_EQ(selectedRows(), gap == 1u ? (std::vector<int32_t>{1, 3}) : (std::vector<int32_t>{3}));
+    ConductorRowEvent(1)->flags &= uint8_t(~kConductorMarkBit);
+  }
+}
