@@ -195,8 +195,7 @@ void DrawRowAt(int32_t visibleIndex, const TrackEvent* event) {
 void DrawPlayArrowAt(int32_t row) {
   const int32_t index = row - EventListFirstRow();
   if (row < 0 || index < 0 || index >= VisibleEventRows()) return;
-  const int16_t bottom = int16_t(EventListTop() + (index + 1) * RowHeight());
-  DrawBitmapAt(kPlayArrowLeft, bottom, kPlayArrowLift, kPlayArrowBitmap);
+  DrawPlayArrowInRow(int16_t(EventListTop() + (index + 1) * RowHeight()));
 }
 
 // A row drawn again from its event, without the arrow (the port prepared).
@@ -677,6 +676,8 @@ bool IsSecondPressOn(SelectionColumnPresses* presses, int32_t row) {
   presses->time = when;
   return twice;
 }
+
+void DrawPlayArrowInRow(int16_t rowBottom) { DrawBitmapAt(kPlayArrowLeft, rowBottom, kPlayArrowLift, kPlayArrowBitmap); }
 
 int32_t EventListPlayRow() { return gPlayArrowRow; }
 

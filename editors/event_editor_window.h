@@ -95,8 +95,11 @@ bool FollowEventListPlayPosition();
 int32_t EventListPlayRow();
 // The arrow taken away (playback stopped or another view follows).
 void ClearEventListPlayArrow();
-// The arrow's 'BYBM' picture.
+// The arrow's 'BYBM' picture, and the arrow drawn in the selection column
+// of a row of either list whose band ends at rowBottom (the list's port
+// current).
 constexpr int16_t kPlayArrowBitmap = 143;
+void DrawPlayArrowInRow(int16_t rowBottom);
 
 // Scrolling by part code: a line, a page (visible rows - 1) or to the
 // scroll bar's thumb; refused at either end.

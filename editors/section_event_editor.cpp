@@ -20,6 +20,7 @@
 #include "editors/lane_events.h"
 #include "editors/pitch_grid.h"
 #include "editors/scheme_drawing.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
 #include "model/audiofiles_hooks.h"
@@ -31,6 +32,7 @@
 #include "model/editors_hooks.h"
 #include "model/lane_kinds.h"
 #include "model/markers.h"
+#include "model/menu_switches.h"
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
@@ -757,6 +759,55 @@ bool ConductorCellRect(int32_t row, int16_t column, Rect* out) {
   return true;
 }
 
+namespace {
+
+int32_t gConductorPlayRow = -1;
+
+// The row of the last event at or before the tick; -1 before the first.
+int32_t ConductorRowInForceAt(int32_t tick) {
+  int32_t row = -1;
+  for (int32_t i = 0, count = CountConductorRows(); i < count; ++i) {
+    const int32_t time = ConductorRowEvent(i)->time;
+    if (time > tick) break;
+    row = i;
+  }
+  return row;
+}
+
+}  // namespace
+
+bool FollowSectionEventListPlayPosition() {
+  if (!WindowOpen() || gCurrentSection == nullptr || gPlaySectionHandle != gCurrentSectionHandle) {
+    const bool marked = gConductorPlayRow >= 0;
+    ClearSectionEventListPlayArrow();
+    return marked;
+  }
+  const int32_t row = ConductorRowInForceAt(gTickCount.load());
+  const int32_t first = FirstRow(), visible = VisibleRows();
+  const bool outOfView = row >= 0 && (row < first || row >= first + visible);
+  const bool typing = IsConductorEditOpen() || ((gNumericEntry.flags & kNumericEntryOpen) != 0 &&
+                                                gNumericEntry.port == gSectionEventEditorWindow->port);
+  if (outOfView && gFollowPlayback != 0 && !typing) {
+    gConductorPlayRow = row;
+    UpdateBar();
+    SetScrollBarValue(gSectionEventEditorWindow, 0, kAxisVertical, row < first ? row : row - visible + 1);
+    RedrawSectionEventEditor();
+    return true;
+  }
+  if (row == gConductorPlayRow) return false;
+  gConductorPlayRow = row;
+  RedrawSectionEventEditor();
+  return true;
+}
+
+int32_t SectionEventListPlayRow() { return gConductorPlayRow; }
+
+void ClearSectionEventListPlayArrow() {
+  if (gConductorPlayRow < 0) return;
+  gConductorPlayRow = -1;
+  if (WindowOpen()) RedrawSectionEventEditor();
+}
+
 void DrawSectionEventEditor() {
   if (!WindowOpen() || gCurrentSection == nullptr) return;
   TbPort* saved = TbPortCurrentGet();
@@ -785,6 +836,8 @@ void DrawSectionEventEditor() {
   }
   Rect rest = {int16_t(ListTop() + drawn * RowHeight()), bounds.left, bounds.bottom, bounds.right};
   if (rest.top < rest.bottom) TbRectErase(&rest);
+  if (gConductorPlayRow >= first && gConductorPlayRow < first + drawn)
+    DrawPlayArrowInRow(int16_t(ListTop() + (gConductorPlayRow - first + 1) * RowHeight()));
   if ((gNumericEntry.flags & kNumericEntryOpen) != 0 && gNumericEntry.port == gSectionEventEditorWindow->port)
     DrawNumericEntry();
   TbPortCurrentSet(saved);

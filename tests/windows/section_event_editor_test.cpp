@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,9 +20,11 @@
 #include "editors/editor_views.h"
 #include "editors/wiring.h"
 #include "editors/event_list_rows.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
+#include "model/current_state.h"
 #include "core/key_signatures.h"
 #include "model/document_header.h"
 #include "model/selection_range.h"
@@ -412,4 +415,79 @@ TEST_F(SectionEventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRow
     EXPECT_EQ(selectedRows(), gap == 1u ? (std::vector<int32_t>{1, 3}) : (std::vector<int32_t>{3}));
     ConductorRowEvent(1)->flags &= uint8_t(~kConductorMarkBit);
   }
+}
+
+// While the current section plays, the play arrow marks the row of the
+// conductor event in force at the song tick (none before the first); with
+// following on the list scrolls that row into view unless a value is being
+// typed; another section playing, or the play stopping, takes it away.
+TEST_F(SectionEventEditorTest, ThePlayArrowMarksTheEventInForce) {
+  // Enough master volumes after the opening four that the list scrolls.
+  for (int32_t i = 0; i < 12; ++i) Put(kConductorMasterVolume, TickOfBarIn34(6 + i), uint16_t(10 + i));
+  DrawnBy(DrawSectionEventEditor);
+  std::vector<int32_t> times;
+  for (int32_t row = 0; row < CountConductorRows(); ++row) times.push_back(int32_t(ConductorRowEvent(row)->time));
+  const int32_t rows = int32_t(times.size());
+  Rect cell{};
+  int32_t visible = 0;
+  while (ConductorCellRect(visible, kColumnMark, &cell)) ++visible;
+  ASSERT_GT(visible, 2);
+  ASSERT_LT(visible, rows);
+  auto rowAt = [&](int32_t tick) {
+    return int32_t(std::count_if(times.begin(), times.end(), [&](int32_t t) { return t <= tick; })) - 1;
+  };
+  auto firstRow = [] {
+    Rect r{};
+    int32_t row = 0;
+    while (!ConductorCellRect(row, kColumnMark, &r)) ++row;
+    return row;
+  };
+  const uint8_t savedFollow = gFollowPlayback;
+  gFollowPlayback = kFollowFront;
+  const Handle savedPlay = gPlaySectionHandle;
+  gPlaySectionHandle = gCurrentSectionHandle;
+  std::vector<int32_t> ticks = {1};
+  for (int32_t t : times) ticks.insert(ticks.end(), {t - 1, t, t + 1});
+  ticks.push_back(times.back() + kBar);
+  ticks.push_back(1);
+  int32_t first = 0, marked = -1;
+  ASSERT_EQ(SectionEventListPlayRow(), -1);
+  for (int32_t tick : ticks) {
+    gTickCount.store(tick);
+    const int32_t row = rowAt(tick);
+    const bool outOfView = row >= 0 && (row < first || row >= first + visible);
+    if (outOfView) first = row < first ? row : row - visible + 1;
+    EXPECT_EQ(FollowSectionEventListPlayPosition(), outOfView || row != marked) << tick;
+    marked = row;
+    EXPECT_EQ(SectionEventListPlayRow(), row) << tick;
+    EXPECT_EQ(firstRow(), first) << tick;
+  }
+  // Following off: the arrow moves, the list stays; a value being typed
+  // keeps the list too.
+  gFollowPlayback = 0;
+  gTickCount.store(times.back());
+  EXPECT_TRUE(FollowSectionEventListPlayPosition());
+  EXPECT_EQ(SectionEventListPlayRow(), rows - 1);
+  EXPECT_EQ(firstRow(), first);
+  gFollowPlayback = kFollowFront;
+  ASSERT_TRUE(BeginConductorFieldEdit(first, kColumnValue1));
+  gTickCount.store(1);
+  FollowSectionEventListPlayPosition();
+  EXPECT_EQ(SectionEventListPlayRow(), -1);
+  gTickCount.store(times.back());
+  FollowSectionEventListPlayPosition();
+  EXPECT_EQ(firstRow(), first);
+  NumericEntryKey(kCharEscape);
+  // Another section playing: no arrow.
+  gPlaySectionHandle = 0;
+  EXPECT_TRUE(FollowSectionEventListPlayPosition());
+  EXPECT_EQ(SectionEventListPlayRow(), -1);
+  // Taken away when the play stops.
+  gPlaySectionHandle = gCurrentSectionHandle;
+  EXPECT_TRUE(FollowSectionEventListPlayPosition());
+  ClearSectionEventListPlayArrow();
+  EXPECT_EQ(SectionEventListPlayRow(), -1);
+  gPlaySectionHandle = savedPlay;
+  gFollowPlayback = savedFollow;
+  gTickCount.store(0);
 }
