@@ -691,6 +691,20 @@ void ClearEventListPlayArrow() {
   TbPortCurrentSet(saved);
 }
 
+void ActivateEventEditor(bool active) {
+  if (!active) {
+    if (gNumericEntry.flags != 0 && gNumericEntry.port == EventEditorPort()) CommitNumericEntry();
+    CommitEventEdit();
+    return;
+  }
+  InvalidateEventListCache();
+  if (gPlaying && gFollowPlayback != 0) {
+    RedrawEventEditor();
+    return;
+  }
+  LocateEventListToTime(gSelectionStartTick);
+}
+
 void ClickEventEditor() {
   if (!WindowOpen()) return;
   if (gNumericEntry.flags != 0) CommitNumericEntry();

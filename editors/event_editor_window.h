@@ -85,6 +85,12 @@ void RevealEventRow(int32_t row);
 void RedrawEventEditor();
 void DrawEventRows();
 
+// The window brought to the front (active) or sent behind: in front its
+// rows are counted again and, unless the song plays with following on, the
+// list goes to the edit range's start; behind, a value being typed is
+// written back. Its scroll bar is the window layer's to enable.
+void ActivateEventEditor(bool active);
+
 // Following the song while it plays: the play arrow marks the row of the
 // first shown event at or after the song tick (the End row past the last
 // one). When that row is out of view the list scrolls to make it the first

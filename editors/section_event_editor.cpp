@@ -802,6 +802,12 @@ bool FollowSectionEventListPlayPosition() {
 
 int32_t SectionEventListPlayRow() { return gConductorPlayRow; }
 
+void DeactivateSectionEventEditor() {
+  if (WindowOpen() && gNumericEntry.flags != 0 && gNumericEntry.port == gSectionEventEditorWindow->port)
+    CommitNumericEntry();
+  if (IsConductorEditOpen()) CommitConductorEdit();
+}
+
 void ClearSectionEventListPlayArrow() {
   if (gConductorPlayRow < 0) return;
   gConductorPlayRow = -1;

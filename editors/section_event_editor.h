@@ -60,6 +60,8 @@ enum SectionHeaderBox : int16_t {
 };
 void GetSectionHeaderBox(SectionHeaderBox box, Rect* out);
 void ScrollSectionEventEditor(int16_t part);
+// The window sent behind: a value being typed is written back.
+void DeactivateSectionEventEditor();
 // Following the song while the current section plays: the play arrow marks
 // the row of the conductor event in force at the song tick (none before
 // the first), and with following on the list scrolls to bring that row

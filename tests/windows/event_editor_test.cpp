@@ -1036,3 +1036,34 @@ TEST_F(EventEditorTest, TransposeKeysMoveThePitchBeingTyped) {
   NumericEntryKey(kCharEscape);
   EXPECT_EQ(Records(), before);
 }
+
+// Brought to the front, the list counts its rows again and goes to the edit
+// range's start (not while the song plays with following on); sent behind,
+// a value being typed is written back as one undo step.
+TEST_F(EventEditorTest, ActivationLocatesTheRangeStartAndDeactivationWritesTheValueTyped) {
+  const std::vector<std::vector<uint8_t>> before = Records();
+  SetEventListFirstRow(0);
+  gSelectionStartTick = kController.time;
+  ActivateEventEditor(true);
+  EXPECT_EQ(EventListFirstRow(), 2);
+  // Playing with following on: the list stays where the song put it.
+  const uint8_t savedFollow = gFollowPlayback;
+  gFollowPlayback = kFollowFront;
+  gPlaying = 1;
+  gSelectionStartTick = kNote.time;
+  ActivateEventEditor(true);
+  EXPECT_EQ(EventListFirstRow(), 2);
+  gPlaying = 0;
+  gFollowPlayback = savedFollow;
+
+  ASSERT_TRUE(BeginEventFieldEdit(2, kColumnValue2));
+  for (char c : std::string("9")) NumericEntryKey(uint8_t(c));
+  ActivateEventEditor(false);
+  EXPECT_FALSE(IsEventFieldEditOpen());
+  EXPECT_EQ(gNumericEntry.flags, 0u);
+  std::vector<std::vector<uint8_t>> expected = before;
+  expected[2][offsetof(ShortEvent, data2)] = 9;
+  EXPECT_EQ(Records(), expected);
+  UndoLastStep();
+  EXPECT_EQ(Records(), before);
+}

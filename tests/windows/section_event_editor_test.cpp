@@ -491,3 +491,17 @@ TEST_F(SectionEventEditorTest, ThePlayArrowMarksTheEventInForce) {
   gFollowPlayback = savedFollow;
   gTickCount.store(0);
 }
+
+// Sent behind, the value being typed is written back as one undo step.
+TEST_F(SectionEventEditorTest, DeactivationWritesTheValueTyped) {
+  const std::vector<Row> opening = Rows();
+  ASSERT_TRUE(BeginConductorFieldEdit(3, kColumnValue1));
+  for (char c : std::string("64")) NumericEntryKey(uint8_t(c));
+  DeactivateSectionEventEditor();
+  EXPECT_FALSE(IsConductorEditOpen());
+  std::vector<Row> expected = opening;
+  expected[3].value1 = "64";
+  EXPECT_EQ(Rows(), expected);
+  UndoLastStep();
+  EXPECT_EQ(Rows(), opening);
+}
