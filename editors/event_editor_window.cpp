@@ -167,7 +167,7 @@ void DrawHeader() {
 
 // One row at its band: the mark, the time with its separators, the label
 // and the values, numbers right-aligned in their columns.
-void DrawRowAt(int32_t visibleIndex, const TrackEvent* event) {
+void DrawEventRow(int32_t visibleIndex, const TrackEvent* event) {
   const Rect bounds = ListBounds();
   const int16_t top = int16_t(EventListTop() + visibleIndex * RowHeight());
   Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
@@ -204,7 +204,7 @@ void RedrawRow(int32_t row) {
   const int32_t offset = ShownEventOffset(row);
   const EventBlock block = CurrentTrackEventBlock();
   if (row < 0 || index < 0 || index >= VisibleEventRows() || offset < 0 || block.start == nullptr) return;
-  DrawRowAt(index, reinterpret_cast<const TrackEvent*>(block.start + offset));
+  DrawEventRow(index, reinterpret_cast<const TrackEvent*>(block.start + offset));
 }
 
 void SetListColours() {
@@ -560,7 +560,7 @@ void DrawEventRows() {
   if (block.start != nullptr && offset >= 0) {
     auto* e = reinterpret_cast<TrackEvent*>(block.start + offset);
     while (drawn < visible) {
-      if (e->time == 0 || EventPassesViewFilter(e)) DrawRowAt(drawn++, e);
+      if (e->time == 0 || EventPassesViewFilter(e)) DrawEventRow(drawn++, e);
       if (e->time == 0) break;
       const int32_t size = CheckedEventLength(e, block.end);
       if (size == 0) break;

@@ -763,6 +763,20 @@ namespace {
 
 int32_t gConductorPlayRow = -1;
 
+// One row in the band of visible row `visibleIndex`: the selection mark,
+// the time, the label and the values.
+void DrawConductorRow(int32_t visibleIndex, const ConductorEvent* event, const Rect& bounds) {
+  const int16_t top = int16_t(ListTop() + visibleIndex * RowHeight());
+  Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
+  TbRectErase(&band);
+  EventRowCells cells;
+  FormatConductorRow(event, &cells);
+  const int16_t baseline = int16_t(band.bottom - gListTextHeight);
+  DrawTimeAndLabelCells(cells, baseline);
+  for (int16_t column = kColumnValue1; column <= kColumnValue2; ++column)
+    DrawListTextRight(gEventListColumns[column].right, baseline, cells.text[column]);
+}
+
 // The row of the last event at or before the tick; -1 before the first.
 int32_t ConductorRowInForceAt(int32_t tick) {
   int32_t row = -1;
@@ -829,17 +843,8 @@ void DrawSectionEventEditor() {
   const int32_t first = FirstRow();
   const int32_t visible = VisibleRows();
   int32_t drawn = 0;
-  for (int32_t row = first; row < CountConductorRows() && drawn < visible; ++row, ++drawn) {
-    const int16_t top = int16_t(ListTop() + drawn * RowHeight());
-    Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
-    TbRectErase(&band);
-    EventRowCells cells;
-    FormatConductorRow(ConductorRowEvent(row), &cells);
-    const int16_t baseline = int16_t(band.bottom - gListTextHeight);
-    DrawTimeAndLabelCells(cells, baseline);
-    for (int16_t column = kColumnValue1; column <= kColumnValue2; ++column)
-      DrawListTextRight(gEventListColumns[column].right, baseline, cells.text[column]);
-  }
+  for (int32_t row = first; row < CountConductorRows() && drawn < visible; ++row, ++drawn)
+    DrawConductorRow(drawn, ConductorRowEvent(row), bounds);
   Rect rest = {int16_t(ListTop() + drawn * RowHeight()), bounds.left, bounds.bottom, bounds.right};
   if (rest.top < rest.bottom) TbRectErase(&rest);
   if (gConductorPlayRow >= first && gConductorPlayRow < first + drawn)

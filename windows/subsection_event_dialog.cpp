@@ -77,7 +77,7 @@ Handle ReferencedBlock(int32_t index) {
 }
 
 // Whether an event of the current track still plays reference `index`.
-bool TrackPlaysRef(int32_t index) {
+bool TrackHasSubsectionRef(int32_t index) {
   const EventBlock block = CurrentTrackEventBlock();
   for (TrackEvent* e = reinterpret_cast<TrackEvent*>(block.start);
        e != nullptr && EventHeadInBlock(e, block.end) && e->time != 0;) {
@@ -208,7 +208,7 @@ OSErr ApplySubsectionDuplicate() {
 
 void ApplySubsectionDelete() {
   RemoveTrackEventAt(gSubsectionEdit.offset, kLongEventSize);
-  if (!TrackPlaysRef(gSubsectionEdit.refIndex)) DisposeSubsectionRef(gSubsectionEdit.refIndex);
+  if (!TrackHasSubsectionRef(gSubsectionEdit.refIndex)) DisposeSubsectionRef(gSubsectionEdit.refIndex);
 }
 
 void ApplySubsectionEdit() {
