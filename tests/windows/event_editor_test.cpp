@@ -27,6 +27,7 @@
 #include "editors/event_dialog_hooks.h"
 #include "editors/event_list_rows.h"
 #include "editors/follow_views.h"
+#include "editors/note_insertion.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "model/document_header.h"
@@ -1066,4 +1067,21 @@ TEST_F(EventEditorTest, ActivationLocatesTheRangeStartAndDeactivationWritesTheVa
   EXPECT_EQ(Records(), expected);
   UndoLastStep();
   EXPECT_EQ(Records(), before);
+}
+
+// The inserted notes are remembered, the last hundred of them, oldest
+// first: the 101st drops the first.
+TEST_F(EventEditorTest, TheLastHundredInsertedNotesAreRemembered) {
+  gInsertedNoteHistory = {};
+  const int32_t start = TickOf(5, 1, 0);
+  for (int32_t i = 0; i <= kInsertedNoteHistoryLength; ++i)
+    ASSERT_EQ(InsertNoteEvent(start + i, uint8_t(i), 80, 0, 10), noErr);
+  ASSERT_EQ(gInsertedNoteHistory.count, kInsertedNoteHistoryLength);
+  for (int32_t i = 0; i < kInsertedNoteHistoryLength; ++i) {
+    const NoteEvent& note = gInsertedNoteHistory.notes[i];
+    EXPECT_EQ(int32_t(note.time), start + i + 1) << i;
+    EXPECT_EQ(note.pitch, i + 1) << i;
+    EXPECT_EQ(note.duration, 10) << i;
+  }
+  gInsertedNoteHistory = {};
 }
