@@ -764,7 +764,7 @@ void ClickEventEditor() {
     RedrawEventEditor();
     return;
   }
-  BeginEventFieldEdit(row, column);
+  if (BeginEventFieldEdit(row, column)) DragEventFieldValue();
 }
 
 void InsertEventFromEditor(int16_t entry) {

@@ -15,6 +15,7 @@
 #include "editors/event_editor_window.h"
 #include "editors/event_list_rows.h"
 #include "editors/track_list_edits.h"
+#include "editors/value_drag.h"
 #include "midi/clock/time_base_smpte.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
@@ -34,6 +35,7 @@
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/drawing_fonts.h"
 #include "ui/numeric_entry.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 EventEditCopy gEventEdit;
 
@@ -219,16 +221,50 @@ void ContinueAtAdjacentNote(int32_t direction, bool extend) {
 
 }  // namespace
 
-bool TransposeEditedPitch(int32_t step) {
-  if (!IsEventFieldEditOpen() || !IsPitchField(gEventEdit.column)) return false;
-  if (gNumericEntry.flags == 0 || gNumericEntry.commit != EntryCommitted) return false;
-  // The entry is dropped unread: the key acts on the pitch the copy holds.
+namespace {
+
+bool FieldEntryOpen() {
+  return IsEventFieldEditOpen() && gNumericEntry.flags != 0 && gNumericEntry.commit == EntryCommitted;
+}
+
+// A pitch given by a key or a drag: the entry, whose text is a name, is
+// dropped unread and opens again on the new pitch, spelled by the key.
+void SetEditedPitch(int32_t pitch) {
   gNumericEntry.afterEnd = nullptr;
   gNumericEntry.flags = 0;
-  const int32_t pitch = std::clamp(int32_t(Short()->data1 & kMidiDataMask) - step, 0, int32_t(kMidiDataMask));
-  StoreEventField(gEventEdit.column, pitch);
+  StoreEventField(gEventEdit.column, std::clamp(pitch, 0, int32_t(kMidiDataMask)));
   OpenEntry(gEventEdit.column);
+}
+
+int32_t gDraggedFieldValue = 0;
+void FieldValueDragged(float value) {
+  const auto v = int32_t(value);
+  if (v == gDraggedFieldValue || !FieldEntryOpen()) return;
+  gDraggedFieldValue = v;
+  if (IsPitchField(gEventEdit.column)) {
+    SetEditedPitch(v);
+    return;
+  }
+  SetNumericEntryValue(v);
+}
+
+}  // namespace
+
+bool TransposeEditedPitch(int32_t step) {
+  if (!FieldEntryOpen() || !IsPitchField(gEventEdit.column)) return false;
+  SetEditedPitch(int32_t(Short()->data1 & kMidiDataMask) - step);
   return true;
+}
+
+void DragEventFieldValue() {
+  if (!FieldEntryOpen()) return;
+  Rect cell{};
+  if (!EventCellRect(ShownRowOfOffset(gEventEdit.offset), gEventEdit.column, &cell)) return;
+  const EventFieldRange range = EventFieldRangeOf(gEventEdit.column);
+  gDraggedFieldValue = EventFieldValue(gEventEdit.column);
+  gScratchRect = cell;
+  TrackHiddenCursorDrag(nullptr, float(range.minimum), float(range.maximum), float(gDraggedFieldValue),
+                        FieldValueDragged);
 }
 
 void TakeNoteNameInEntry(int16_t pitch, int16_t spelling) {

@@ -82,3 +82,8 @@ void MoveEventFieldFocus(uint8_t key, bool shift);
 // the transpose command's does, kept within 0..127), is spelled by the key
 // again, and the field opens anew on it. False when no pitch field is open.
 bool TransposeEditedPitch(int32_t step);
+// A press on the field just opened: while the button stays down, a drag up
+// or down steps its value within the field's range (a pitch shown by name
+// again), as every number of the program takes a drag; then the field
+// takes typing as before. The row must be in view.
+void DragEventFieldValue();

@@ -47,6 +47,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "ui/dialog_items.h"
+#include "tests/platform/win/win_fixture.h"
 #include "tests/support/track_lists.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/layout_sizes.h"
@@ -1084,4 +1085,71 @@ TEST_F(EventEditorTest, TheLastHundredInsertedNotesAreRemembered) {
     EXPECT_EQ(note.duration, 10) << i;
   }
   gInsertedNoteHistory = {};
+}
+
+// A press on a number that is dragged up or down steps it within its
+// field before it takes typing (how far a move goes is the drag's own
+// business: here only the direction and the range); a pitch shows its name
+// again; a velocity keeps its flag bit. Return writes the row back as one
+// undo step and changes nothing else.
+TEST_F(EventEditorTest, ANumberDraggedUpOrDownStepsItsValue) {
+  auto dragField = [this](int32_t row, int16_t column, int16_t dy, int32_t moves) {
+    Rect cell{};
+    ASSERT_TRUE(EventCellRect(row, column, &cell));
+    const int32_t x = (cell.left + cell.right) / 2, y = (cell.top + cell.bottom + 1) / 2;
+    uint32_t at = TimeMilliseconds() + 10;
+    const POINT start = Screen(x, y), moved = Screen(x, y + dy);
+    WinScriptMouseMove(at, start.x, start.y);
+    WinScriptButton(at, WinButton::kLeft, true);
+    for (int32_t i = 0; i < 6; ++i) WinScriptMouseMove(++at, start.x, start.y);
+    for (int32_t i = 0; i < moves; ++i) WinScriptMouseMove(at += 40, moved.x, moved.y);
+    WinScriptButton(at += 40, WinButton::kLeft, false);
+    MSG message{};
+    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
+    PlacePress(x, y, 0, at);
+    ClickEventEditor();
+    ASSERT_TRUE(IsEventFieldEditOpen());
+    EXPECT_EQ(gEventEdit.column, column);
+  };
+  struct Case {
+    const char* what;
+    int32_t row;
+    int16_t column;
+    int16_t dy;
+    int32_t moves;
+    size_t byte;    // of the record that changes
+    uint8_t keep;   // bits of it that stay
+    int direction;  // of the change
+    int32_t last;   // the value it ends at; -1: any
+  };
+  const Case cases[] = {
+      {"velocity up", 0, kColumnValue2, -10, 3, offsetof(NoteEvent, velocity), kVelocityFlag, 1, -1},
+      {"velocity down", 0, kColumnValue2, 3, 2, offsetof(NoteEvent, velocity), kVelocityFlag, -1, -1},
+      {"controller value held at 127", 2, kColumnValue2, -10, 120, offsetof(ShortEvent, data2), 0, 1, 127},
+      {"poly after touch held at 0", 1, kColumnValue2, 10, 120, offsetof(ShortEvent, data2), 0, -1, 0},
+      {"pitch by name", 0, kColumnValue1, -10, 2, offsetof(NoteEvent, pitch), 0, 1, -1},
+  };
+  const std::vector<std::vector<uint8_t>> before = Records();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(dragField(c.row, c.column, c.dy, c.moves));
+    EXPECT_EQ(Records(), before);  // the copy only, until the row is written
+    const std::string shown = Text(gNumericEntry.text);
+    NumericEntryKey(kCharReturn);
+    const std::vector<std::vector<uint8_t>> after = Records();
+    const uint8_t was = before[size_t(c.row)][c.byte], now = after[size_t(c.row)][c.byte];
+    EXPECT_EQ(now & c.keep, was & c.keep);
+    const int change = (now & ~c.keep) - (was & ~c.keep);
+    EXPECT_TRUE(c.direction > 0 ? change > 0 : change < 0) << change;
+    if (c.last >= 0) EXPECT_EQ(now & ~c.keep, c.last);
+    if (c.column == kColumnValue1 && c.row == 0) EXPECT_EQ(shown, Name(now));
+    std::vector<std::vector<uint8_t>> expected = before;
+    expected[size_t(c.row)][c.byte] = now;
+    EXPECT_EQ(after, expected);
+    UndoLastStep();
+    EXPECT_EQ(Records(), before);
+    // The release the drag left waiting is no next press's.
+    WinInputReset();
+    DrainMessages();
+  }
 }
