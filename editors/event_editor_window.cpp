@@ -168,13 +168,9 @@ void DrawHeader() {
 // One row at its band: the mark, the time with its separators, the label
 // and the values, numbers right-aligned in their columns.
 void DrawEventRow(int32_t visibleIndex, const TrackEvent* event) {
-  const Rect bounds = ListBounds();
-  const int16_t top = int16_t(EventListTop() + visibleIndex * RowHeight());
-  Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
-  TbRectErase(&band);
+  const int16_t baseline = EraseListRowBand(int16_t(EventListTop() + visibleIndex * RowHeight()), ListBounds());
   EventRowCells cells;
   FormatEventRow(event, &cells);
-  const int16_t baseline = int16_t(band.bottom - gListTextHeight);
   const EventListColumnEdges* c = gEventListColumns;
   DrawTimeAndLabelCells(cells, baseline);
   for (int16_t column = kColumnChannel; column < kEventListColumnCount; ++column) {
@@ -380,6 +376,12 @@ void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limi
   uint8_t fitted[256];
   TbPenMoveTo(x, baseline);
   TbTextDraw(limit > 0 ? FitPStringToWidth(text, fitted, limit, false) : text);
+}
+
+int16_t EraseListRowBand(int16_t top, const Rect& bounds) {
+  Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
+  TbRectErase(&band);
+  return int16_t(band.bottom - gListTextHeight);
 }
 
 void DrawListTextRight(int16_t right, int16_t baseline, ConstStringPtr text) {

@@ -23,6 +23,9 @@ void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limi
 void DrawListTextRight(int16_t right, int16_t baseline, ConstStringPtr text);
 void DrawTimeColumnTitles(int16_t baseline);
 void DrawTimeAndLabelCells(const EventRowCells& cells, int16_t baseline);
+// A row's band (one list row high from top, across bounds) erased; the
+// baseline of its text.
+int16_t EraseListRowBand(int16_t top, const Rect& bounds);
 
 // The "Misc" entry of the Insert boxes' word (index from 0).
 constexpr int16_t kMiscInsertLabel = 16;

@@ -20,6 +20,7 @@
 #include "editors/lane_events.h"
 #include "editors/pitch_grid.h"
 #include "editors/scheme_drawing.h"
+#include "editors/value_drag.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
@@ -51,6 +52,7 @@
 #include "ui/popup_menus.h"
 #include "ui/scroll_bars.h"
 #include "ui/toolkit/port_windows.h"
+#include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 
 namespace {
@@ -498,6 +500,27 @@ void DragConductorSelection(int32_t row, bool selecting, int32_t* earliest) {
   });
 }
 
+int32_t gDraggedConductorValue = 0;
+void ConductorValueDragged(float value) {
+  const auto v = int32_t(value);
+  if (v == gDraggedConductorValue || gNumericEntry.flags == 0 || gNumericEntry.commit != EntryCommitted) return;
+  gDraggedConductorValue = v;
+  SetNumericEntryValue(v);
+}
+
+// A press on the field just opened: a drag up or down steps its value
+// within its range before it takes typing (the key, typed as a name, takes
+// typing only).
+void DragConductorFieldValue() {
+  if (!IsConductorEditOpen() || gNumericEntry.flags == 0 || gNumericEntry.commit != EntryCommitted ||
+      IsKeyNameField(gEdit.column) || !ConductorCellRect(gEdit.row, gEdit.column, &gScratchRect))
+    return;
+  const EventFieldRange range = RangeOf(gEdit.column);
+  gDraggedConductorValue = ValueOf(gEdit.column);
+  TrackHiddenCursorDrag(nullptr, float(range.minimum), float(range.maximum), float(gDraggedConductorValue),
+                        ConductorValueDragged);
+}
+
 SelectionColumnPresses gConductorMarkPresses;
 
 // A press in the selection column: a double click opens the Graphic Editor
@@ -766,12 +789,9 @@ int32_t gConductorPlayRow = -1;
 // One row in the band of visible row `visibleIndex`: the selection mark,
 // the time, the label and the values.
 void DrawConductorRow(int32_t visibleIndex, const ConductorEvent* event, const Rect& bounds) {
-  const int16_t top = int16_t(ListTop() + visibleIndex * RowHeight());
-  Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
-  TbRectErase(&band);
+  const int16_t baseline = EraseListRowBand(int16_t(ListTop() + visibleIndex * RowHeight()), bounds);
   EventRowCells cells;
   FormatConductorRow(event, &cells);
-  const int16_t baseline = int16_t(band.bottom - gListTextHeight);
   DrawTimeAndLabelCells(cells, baseline);
   for (int16_t column = kColumnValue1; column <= kColumnValue2; ++column)
     DrawListTextRight(gEventListColumns[column].right, baseline, cells.text[column]);
@@ -889,7 +909,7 @@ void ClickSectionEventEditor() {
       break;
     }
   if (column != kColumnMark) {
-    BeginConductorFieldEdit(row, column);
+    if (BeginConductorFieldEdit(row, column)) DragConductorFieldValue();
     return;
   }
   ClickConductorSelectionColumn(row);

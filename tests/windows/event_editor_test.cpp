@@ -1096,17 +1096,7 @@ TEST_F(EventEditorTest, ANumberDraggedUpOrDownStepsItsValue) {
   auto dragField = [this](int32_t row, int16_t column, int16_t dy, int32_t moves) {
     Rect cell{};
     ASSERT_TRUE(EventCellRect(row, column, &cell));
-    const int32_t x = (cell.left + cell.right) / 2, y = (cell.top + cell.bottom + 1) / 2;
-    uint32_t at = TimeMilliseconds() + 10;
-    const POINT start = Screen(x, y), moved = Screen(x, y + dy);
-    WinScriptMouseMove(at, start.x, start.y);
-    WinScriptButton(at, WinButton::kLeft, true);
-    for (int32_t i = 0; i < 6; ++i) WinScriptMouseMove(++at, start.x, start.y);
-    for (int32_t i = 0; i < moves; ++i) WinScriptMouseMove(at += 40, moved.x, moved.y);
-    WinScriptButton(at += 40, WinButton::kLeft, false);
-    MSG message{};
-    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
-    PlacePress(x, y, 0, at);
+    PlaceCellDrag(cell, dy, moves);
     ClickEventEditor();
     ASSERT_TRUE(IsEventFieldEditOpen());
     EXPECT_EQ(gEventEdit.column, column);

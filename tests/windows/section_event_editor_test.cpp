@@ -39,6 +39,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "platform/win/manager/win_messages.h"
+#include "tests/platform/win/win_fixture.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
@@ -504,4 +505,46 @@ TEST_F(SectionEventEditorTest, DeactivationWritesTheValueTyped) {
   EXPECT_EQ(Rows(), expected);
   UndoLastStep();
   EXPECT_EQ(Rows(), opening);
+}
+
+// A press on a value dragged up or down steps it within its field before it
+// takes typing; Return writes the row back as one undo step.
+TEST_F(SectionEventEditorTest, AValueDraggedUpOrDownStepsIt) {
+  auto dragField = [this](int32_t row, int16_t column, int16_t dy, int32_t moves) {
+    Rect cell{};
+    ASSERT_TRUE(ConductorCellRect(row, column, &cell));
+    PlaceCellDrag(cell, dy, moves);
+    ClickSectionEventEditor();
+    ASSERT_TRUE(IsConductorEditOpen());
+  };
+  struct Case {
+    const char* what;
+    int32_t row;
+    int16_t column;
+    int16_t dy;
+    int32_t moves;
+    int direction;
+    int32_t last;  // -1: any
+  };
+  const Case cases[] = {
+      {"tempo down", 0, kColumnValue1, 10, 3, -1, -1},
+      {"master volume up", 3, kColumnValue1, -10, 3, 1, -1},
+      {"master volume held at 127", 3, kColumnValue1, -10, 120, 1, 127},
+  };
+  const std::vector<Row> opening = Rows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t was = ConductorRowEvent(c.row)->value;
+    ASSERT_NO_FATAL_FAILURE(dragField(c.row, c.column, c.dy, c.moves));
+    EXPECT_EQ(Rows(), opening);
+    NumericEntryKey(kCharReturn);
+    EXPECT_FALSE(IsConductorEditOpen());
+    const int32_t now = ConductorRowEvent(c.row)->value;
+    EXPECT_TRUE(c.direction > 0 ? now > was : now < was) << now;
+    if (c.last >= 0) EXPECT_EQ(now, c.last);
+    UndoLastStep();
+    EXPECT_EQ(Rows(), opening);
+    WinInputReset();
+    DrainMessages();
+  }
 }
