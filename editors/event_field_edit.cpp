@@ -31,11 +31,11 @@
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/drawing_fonts.h"
 #include "ui/numeric_entry.h"
-#include "ui/toolkit/scratch_drawing.h"
 
 EventEditCopy gEventEdit;
 

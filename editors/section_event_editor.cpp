@@ -12,6 +12,7 @@
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/event_editor_window.h"
@@ -52,7 +53,6 @@
 #include "ui/popup_menus.h"
 #include "ui/scroll_bars.h"
 #include "ui/toolkit/port_windows.h"
-#include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 
 namespace {

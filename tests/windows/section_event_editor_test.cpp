@@ -21,7 +21,7 @@
 #include "editors/wiring.h"
 #include "editors/event_list_rows.h"
 #include "midi/clock/midi_clock.h"
-#include "midi/playback/song_position.h"
+#include "midi/clock/transport_state.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
