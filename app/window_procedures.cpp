@@ -22,7 +22,9 @@
 #include "core/ui_hooks.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
+#include "editors/event_editor_window.h"
 #include "editors/hover_state.h"
+#include "editors/section_event_editor.h"
 #include "editors/slot_cursors.h"
 #include "generators/tool_windows.h"
 #include "model/current_state.h"
@@ -164,7 +166,13 @@ OSErr ActivationStep(TbPort* port, bool active) {
       return noErr;
     case kKindTracks: ActivateTracksWindow(active); return noErr;
     case kKindEventEditor:
+      EnableScrollBar(record, active);
+      ActivateEventEditor(active);
+      return noErr;
     case kKindSectionEventEditor:
+      EnableScrollBar(record, active);
+      if (!active) DeactivateSectionEventEditor();
+      return noErr;
     case kKindRemoteControl:
     case kKindPlugins:
     case kKindProgressActivation:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/memory_helpers.h"
@@ -105,32 +106,12 @@ OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count) {
 namespace {
 
 // The SysEx record at the offset rewritten to hold the message (F0 first),
-// keeping its time, flags and name field; the list grows or shrinks by the
-// difference.
+// keeping its time, flags and name field (which may carry more than a
+// name).
 OSErr WriteSysExMessageAt(int32_t offset, const std::vector<uint8_t>& message) {
-  const Handle list = gCurrentTrack->eventList;
-  const EventBlock block = CurrentTrackEventBlock();
-  auto* event = reinterpret_cast<TrackEvent*>(block.start + offset);
-  const int32_t oldSize = CheckedEventLength(event, block.end);
   const auto count = int32_t(message.size()) - 1;
-  std::vector<uint8_t> record(size_t(SysexRecordSize(count)));
-  SysexMessageHead kept;
-  std::memcpy(&kept, event, sizeof kept);
-  WriteSysexRecord(record.data(), kept.time, message.data() + 1, count);
-  // The event keeps its flags and its name field (which may carry more
-  // than a name).
-  SysexMessageHead head;
-  std::memcpy(&head, record.data(), sizeof head);
-  head.flags = kept.flags;
-  std::memcpy(head.name, kept.name, sizeof head.name);
-  std::memcpy(record.data(), &head, sizeof head);
-  const int32_t listSize = TbHandleSize(list);
-  std::vector<uint8_t> rebuilt(block.start, block.start + offset);
-  rebuilt.insert(rebuilt.end(), record.begin(), record.end());
-  rebuilt.insert(rebuilt.end(), block.start + offset + oldSize, block.start + listSize);
-  if (SetHandleSizeChecked(list, int32_t(rebuilt.size())) != noErr) return kErrMemFull;
-  std::memcpy(TbHandleDeref(list), rebuilt.data(), rebuilt.size());
-  CacheTrackEventBytes(nullptr);
+  if (const OSErr resized = ResizeCurrentSysExEvent(offset, count); resized != noErr) return resized;
+  WriteSysExBytes(CurrentTrackEventBlock().start + offset, message.data() + 1, count);
   return noErr;
 }
 
@@ -138,35 +119,66 @@ OSErr WriteSysExMessageAt(int32_t offset, const std::vector<uint8_t>& message) {
 // asked); false for a text that is no whole message.
 bool ParseSysExText(bool notePlaceholders, std::vector<uint8_t>* message) {
   int32_t length = 0;
-  const auto* text = gSysExText != 0 ? static_cast<const char*>(TbHandleDerefSized(gSysExText, &length)) : nullptr;
-  if (text == nullptr) length = 0;
-  SysExPlaceholders found;
+  const auto* chars = gSysExText != 0 ? static_cast<const char*>(TbHandleDerefSized(gSysExText, &length)) : nullptr;
+  std::string text(chars != nullptr ? chars : "", chars != nullptr ? size_t(length) : 0);
+  if (notePlaceholders) {
+    SysExPlaceholders found;
+    text = FindSysExPlaceholders(text, &found);
+    gSysExPlaceholders = found;
+  }
+  length = int32_t(text.size());
   bool bad = false;
   const int32_t bytes = (length + 1) / kCharsPerByte;
-  for (int32_t i = 0, at = 0; i < bytes && !bad; ++i) {
-    if (notePlaceholders) {
-      int32_t* position = IsPlaceholder(text, length, i, 'V')   ? &found.value
-                          : IsPlaceholder(text, length, i, 'N') ? &found.channel
-                          : IsPlaceholder(text, length, i, 'S') ? &found.checksum
-                                                                : nullptr;
-      if (position != nullptr) {
-        *position = i;
-        message->push_back(0);
-        at += kCharsPerByte;
-        continue;
-      }
-    }
-    message->push_back(ParseHexByte(text, length, &at, &bad));
-  }
-  if (notePlaceholders) gSysExPlaceholders = found;
+  for (int32_t i = 0, at = 0; i < bytes && !bad; ++i) message->push_back(ParseHexByte(text.data(), length, &at, &bad));
   return !bad && IsWholeMessage(*message);
 }
 
 }  // namespace
 
-bool IsSysExTextWhole() {
-  std::vector<uint8_t> message;
-  return SysExTextMessage(&message);
+std::string FindSysExPlaceholders(const std::string& text, SysExPlaceholders* found) {
+  *found = SysExPlaceholders{};
+  std::string plain = text;
+  const auto length = int32_t(text.size());
+  const int32_t bytes = (length + 1) / kCharsPerByte;
+  for (int32_t i = 0; i < bytes; ++i) {
+    int32_t* position = IsPlaceholder(text.data(), length, i, 'V')   ? &found->value
+                        : IsPlaceholder(text.data(), length, i, 'N') ? &found->channel
+                        : IsPlaceholder(text.data(), length, i, 'S') ? &found->checksum
+                                                                     : nullptr;
+    if (position == nullptr) continue;
+    *position = i;
+    plain[size_t(i * kCharsPerByte)] = '0';
+    plain[size_t(i * kCharsPerByte + 1)] = '0';
+  }
+  return plain;
+}
+
+OSErr ValidateSysExText(std::vector<uint8_t>* message, bool notePlaceholders) {
+  message->clear();
+  if (ParseSysExText(notePlaceholders, message)) return noErr;
+  ShowAppMessage(kMsgSysexInvalid);
+  return kMsgSysexInvalid;
+}
+
+OSErr ResizeCurrentSysExEvent(int32_t offset, int32_t count) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (block.start == nullptr || offset < 0 || offset >= block.end - block.start) return kErrParam;
+  const auto* event = reinterpret_cast<const TrackEvent*>(block.start + offset);
+  const int32_t oldSize = CheckedEventLength(event, block.end);
+  if ((event->status & 0xF0) != kEventKindSysex || oldSize == 0 || count < 1) return kErrParam;
+  const int32_t change = SysexRecordSize(count) - oldSize;
+  if (change == 0) return noErr;
+  // Everything after the record (the rest of the list and its spare room)
+  // moves by the difference.
+  const Handle list = gCurrentTrack->eventList;
+  const int32_t listSize = TbHandleSize(list);
+  const int32_t after = offset + oldSize;
+  if (change > 0 && SetHandleSizeChecked(list, listSize + change) != noErr) return kErrMemFull;
+  auto* bytes = static_cast<uint8_t*>(TbHandleDeref(list));
+  std::memmove(bytes + after + change, bytes + after, size_t(listSize - after));
+  if (change < 0) SetHandleSizeChecked(list, listSize + change);
+  CacheTrackEventBytes(nullptr);
+  return noErr;
 }
 
 bool SysExTextMessage(std::vector<uint8_t>* message, bool notePlaceholders) {
@@ -176,10 +188,7 @@ bool SysExTextMessage(std::vector<uint8_t>* message, bool notePlaceholders) {
 
 OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {
   std::vector<uint8_t> message;
-  if (!ParseSysExText(notePlaceholders, &message)) {
-    ShowAppMessage(kMsgSysexInvalid);
-    return kMsgSysexInvalid;
-  }
+  if (const OSErr valid = ValidateSysExText(&message, notePlaceholders); valid != noErr) return valid;
   const int32_t offset = FindSysExAt(tick);
   if (offset < 0) return kErrParam;
   return WriteSysExMessageAt(offset, message);
@@ -187,10 +196,7 @@ OSErr PrepareSysExText(int32_t tick, bool notePlaceholders) {
 
 OSErr ApplySysExTextToEvent(int32_t offset) {
   std::vector<uint8_t> message;
-  if (!ParseSysExText(false, &message)) {
-    ShowAppMessage(kMsgSysexInvalid);
-    return kMsgSysexInvalid;
-  }
+  if (const OSErr valid = ValidateSysExText(&message); valid != noErr) return valid;
   const EventBlock block = CurrentTrackEventBlock();
   if (block.start == nullptr || offset < 0 || offset >= block.end - block.start ||
       (reinterpret_cast<const TrackEvent*>(block.start + offset)->status & 0xF0) != kEventKindSysex ||

@@ -5,6 +5,7 @@
 // that a sender fills in later. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -34,8 +35,20 @@ OSErr SysExEventToHexText(const uint8_t* event, Handle* text, int32_t* count);
 // below 0x80) shows "System exclusive message invalid!" and changes
 // nothing: kMsgSysexInvalid. kErrParam without such an event.
 OSErr PrepareSysExText(int32_t tick, bool notePlaceholders);
-// Whether gSysExText is a whole message.
-bool IsSysExTextWhole();
+// The text with each placeholder byte ("VV", "NN" or "SS", either case)
+// written as "00", and where they stand in *found (-1 for one not there).
+std::string FindSysExPlaceholders(const std::string& text, SysExPlaceholders* found);
+// The message gSysExText holds, F0 to F7, or, for a text that is no whole
+// message, "System exclusive message invalid!" shown and
+// kMsgSysexInvalid. With notePlaceholders, "VV", "NN" and "SS" bytes are
+// noted in gSysExPlaceholders and read as 00.
+OSErr ValidateSysExText(std::vector<uint8_t>* message, bool notePlaceholders = false);
+// The current track's SysEx record at the byte offset grown or shrunk in
+// place to hold `count` bytes after its F0 (the rest of the list moved
+// along); its head is kept and its sizes and tail are the writer's
+// (WriteSysExBytes). kErrParam for no SysEx record there, the memory
+// status when the list could not grow.
+OSErr ResizeCurrentSysExEvent(int32_t offset, int32_t count);
 // The message gSysExText holds, F0 to F7; false (and the message cut where
 // the text went wrong) when it is no whole message. With notePlaceholders,
 // "VV", "NN" and "SS" bytes are noted in gSysExPlaceholders and read as 00.

@@ -76,9 +76,8 @@ constexpr int16_t kEventListGround = 34, kEventListText = 37;
 constexpr int16_t kPlayArrowLeft = 4, kPlayArrowLift = 11;
 constexpr int32_t kNoRow = -1;
 int32_t gPlayArrowRow = kNoRow;
-// The last press in the selection column, for telling a double click.
-int32_t gLastMarkPressRow = kNoRow;
-uint32_t gLastMarkPressTime = 0;
+// The presses in the selection column, for telling a double click.
+SelectionColumnPresses gMarkPresses;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 
@@ -168,14 +167,10 @@ void DrawHeader() {
 
 // One row at its band: the mark, the time with its separators, the label
 // and the values, numbers right-aligned in their columns.
-void DrawRowAt(int32_t visibleIndex, const TrackEvent* event) {
-  const Rect bounds = ListBounds();
-  const int16_t top = int16_t(EventListTop() + visibleIndex * RowHeight());
-  Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
-  TbRectErase(&band);
+void DrawEventRow(int32_t visibleIndex, const TrackEvent* event) {
+  const int16_t baseline = EraseListRowBand(int16_t(EventListTop() + visibleIndex * RowHeight()), ListBounds());
   EventRowCells cells;
   FormatEventRow(event, &cells);
-  const int16_t baseline = int16_t(band.bottom - gListTextHeight);
   const EventListColumnEdges* c = gEventListColumns;
   DrawTimeAndLabelCells(cells, baseline);
   for (int16_t column = kColumnChannel; column < kEventListColumnCount; ++column) {
@@ -196,8 +191,7 @@ void DrawRowAt(int32_t visibleIndex, const TrackEvent* event) {
 void DrawPlayArrowAt(int32_t row) {
   const int32_t index = row - EventListFirstRow();
   if (row < 0 || index < 0 || index >= VisibleEventRows()) return;
-  const int16_t bottom = int16_t(EventListTop() + (index + 1) * RowHeight());
-  DrawBitmapAt(kPlayArrowLeft, bottom, kPlayArrowLift, kPlayArrowBitmap);
+  DrawPlayArrowInRow(int16_t(EventListTop() + (index + 1) * RowHeight()));
 }
 
 // A row drawn again from its event, without the arrow (the port prepared).
@@ -206,7 +200,7 @@ void RedrawRow(int32_t row) {
   const int32_t offset = ShownEventOffset(row);
   const EventBlock block = CurrentTrackEventBlock();
   if (row < 0 || index < 0 || index >= VisibleEventRows() || offset < 0 || block.start == nullptr) return;
-  DrawRowAt(index, reinterpret_cast<const TrackEvent*>(block.start + offset));
+  DrawEventRow(index, reinterpret_cast<const TrackEvent*>(block.start + offset));
 }
 
 void SetListColours() {
@@ -255,16 +249,6 @@ int16_t ColumnAtX(int16_t h) {
   return kColumnMark;
 }
 
-// A second press on the row within the double-click time.
-bool IsSecondPressOn(int32_t row) {
-  const uint32_t when = gEventRecord.when;
-  const bool twice =
-      row == gLastMarkPressRow && when >= gLastMarkPressTime && when - gLastMarkPressTime <= GetDoubleClickTime();
-  // A third press starts a new pair.
-  gLastMarkPressRow = twice ? kNoRow : row;
-  gLastMarkPressTime = when;
-  return twice;
-}
 
 // The event of a shown row (null past the last event).
 TrackEvent* ShownRowEvent(int32_t row) {
@@ -287,40 +271,17 @@ void AuditionNoteRow(const TrackEvent* event) {
 
 // While the button stays down each row the pointer enters takes the state
 // the pressed row took, so one drag either selects or deselects, and a
-// note row entered is heard; above or below the rows the list scrolls a
-// row at a time. The earliest time touched comes back in *earliest.
+// note row entered is heard. The earliest time touched comes back in
+// *earliest.
 void DragSelectionOverRows(int32_t row, bool selecting, int32_t* earliest) {
-  const int32_t lastEventRow = CountShownEvents() - 1;
-  if (lastEventRow < 0) return;
-  SetCapture(gEventEditorWindow->window);
-  int32_t last = row;
-  while (IsMouseButtonStillDown()) {
-    UpdateMousePosition();
-    const int32_t visible = std::max<int32_t>(VisibleEventRows(), 1);
-    int32_t at = RowAtY(gMousePoint.v);
-    if (gMousePoint.v < EventListTop()) {
-      ScrollEventList(kEventScrollLineUp);
-      at = EventListFirstRow();
-    } else if (gMousePoint.v >= EventListTop() + visible * RowHeight()) {
-      ScrollEventList(kEventScrollLineDown);
-      at = EventListFirstRow() + visible - 1;
-    }
-    at = std::clamp<int32_t>(at, 0, lastEventRow);
-    if (at == last) continue;
-    const int32_t step = at > last ? 1 : -1;
-    for (int32_t r = last + step;; r += step) {
-      if (TrackEvent* event = ShownRowEvent(r)) {
-        event->flags = selecting ? uint8_t(event->flags | kEventSelected) : uint8_t(event->flags & ~kEventSelected);
-        const int32_t time = event->time;  // a packed field: read by value
-        *earliest = std::min(*earliest, time);
-        AuditionNoteRow(event);
-      }
-      if (r == at) break;
-    }
-    last = at;
-    RedrawEventEditor();
-  }
-  ReleaseCapture();
+  const ListRowsDrag list = {gEventEditorWindow->window, EventListTop(),   CountShownEvents() - 1, EventListFirstRow,
+                             VisibleEventRows,           ScrollEventList, RedrawEventEditor};
+  DragOverListRows(list, row, [&](int32_t r) {
+    TrackEvent* event = ShownRowEvent(r);
+    if (event == nullptr) return;
+    TakeDragChoice(event, kEventSelected, selecting, earliest);
+    AuditionNoteRow(event);
+  });
 }
 
 // A press in the selection column: the row's event selected (or, with
@@ -333,7 +294,7 @@ void ClickSelectionColumn(int32_t row, uint16_t modifiers) {
   if (offset < 0 || block.start == nullptr) return;
   auto* event = reinterpret_cast<TrackEvent*>(block.start + offset);
   if (event->time == 0) return;
-  if (IsSecondPressOn(row)) {
+  if (IsSecondPressOn(&gMarkPresses, row)) {
     OpenGraphicEditorAtEvent(event, gCurrentTrack->laneKind, event->time);
     return;
   }
@@ -415,6 +376,12 @@ void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limi
   uint8_t fitted[256];
   TbPenMoveTo(x, baseline);
   TbTextDraw(limit > 0 ? FitPStringToWidth(text, fitted, limit, false) : text);
+}
+
+int16_t EraseListRowBand(int16_t top, const Rect& bounds) {
+  Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
+  TbRectErase(&band);
+  return int16_t(band.bottom - gListTextHeight);
 }
 
 void DrawListTextRight(int16_t right, int16_t baseline, ConstStringPtr text) {
@@ -595,7 +562,7 @@ void DrawEventRows() {
   if (block.start != nullptr && offset >= 0) {
     auto* e = reinterpret_cast<TrackEvent*>(block.start + offset);
     while (drawn < visible) {
-      if (e->time == 0 || EventPassesViewFilter(e)) DrawRowAt(drawn++, e);
+      if (e->time == 0 || EventPassesViewFilter(e)) DrawEventRow(drawn++, e);
       if (e->time == 0) break;
       const int32_t size = CheckedEventLength(e, block.end);
       if (size == 0) break;
@@ -674,6 +641,46 @@ bool FollowEventListPlayPosition() {
   return true;
 }
 
+void DragOverListRows(const ListRowsDrag& list, int32_t row, const std::function<void(int32_t)>& enter) {
+  if (list.lastRow < 0) return;
+  SetCapture(list.window);
+  int32_t last = row;
+  while (IsMouseButtonStillDown()) {
+    UpdateMousePosition();
+    const int32_t visible = std::max<int32_t>(list.visibleRows(), 1);
+    const int16_t v = gMousePoint.v;
+    int32_t at = list.firstRow() + (v - list.top) / RowHeight();
+    if (v < list.top) {
+      list.scroll(kEventScrollLineUp);
+      at = list.firstRow();
+    } else if (v >= list.top + visible * RowHeight()) {
+      list.scroll(kEventScrollLineDown);
+      at = list.firstRow() + visible - 1;
+    }
+    at = std::clamp<int32_t>(at, 0, list.lastRow);
+    if (at == last) continue;
+    const int32_t step = at > last ? 1 : -1;
+    for (int32_t r = last + step;; r += step) {
+      enter(r);
+      if (r == at) break;
+    }
+    last = at;
+    list.redraw();
+  }
+  ReleaseCapture();
+}
+
+bool IsSecondPressOn(SelectionColumnPresses* presses, int32_t row) {
+  const uint32_t when = gEventRecord.when;
+  const bool twice = row == presses->row && when >= presses->time && when - presses->time <= GetDoubleClickTime();
+  // A third press starts a new pair.
+  presses->row = twice ? -1 : row;
+  presses->time = when;
+  return twice;
+}
+
+void DrawPlayArrowInRow(int16_t rowBottom) { DrawBitmapAt(kPlayArrowLeft, rowBottom, kPlayArrowLift, kPlayArrowBitmap); }
+
 int32_t EventListPlayRow() { return gPlayArrowRow; }
 
 void ClearEventListPlayArrow() {
@@ -684,6 +691,20 @@ void ClearEventListPlayArrow() {
   PrepareToDraw();
   RedrawRow(row);
   TbPortCurrentSet(saved);
+}
+
+void ActivateEventEditor(bool active) {
+  if (!active) {
+    if (gNumericEntry.flags != 0 && gNumericEntry.port == EventEditorPort()) CommitNumericEntry();
+    CommitEventEdit();
+    return;
+  }
+  InvalidateEventListCache();
+  if (gPlaying && gFollowPlayback != 0) {
+    RedrawEventEditor();
+    return;
+  }
+  LocateEventListToTime(gSelectionStartTick);
 }
 
 void ClickEventEditor() {
@@ -745,7 +766,7 @@ void ClickEventEditor() {
     RedrawEventEditor();
     return;
   }
-  BeginEventFieldEdit(row, column);
+  if (BeginEventFieldEdit(row, column)) DragEventFieldValue();
 }
 
 void InsertEventFromEditor(int16_t entry) {

@@ -7,8 +7,11 @@
 #pragma once
 #include <cstdint>
 
+#include <functional>
+
 #include "platform/draw/port.h"
 #include "platform/types.h"
+#include "platform/win/manager/win_types.h"
 #include "ui/help_tag_record.h"
 
 struct EventRowCells;
@@ -20,6 +23,9 @@ void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limi
 void DrawListTextRight(int16_t right, int16_t baseline, ConstStringPtr text);
 void DrawTimeColumnTitles(int16_t baseline);
 void DrawTimeAndLabelCells(const EventRowCells& cells, int16_t baseline);
+// A row's band (one list row high from top, across bounds) erased; the
+// baseline of its text.
+int16_t EraseListRowBand(int16_t top, const Rect& bounds);
 
 // The "Misc" entry of the Insert boxes' word (index from 0).
 constexpr int16_t kMiscInsertLabel = 16;
@@ -44,11 +50,49 @@ bool EventCellRect(int32_t row, int16_t column, Rect* out);
 // rows or past the last column.
 constexpr int16_t kEventListHelpTags = 190;
 bool GetEventEditorHelpTag(Point where, HelpTagRecord* record);
+// The presses in a list's selection column: a second press on the same row
+// within the double-click time is a double click (a third starts a new
+// pair). The press is the one in gEventRecord.
+struct SelectionColumnPresses {
+  int32_t row = -1;
+  uint32_t time = 0;
+};
+bool IsSecondPressOn(SelectionColumnPresses* presses, int32_t row);
+// A drag down a list's selection column, both lists' rows one list row
+// high: while the button is down, each row the pointer passes after `row`
+// (up to the last) is handed to `enter` once, in the order passed; above or
+// below the visible rows the list scrolls by one row. The list is redrawn
+// after each move.
+struct ListRowsDrag {
+  HWND window;
+  int16_t top;  // of the first visible row, local
+  int32_t lastRow;
+  int32_t (*firstRow)();
+  int32_t (*visibleRows)();
+  void (*scroll)(int16_t part);
+  void (*redraw)();
+};
+void DragOverListRows(const ListRowsDrag& list, int32_t row, const std::function<void(int32_t)>& enter);
+// A row a drag enters takes the drag's choice (its selection bit set or
+// cleared); its time lowers *earliest. The records are packed: the time is
+// read by value.
+template <typename Event>
+void TakeDragChoice(Event* event, uint8_t selectedBit, bool selecting, int32_t* earliest) {
+  event->flags = selecting ? uint8_t(event->flags | selectedBit) : uint8_t(event->flags & ~selectedBit);
+  const int32_t time = event->time;
+  if (time < *earliest) *earliest = time;
+}
 // Scrolls so that the row is visible, by one row when it is just outside.
 void RevealEventRow(int32_t row);
 // The list drawn again (now, when the window can be drawn).
 void RedrawEventEditor();
 void DrawEventRows();
+
+// The window brought to the front (active) or sent behind: in front its
+// rows are counted again and, unless the song plays with following on, the
+// list goes to the edit range's start; behind, a value being typed is
+// written back. Its scroll bar is the window layer's to enable.
+void ActivateEventEditor(bool active);
 
 // Following the song while it plays: the play arrow marks the row of the
 // first shown event at or after the song tick (the End row past the last
@@ -60,8 +104,11 @@ bool FollowEventListPlayPosition();
 int32_t EventListPlayRow();
 // The arrow taken away (playback stopped or another view follows).
 void ClearEventListPlayArrow();
-// The arrow's 'BYBM' picture.
+// The arrow's 'BYBM' picture, and the arrow drawn in the selection column
+// of a row of either list whose band ends at rowBottom (the list's port
+// current).
 constexpr int16_t kPlayArrowBitmap = 143;
+void DrawPlayArrowInRow(int16_t rowBottom);
 
 // Scrolling by part code: a line, a page (visible rows - 1) or to the
 // scroll bar's thumb; refused at either end.

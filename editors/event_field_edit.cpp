@@ -11,9 +11,11 @@
 
 #include "core/engine_lock.h"
 #include "core/note_names.h"
+#include "editors/adjacent_notes.h"
 #include "editors/event_editor_window.h"
 #include "editors/event_list_rows.h"
 #include "editors/track_list_edits.h"
+#include "editors/value_drag.h"
 #include "midi/clock/time_base_smpte.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
@@ -29,6 +31,7 @@
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/drawing_fonts.h"
@@ -198,7 +201,71 @@ void ContinueAt(int32_t row, int16_t column, bool lastField) {
   BeginEventFieldEdit(row, chosen);
 }
 
+// '[' and ']': the row written back, the previous or next note selected
+// (from the selection's start, as the keys do in every editor) and the
+// edit goes on in the same column of that note's row.
+void ContinueAtAdjacentNote(int32_t direction, bool extend) {
+  const int16_t column = gEventEdit.column;
+  CommitEventEdit();
+  gCurrentEvent = nullptr;
+  SelectAdjacentNote(direction, extend);
+  const EventBlock block = CurrentTrackEventBlock();
+  if (gCurrentEvent == nullptr || block.start == nullptr) return;
+  const auto offset = int32_t(reinterpret_cast<uint8_t*>(gCurrentEvent) - block.start);
+  InvalidateEventListCache();
+  const int32_t row = ShownRowOfOffset(offset);
+  if (row < 0) return;
+  RevealEventRow(row);
+  BeginEventFieldEdit(row, column);
+}
+
 }  // namespace
+
+namespace {
+
+bool FieldEntryOpen() {
+  return IsEventFieldEditOpen() && gNumericEntry.flags != 0 && gNumericEntry.commit == EntryCommitted;
+}
+
+// A pitch given by a key or a drag: the entry, whose text is a name, is
+// dropped unread and opens again on the new pitch, spelled by the key.
+void SetEditedPitch(int32_t pitch) {
+  gNumericEntry.afterEnd = nullptr;
+  gNumericEntry.flags = 0;
+  StoreEventField(gEventEdit.column, std::clamp(pitch, 0, int32_t(kMidiDataMask)));
+  OpenEntry(gEventEdit.column);
+}
+
+int32_t gDraggedFieldValue = 0;
+void FieldValueDragged(float value) {
+  const auto v = int32_t(value);
+  if (v == gDraggedFieldValue || !FieldEntryOpen()) return;
+  gDraggedFieldValue = v;
+  if (IsPitchField(gEventEdit.column)) {
+    SetEditedPitch(v);
+    return;
+  }
+  SetNumericEntryValue(v);
+}
+
+}  // namespace
+
+bool TransposeEditedPitch(int32_t step) {
+  if (!FieldEntryOpen() || !IsPitchField(gEventEdit.column)) return false;
+  SetEditedPitch(int32_t(Short()->data1 & kMidiDataMask) - step);
+  return true;
+}
+
+void DragEventFieldValue() {
+  if (!FieldEntryOpen()) return;
+  Rect cell{};
+  if (!EventCellRect(ShownRowOfOffset(gEventEdit.offset), gEventEdit.column, &cell)) return;
+  const EventFieldRange range = EventFieldRangeOf(gEventEdit.column);
+  gDraggedFieldValue = EventFieldValue(gEventEdit.column);
+  gScratchRect = cell;
+  TrackHiddenCursorDrag(nullptr, float(range.minimum), float(range.maximum), float(gDraggedFieldValue),
+                        FieldValueDragged);
+}
 
 void TakeNoteNameInEntry(int16_t pitch, int16_t spelling) {
   // Letters are no step keys here: every character is text, read back as a
@@ -442,6 +509,8 @@ void MoveEventFieldFocus(uint8_t key, bool shift) {
     ContinueAt(row + 1, key == kCharDown ? gEventEdit.column : 0, false);
   } else if (backward || key == kCharUp) {
     ContinueAt(row - 1, key == kCharUp ? gEventEdit.column : 0, backward);
+  } else if (key == kCharPreviousNote || key == kCharNextNote) {
+    ContinueAtAdjacentNote(key == kCharNextNote ? 1 : -1, shift);
   } else {
     CommitEventEdit();
   }

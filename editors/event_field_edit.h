@@ -73,5 +73,17 @@ void CommitEventEdit();
 // Puts the saved event back and ends the edit.
 void CancelEventEdit();
 bool IsEventFieldEditOpen();
-// Moves to another field by the key that ended the last entry.
+// Moves to another field by the key that ended the last entry: Tab and
+// the arrows along the fields and rows, '[' and ']' to the previous or
+// next note (shift extends the selection to it).
 void MoveEventFieldFocus(uint8_t key, bool shift);
+// The transpose keys while a note's or poly after touch's pitch is being
+// typed: the edited pitch moves by the step (a positive step lowers it, as
+// the transpose command's does, kept within 0..127), is spelled by the key
+// again, and the field opens anew on it. False when no pitch field is open.
+bool TransposeEditedPitch(int32_t step);
+// A press on the field just opened: while the button stays down, a drag up
+// or down steps its value within the field's range (a pitch shown by name
+// again), as every number of the program takes a drag; then the field
+// takes typing as before. The row must be in view.
+void DragEventFieldValue();

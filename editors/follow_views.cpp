@@ -10,6 +10,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_views.h"
 #include "editors/event_editor_window.h"
+#include "editors/section_event_editor.h"
 #include "editors/slot_cursors.h"
 #include "core/pascal_strings.h"
 #include "midi/sync/time_code_watch.h"
@@ -116,6 +117,7 @@ void RefreshEditingViews(int16_t flush) {
   // The Tracks window's cursors are drawn straight to the screen.
   if (gFollowHandler == FollowTracksWindow || gFollowHandler == FollowAllViews) gWindows.EraseTrackPlayCursors();
   if (gFollowHandler == FollowEventListPlayPosition || gFollowHandler == FollowAllViews) ClearEventListPlayArrow();
+  ClearSectionEventListPlayArrow();
   if (flush != 0) PushEditorToScreen();
   TbPortCurrentSet(port);
 }
@@ -132,6 +134,8 @@ void ClearEditorTrackPlayValues() {
 
 void RunFollowViewIdle() {
   UpdateBeatIndicator();
+  // The conductor list marks the event in force whichever view follows.
+  if (gPlaying && IsWindowRecordVisible(gSectionEventEditorWindow)) FollowSectionEventListPlayPosition();
   // The play cursors show whether or not the views scroll with the song:
   // the setting chooses the scrolling only.
   if (gFollowHandler == nullptr) return;

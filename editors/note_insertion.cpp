@@ -15,8 +15,19 @@
 #include "model/track_event.h"
 #include "platform/status.h"
 
+InsertedNoteHistory gInsertedNoteHistory = {};
+
 namespace {
 constexpr int32_t kPercentWhole = 100;
+
+void AppendInsertedNote(const NoteEvent& note) {
+  InsertedNoteHistory& h = gInsertedNoteHistory;
+  if (h.count == kInsertedNoteHistoryLength) {
+    std::memmove(h.notes, h.notes + 1, sizeof h.notes - sizeof h.notes[0]);
+    --h.count;
+  }
+  h.notes[h.count++] = note;
+}
 }  // namespace
 
 OSErr InsertNoteEvent(int32_t tick, uint8_t pitch, uint8_t velocity, int16_t swing, int32_t length) {
@@ -35,6 +46,7 @@ OSErr InsertNoteEvent(int32_t tick, uint8_t pitch, uint8_t velocity, int16_t swi
     }
     const OSErr inserted = InsertTemplateEventAt(tick);
     if (inserted != noErr) return inserted;
+    AppendInsertedNote(note);
     // The clock reads every track's end at each tick, bracket or not.
     const EngineEditScope edit;
     ExtendTrackEnd(tick + length);

@@ -14,6 +14,16 @@
 // grows to the note's end. noErr, or why nothing was inserted.
 OSErr InsertNoteEvent(int32_t tick, uint8_t pitch, uint8_t velocity, int16_t swing, int32_t length);
 
+// The notes InsertNoteEvent put in, the last kInsertedNoteHistoryLength of
+// them, oldest first: when it is full the oldest goes before the newest is
+// added.
+constexpr int32_t kInsertedNoteHistoryLength = 100;
+struct InsertedNoteHistory {
+  NoteEvent notes[kInsertedNoteHistoryLength];
+  int32_t count;
+};
+extern InsertedNoteHistory gInsertedNoteHistory;
+
 // The note of the current track at time with that pitch (any channel), or
 // null; it becomes gCurrentEvent.
 NoteEvent* FindNoteInCurrentTrack(int32_t time, uint8_t pitch);

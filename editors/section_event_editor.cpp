@@ -12,13 +12,17 @@
 #include "core/number_formatting.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/win32_helpers.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/event_editor_window.h"
 #include "editors/event_field_edit.h"
 #include "editors/event_list_rows.h"
+#include "editors/lane_events.h"
 #include "editors/pitch_grid.h"
 #include "editors/scheme_drawing.h"
+#include "editors/value_drag.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
 #include "model/audiofiles_hooks.h"
@@ -28,7 +32,9 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/lane_kinds.h"
 #include "model/markers.h"
+#include "model/menu_switches.h"
 #include "model/midi_bytes.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
@@ -481,6 +487,68 @@ void DeleteSelectedConductorPending() {
   gDocumentDirty = 1;
 }
 
+void RedrawSectionEventEditor() { RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor); }
+
+// Every row the pointer enters gets the choice (selected or not); the
+// earliest time of a row entered into *earliest.
+void DragConductorSelection(int32_t row, bool selecting, int32_t* earliest) {
+  const ListRowsDrag list = {gSectionEventEditorWindow->window, ListTop(),  CountConductorRows() - 1, FirstRow,
+                             VisibleRows,                       ScrollSectionEventEditor, RedrawSectionEventEditor};
+  DragOverListRows(list, row, [&](int32_t r) {
+    if (ConductorEvent* event = ConductorRowEvent(r); event != nullptr)
+      TakeDragChoice(event, kConductorMarkBit, selecting, earliest);
+  });
+}
+
+int32_t gDraggedConductorValue = 0;
+void ConductorValueDragged(float value) {
+  const auto v = int32_t(value);
+  if (v == gDraggedConductorValue || gNumericEntry.flags == 0 || gNumericEntry.commit != EntryCommitted) return;
+  gDraggedConductorValue = v;
+  SetNumericEntryValue(v);
+}
+
+// A press on the field just opened: a drag up or down steps its value
+// within its range before it takes typing (the key, typed as a name, takes
+// typing only).
+void DragConductorFieldValue() {
+  if (!IsConductorEditOpen() || gNumericEntry.flags == 0 || gNumericEntry.commit != EntryCommitted ||
+      IsKeyNameField(gEdit.column) || !ConductorCellRect(gEdit.row, gEdit.column, &gScratchRect))
+    return;
+  const EventFieldRange range = RangeOf(gEdit.column);
+  gDraggedConductorValue = ValueOf(gEdit.column);
+  TrackHiddenCursorDrag(nullptr, float(range.minimum), float(range.maximum), float(gDraggedConductorValue),
+                        ConductorValueDragged);
+}
+
+SelectionColumnPresses gConductorMarkPresses;
+
+// A press in the selection column: a double click opens the Graphic Editor
+// at the row's lane (master volumes in theirs, the other rows in the tempo
+// lane); else the row alone is selected (command toggles it, keeping the
+// others) and a drag carries that choice over the rows entered; then the
+// song position goes to the earliest row touched and the edit range spans
+// the selected events.
+void ClickConductorSelectionColumn(int32_t row) {
+  ConductorEvent* e = ConductorRowEvent(row);
+  if (e == nullptr) return;
+  if (IsSecondPressOn(&gConductorMarkPresses, row)) {
+    OpenGraphicEditorAtEvent(nullptr, e->type == kConductorMasterVolume ? kLaneMasterVolume : kLaneTempo, e->time);
+    return;
+  }
+  if ((gEventRecord.modifiers & kModifierCommand) == 0) {
+    for (int32_t i = 0, count = CountConductorRows(); i < count; ++i)
+      ConductorRowEvent(i)->flags &= uint8_t(~kConductorMarkBit);
+  }
+  e->flags ^= kConductorMarkBit;
+  const bool selecting = (e->flags & kConductorMarkBit) != 0;
+  int32_t earliest = e->time;
+  DragConductorSelection(row, selecting, &earliest);
+  LocateSongPosition(earliest);
+  SetRangeToSelectedConductorEvents();
+  RedrawSectionEventEditor();
+}
+
 }  // namespace
 
 int32_t CountConductorRows() {
@@ -705,6 +773,81 @@ void ScrollSectionEventEditor(int16_t part) {
   RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
 }
 
+bool ConductorCellRect(int32_t row, int16_t column, Rect* out) {
+  const int32_t index = row - FirstRow();
+  if (!WindowOpen() || row < 0 || index < 0 || index >= VisibleRows() || column < 0 || column >= kEventListColumnCount)
+    return false;
+  const int16_t top = int16_t(ListTop() + index * RowHeight());
+  *out = {top, gEventListColumns[column].left, int16_t(top + RowHeight()), gEventListColumns[column].right};
+  return true;
+}
+
+namespace {
+
+int32_t gConductorPlayRow = -1;
+
+// One row in the band of visible row `visibleIndex`: the selection mark,
+// the time, the label and the values.
+void DrawConductorRow(int32_t visibleIndex, const ConductorEvent* event, const Rect& bounds) {
+  const int16_t baseline = EraseListRowBand(int16_t(ListTop() + visibleIndex * RowHeight()), bounds);
+  EventRowCells cells;
+  FormatConductorRow(event, &cells);
+  DrawTimeAndLabelCells(cells, baseline);
+  for (int16_t column = kColumnValue1; column <= kColumnValue2; ++column)
+    DrawListTextRight(gEventListColumns[column].right, baseline, cells.text[column]);
+}
+
+// The row of the last event at or before the tick; -1 before the first.
+int32_t ConductorRowInForceAt(int32_t tick) {
+  int32_t row = -1;
+  for (int32_t i = 0, count = CountConductorRows(); i < count; ++i) {
+    const int32_t time = ConductorRowEvent(i)->time;
+    if (time > tick) break;
+    row = i;
+  }
+  return row;
+}
+
+}  // namespace
+
+bool FollowSectionEventListPlayPosition() {
+  if (!WindowOpen() || gCurrentSection == nullptr || gPlaySectionHandle != gCurrentSectionHandle) {
+    const bool marked = gConductorPlayRow >= 0;
+    ClearSectionEventListPlayArrow();
+    return marked;
+  }
+  const int32_t row = ConductorRowInForceAt(gTickCount.load());
+  const int32_t first = FirstRow(), visible = VisibleRows();
+  const bool outOfView = row >= 0 && (row < first || row >= first + visible);
+  const bool typing = IsConductorEditOpen() || ((gNumericEntry.flags & kNumericEntryOpen) != 0 &&
+                                                gNumericEntry.port == gSectionEventEditorWindow->port);
+  if (outOfView && gFollowPlayback != 0 && !typing) {
+    gConductorPlayRow = row;
+    UpdateBar();
+    SetScrollBarValue(gSectionEventEditorWindow, 0, kAxisVertical, row < first ? row : row - visible + 1);
+    RedrawSectionEventEditor();
+    return true;
+  }
+  if (row == gConductorPlayRow) return false;
+  gConductorPlayRow = row;
+  RedrawSectionEventEditor();
+  return true;
+}
+
+int32_t SectionEventListPlayRow() { return gConductorPlayRow; }
+
+void DeactivateSectionEventEditor() {
+  if (WindowOpen() && gNumericEntry.flags != 0 && gNumericEntry.port == gSectionEventEditorWindow->port)
+    CommitNumericEntry();
+  if (IsConductorEditOpen()) CommitConductorEdit();
+}
+
+void ClearSectionEventListPlayArrow() {
+  if (gConductorPlayRow < 0) return;
+  gConductorPlayRow = -1;
+  if (WindowOpen()) RedrawSectionEventEditor();
+}
+
 void DrawSectionEventEditor() {
   if (!WindowOpen() || gCurrentSection == nullptr) return;
   TbPort* saved = TbPortCurrentGet();
@@ -720,19 +863,12 @@ void DrawSectionEventEditor() {
   const int32_t first = FirstRow();
   const int32_t visible = VisibleRows();
   int32_t drawn = 0;
-  for (int32_t row = first; row < CountConductorRows() && drawn < visible; ++row, ++drawn) {
-    const int16_t top = int16_t(ListTop() + drawn * RowHeight());
-    Rect band = {top, bounds.left, int16_t(top + RowHeight()), bounds.right};
-    TbRectErase(&band);
-    EventRowCells cells;
-    FormatConductorRow(ConductorRowEvent(row), &cells);
-    const int16_t baseline = int16_t(band.bottom - gListTextHeight);
-    DrawTimeAndLabelCells(cells, baseline);
-    for (int16_t column = kColumnValue1; column <= kColumnValue2; ++column)
-      DrawListTextRight(gEventListColumns[column].right, baseline, cells.text[column]);
-  }
+  for (int32_t row = first; row < CountConductorRows() && drawn < visible; ++row, ++drawn)
+    DrawConductorRow(drawn, ConductorRowEvent(row), bounds);
   Rect rest = {int16_t(ListTop() + drawn * RowHeight()), bounds.left, bounds.bottom, bounds.right};
   if (rest.top < rest.bottom) TbRectErase(&rest);
+  if (gConductorPlayRow >= first && gConductorPlayRow < first + drawn)
+    DrawPlayArrowInRow(int16_t(ListTop() + (gConductorPlayRow - first + 1) * RowHeight()));
   if ((gNumericEntry.flags & kNumericEntryOpen) != 0 && gNumericEntry.port == gSectionEventEditorWindow->port)
     DrawNumericEntry();
   TbPortCurrentSet(saved);
@@ -773,16 +909,8 @@ void ClickSectionEventEditor() {
       break;
     }
   if (column != kColumnMark) {
-    BeginConductorFieldEdit(row, column);
+    if (BeginConductorFieldEdit(row, column)) DragConductorFieldValue();
     return;
   }
-  // The selection column: the row alone selected (command toggles it).
-  if ((gEventRecord.modifiers & kModifierCommand) == 0) {
-    for (int32_t i = 0, count = CountConductorRows(); i < count; ++i)
-      ConductorRowEvent(i)->flags &= uint8_t(~kConductorMarkBit);
-  }
-  e->flags ^= kConductorMarkBit;
-  LocateSongPosition(e->time);
-  SetRangeToSelectedConductorEvents();
-  RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+  ClickConductorSelectionColumn(row);
 }

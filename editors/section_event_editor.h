@@ -60,5 +60,19 @@ enum SectionHeaderBox : int16_t {
 };
 void GetSectionHeaderBox(SectionHeaderBox box, Rect* out);
 void ScrollSectionEventEditor(int16_t part);
+// The window sent behind: a value being typed is written back.
+void DeactivateSectionEventEditor();
+// Following the song while the current section plays: the play arrow marks
+// the row of the conductor event in force at the song tick (none before
+// the first), and with following on the list scrolls to bring that row
+// into view unless a value is being typed. True when the arrow or the list
+// moved. Another section playing, or none, takes the arrow away.
+bool FollowSectionEventListPlayPosition();
+// The row the arrow marks, -1 for none; the arrow taken away.
+int32_t SectionEventListPlayRow();
+void ClearSectionEventListPlayArrow();
+// The local rectangle of a cell of a visible row (false when the row is
+// out of view or the window closed).
+bool ConductorCellRect(int32_t row, int16_t column, Rect* out);
 // The scroll bar's page and range set from the rows and the window's height.
 void UpdateSectionEventEditorScrollBar();

@@ -34,7 +34,13 @@ int32_t SysexRecordSize(int32_t messageBytes) {
   return int32_t(sizeof(SysexMessageHead)) + messageBytes + (messageBytes & 1) + kSysexTailSize;
 }
 
+void WriteSysExBytes(uint8_t* at, const uint8_t* message, int32_t messageBytes) {
+  std::memmove(at + sizeof(SysexMessageHead), message, size_t(messageBytes));
+  CloseSysexRecord(at, messageBytes);
+}
+
 void WriteSysexRecord(uint8_t* at, int32_t tick, const uint8_t* message, int32_t messageBytes) {
+  // The bytes go first: they may lie where the head goes.
   std::memmove(at + sizeof(SysexMessageHead), message, size_t(messageBytes));
   SysexMessageHead head = {};
   head.time = tick;

@@ -8,6 +8,12 @@
 #include "platform/types.h"
 
 int32_t SysexRecordSize(int32_t messageBytes);
+// Writes the message's bytes after the 0xF0 into the record at `at` (room
+// for SysexRecordSize bytes) with its two size fields, the pad byte after
+// an odd count and the tail; the rest of the head (time, flags, status,
+// name) stays as it is. The bytes may already lie where the record puts
+// them.
+void WriteSysExBytes(uint8_t* at, const uint8_t* message, int32_t messageBytes);
 // Writes the record at `at` (SysexRecordSize bytes) from the bytes after the
 // 0xF0; they may already lie where the record puts them.
 void WriteSysexRecord(uint8_t* at, int32_t tick, const uint8_t* message, int32_t messageBytes);

@@ -142,7 +142,7 @@ void NumericEntryKey(uint8_t c) {
     CommitNumericEntry();
     return;
   }
-  if (c == kCharTab || c == '[' || c == ']') {
+  if (c == kCharTab || c == kCharPreviousNote || c == kCharNextNote) {
     if (c != kCharTab && !Typing()) return;
     e.flags &= ~kNumericEntryOpen;
     EndWithKey(c);

@@ -28,6 +28,8 @@ using NumericEntryStepRoutine = void (*)(int32_t value);
 // ending one is kept in the flags (kNumericEntryEndKeyMask).
 constexpr uint8_t kCharEnter = 3, kCharBackspace = 8, kCharTab = 9, kCharReturn = 13, kCharShiftEnter = 14;
 constexpr uint8_t kCharEscape = 27, kCharLeft = 28, kCharRight = 29, kCharUp = 30, kCharDown = 31;
+// The keys that step to the previous and next note also end an entry.
+constexpr uint8_t kCharPreviousNote = '[', kCharNextNote = ']';
 
 // Typing modes of an in-window entry.
 constexpr uint8_t kEntryNotTyping = 0;    // keys go to the first-key routine

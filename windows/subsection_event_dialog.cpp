@@ -10,6 +10,7 @@
 #include "commands/section_events.h"
 #include "core/pascal_strings.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/section.h"
 #include "model/section_copies.h"
@@ -25,6 +26,7 @@
 #include "model/undo_wrappers.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "platform/win/controls/controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/paint.h"
@@ -51,6 +53,7 @@ struct SubsectionEdit {
   int32_t time = 0;
   int32_t length = 0;
   int32_t barOffset = 0;
+  bool getSectionEvents = false;  // the played section's conductor events come along
   int32_t action = kItemCancel;
 };
 SubsectionEdit gSubsectionEdit;
@@ -74,7 +77,7 @@ Handle ReferencedBlock(int32_t index) {
 }
 
 // Whether an event of the current track still plays reference `index`.
-bool TrackPlaysRef(int32_t index) {
+bool TrackHasSubsectionRef(int32_t index) {
   const EventBlock block = CurrentTrackEventBlock();
   for (TrackEvent* e = reinterpret_cast<TrackEvent*>(block.start);
        e != nullptr && EventHeadInBlock(e, block.end) && e->time != 0;) {
@@ -177,8 +180,19 @@ OSErr ApplySubsectionChange() {
   e->valueLow = uint8_t(gSubsectionEdit.barOffset);
   e->valueHigh = uint8_t(gSubsectionEdit.barOffset >> 8);
   SetSubsectionEventLength(e, gSubsectionEdit.length);
-  if (e->time == gSubsectionEdit.time) return noErr;
-  return MoveTrackEventTo(gSubsectionEdit.offset, gSubsectionEdit.time);
+  const uint16_t referenceWord = e->referenceWord;
+  if (e->time != gSubsectionEdit.time) {
+    if (const OSErr moved = MoveTrackEventTo(gSubsectionEdit.offset, gSubsectionEdit.time); moved != noErr)
+      return moved;
+  }
+  // The section's meters, tempos, keys and volumes of the placed span take
+  // the place of the current section's own there, in this same step (its
+  // snapshot holds the section's lists).
+  if (!gSubsectionEdit.getSectionEvents) return noErr;
+  const OSErr copied = GetSectionEvents(gSubsectionEdit.length, gSubsectionEdit.time, referenceWord);
+  UpdateSectionEndBar();
+  gEditors.RedrawTrackViews(false);
+  return copied;
 }
 
 OSErr ApplySubsectionDuplicate() {
@@ -194,7 +208,7 @@ OSErr ApplySubsectionDuplicate() {
 
 void ApplySubsectionDelete() {
   RemoveTrackEventAt(gSubsectionEdit.offset, kLongEventSize);
-  if (!TrackPlaysRef(gSubsectionEdit.refIndex)) DisposeSubsectionRef(gSubsectionEdit.refIndex);
+  if (!TrackHasSubsectionRef(gSubsectionEdit.refIndex)) DisposeSubsectionRef(gSubsectionEdit.refIndex);
 }
 
 void ApplySubsectionEdit() {
@@ -220,8 +234,7 @@ void FillSubsectionDialog(HWND dialog) {
   ShowDurationItems(dialog, kSubsectionDurationItem, SubsectionEventLength(reinterpret_cast<const TrackEvent*>(e)),
                     e->time);
   SetDlgItemInt(dialog, kSubsectionOffsetItem, UINT(SubsectionEventBarOffset(e)), false);
-  // Copying the section's conductor events is not offered.
-  ShowWindow(GetDlgItem(dialog, kSubsectionGetEventsItem), SW_HIDE);
+  CheckDlgButton(dialog, kSubsectionGetEventsItem, BST_UNCHECKED);
 }
 
 void ReadSubsectionDialog(HWND dialog) {
@@ -232,6 +245,7 @@ void ReadSubsectionDialog(HWND dialog) {
   gSubsectionEdit.length = std::max(
       ReadDurationItems(dialog, kSubsectionDurationItem, gSubsectionEdit.time, &clamped, kLongestSubsectionLength), 1);
   gSubsectionEdit.barOffset = ReadClampedItem(dialog, kSubsectionOffsetItem, 0, kSubsectionLastOffset, &clamped);
+  gSubsectionEdit.getSectionEvents = IsDlgButtonChecked(dialog, kSubsectionGetEventsItem) == BST_CHECKED;
 }
 
 void DrawSubsectionSwatch(const DRAWITEMSTRUCT* item) {

@@ -4,7 +4,9 @@
 // offset in bars into the subsection. OK writes them back, Duplicate adds a
 // copy of the subsection placed with the typed values, Delete removes the
 // event (and the subsection when no other event of the track plays it),
-// each one undo step; Edit opens the subsection in the Tracks window;
+// each one undo step (OK with "Get Sections Events From Subsection"
+// checked also brings the played section's conductor events of the placed
+// span into the current section); Edit opens the subsection in the Tracks window;
 // Cancel changes nothing. A linked copy's name is its section's, renamed
 // there: the name item is read-only for it. User-interface thread only.
 #pragma once

@@ -27,7 +27,6 @@
 #include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"
 #include "ui/progress_window.h"
-#include "ui/toolkit/app_messages.h"
 #include "windows/event_dialog_fields.h"
 
 namespace {
@@ -83,8 +82,8 @@ bool ReadDialog(HWND dialog) {
     ReportError(kErrMemFull);
     return false;
   }
-  if (!IsSysExTextWhole()) {
-    ShowAppMessage(kMsgSysexInvalid);
+  std::vector<uint8_t> message;
+  if (ValidateSysExText(&message) != noErr) {
     SetFocus(GetDlgItem(dialog, kSysExTextItem));
     return false;
   }
@@ -95,8 +94,9 @@ bool ReadDialog(HWND dialog) {
   return true;
 }
 
-// The message, the name and the time written into the event.
-void ApplyEdit() {
+// OK's change, one undo step: the message, the name and the time written
+// into the event (the list sorted again for a new time).
+void CommitSysExEdit() {
   OSErr status = ApplySysExTextToEvent(gSysExEdit.offset);
   const EventBlock block = CurrentTrackEventBlock();
   if (status == noErr && block.start != nullptr) {
@@ -238,7 +238,7 @@ int32_t RunSysExEditDialog(int32_t eventOffset) {
   gSysExEdit.text.assign(chars, size_t(length));
   TbHandleDispose(text);
   const int32_t item = RunModalDialog(kSysExEditDialog, SysExEditDialogProc, nullptr);
-  if (item == kItemOk) RunUndoableCurrentTrack(ApplyEdit);
+  if (item == kItemOk) RunUndoableCurrentTrack(CommitSysExEdit);
   if (gSysExText != 0) TbHandleDispose(gSysExText);
   gSysExText = 0;
   return item;

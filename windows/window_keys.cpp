@@ -13,6 +13,7 @@
 #include "editors/adjacent_notes.h"
 #include "editors/editor_follow.h"
 #include "editors/editor_scrolling.h"
+#include "editors/event_field_edit.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
 #include "editors/locate_views.h"
@@ -390,6 +391,11 @@ uint16_t HandleWindowKey(uint16_t typed, uint16_t modifiers, uint8_t keyCode) {
 
 void DispatchKeyDown(uint16_t character, EventRecord* event) {
   if (gNumericEntry.flags != 0) {
+    // The transpose keys act on a pitch being typed in the Event Editor
+    // (up raises it), as they would on the selection.
+    const bool transposeKey = event != nullptr && Held(event->modifiers, kModifierCommand) &&
+                              (character == kCharUp || character == kCharDown);
+    if (transposeKey && TransposeEditedPitch(character == kCharUp ? -1 : 1)) return;
     NumericEntryKey(uint8_t(character));
     return;
   }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,12 +27,14 @@
 #include "editors/event_dialog_hooks.h"
 #include "editors/event_list_rows.h"
 #include "editors/follow_views.h"
+#include "editors/note_insertion.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/menu_switches.h"
+#include "model/selection_range.h"
 #include "model/time_code.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
@@ -44,12 +47,14 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
 #include "ui/dialog_items.h"
+#include "tests/platform/win/win_fixture.h"
 #include "tests/support/track_lists.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
 #include "windows/sections_window.h"
 #include "windows/subsection_event_dialog.h"
+#include "windows/window_keys.h"
 
 namespace {
 
@@ -177,6 +182,15 @@ class EventEditorTest : public SongWindowFixture {
     ASSERT_TRUE(BeginEventFieldEdit(row, column));
     Type(text, kCharReturn);
     ASSERT_FALSE(IsEventFieldEditOpen());
+  }
+  // The shown rows whose events are selected.
+  static std::vector<int32_t> SelectedRows() {
+    std::vector<int32_t> rows;
+    const EventBlock block = CurrentTrackEventBlock();
+    for (int32_t row = 0; row < CountShownEvents(); ++row)
+      if ((reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(row))->flags & kEventSelected) != 0)
+        rows.push_back(row);
+    return rows;
   }
   template <typename Record>
   static std::vector<uint8_t> Bytes(const Record& r) {
@@ -848,24 +862,16 @@ TEST_F(EventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed
     PlacePress(x, cell.top + 2, modifiers, at);
     ClickEventEditor();
   };
-  auto selectedRows = [] {
-    std::vector<int32_t> rows;
-    const EventBlock block = CurrentTrackEventBlock();
-    for (int32_t row = 0; row < CountShownEvents(); ++row)
-      if ((reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(row))->flags & kEventSelected) != 0)
-        rows.push_back(row);
-    return rows;
-  };
   auto timeOf = [](int32_t row) {
     const EventBlock block = CurrentTrackEventBlock();
     return reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(row))->time;
   };
-  ASSERT_EQ(selectedRows(), (std::vector<int32_t>{7}));
+  ASSERT_EQ(SelectedRows(), (std::vector<int32_t>{7}));
   ASSERT_NO_FATAL_FAILURE(drag(0, 3, 0));
-  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(gSongPosition.tick, timeOf(0));
   ASSERT_NO_FATAL_FAILURE(drag(2, 1, kModifierCommand));
-  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 3}));
+  EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{0, 3}));
   EXPECT_EQ(gSongPosition.tick, timeOf(1));
 
   // A note row the drag enters is heard (the song stands still), with its
@@ -885,7 +891,7 @@ TEST_F(EventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed
   gEditors.MaybeStartPlaybackFollow = savedFollow;
   EXPECT_EQ(heard, (std::vector<int32_t>{kNote.pitch}));
   EXPECT_EQ(std::memcmp(&gEventTemplate, &templateBefore, sizeof templateBefore), 0);
-  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{0, 1, 2, 3}));
 }
 
 // Specify Controllers: the rows selected are the controllers the list
@@ -934,3 +940,206 @@ TEST_F(EventEditorTest, SpecifiedControllersAreTheOnesShown) {
 }
 
 }  // namespace
+
+// '[' and ']' while a field is typed: the row is written back, the
+// previous or next note (from the selection's start) becomes the selected
+// one, and the edit goes on in the same column of its row; shift keeps the
+// earlier selection. Each row written is one undo step.
+TEST_F(EventEditorTest, BracketKeysWriteTheRowAndContinueOnTheAdjacentNote) {
+  const int32_t shortNoteRow = 7;
+  const std::vector<std::vector<uint8_t>> before = Records();
+  gSelectionStartTick = kNote.time;
+  gSelectionEndTick = kNote.time;
+  gEventRecord.modifiers = 0;
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
+  Type("20", kCharNextNote);
+  ASSERT_TRUE(IsEventFieldEditOpen());
+  EXPECT_EQ(ShownRowOfOffset(gEventEdit.offset), shortNoteRow);
+  EXPECT_EQ(gEventEdit.column, kColumnValue2);
+  EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{shortNoteRow}));
+  EXPECT_EQ(gSelectionStartTick, kShortNote.time);
+  // Only the first note's velocity changed (its flag bit kept).
+  std::vector<std::vector<uint8_t>> expected = before;
+  expected[0][offsetof(NoteEvent, velocity)] = uint8_t(kVelocityFlag | 20);
+  std::vector<std::vector<uint8_t>> now = Records();
+  for (auto& record : now) record[offsetof(TrackEvent, flags)] &= uint8_t(~kEventSelected);
+  for (auto& record : expected) record[offsetof(TrackEvent, flags)] &= uint8_t(~kEventSelected);
+  EXPECT_EQ(now, expected);
+
+  // Back with '[' (typing on the second note first), shift keeping the
+  // second note selected.
+  gEventRecord.modifiers = kModifierShift;
+  Type("99", kCharPreviousNote);
+  gEventRecord.modifiers = 0;
+  ASSERT_TRUE(IsEventFieldEditOpen());
+  EXPECT_EQ(ShownRowOfOffset(gEventEdit.offset), 0);
+  EXPECT_EQ(SelectedRows(), (std::vector<int32_t>{0, shortNoteRow}));
+  EXPECT_EQ(reinterpret_cast<const NoteEvent*>(Records()[size_t(shortNoteRow)].data())->velocity, 99);
+  NumericEntryKey(kCharEscape);
+  EXPECT_FALSE(IsEventFieldEditOpen());
+  UndoLastStep();
+  UndoLastStep();
+  now = Records();
+  for (auto& record : now) record[offsetof(TrackEvent, flags)] &= uint8_t(~kEventSelected);
+  expected = before;
+  for (auto& record : expected) record[offsetof(TrackEvent, flags)] &= uint8_t(~kEventSelected);
+  EXPECT_EQ(now, expected);
+}
+
+// Command-up and -down while a pitch is typed move the edited pitch by a
+// semitone (up raises it), spelled by the key again, within 0..127; the
+// whole edit is one undo step and nothing else of the list changes. In
+// another field the keys are no transposition.
+TEST_F(EventEditorTest, TransposeKeysMoveThePitchBeingTyped) {
+  EventRecord command{};
+  command.modifiers = kModifierCommand;
+  struct Case {
+    int32_t row;
+    int32_t startPitch;
+    std::vector<uint16_t> keys;
+    int32_t pitch;
+  };
+  const std::vector<Case> cases = {
+      {0, 60, {kCharUp}, 61},
+      {0, 60, {kCharDown, kCharDown, kCharDown}, 57},
+      {0, 127, {kCharUp, kCharUp}, 127},
+      {0, 1, {kCharDown, kCharDown}, 0},
+      {1, 62, {kCharUp, kCharUp, kCharDown}, 63},
+  };
+  const std::vector<std::vector<uint8_t>> before = Records();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " from " << c.startPitch);
+    // The row starts at its pitch, a note spelled with a sharp, which the
+    // keys clear.
+    auto* event = reinterpret_cast<ShortEvent*>(CurrentTrackEventBlock().start + ShownEventOffset(c.row));
+    event->data1 = uint8_t(c.startPitch);
+    if (c.row == 0) event->flags = uint8_t(event->flags | kSpellSharp << kSpellingShift);
+    const std::vector<std::vector<uint8_t>> start = Records();
+    ASSERT_TRUE(BeginEventFieldEdit(c.row, kColumnValue1));
+    for (uint16_t key : c.keys) DispatchKeyDown(key, &command);
+    ASSERT_TRUE(IsEventFieldEditOpen());
+    EXPECT_EQ(gEventEdit.column, kColumnValue1);
+    EXPECT_EQ(Text(gNumericEntry.text), Name(int16_t(c.pitch)));
+    EXPECT_EQ(start, Records());  // the copy only, until the row is written
+    NumericEntryKey(kCharReturn);
+    std::vector<std::vector<uint8_t>> expected = start;
+    expected[size_t(c.row)][offsetof(ShortEvent, data1)] = uint8_t(c.pitch);
+    if (c.row == 0) expected[0][offsetof(TrackEvent, flags)] &= uint8_t(~kSpellingMask);
+    EXPECT_EQ(Records(), expected);
+    UndoLastStep();
+    EXPECT_EQ(Records(), start);
+    // (the undo step gave the track its list back in another block)
+    event = reinterpret_cast<ShortEvent*>(CurrentTrackEventBlock().start + ShownEventOffset(c.row));
+    std::memcpy(event, before[size_t(c.row)].data(), sizeof *event);
+  }
+  // The velocity field takes command-up as the end of its entry.
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
+  EXPECT_FALSE(TransposeEditedPitch(-1));
+  NumericEntryKey(kCharEscape);
+  EXPECT_EQ(Records(), before);
+}
+
+// Brought to the front, the list counts its rows again and goes to the edit
+// range's start (not while the song plays with following on); sent behind,
+// a value being typed is written back as one undo step.
+TEST_F(EventEditorTest, ActivationLocatesTheRangeStartAndDeactivationWritesTheValueTyped) {
+  const std::vector<std::vector<uint8_t>> before = Records();
+  SetEventListFirstRow(0);
+  gSelectionStartTick = kController.time;
+  ActivateEventEditor(true);
+  EXPECT_EQ(EventListFirstRow(), 2);
+  // Playing with following on: the list stays where the song put it.
+  const uint8_t savedFollow = gFollowPlayback;
+  gFollowPlayback = kFollowFront;
+  gPlaying = 1;
+  gSelectionStartTick = kNote.time;
+  ActivateEventEditor(true);
+  EXPECT_EQ(EventListFirstRow(), 2);
+  gPlaying = 0;
+  gFollowPlayback = savedFollow;
+
+  ASSERT_TRUE(BeginEventFieldEdit(2, kColumnValue2));
+  for (char c : std::string("9")) NumericEntryKey(uint8_t(c));
+  ActivateEventEditor(false);
+  EXPECT_FALSE(IsEventFieldEditOpen());
+  EXPECT_EQ(gNumericEntry.flags, 0u);
+  std::vector<std::vector<uint8_t>> expected = before;
+  expected[2][offsetof(ShortEvent, data2)] = 9;
+  EXPECT_EQ(Records(), expected);
+  UndoLastStep();
+  EXPECT_EQ(Records(), before);
+}
+
+// The inserted notes are remembered, the last hundred of them, oldest
+// first: the 101st drops the first.
+TEST_F(EventEditorTest, TheLastHundredInsertedNotesAreRemembered) {
+  gInsertedNoteHistory = {};
+  const int32_t start = TickOf(5, 1, 0);
+  for (int32_t i = 0; i <= kInsertedNoteHistoryLength; ++i)
+    ASSERT_EQ(InsertNoteEvent(start + i, uint8_t(i), 80, 0, 10), noErr);
+  ASSERT_EQ(gInsertedNoteHistory.count, kInsertedNoteHistoryLength);
+  for (int32_t i = 0; i < kInsertedNoteHistoryLength; ++i) {
+    const NoteEvent& note = gInsertedNoteHistory.notes[i];
+    EXPECT_EQ(int32_t(note.time), start + i + 1) << i;
+    EXPECT_EQ(note.pitch, i + 1) << i;
+    EXPECT_EQ(note.duration, 10) << i;
+  }
+  gInsertedNoteHistory = {};
+}
+
+// A press on a number that is dragged up or down steps it within its
+// field before it takes typing (how far a move goes is the drag's own
+// business: here only the direction and the range); a pitch shows its name
+// again; a velocity keeps its flag bit. Return writes the row back as one
+// undo step and changes nothing else.
+TEST_F(EventEditorTest, ANumberDraggedUpOrDownStepsItsValue) {
+  auto dragField = [this](int32_t row, int16_t column, int16_t dy, int32_t moves) {
+    Rect cell{};
+    ASSERT_TRUE(EventCellRect(row, column, &cell));
+    PlaceCellDrag(cell, dy, moves);
+    ClickEventEditor();
+    ASSERT_TRUE(IsEventFieldEditOpen());
+    EXPECT_EQ(gEventEdit.column, column);
+  };
+  struct Case {
+    const char* what;
+    int32_t row;
+    int16_t column;
+    int16_t dy;
+    int32_t moves;
+    size_t byte;    // of the record that changes
+    uint8_t keep;   // bits of it that stay
+    int direction;  // of the change
+    int32_t last;   // the value it ends at; -1: any
+  };
+  const Case cases[] = {
+      {"velocity up", 0, kColumnValue2, -10, 3, offsetof(NoteEvent, velocity), kVelocityFlag, 1, -1},
+      {"velocity down", 0, kColumnValue2, 3, 2, offsetof(NoteEvent, velocity), kVelocityFlag, -1, -1},
+      {"controller value held at 127", 2, kColumnValue2, -10, 120, offsetof(ShortEvent, data2), 0, 1, 127},
+      {"poly after touch held at 0", 1, kColumnValue2, 10, 120, offsetof(ShortEvent, data2), 0, -1, 0},
+      {"pitch by name", 0, kColumnValue1, -10, 2, offsetof(NoteEvent, pitch), 0, 1, -1},
+  };
+  const std::vector<std::vector<uint8_t>> before = Records();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(dragField(c.row, c.column, c.dy, c.moves));
+    EXPECT_EQ(Records(), before);  // the copy only, until the row is written
+    const std::string shown = Text(gNumericEntry.text);
+    NumericEntryKey(kCharReturn);
+    const std::vector<std::vector<uint8_t>> after = Records();
+    const uint8_t was = before[size_t(c.row)][c.byte], now = after[size_t(c.row)][c.byte];
+    EXPECT_EQ(now & c.keep, was & c.keep);
+    const int change = (now & ~c.keep) - (was & ~c.keep);
+    EXPECT_TRUE(c.direction > 0 ? change > 0 : change < 0) << change;
+    if (c.last >= 0) EXPECT_EQ(now & ~c.keep, c.last);
+    if (c.column == kColumnValue1 && c.row == 0) EXPECT_EQ(shown, Name(now));
+    std::vector<std::vector<uint8_t>> expected = before;
+    expected[size_t(c.row)][c.byte] = now;
+    EXPECT_EQ(after, expected);
+    UndoLastStep();
+    EXPECT_EQ(Records(), before);
+    // The release the drag left waiting is no next press's.
+    WinInputReset();
+    DrainMessages();
+  }
+}

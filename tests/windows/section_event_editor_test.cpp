@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,8 +20,11 @@
 #include "editors/editor_views.h"
 #include "editors/wiring.h"
 #include "editors/event_list_rows.h"
+#include "midi/clock/midi_clock.h"
+#include "midi/clock/transport_state.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
+#include "model/current_state.h"
 #include "core/key_signatures.h"
 #include "model/document_header.h"
 #include "model/selection_range.h"
@@ -30,6 +34,12 @@
 #include "model/menu_switches.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "model/undo_exchange.h"
+#include "platform/time.h"
+#include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/win_messages.h"
+#include "tests/platform/win/win_fixture.h"
 #include "tests/windows/song_window_fixture.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
@@ -332,3 +342,209 @@ TEST_F(SectionEventEditorTest, TheHeaderDefaultsAreClickedAndTyped) {
 }
 
 }  // namespace
+
+// The selection column: a press selects the row alone (command toggles it,
+// keeping the others) and a drag carries that choice over the rows it
+// enters; the song position goes to the earliest row touched and the edit
+// range spans the selected events. The second press of a double click
+// toggles nothing (it opens the Graphic Editor at the row's lane).
+TEST_F(SectionEventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRowsPassed) {
+  constexpr uint32_t kMoveMs = 50;
+  auto cellOf = [](int32_t row) {
+    Rect cell{};
+    EXPECT_TRUE(ConductorCellRect(row, kColumnMark, &cell));
+    return cell;
+  };
+  auto drag = [&](int32_t from, int32_t to, uint16_t modifiers) {
+    const Rect first = cellOf(from);
+    const int32_t x = first.left + 1;
+    uint32_t at = TimeMilliseconds() + 10;
+    POINT s = Screen(x, first.top + 2);
+    WinScriptMouseMove(at, s.x, s.y);
+    WinScriptButton(at, WinButton::kLeft, true);
+    // The loop reads the button, then the pointer, each reading taking the
+    // next scripted input: the pointer rests on each row for both.
+    const int32_t step = to > from ? 1 : -1;
+    for (int32_t row = from + step; from != to; row += step) {
+      at += kMoveMs;
+      s = Screen(x, cellOf(row).top + 2);
+      WinScriptMouseMove(at, s.x, s.y);
+      WinScriptMouseMove(at + 1, s.x, s.y);
+      if (row == to) break;
+    }
+    WinScriptButton(at + kMoveMs, WinButton::kLeft, false);
+    MSG message{};
+    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
+    PlacePress(x, first.top + 2, modifiers, at);
+    ClickSectionEventEditor();
+  };
+  auto selectedRows = [] {
+    std::vector<int32_t> rows;
+    for (int32_t row = 0; row < CountConductorRows(); ++row)
+      if ((ConductorRowEvent(row)->flags & kConductorMarkBit) != 0) rows.push_back(row);
+    return rows;
+  };
+  auto timeOf = [](int32_t row) { return int32_t(ConductorRowEvent(row)->time); };
+  ASSERT_EQ(selectedRows(), std::vector<int32_t>{});
+  ASSERT_NO_FATAL_FAILURE(drag(0, 2, 0));
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(gSongPosition.tick, timeOf(0));
+  EXPECT_EQ(gSelectionStartTick, timeOf(0));
+  EXPECT_EQ(gSelectionEndTick, timeOf(2) + 1);
+  // Command from a selected row: the drag deselects.
+  ASSERT_NO_FATAL_FAILURE(drag(1, 0, kModifierCommand));
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{2}));
+  EXPECT_EQ(gSongPosition.tick, timeOf(0));
+  EXPECT_EQ(gSelectionStartTick, timeOf(2));
+  EXPECT_EQ(gSelectionEndTick, timeOf(2) + 1);
+  // A plain press without a drag: the row alone.
+  ASSERT_NO_FATAL_FAILURE(drag(3, 3, 0));
+  EXPECT_EQ(selectedRows(), (std::vector<int32_t>{3}));
+
+  // Two command-presses on a row: toggled back when far apart, kept when
+  // they make a double click.
+  const uint32_t doubleClick = GetDoubleClickTime();
+  uint32_t when = 100000;
+  for (const uint32_t gap : {doubleClick + 1, 1u}) {
+    SCOPED_TRACE(gap);
+    when += 10 * doubleClick;
+    for (int press = 0; press < 2; ++press, when += gap) {
+      const Rect cell = cellOf(1);
+      PlacePress(cell.left + 1, cell.top + 2, kModifierCommand, when);
+      ClickSectionEventEditor();
+    }
+    EXPECT_EQ(selectedRows(), gap == 1u ? (std::vector<int32_t>{1, 3}) : (std::vector<int32_t>{3}));
+    ConductorRowEvent(1)->flags &= uint8_t(~kConductorMarkBit);
+  }
+}
+
+// While the current section plays, the play arrow marks the row of the
+// conductor event in force at the song tick (none before the first); with
+// following on the list scrolls that row into view unless a value is being
+// typed; another section playing, or the play stopping, takes it away.
+TEST_F(SectionEventEditorTest, ThePlayArrowMarksTheEventInForce) {
+  // Enough master volumes after the opening four that the list scrolls.
+  for (int32_t i = 0; i < 12; ++i) Put(kConductorMasterVolume, TickOfBarIn34(6 + i), uint16_t(10 + i));
+  DrawnBy(DrawSectionEventEditor);
+  std::vector<int32_t> times;
+  for (int32_t row = 0; row < CountConductorRows(); ++row) times.push_back(int32_t(ConductorRowEvent(row)->time));
+  const int32_t rows = int32_t(times.size());
+  Rect cell{};
+  int32_t visible = 0;
+  while (ConductorCellRect(visible, kColumnMark, &cell)) ++visible;
+  ASSERT_GT(visible, 2);
+  ASSERT_LT(visible, rows);
+  auto rowAt = [&](int32_t tick) {
+    return int32_t(std::count_if(times.begin(), times.end(), [&](int32_t t) { return t <= tick; })) - 1;
+  };
+  auto firstRow = [] {
+    Rect r{};
+    int32_t row = 0;
+    while (!ConductorCellRect(row, kColumnMark, &r)) ++row;
+    return row;
+  };
+  const uint8_t savedFollow = gFollowPlayback;
+  gFollowPlayback = kFollowFront;
+  const Handle savedPlay = gPlaySectionHandle;
+  gPlaySectionHandle = gCurrentSectionHandle;
+  std::vector<int32_t> ticks = {1};
+  for (int32_t t : times) ticks.insert(ticks.end(), {t - 1, t, t + 1});
+  ticks.push_back(times.back() + kBar);
+  ticks.push_back(1);
+  int32_t first = 0, marked = -1;
+  ASSERT_EQ(SectionEventListPlayRow(), -1);
+  for (int32_t tick : ticks) {
+    gTickCount.store(tick);
+    const int32_t row = rowAt(tick);
+    const bool outOfView = row >= 0 && (row < first || row >= first + visible);
+    if (outOfView) first = row < first ? row : row - visible + 1;
+    EXPECT_EQ(FollowSectionEventListPlayPosition(), outOfView || row != marked) << tick;
+    marked = row;
+    EXPECT_EQ(SectionEventListPlayRow(), row) << tick;
+    EXPECT_EQ(firstRow(), first) << tick;
+  }
+  // Following off: the arrow moves, the list stays; a value being typed
+  // keeps the list too.
+  gFollowPlayback = 0;
+  gTickCount.store(times.back());
+  EXPECT_TRUE(FollowSectionEventListPlayPosition());
+  EXPECT_EQ(SectionEventListPlayRow(), rows - 1);
+  EXPECT_EQ(firstRow(), first);
+  gFollowPlayback = kFollowFront;
+  ASSERT_TRUE(BeginConductorFieldEdit(first, kColumnValue1));
+  gTickCount.store(1);
+  FollowSectionEventListPlayPosition();
+  EXPECT_EQ(SectionEventListPlayRow(), -1);
+  gTickCount.store(times.back());
+  FollowSectionEventListPlayPosition();
+  EXPECT_EQ(firstRow(), first);
+  NumericEntryKey(kCharEscape);
+  // Another section playing: no arrow.
+  gPlaySectionHandle = 0;
+  EXPECT_TRUE(FollowSectionEventListPlayPosition());
+  EXPECT_EQ(SectionEventListPlayRow(), -1);
+  // Taken away when the play stops.
+  gPlaySectionHandle = gCurrentSectionHandle;
+  EXPECT_TRUE(FollowSectionEventListPlayPosition());
+  ClearSectionEventListPlayArrow();
+  EXPECT_EQ(SectionEventListPlayRow(), -1);
+  gPlaySectionHandle = savedPlay;
+  gFollowPlayback = savedFollow;
+  gTickCount.store(0);
+}
+
+// Sent behind, the value being typed is written back as one undo step.
+TEST_F(SectionEventEditorTest, DeactivationWritesTheValueTyped) {
+  const std::vector<Row> opening = Rows();
+  ASSERT_TRUE(BeginConductorFieldEdit(3, kColumnValue1));
+  for (char c : std::string("64")) NumericEntryKey(uint8_t(c));
+  DeactivateSectionEventEditor();
+  EXPECT_FALSE(IsConductorEditOpen());
+  std::vector<Row> expected = opening;
+  expected[3].value1 = "64";
+  EXPECT_EQ(Rows(), expected);
+  UndoLastStep();
+  EXPECT_EQ(Rows(), opening);
+}
+
+// A press on a value dragged up or down steps it within its field before it
+// takes typing; Return writes the row back as one undo step.
+TEST_F(SectionEventEditorTest, AValueDraggedUpOrDownStepsIt) {
+  auto dragField = [this](int32_t row, int16_t column, int16_t dy, int32_t moves) {
+    Rect cell{};
+    ASSERT_TRUE(ConductorCellRect(row, column, &cell));
+    PlaceCellDrag(cell, dy, moves);
+    ClickSectionEventEditor();
+    ASSERT_TRUE(IsConductorEditOpen());
+  };
+  struct Case {
+    const char* what;
+    int32_t row;
+    int16_t column;
+    int16_t dy;
+    int32_t moves;
+    int direction;
+    int32_t last;  // -1: any
+  };
+  const Case cases[] = {
+      {"tempo down", 0, kColumnValue1, 10, 3, -1, -1},
+      {"master volume up", 3, kColumnValue1, -10, 3, 1, -1},
+      {"master volume held at 127", 3, kColumnValue1, -10, 120, 1, 127},
+  };
+  const std::vector<Row> opening = Rows();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t was = ConductorRowEvent(c.row)->value;
+    ASSERT_NO_FATAL_FAILURE(dragField(c.row, c.column, c.dy, c.moves));
+    EXPECT_EQ(Rows(), opening);
+    NumericEntryKey(kCharReturn);
+    EXPECT_FALSE(IsConductorEditOpen());
+    const int32_t now = ConductorRowEvent(c.row)->value;
+    EXPECT_TRUE(c.direction > 0 ? now > was : now < was) << now;
+    if (c.last >= 0) EXPECT_EQ(now, c.last);
+    UndoLastStep();
+    EXPECT_EQ(Rows(), opening);
+    WinInputReset();
+    DrainMessages();
+  }
+}

@@ -11,7 +11,10 @@
 
 #include "model/undo_store.h"
 #include "platform/draw/text.h"
+#include "platform/time.h"
 #include "platform/win/manager/input.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window_ports.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/ui/dialog_fixture.h"
@@ -75,6 +78,24 @@ class SongWindowFixture : public TrackSong {
     POINT screen{x, y};
     ClientToScreen(record_.window, &screen);
     return screen;
+  }
+  // A press at the centre of a cell (client coordinates) that the mouse
+  // then drags `moves` times to dy pixels above (negative) or below it
+  // before the release, scripted; the press placed as the window's click
+  // entry gets it, for the caller to hand to it.
+  void PlaceCellDrag(const Rect& cell, int16_t dy, int32_t moves) const {
+    const int32_t x = (cell.left + cell.right) / 2, y = (cell.top + cell.bottom + 1) / 2;
+    uint32_t at = TimeMilliseconds() + 10;
+    const POINT start = Screen(x, y), moved = Screen(x, y + dy);
+    WinScriptMouseMove(at, start.x, start.y);
+    WinScriptButton(at, WinButton::kLeft, true);
+    // The drag's first looks find the mouse resting where it was pressed.
+    for (int32_t i = 0; i < 6; ++i) WinScriptMouseMove(++at, start.x, start.y);
+    for (int32_t i = 0; i < moves; ++i) WinScriptMouseMove(at += 40, moved.x, moved.y);
+    WinScriptButton(at += 40, WinButton::kLeft, false);
+    MSG message{};
+    while (GetMessage(&message, 0, 0, 0) && message.message != WM_LBUTTONDOWN) DispatchMessage(&message);
+    PlacePress(x, y, 0, at);
   }
   // The event of a press at a client point, `when` milliseconds into the run.
   void PlacePress(int32_t x, int32_t y, uint16_t modifiers, uint32_t when) const {

@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "model/conductor_event.h"
+#include "model/conductor_list.h"
 #include "model/section_flags.h"
 #include "model/subsection_refs.h"
 #include "model/track_event.h"
@@ -21,6 +25,8 @@
 #include "model/undo_store.h"
 #include "platform/memory.h"
 #include "platform/win/choosers/common_dialogs.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
@@ -194,7 +200,7 @@ TEST_F(SubsectionEventDialogTest, TheFieldsShowTheEventAndItsSubsection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
     std::vector<std::string> shown;
-    bool nameEditable = false, getEventsShown = true;
+    bool nameEditable = false, getEventsShown = false, getEventsChecked = true;
     ASSERT_EQ(Run(c.offset,
                   [&](HWND dialog) {
                     for (int32_t item : {kSubsectionNameItem, kSubsectionStartItem, kSubsectionStartItem + 1,
@@ -204,6 +210,7 @@ TEST_F(SubsectionEventDialogTest, TheFieldsShowTheEventAndItsSubsection) {
                       shown.push_back(Item(dialog, item));
                     nameEditable = IsWindowEnabled(GetDlgItem(dialog, kSubsectionNameItem));
                     getEventsShown = IsWindowVisible(GetDlgItem(dialog, kSubsectionGetEventsItem));
+                    getEventsChecked = IsDlgButtonChecked(dialog, kSubsectionGetEventsItem) == BST_CHECKED;
                     // Typed, then cancelled.
                     SetDlgItemText(dialog, kSubsectionStartItem, "12");
                     SetDlgItemText(dialog, kSubsectionNameItem, "Gone");
@@ -216,7 +223,8 @@ TEST_F(SubsectionEventDialogTest, TheFieldsShowTheEventAndItsSubsection) {
                                                std::to_string(length / kBar), std::to_string(length % kBar / kBeat),
                                                std::to_string(length % kBeat), std::to_string(c.placement.barOffset)}));
     EXPECT_EQ(nameEditable, c.nameEditable);
-    EXPECT_FALSE(getEventsShown);
+    EXPECT_TRUE(getEventsShown);
+    EXPECT_FALSE(getEventsChecked);
     EXPECT_EQ(State(), original_);
   }
   // No subsection event at the offset: nothing opens.
@@ -386,6 +394,67 @@ TEST_F(SubsectionEventDialogTest, EditEntersTheSubsection) {
   SetCurrentTrackIndex(0);
   gCurrentSubsectionRef = -1;
   EXPECT_EQ(State(), original_);
+}
+
+// "Get Sections Events From Subsection" checked: OK puts
+// the played section's conductor events of ticks 1..length at the event's
+// (new) time in place of the current section's own in that span, in the
+// same undo step as the event's change; unchecked, the conductor list is
+// left alone.
+TEST_F(SubsectionEventDialogTest, GetSectionsEventsCopiesThePlayedSectionsConductorEvents) {
+  using Events = std::vector<std::tuple<int32_t, int32_t, int32_t>>;  // type, time, value
+  auto events = [](const Section* section) {
+    Events out;
+    // The records are packed: their fields are taken by value.
+    for (const ConductorEvent* e = GetConductorList(section); e->type != kConductorEnd; ++e)
+      out.emplace_back(int32_t(e->type), int32_t(e->time), int32_t(e->value));
+    return out;
+  };
+  // The chorus (played through the linked copy) gets a tempo inside the
+  // placed bar and one past it; the current section one that the placement
+  // will cover and one after it.
+  SelectSectionByIndex(2);
+  RelockCurrentSection();
+  ASSERT_EQ(SetTempoAt(1 + kBeat, 1300), noErr);
+  ASSERT_EQ(SetTempoAt(1 + 2 * kBar, 900), noErr);
+  const Events chorus = events(gCurrentSection);
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  SetCurrentTrackIndex(0);
+  const int32_t newTime = 1 + 5 * kBar;
+  ASSERT_EQ(SetTempoAt(newTime + 2 * kBeat, 1500), noErr);
+  ASSERT_EQ(SetTempoAt(newTime + kBar, 700), noErr);
+  const Events before = events(gCurrentSection);
+
+  for (bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    ASSERT_EQ(Run(kChorusAt,
+                  [&](HWND dialog) {
+                    SetDlgItemText(dialog, kSubsectionStartItem, "6");
+                    if (checked) CheckDlgButton(dialog, kSubsectionGetEventsItem, BST_CHECKED);
+                    return kItemOk;
+                  }),
+              kItemOk);
+    TrackState moved = original_;
+    moved.placements[1].time = newTime;
+    EXPECT_EQ(State(), moved);
+    Events expected;
+    for (const auto& e : before) {
+      if (!checked || std::get<1>(e) < newTime || std::get<1>(e) >= newTime + kChorus.length) expected.push_back(e);
+    }
+    if (checked) {
+      for (const auto& [type, time, value] : chorus)
+        if (time >= 1 && time <= kChorus.length) expected.emplace_back(type, newTime + time - 1, value);
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const auto& a, const auto& b) { return std::get<1>(a) < std::get<1>(b); });
+    }
+    Events now = events(gCurrentSection);
+    std::stable_sort(now.begin(), now.end(), [](const auto& a, const auto& b) { return std::get<1>(a) < std::get<1>(b); });
+    EXPECT_EQ(now, expected);
+    UndoLastStep();
+    EXPECT_EQ(State(), original_);
+    EXPECT_EQ(events(gCurrentSection), before);
+  }
 }
 
 }  // namespace

@@ -358,3 +358,63 @@ TEST_F(SysExEditDialog, SaveAsArpTurnsADumpIntoTheArpeggiatorAndPresetFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list's records up to and including the end record.
+std::vector<uint8_t> ListBytes() {
+  const auto* start = static_cast<const uint8_t*>(TbHandleDeref(gCurrentTrack->eventList));
+  const uint8_t* end = start + TbHandleSize(gCurrentTrack->eventList);
+  const uint8_t* at = start;
+  while (at < end && reinterpret_cast<const TrackEvent*>(at)->time != 0) {
+    const int32_t length = CheckedEventLength(reinterpret_cast<const TrackEvent*>(at), end);
+    if (length <= 0) break;
+    at += length;
+  }
+  return std::vector<uint8_t>(start, std::min(end, at + kEventEndRecordSize));
+}
+
+}  // namespace
+
+// A message of another length resizes its record in place: the events
+// after it keep their bytes, the list closes up or opens by the difference
+// of the padded sizes, and the event keeps its flags and name.
+TEST_F(SysExEditDialog, AResizedMessageKeepsTheEventsAfterIt) {
+  const ShortEvent controller{1, 0, kEventKindController, 7, 100};
+  const NoteEvent note{kStart + 10, 0, kEventKindNote, 60, 90, 64, 0, 0, kEventLongMarker, 96};
+  auto bytesOf = [](const auto& r) {
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&r), reinterpret_cast<const uint8_t*>(&r) + sizeof r);
+  };
+  auto list = [&](const std::vector<uint8_t>& message) {
+    std::vector<uint8_t> bytes = bytesOf(controller);
+    std::vector<uint8_t> sysex = Record(kStart, "Reset", message);
+    sysex[offsetof(SysexMessageHead, flags)] = kEventSelected;
+    bytes.insert(bytes.end(), sysex.begin(), sysex.end());
+    const std::vector<uint8_t> n = bytesOf(note);
+    bytes.insert(bytes.end(), n.begin(), n.end());
+    return bytes;
+  };
+  const std::vector<uint8_t> original = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, list(original)));
+  std::vector<uint8_t> endRecord(size_t(kEventEndRecordSize), 0);
+  auto withEnd = [&](std::vector<uint8_t> bytes) {
+    bytes.insert(bytes.end(), endRecord.begin(), endRecord.end());
+    return bytes;
+  };
+  const std::vector<uint8_t> before = ListBytes();
+  ASSERT_EQ(before, withEnd(list(original)));
+  std::vector<uint8_t> longest(599, 0x11);
+  longest.back() = 0xF7;
+  for (const std::vector<uint8_t>& message :
+       {std::vector<uint8_t>{0x00, 0xF7}, std::vector<uint8_t>{0x41, 0x10, 0xF7}, original, longest}) {
+    SCOPED_TRACE(message.size());
+    AnswerLiveDialog(kSysExEditDialog, [&](HWND dialog) {
+      SetDlgItemText(dialog, kSysExTextItem, Hex(message).c_str());
+      return kItemOk;
+    });
+    ASSERT_EQ(RunSysExEditDialog(kShortEventSize), kItemOk);
+    EXPECT_EQ(ListBytes(), withEnd(list(message)));
+    UndoLastStep();
+    EXPECT_EQ(ListBytes(), before);
+  }
+}
