@@ -14,6 +14,7 @@
 
 #include "model/conductor_event.h"
 #include "model/section.h"
+#include "model/section_flags.h"
 #include "model/track_event.h"
 
 // Section flags byte (17), run-time bits.
@@ -23,12 +24,8 @@ constexpr uint8_t kChainSectionLinked = 0x04;  // linked in as a running subsect
 constexpr uint8_t kChainSectionReseekConductor = 0x08;
 constexpr uint8_t kChainSectionConductorReseeked = 0x10;
 
-// Track play flags (Track byte 16).
-constexpr uint8_t kPlayCountOnly = 0x01;
-constexpr uint8_t kPlayReseek = 0x02;
-constexpr uint8_t kPlayReseeked = 0x04;
-constexpr uint8_t kPlayReseekFromPlayTick = 0x08;
-constexpr uint8_t kPlayCountOnlyToo = 0x80;
+// Track play flags (Track byte 16): kPlayCountOnly and the others of
+// model/section_flags.h, which the edit brackets share.
 // Track flags (Track byte 13): kTrackAudible, kTrackMultiOutput, kTrackLoops
 // of model/section.h, and:
 constexpr uint8_t kTrackFlushNotes = 0x08;
