@@ -73,11 +73,12 @@ void StartSubsection(const TrackEvent* event, int32_t /*mode*/, Section* section
   SubsectionCountdown(block) = (sub->lengthHigh << 16) | sub->lengthLow;
   if ((block->sectionFlags & kChainSectionLinked) == 0) {
     block->sectionFlags |= kChainSectionLinked;
-    SubsectionBaseTick(block) = event->time - 1;
     SetSubsectionEndTick(block, track->endTick - 1);
     SetChainNext(block, ChainNext(section));
     SetChainNext(section, block);
   }
+  // Its tracks play their tick c + 1 at this song tick, started anew or not.
+  SubsectionBaseTick(block) = SubsectionBaseTickFor(gTickCount.load(std::memory_order_relaxed) - 1, c);
   if (track->playFlags & kTrackAudible) {
     block->sectionFlags |= kChainSectionSounds;
   } else {

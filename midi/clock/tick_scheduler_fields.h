@@ -72,6 +72,16 @@ inline PackedInt32Field SubsectionCountdown(Section* s) {
 inline PackedInt32Field SubsectionBaseTick(Section* s) {
   return PackedInt32Field(reinterpret_cast<uint8_t*>(s) + offsetof(Section, subsectionBaseTick));
 }
+// The base tick of a running subsection is the song tick before its own
+// tick 1, whatever tick of the parent track started it (that track may loop,
+// or the start may lie some bars into the subsection): a track of it that
+// is sought again from the song tick finds its own tick as the song tick
+// minus the base. From the song tick last played and the subsection's tick
+// its tracks last played then.
+inline int32_t SubsectionBaseTickFor(int64_t songTick, int64_t subsectionTick) {
+  const int64_t base = songTick - subsectionTick;
+  return int32_t(base < INT32_MIN ? INT32_MIN : base > INT32_MAX ? INT32_MAX : base);
+}
 inline int32_t SubsectionEndTick(const Section* s) { return s->subsectionEndTick; }
 inline void SetSubsectionEndTick(Section* s, int32_t tick) { s->subsectionEndTick = tick; }
 inline double SubsectionEndMarker(const Section* s) { return s->subsectionEndMarker; }
