@@ -45,6 +45,7 @@ std::atomic<EngineTickHook> gPlayTickHook{nullptr};
 std::atomic<EngineTickHook> gCountInTickHook{nullptr};
 std::atomic<EngineTickHook> gCycleHook{nullptr};
 std::atomic<int32_t> gCyclePassCount{0};
+std::atomic<int32_t> gSubsectionStarts{0};
 
 namespace {
 
