@@ -22,6 +22,11 @@ constexpr uint8_t kTrackSolo = 0x01;
 constexpr uint8_t kTrackMute = 0x02;
 constexpr uint8_t kTrackAudible = 0x04;
 constexpr uint8_t kTrackSettingBit3 = 0x08;
+// While the song plays, the same bit asks the scheduler to end the notes
+// the track sounds (when it is not audible) at its next tick, and is
+// cleared then: the record pass sets it as it mutes or unmutes the record
+// track.
+constexpr uint8_t kTrackFlushNotes = kTrackSettingBit3;
 constexpr uint8_t kTrackNeverAudible = 0x10;  // an archived track
 constexpr uint8_t kTrackMultiOutput = 0x20;
 constexpr uint8_t kTrackLoops = 0x40;

@@ -27,8 +27,7 @@ constexpr uint8_t kChainSectionConductorReseeked = 0x10;
 // Track play flags (Track byte 16): kPlayCountOnly and the others of
 // model/section_flags.h, which the edit brackets share.
 // Track flags (Track byte 13): kTrackAudible, kTrackMultiOutput, kTrackLoops
-// of model/section.h, and:
-constexpr uint8_t kTrackFlushNotes = 0x08;
+// and kTrackFlushNotes of model/section_flags.h.
 // Track state flags (Track byte 59).
 constexpr uint8_t kTrackStateDrumFilter = 0x04;
 constexpr uint8_t kTrackStateRepeatPass = 0x08;
