@@ -424,6 +424,42 @@ TEST_F(PlaybackTransport, ASubsectionStartDuringANoteEditLeavesTheMovingListToTh
   EXPECT_EQ(insertedOn, (std::vector<int32_t>{kSubsectionEventTick + kSubInsertedAt - 1}));
 }
 
+// Play that starts inside a subsection's run places its tracks at their
+// own tick, bars into the subsection when its SubSection event says so; a
+// track of it sought again from the song tick (as an edit's end leaves it)
+// finds that same tick: its tick at song tick T is T - 769 + 1 + c, so
+// the note at its tick c + 100 sounds at song tick 868.
+TEST_F(PlaybackTransport, PlayStartedInsideASubsectionLetsASeekFindItsTracksTick) {
+  constexpr int32_t kBars = 2, kBarTicks = 1536, kOffset = kBars * kBarTicks;
+  constexpr uint8_t kPitch = 83;
+  SetCurrentTrackIndex(kSubsectionTrack);
+  DisposeList(gCurrentTrack->eventList);
+  AttachList({SubsectionRecord(kSubsectionEventTick, 0, kBars, kSubsectionLength)});
+  auto* sub = static_cast<Section*>(TbHandleDeref(TrackSubsectionRef(gCurrentTrack, 0)->section));
+  Track* subTrack = SectionFirstTrack(sub);
+  std::vector<uint8_t> bytes = NoteRecord(kOffset + 100, kSubsectionStatus, kPitch, 90, 10);
+  bytes.insert(bytes.end(), size_t(kEventEndRecordSize), 0);
+  TbHandleDispose(subTrack->eventList);
+  subTrack->eventList = 0;
+  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &subTrack->eventList, int32_t(bytes.size())), noErr);
+  subTrack->eventBytes = int32_t(bytes.size());
+  subTrack->endTick = kOffset + 1537;
+  LocateSongPosition(800);
+  Request(kTransportPlay);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  RunClockToTick(820);
+  ASSERT_NE(sub->sectionFlags & kChainSectionLinked, 0) << "the subsection runs";
+  subTrack->playStartTick = 0;
+  subTrack->trackFlags |= kPlayReseek;
+  RunClockUntilStopped(100000);
+  SettleTransport();
+  std::vector<int32_t> heard;
+  for (const SentMessage& m : ChannelMessages(Sent(1))) {
+    if (m.bytes[0] == kSubsectionStatus && m.bytes[1] == kPitch && m.bytes[2] != 0) heard.push_back(m.tick);
+  }
+  EXPECT_EQ(heard, std::vector<int32_t>{kSubsectionEventTick - 1 + 100});
+}
+
 TEST_F(PlaybackTransport, CueWithoutRangeShowsNoCue) {
   Request(kTransportCue);
   SettleTransport();
