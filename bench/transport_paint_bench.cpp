@@ -18,6 +18,7 @@
 #include "platform/layer.h"
 #include "platform/memory.h"
 #include "platform/win/manager/message.h"
+#include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
@@ -103,6 +104,21 @@ void BM_TransportFrameWhilePlaying(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TransportFrameWhilePlaying)->Unit(benchmark::kMicrosecond);
+
+// The service pass while playing runs far more often than frames are
+// shown: the position moves a clock a pass, and the desktop composes what
+// the pass told it had changed, as the next present does.
+void BM_TransportPassWhilePlayingComposed(benchmark::State& state) {
+  TransportWindow window;
+  WinDesktopCompose();
+  for (auto _ : state) {
+    gSongPosition.tick += 1;
+    if (gSongPosition.tick > gCurrentSection->sectionLength) gSongPosition.tick = BarBeatClockToTicks(0, 0, 0);
+    RefreshTransportCounters();
+    benchmark::DoNotOptimize(WinDesktopCompose());
+  }
+}
+BENCHMARK(BM_TransportPassWhilePlayingComposed)->Unit(benchmark::kMicrosecond);
 
 void BM_TransportWholePaint(benchmark::State& state) {
   TransportWindow window;

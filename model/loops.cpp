@@ -14,6 +14,7 @@
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
+#include "model/section_flags.h"
 #include "model/event_list_sort.h"
 #include "model/iterators.h"
 #include "model/resolution.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int32_t kPitchBendCentre = 8192;
-constexpr uint8_t kTrackRunTimeFlags = 0x01 | 0x02 | 0x40 | 0x80;
 
 int32_t ClampLoopTick(int64_t tick) { return int32_t(std::clamp<int64_t>(tick, 1, kLastTick)); }
 

@@ -95,7 +95,7 @@ struct Section {
   float selectionSampleRate;      // 198
   int32_t viewStart;              // 202
   int32_t viewEnd;                // 206
-  int32_t subsectionBaseTick;     // 210: run time, the tick before it started as a subsection
+  int32_t subsectionBaseTick;     // 210: run time, the song tick before its tick 1 as a running subsection
   int32_t sharedPosition;         // 214
   uint8_t audioEngineByte;        // 218
   uint8_t zoomExponent;           // 219

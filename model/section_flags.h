@@ -22,13 +22,34 @@ constexpr uint8_t kTrackSolo = 0x01;
 constexpr uint8_t kTrackMute = 0x02;
 constexpr uint8_t kTrackAudible = 0x04;
 constexpr uint8_t kTrackSettingBit3 = 0x08;
+// While the song plays, the same bit asks the scheduler to end the notes
+// the track sounds (when it is not audible) at its next tick, and is
+// cleared then: the record pass sets it as it mutes or unmutes the record
+// track.
+constexpr uint8_t kTrackFlushNotes = kTrackSettingBit3;
 constexpr uint8_t kTrackNeverAudible = 0x10;  // an archived track
 constexpr uint8_t kTrackMultiOutput = 0x20;
 constexpr uint8_t kTrackLoops = 0x40;
-// Track flags (track byte 16).
+// Track flags (track byte 16): bits a document keeps...
 constexpr uint8_t kTrackFlagNew = 0x08;
 constexpr uint8_t kTrackFlagKeep = 0x10;
 constexpr uint8_t kTrackFlagEndLocked = 0x20;
+// ...and the bits the scheduler and the edits of a playing track share.
+// The clock reads bit 0 as "count ticks only" and bit 1 as "seek the
+// position again"; an edit bracket sets the same bits to keep the clock off
+// a list it is changing and to have the track sought again at its end, so
+// the edit's names below are the scheduler's bits, not bits of their own.
+constexpr uint8_t kPlayCountOnly = 0x01;
+constexpr uint8_t kPlayReseek = 0x02;
+constexpr uint8_t kPlayReseeked = 0x04;
+constexpr uint8_t kPlayReseekFromPlayTick = 0x08;  // while playing: kTrackFlagNew's bit
+constexpr uint8_t kPlayCountOnlyToo = 0x80;
+constexpr uint8_t kTrackEditing = kPlayCountOnly;
+constexpr uint8_t kTrackEditReseek = kPlayReseek;
+constexpr uint8_t kTrackEditNoPlayList = 0x40;
+constexpr uint8_t kTrackEditPlaying = kPlayCountOnlyToo;
+// The run-time bits a track loses when play places it at its start.
+constexpr uint8_t kTrackRunTimeFlags = kTrackEditing | kTrackEditReseek | kTrackEditNoPlayList | kTrackEditPlaying;
 // Track state flags (track byte 59).
 constexpr uint8_t kTrackStateLoopPlays = 0x01;
 constexpr uint8_t kTrackStateHasDrumSet = 0x04;

@@ -303,8 +303,9 @@ void DrawTrackMeterLevels(int32_t left, int32_t right) {
   gScratchRect = savedScratch;
   if (paints) {
     TbColorForeSet(&savedFore);
-    // Drawn between paints: the desktop shows it once told.
-    if (gMeterPainted) TbPortFlush(gTrackWindow->port);
+    // Drawn between paints: the desktop shows it once told, and composes
+    // only the meter's cell again, not the whole window.
+    if (gMeterPainted) TbPortFlushRect(gTrackWindow->port, cell);
     gMeterPainted = false;
     TbPortCurrentSet(savedPort);
   }

@@ -67,7 +67,7 @@ constexpr int16_t kCounterListSize = 10;
 struct DrawnCounters {
   int32_t bar = -1, beat = -1, clock = -165;
   int32_t keyByte = -1, beatsPerBar = -1, beatUnit = -1;
-  int32_t hours = -1, minutes = -1, seconds = -1, frames = -1, subframes = -1;
+  int32_t hours = -1, minutes = -1, seconds = -1, frames = -1;
   int32_t tempo = -1;
   int32_t barFill = -1;
 };
@@ -126,17 +126,15 @@ COLORREF ColorRefOf(const TbRGBColor& color) {
 // coordinates as far as the counters use them.
 class CounterContext {
  public:
-  explicit CounterContext(TbPort* port) : port_(port), window_(TbHwndFromPort(port)) {
-    dc_ = window_ != 0 ? GetDC(window_) : GdiDcForPort(port);
+  // A context of the port, a window's too: a window's own context would
+  // send the whole window to the desktop when released, where the pass
+  // sends only the fields it drew.
+  explicit CounterContext(TbPort* port) : port_(port), dc_(GdiDcForPort(port)) {
     previousFont_ = SelectObject(dc_, gCounterFont);
   }
   ~CounterContext() {
     SelectObject(dc_, previousFont_);
-    if (window_ != 0) {
-      ReleaseDC(window_, dc_);
-    } else {
-      DeleteDC(dc_);
-    }
+    DeleteDC(dc_);
   }
   CounterContext(const CounterContext&) = delete;
   CounterContext& operator=(const CounterContext&) = delete;
@@ -163,7 +161,6 @@ class CounterContext {
 
  private:
   TbPort* port_;
-  HWND window_;
   HDC dc_ = 0;
   HGDIOBJ previousFont_ = 0;
 };
@@ -214,15 +211,16 @@ void DrawKeyAndMeter(CounterContext& context, const TransportCounterValues& valu
   }
 }
 
-void DrawPositionBar(const TransportCounterValues& values) {
+// True when the bar was drawn again.
+bool DrawPositionBar(const TransportCounterValues& values) {
   const Rect bar = GetTransportItemRect(kTransportItemPositionBar);
   const int32_t width = bar.right - bar.left;
-  if (width <= 0) return;
+  if (width <= 0) return false;
   const int32_t fill =
       values.sectionLength <= 0
           ? 0
           : std::clamp(MulDivRounded(values.tick, width, values.sectionLength), int32_t(0), width);
-  if (fill == gDrawn.barFill) return;
+  if (fill == gDrawn.barFill) return false;
   gDrawn.barFill = fill;
   const Rect filled{bar.top, bar.left, bar.bottom, int16_t(bar.left + fill)};
   const Rect rest{bar.top, int16_t(bar.left + fill), bar.bottom, bar.right};
@@ -232,7 +230,33 @@ void DrawPositionBar(const TransportCounterValues& values) {
   if (fill > 0) TbRectErase(&filled);
   TbColorBackSet(&saved);
   if (fill < width) TbRectErase(&rest);
+  return true;
 }
+
+// What a pass drew, to reach the desktop once it is all drawn: the
+// counters that move while playing by their own rectangles, so that the
+// desktop composes those few pixels again and not the whole window; a rare
+// change elsewhere (key, meter, tempo) by the whole window.
+class DrawnAreas {
+ public:
+  void Add(const Rect& rect) {
+    if (count_ < kMostAreas) areas_[count_++] = rect;
+  }
+  void AddWholeWindow() { whole_ = true; }
+  void Flush(TbPort* port) const {
+    if (whole_) {
+      TbPortFlush(port);
+      return;
+    }
+    for (int32_t i = 0; i < count_; ++i) TbPortFlushRect(port, areas_[i]);
+  }
+
+ private:
+  static constexpr int32_t kMostAreas = 3;  // position, time code, position bar
+  Rect areas_[kMostAreas]{};
+  int32_t count_ = 0;
+  bool whole_ = false;
+};
 
 }  // namespace
 
@@ -327,13 +351,16 @@ void DrawTransportCounters(bool full) {
 
   TransportCounterValues values;
   ReadTransportCounterValues(&values);
+  DrawnAreas drawn;
   {
     CounterContext context(port);
     const bool positionChanged = values.bar != gDrawn.bar || values.beat != gDrawn.beat || values.clock != gDrawn.clock;
     if (positionChanged && (gTransportDisplayOptions & kTransportShowPosition) != 0) {
       Str255 text;
       FormatBarBeatClock(text, values.bar, values.beat, values.clock);
-      context.DrawCounterText(TextOf(text), GetTransportItemRect(kTransportItemPositionCounter), true);
+      const Rect counter = GetTransportItemRect(kTransportItemPositionCounter);
+      context.DrawCounterText(TextOf(text), counter, true);
+      drawn.Add(counter);
       gDrawn.bar = values.bar;
       gDrawn.beat = values.beat;
       gDrawn.clock = values.clock;
@@ -343,32 +370,35 @@ void DrawTransportCounters(bool full) {
       TbRGBColor fore;
       TbColorForeGet(&fore);
       DrawKeyAndMeter(context, values);
+      drawn.AddWholeWindow();
       TbPortCurrentSet(port);
       TbColorForeSet(&fore);
       gDrawn.keyByte = values.keyByte;
       gDrawn.beatsPerBar = values.beatsPerBar;
       gDrawn.beatUnit = values.beatUnit;
     }
+    // The time code shows no subframes: they alone change nothing drawn.
     if (values.hours != gDrawn.hours || values.minutes != gDrawn.minutes || values.seconds != gDrawn.seconds ||
-        values.frames != gDrawn.frames || std::abs(values.subframes - gDrawn.subframes) >= 2) {
+        values.frames != gDrawn.frames) {
       Str255 text;
       FormatTimeFields(text, values.hours, values.minutes, values.seconds, values.frames, values.subframes);
       text[0] = uint8_t(text[0] - 3);  // without the subframes
-      context.DrawCounterText(TextOf(text), GetTransportItemRect(kTransportItemTimeCounter),
-                              GetStyleWord(kStyleCounterFontSize) != 0);
+      const Rect counter = GetTransportItemRect(kTransportItemTimeCounter);
+      context.DrawCounterText(TextOf(text), counter, GetStyleWord(kStyleCounterFontSize) != 0);
+      drawn.Add(counter);
       gDrawn.hours = values.hours;
       gDrawn.minutes = values.minutes;
       gDrawn.seconds = values.seconds;
       gDrawn.frames = values.frames;
-      gDrawn.subframes = values.subframes;
     }
   }
   if (values.tempo != gDrawn.tempo) {
     DrawTempoReadout(values.tempo);
+    drawn.AddWholeWindow();
     gDrawn.tempo = values.tempo;
   }
-  DrawPositionBar(values);
-  TbPortFlush(port);
+  if (DrawPositionBar(values)) drawn.Add(GetTransportItemRect(kTransportItemPositionBar));
+  drawn.Flush(port);
   RestoreDrawingState(&savedState);
   gScratchRect = savedRect;
   TbPortCurrentSet(savedPort);

@@ -45,6 +45,7 @@ std::atomic<EngineTickHook> gPlayTickHook{nullptr};
 std::atomic<EngineTickHook> gCountInTickHook{nullptr};
 std::atomic<EngineTickHook> gCycleHook{nullptr};
 std::atomic<int32_t> gCyclePassCount{0};
+std::atomic<int32_t> gSubsectionStarts{0};
 
 namespace {
 
@@ -202,10 +203,13 @@ void CountTrackTick(Track* track, const EventBlock& block) {
 
 // The track is placed again at its play tick (or, when that is 0, at
 // the song tick, folded into a looping track's length) and continues with the
-// first event not yet looked up. False when the track has no event left.
-bool ReseekTrack(Track* track, const EventBlock& block) {
+// first event not yet looked up. A running subsection's tracks count their
+// ticks from its base tick, not from the song's tick 1. False when the
+// track has no event left.
+bool ReseekTrack(Section* section, Track* track, const EventBlock& block) {
   if (track->playStartTick == 0) {
     int32_t tick = gTickCount.load(std::memory_order_relaxed) - 1;
+    if (section->sectionFlags & kChainSectionLinked) tick = std::max(tick - SubsectionBaseTick(section), 0);
     if ((track->playFlags & kTrackLoops) && track->endTick > 1) {
       tick = tick > 0 ? (tick - 1) % (track->endTick - 1) + 1 : 0;
     }
@@ -244,7 +248,7 @@ int32_t PlayTrackTick(Section* section, Section* first, Track* track, TrackWake*
     track->trackFlags |= kPlayReseek;  // the block moved under the position
   }
   if ((track->trackFlags & kPlayReseek) && block.start != nullptr) {
-    if (!ReseekTrack(track, block)) return 0;
+    if (!ReseekTrack(section, track, block)) return 0;
     position = TrackPlayPosition(track);
   } else if (track->trackFlags & kPlayReseek) {
     SetTrackPlayPosition(track, nullptr);

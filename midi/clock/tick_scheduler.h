@@ -60,6 +60,10 @@ extern std::atomic<EngineTickHook> gCountInTickHook;
 extern std::atomic<EngineTickHook> gCycleHook;
 // Cycle passes since play started.
 extern std::atomic<int32_t> gCyclePassCount;
+// How often a subsection's tracks were placed at its start (clock thread,
+// under the engine lock): an edit open meanwhile knows its track may have
+// been placed anew.
+extern std::atomic<int32_t> gSubsectionStarts;
 
 // The tick handlers installed while playing (the drop-frame one for 29.97
 // drop-frame time code): advance the running time, then ScheduleTick.

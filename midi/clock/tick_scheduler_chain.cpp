@@ -42,10 +42,13 @@ Section* SubsectionOfEvent(const SubsectionEvent* event, Track* track, int32_t* 
 }
 
 // Places one track of a starting subsection at tick c of the subsection: its
-// last tick played is c, so its first tick plays c + 1.
+// last tick played is c, so its first tick plays c + 1. A track under edit
+// keeps its flags and stays off its list, which the user-interface thread
+// may be moving right now (the bit that marks the edit is the one the
+// start would clear): the edit's end, which counts the starts, finds its
+// place again from the song tick and the subsection's base tick.
 void PlaceSubsectionTrack(Track* t, int32_t c) {
   t->stateFlags &= uint8_t(~kTrackStateRepeatPass);
-  t->trackFlags &= uint8_t(~(kPlayCountOnly | kPlayReseek | kPlayCountOnlyToo));
   int32_t playTick = c;
   if (t->loopRecord != 0) {
     playTick = SeekLoopPosition(t, c + 1) - 1;
@@ -54,6 +57,8 @@ void PlaceSubsectionTrack(Track* t, int32_t c) {
   }
   if (playTick < 0) playTick = 0;
   t->playStartTick = playTick;
+  if (t->trackFlags & kTrackEditing) return;
+  t->trackFlags &= uint8_t(~(kPlayCountOnly | kPlayReseek | kPlayCountOnlyToo));
   const EventBlock block = EventBlockOf(t->eventList);
   TrackEvent* position = nullptr;
   if (block.start != nullptr) {
@@ -73,16 +78,18 @@ void StartSubsection(const TrackEvent* event, int32_t /*mode*/, Section* section
   SubsectionCountdown(block) = (sub->lengthHigh << 16) | sub->lengthLow;
   if ((block->sectionFlags & kChainSectionLinked) == 0) {
     block->sectionFlags |= kChainSectionLinked;
-    SubsectionBaseTick(block) = event->time - 1;
     SetSubsectionEndTick(block, track->endTick - 1);
     SetChainNext(block, ChainNext(section));
     SetChainNext(section, block);
   }
+  // Its tracks play their tick c + 1 at this song tick, started anew or not.
+  SubsectionBaseTick(block) = SubsectionBaseTickFor(gTickCount.load(std::memory_order_relaxed) - 1, c);
   if (track->playFlags & kTrackAudible) {
     block->sectionFlags |= kChainSectionSounds;
   } else {
     block->sectionFlags &= uint8_t(~kChainSectionSounds);
   }
+  gSubsectionStarts.fetch_add(1, std::memory_order_relaxed);
   int32_t at = kSectionHeaderSize;
   Track* t = SectionFirstTrack(block);
   for (int32_t i = 0; i < block->trackCount; ++i) {

@@ -14,6 +14,7 @@
 
 #include "model/conductor_event.h"
 #include "model/section.h"
+#include "model/section_flags.h"
 #include "model/track_event.h"
 
 // Section flags byte (17), run-time bits.
@@ -23,15 +24,10 @@ constexpr uint8_t kChainSectionLinked = 0x04;  // linked in as a running subsect
 constexpr uint8_t kChainSectionReseekConductor = 0x08;
 constexpr uint8_t kChainSectionConductorReseeked = 0x10;
 
-// Track play flags (Track byte 16).
-constexpr uint8_t kPlayCountOnly = 0x01;
-constexpr uint8_t kPlayReseek = 0x02;
-constexpr uint8_t kPlayReseeked = 0x04;
-constexpr uint8_t kPlayReseekFromPlayTick = 0x08;
-constexpr uint8_t kPlayCountOnlyToo = 0x80;
+// Track play flags (Track byte 16): kPlayCountOnly and the others of
+// model/section_flags.h, which the edit brackets share.
 // Track flags (Track byte 13): kTrackAudible, kTrackMultiOutput, kTrackLoops
-// of model/section.h, and:
-constexpr uint8_t kTrackFlushNotes = 0x08;
+// and kTrackFlushNotes of model/section_flags.h.
 // Track state flags (Track byte 59).
 constexpr uint8_t kTrackStateDrumFilter = 0x04;
 constexpr uint8_t kTrackStateRepeatPass = 0x08;
@@ -74,6 +70,16 @@ inline PackedInt32Field SubsectionCountdown(Section* s) {
 }
 inline PackedInt32Field SubsectionBaseTick(Section* s) {
   return PackedInt32Field(reinterpret_cast<uint8_t*>(s) + offsetof(Section, subsectionBaseTick));
+}
+// The base tick of a running subsection is the song tick before its own
+// tick 1, whatever tick of the parent track started it (that track may loop,
+// or the start may lie some bars into the subsection): a track of it that
+// is sought again from the song tick finds its own tick as the song tick
+// minus the base. From the song tick last played and the subsection's tick
+// its tracks last played then.
+inline int32_t SubsectionBaseTickFor(int64_t songTick, int64_t subsectionTick) {
+  const int64_t base = songTick - subsectionTick;
+  return int32_t(base < INT32_MIN ? INT32_MIN : base > INT32_MAX ? INT32_MAX : base);
 }
 inline int32_t SubsectionEndTick(const Section* s) { return s->subsectionEndTick; }
 inline void SetSubsectionEndTick(Section* s, int32_t tick) { s->subsectionEndTick = tick; }

@@ -58,15 +58,16 @@ constexpr int16_t kMiscSectWord = 31;  // "Sect " (entry 32)
 
 // What a bracket remembers of a playing track when it opens: the first tick
 // whose events the clock had not sent yet, the track's play tick, and the
-// number of song ticks and cycle jumps played so far. A bracket covers the
-// current track and, for a linked copy, the tracks of the played section at
-// the same index: a handful at most.
+// number of song ticks, cycle jumps and subsection starts played so far. A
+// bracket covers the current track and, for a linked copy, the tracks of the
+// played section at the same index: a handful at most.
 struct OpenEdit {
   const Track* track;
   int32_t nextTick;
   int32_t playTick;
   int32_t ticksPlayed;
   int32_t cyclePasses;
+  int32_t subsectionStarts;
 };
 constexpr int32_t kOpenEditSlots = 16;
 OpenEdit gOpenEdits[kOpenEditSlots];
@@ -92,7 +93,7 @@ OpenEdit TakeOpenEdit(const Track* track) {
       return found;
     }
   }
-  return {nullptr, 0, 0, 0, 0};
+  return {nullptr, 0, 0, 0, 0, 0};
 }
 
 // Song ticks the clock has run since play began: none during the count-in;
@@ -274,7 +275,7 @@ void LockCurrentTrackForEdit() {
   MarkEditing(track);
   if (locked || EngineLockHeldHere()) {
     RememberOpenEdit({track, NextUnsentTick(track, PlayListSlot(track)), track->playStartTick, SongTicksPlayed(),
-                      gCyclePassCount.load()});
+                      gCyclePassCount.load(), gSubsectionStarts.load()});
   } else {
     TakeOpenEdit(track);
   }
@@ -321,7 +322,10 @@ void ResyncTrackPlayPointer(void*) {
     StoreRunTimePointer(track->playPointer, nullptr);
     track->trackFlags &= uint8_t(~(kTrackEditing | kTrackEditPlaying | kTrackEditReseek));
   } else if (edit.track != nullptr && (track->playFlags & kTrackLoops) == 0 && track->loopRecord == 0 &&
-             edit.cyclePasses == gCyclePassCount.load()) {
+             edit.cyclePasses == gCyclePassCount.load() &&
+             // A start places the tracks of a subsection, never those of the
+             // section that plays.
+             (edit.subsectionStarts == gSubsectionStarts.load() || gCurrentSectionHandle == gPlaySectionHandle)) {
     // The track catches up: its play tick moves on by the song ticks played
     // meanwhile, and it continues with the first event it had not sent, so
     // what fell due during the edit goes out at the next tick. A later cycle
@@ -333,8 +337,9 @@ void ResyncTrackPlayPointer(void*) {
     StoreRunTimePointer(PlayListSlot(track), next);
     track->trackFlags = uint8_t((track->trackFlags | kPlayReseekFromPlayTick) & ~(kTrackEditing | kTrackEditReseek));
   } else {
-    // A looping track may have wrapped while it was edited: the clock finds
-    // its place again from the song tick.
+    // A looping track may have wrapped while it was edited, and a
+    // subsection's track may have been placed anew by its start: the clock
+    // finds its place again from the song tick.
     TbHandleLock(track->eventList);
     track->playStartTick = 0;
     track->trackFlags = uint8_t((track->trackFlags | kTrackEditReseek | kPlayReseekFromPlayTick) & ~kTrackEditing);

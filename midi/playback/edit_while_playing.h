@@ -8,13 +8,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "model/section_flags.h"
 #include "platform/types.h"
 
-// Track edit flags (track byte 16) while the bracket is open.
-constexpr uint8_t kTrackEditing = 0x01;
-constexpr uint8_t kTrackEditReseek = 0x02;
-constexpr uint8_t kTrackEditNoPlayList = 0x40;
-constexpr uint8_t kTrackEditPlaying = 0x80;
+// The track's edit flags while the bracket is open (kTrackEditing and the
+// others) are the scheduler's play flags: model/section_flags.h names both.
 
 // How often an edit found the clock holding the engine lock far too long
 // and stopped MIDI playback instead of waiting on (user-interface thread

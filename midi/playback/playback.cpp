@@ -325,7 +325,6 @@ void LinkRunningSubsections() {
         const bool running = lookup < end;
         if (running && (sub->sectionFlags & kChainSectionLinked) == 0) {
           sub->sectionFlags |= kChainSectionLinked;
-          SubsectionBaseTick(sub) = event->time - 1;
           sub->playbackState = kPlayingByte;
           SetSubsectionEndTick(sub, track->endTick - 1);
           SetChainNext(sub, ChainNext(chainFirst));
@@ -334,6 +333,7 @@ void LinkRunningSubsections() {
         }
         SubsectionCountdown(sub) = end - lookup;
         int32_t start = lookup + SubsectionBarOffset(record, sub) - event->time + 1;
+        SubsectionBaseTick(sub) = SubsectionBaseTickFor(int64_t(gSongPosition.tick) - 1, int64_t(start) - 1);
         SetSubsectionEndMarker(sub, double(SubsectionCountdown(sub)) + start);
         PushCurrentSection();
         SetCurrentSection(h);

@@ -20,6 +20,7 @@
 #include "model/event_list_merge.h"
 #include "model/event_list_sort.h"
 #include "model/section.h"
+#include "model/section_flags.h"
 #include "model/sysex_records.h"
 #include "model/track_event.h"
 #include "platform/memory.h"
@@ -52,9 +53,9 @@ bool InLastSixteenthOfCountIn() {
 void SetRecordTrackAudible(bool audible) {
   if (gRecordTrack == nullptr || (gRecordCriteria & kRecordTempoOnly)) return;
   if (audible) {
-    gRecordTrack->playFlags |= kTrackAudible | kTrackSettingBit3;
+    gRecordTrack->playFlags |= kTrackAudible | kTrackFlushNotes;
   } else {
-    gRecordTrack->playFlags = uint8_t((gRecordTrack->playFlags & ~kTrackAudible) | kTrackSettingBit3);
+    gRecordTrack->playFlags = uint8_t((gRecordTrack->playFlags & ~kTrackAudible) | kTrackFlushNotes);
   }
   if (gRecordCriteria & kRecordAudio) {
     gRecordingHooks.SetRecordInputs(audible ? 0xFF : uint8_t(~kAudioInputPassesOn), audible ? kAudioInputPassesOn : 0);

@@ -22,6 +22,8 @@
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "platform/win/choosers/common_dialogs.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "platform/bytes.h"
 #include "tests/midi/playback_transport_fixture.h"
@@ -317,6 +319,21 @@ TEST_F(TrackMetersInTheWindow, TheLevelPassLightsTheRowsLevelsCellInTheTracksWin
   // between them unlit, never the cell's fill.
   for (int32_t x = cell.left + 2; x < cell.left + 2 + 13 * 3 - 1; ++x)
     EXPECT_EQ(DrawSurfacePixel(record_.port->surface, x, y) & 0xFFFFFF, EntryPixel(9)) << "x " << x;
+  // The desktop as it stands, and a mark beside the cell drawn into the
+  // window without being sent to the desktop: the pass sends the meter's
+  // cell, not the whole window.
+  WinDesktopCompose();
+  const Rect mark{cell.top, int16_t(cell.right + 20), int16_t(cell.top + 2), int16_t(cell.right + 22)};
+  const TbRGBColor red{0xFFFF, 0, 0};
+  TbColorForeSet(&red);
+  TbRectPaint(&mark);
+  const uint32_t markPixel = DrawSurfacePixel(record_.port->surface, mark.left, mark.top) & 0xFFFFFF;
+  POINT origin{0, 0};
+  ASSERT_TRUE(ClientToScreen(tracks_, &origin));
+  const auto onDesktop = [&](int32_t h, int32_t v) {
+    return DrawSurfacePixel(WinDesktopCompose(), origin.x + h - record_.port->portRect.left,
+                            origin.y + v - record_.port->portRect.top) & 0xFFFFFF;
+  };
   TbPortCurrentSet(nullptr);
   DrawTrackMeterLevels(127, 0);
   EXPECT_EQ(TbPortCurrentGet(), nullptr);
@@ -326,7 +343,9 @@ TEST_F(TrackMetersInTheWindow, TheLevelPassLightsTheRowsLevelsCellInTheTracksWin
                                                           : kMeterGreenEntry;
     EXPECT_EQ(DrawSurfacePixel(record_.port->surface, cell.left + (i - 1) * 3 + 2, y) & 0xFFFFFF, EntryPixel(zone))
         << "segment " << i;
+    EXPECT_EQ(onDesktop(cell.left + (i - 1) * 3 + 2, y), EntryPixel(zone)) << "segment " << i << " on the desktop";
   }
+  EXPECT_NE(onDesktop(mark.left, mark.top), markPixel) << "the level pass sent the whole window";
   EXPECT_EQ(gTrackMeters[0].side[0].lit, 13);
   FreeTempoSong(song);
 }

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/shapes.h"
+#include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "platform/win/gdi/gdi.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_list.h"
@@ -20,6 +24,7 @@
 #include "model/current_state.h"
 #include "model/resolution.h"
 #include "model/tempo_map.h"
+#include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
 #include "tests/support/pascal_text.h"
 #include "tests/support/song_support.h"
@@ -93,20 +98,23 @@ TEST_F(TransportCounters, OnlyWhatChangedIsDrawnAgain) {
   DrawTransportCounters(false);
   EXPECT_TRUE(Drawn().empty());
 
-  // A clock on: the time code moves three subframes with it.
+  // A clock on: the time code moves three subframes with it, which it does
+  // not show, so only the position is drawn again.
   const int32_t tick = gSongPosition.tick + 1;
   gSongPosition.tick = tick;
   DrawTransportCounters(false);
-  EXPECT_EQ(Texts(Drawn()), (std::vector<std::string>{"12:03:008", "01:02:03:04"}));
-  // A subframe less than two away leaves the time code as it is.
+  EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"12:03:008"});
+  // Nor do subframes moved any further within the frame draw it again...
   const int32_t drawnTimeCode = TicksToSubframes(tick) + gTimecodeOffset;
-  gTimecodeOffset -= 1;
+  const int32_t subframesIntoFrame = drawnTimeCode % kSubframesPerFrame;
+  ASSERT_GE(subframesIntoFrame, 4) << "the test moves the time code back within its frame";
+  gTimecodeOffset -= 2;
   DrawTransportCounters(false);
   EXPECT_TRUE(Drawn().empty());
-  gTimecodeOffset -= 1;
+  // ...but the frame before does.
+  gTimecodeOffset -= subframesIntoFrame;
   DrawTransportCounters(false);
-  EXPECT_EQ(TicksToSubframes(tick) + gTimecodeOffset, drawnTimeCode - 2);
-  EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"01:02:03:04"});
+  EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"01:02:03:03"});
   // A tempo change from the position on.
   ASSERT_EQ(SetTempoAt(tick, 1201), noErr);
   DrawTransportCounters(false);
@@ -114,6 +122,55 @@ TEST_F(TransportCounters, OnlyWhatChangedIsDrawnAgain) {
   // A full draw draws every counter, changed or not.
   DrawTransportCounters(true);
   EXPECT_EQ(Drawn().size(), 3u);
+}
+
+// What a pass draws reaches the desktop by the fields it drew: pixels of
+// the window drawn without being told to the desktop stay off it when a
+// pass changes nothing, and when it draws only the position counter,
+// except inside that counter's field, which the desktop then shows as the
+// window holds it.
+TEST_F(TransportCounters, APassSendsTheDesktopOnlyTheFieldsItDrew) {
+  DrawTransportCounters(true);
+  Drawn();
+  WinDesktopCompose();
+  POINT origin{0, 0};
+  ASSERT_TRUE(ClientToScreen(window_, &origin));
+  const auto onDesktop = [&](int16_t h, int16_t v) {
+    return DrawSurfacePixel(WinDesktopCompose(), origin.x + h - record_.port->portRect.left,
+                            origin.y + v - record_.port->portRect.top) & 0xFFFFFF;
+  };
+  const auto inWindow = [&](int16_t h, int16_t v) { return DrawSurfacePixel(record_.port->surface, h, v) & 0xFFFFFF; };
+  // A mark drawn into the window and not told to the desktop.
+  const auto mark = [&](const Rect& field) {
+    const Rect dot{field.top, field.left, int16_t(field.top + 2), int16_t(field.left + 2)};
+    TbPort* const saved = TbPortCurrentGet();
+    TbPortCurrentSet(record_.port);
+    const TbRGBColor red{0xFFFF, 0, 0};
+    TbColorForeSet(&red);
+    TbRectPaint(&dot);
+    TbPortCurrentSet(saved);
+    return inWindow(dot.left, dot.top);
+  };
+  const Rect counter = GetTransportItemRect(kTransportItemPositionCounter);
+  const Rect button = GetTransportItemRect(kTransportItemPlay);
+  const uint32_t counterMark = mark(counter);
+  const uint32_t buttonMark = mark(button);
+  ASSERT_NE(onDesktop(counter.left, counter.top), counterMark);
+  ASSERT_NE(onDesktop(button.left, button.top), buttonMark);
+  DrawTransportCounters(false);
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_NE(onDesktop(counter.left, counter.top), counterMark) << "a pass that drew nothing sent the counter";
+  EXPECT_NE(onDesktop(button.left, button.top), buttonMark) << "a pass that drew nothing sent the window";
+
+  gSongPosition.tick += 1;
+  DrawTransportCounters(false);
+  EXPECT_EQ(Texts(Drawn()), std::vector<std::string>{"12:03:008"});
+  EXPECT_NE(onDesktop(button.left, button.top), buttonMark) << "the position's pass sent the whole window";
+  int32_t differing = 0;
+  for (int16_t v = counter.top; v < counter.bottom; ++v) {
+    for (int16_t h = counter.left; h < counter.right; ++h) differing += onDesktop(h, v) != inWindow(h, v) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the position counter the desktop does not show as drawn";
 }
 
 TEST_F(TransportCounters, PositionsThatWouldShareAPackedKeyAreBothShown) {

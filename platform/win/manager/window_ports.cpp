@@ -154,6 +154,16 @@ void TbPortFlush(TbPort* port) {
   if (window != 0) WinSurfaceChanged(window, nullptr);
 }
 
+void TbPortFlushRect(TbPort* port, const Rect& rect) {
+  const HWND window = TbHwndFromPort(port);
+  if (window == 0) return;
+  // Local coordinates to client pixels: the port rectangle's top-left is
+  // the client area's.
+  const RECT area{rect.left - port->portRect.left, rect.top - port->portRect.top, rect.right - port->portRect.left,
+                  rect.bottom - port->portRect.top};
+  WinSurfaceChanged(window, &area);
+}
+
 void TbDrawingFlush(int16_t /*flag*/) {
   std::vector<HWND> windows;
   {

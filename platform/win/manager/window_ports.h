@@ -31,6 +31,8 @@ void TbHrgnToRegion(HRGN source, TbRegion* out);
 // What was drawn in the port's window, or in every window with a port,
 // reaches the desktop.
 void TbPortFlush(TbPort* port);
+// Only the rectangle (the port's local coordinates) of what was drawn.
+void TbPortFlushRect(TbPort* port, const Rect& rect);
 void TbDrawingFlush(int16_t flag);
 
 // For BeginPaint and EndPaint: the window's port draws only inside the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "midi/clock/midi_clock.h"
@@ -330,6 +331,71 @@ TEST_F(TickScheduler, ReseekAndSubsectionStartOfALoopOfLengthZero) {
     FlushChainNoteOffs();
     FlushZeroLengthNoteOffs();
     sub->sectionFlags &= uint8_t(~kChainSectionLinked);
+  }
+}
+
+// A track of a running subsection that is sought again from the song tick
+// (as an edit's end leaves it when the track may have wrapped or been
+// placed anew) finds its own tick from where the subsection started, also
+// when the start lies bars into the subsection and when the track loops:
+// it goes on as if it had never been sought. Its tick at song tick T is
+// T - 769 + 1 + c (c the bar offset in ticks; a looping track folds it
+// into its length, the first pass starting at c modulo the length).
+TEST_F(TickScheduler, ASubsectionTrackSoughtFromTheSongTickGoesOnFromItsOwnTick) {
+  struct Case {
+    int32_t bars;
+    int32_t loopEnd;  // 0: the track does not loop
+  };
+  constexpr int32_t kSoughtAt = 798, kBarTicks = 1536, kLastSubsectionTick = kSubsectionEventTick + kSubsectionLength - 1;
+  constexpr int32_t kSubChannel = 4;
+  for (const Case c : {Case{0, 0}, Case{2, 0}, Case{0, 181}, Case{2, 181}}) {
+    SCOPED_TRACE(testing::Message() << "bars " << c.bars << ", loop end " << c.loopEnd);
+    const int32_t offset = c.bars * kBarTicks;
+    SetCurrentTrackIndex(kSubsectionTrack);
+    DisposeList(gCurrentTrack->eventList);
+    AttachList({SubsectionRecord(kSubsectionEventTick, 0, c.bars, kSubsectionLength)});
+    auto* sub = static_cast<Section*>(TbHandleDeref(TrackSubsectionRef(gCurrentTrack, 0)->section));
+    Track* subTrack = SectionFirstTrack(sub);
+    // The subsection's tick at each song tick, and its notes: one every 7
+    // of its ticks it plays, so a seek off by any tick shows.
+    const auto subTickAt = [&](int32_t songTick) {
+      const int32_t tick = songTick - kSubsectionEventTick + 1 + offset;
+      return c.loopEnd > 0 ? (tick - 1) % (c.loopEnd - 1) + 1 : tick;
+    };
+    std::set<int32_t> noteTicks;
+    for (int32_t t = kSubsectionEventTick; t <= kLastSubsectionTick; t += 7) noteTicks.insert(subTickAt(t));
+    std::vector<uint8_t> bytes;
+    for (int32_t tick : noteTicks) {
+      const auto r = NoteRecord(tick, uint8_t(0x90 | kSubChannel), 80, 100, 0);
+      bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    bytes.insert(bytes.end(), size_t(kEventEndRecordSize), 0);
+    if (subTrack->eventList != 0) TbHandleDispose(subTrack->eventList);
+    subTrack->eventList = 0;
+    ASSERT_EQ(TbHandleFromBytes(bytes.data(), &subTrack->eventList, int32_t(bytes.size())), noErr);
+    subTrack->eventBytes = int32_t(bytes.size());
+    subTrack->playFlags = uint8_t(kTrackAudible | (c.loopEnd > 0 ? kTrackLoops : 0));
+    subTrack->endTick = c.loopEnd > 0 ? c.loopEnd : offset + 1537;
+    sub->sectionFlags &= uint8_t(~kChainSectionLinked);
+
+    PrepareSchedulerAt(760);
+    RunTicks(kSoughtAt - 760);
+    ASSERT_NE(sub->sectionFlags & kChainSectionLinked, 0);
+    subTrack->playStartTick = 0;
+    subTrack->trackFlags |= kPlayReseek;
+    RunTicks(kLastSubsectionTick + 2 - kSoughtAt);  // and the tick it leaves the chain
+    EXPECT_EQ(sub->sectionFlags & kChainSectionLinked, 0) << "the subsection ran out";
+    std::vector<int32_t> heard;
+    for (const SentMessage& m : ChannelMessages(Sent(1))) {
+      if (m.bytes[0] == (0x90 | kSubChannel) && m.bytes[2] != 0) heard.push_back(m.tick);
+    }
+    std::vector<int32_t> expected;
+    for (int32_t t = kSubsectionEventTick; t <= kLastSubsectionTick; ++t) {
+      if (noteTicks.count(subTickAt(t)) != 0) expected.push_back(t);
+    }
+    EXPECT_EQ(heard, expected);
+    FlushChainNoteOffs();
+    FlushZeroLengthNoteOffs();
   }
 }
 

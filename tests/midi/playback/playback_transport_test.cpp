@@ -13,7 +13,10 @@
 #include "midi/playback/edit_while_playing.h"
 #include "midi/sync/time_code_input.h"
 #include "model/audio_hooks.h"
+#include "model/current_state.h"
 #include "model/event_list.h"
+#include "model/section_stack.h"
+#include "model/track_event.h"
 #include "platform/memory.h"
 
 #include "tests/midi/playback_transport_fixture.h"
@@ -338,6 +341,123 @@ TEST_F(PlaybackTransport, ACycleJumpDuringANoteEditLeavesTheMovingListToTheEdit)
     if (IsNoteOn(m) && m.bytes[1] == kInsertedPitch) insertedOn.push_back(m.tick);
   }
   EXPECT_EQ(insertedOn, (std::vector<int32_t>{kInsertedAt, kInsertedAt}));
+}
+
+// A subsection starts while a note edit of its track (a linked copy) is
+// open. The start must leave the track to the edit: were it placed into
+// its list, the clock would walk a list the user-interface thread is
+// growing. The growth here comes while the clock sends its first message
+// after the start, the moment an edit running beside it could move the
+// block under the clock's walk of the track. Once the edit ends, the track
+// finds its own tick from where the subsection started: the note the edit
+// put at the subsection's tick 100 sounds once, at song tick 769 + 99.
+namespace {
+struct GrowthDuringASend {
+  const Section* subsection = nullptr;  // grows once this one is linked
+  bool done = false;
+  bool moved = false;
+};
+GrowthDuringASend gGrowth;
+constexpr uint8_t kSubsectionStatus = 0x94, kSubInsertedPitch = 81, kSubFillerPitch = 82;
+constexpr int32_t kSubInsertedAt = 100, kSubFillerAt = 1400;  // the filler lies past the subsection's countdown
+
+// The edit's work on the current track: a note at the subsection's tick
+// 100, then fillers until the list's block moves.
+void GrowTheEditedList() {
+  gGrowth.done = true;
+  const uint8_t* before = EventBlockOf(gCurrentTrack->eventList).start;
+  NoteEvent note = {kSubInsertedAt, 0, kSubsectionStatus, kSubInsertedPitch, 90, 64, 0, 0, kEventLongMarker, 10};
+  if (GrowTrackEvents(int32_t(sizeof note)) != noErr) return;
+  if (InsertEventBytes(kSubInsertedAt, &note, int32_t(sizeof note)) != noErr) return;
+  note.time = kSubFillerAt;
+  note.pitch = kSubFillerPitch;
+  for (int32_t n = 0; EventBlockOf(gCurrentTrack->eventList).start == before && n < 4096; ++n) {
+    if (GrowTrackEvents(int32_t(sizeof note)) != noErr) return;
+    if (InsertEventBytes(kSubFillerAt, &note, int32_t(sizeof note)) != noErr) return;
+  }
+  gGrowth.moved = EventBlockOf(gCurrentTrack->eventList).start != before;
+}
+
+int32_t TickGrowingOnceLinked() {
+  if (!gGrowth.done && gGrowth.subsection != nullptr && (gGrowth.subsection->sectionFlags & kChainSectionLinked)) {
+    GrowTheEditedList();
+  }
+  return gTickCount.load();
+}
+}  // namespace
+
+TEST_F(PlaybackTransport, ASubsectionStartDuringANoteEditLeavesTheMovingListToTheEdit) {
+  constexpr int32_t kStillEditingTo = 800;
+  Request(kTransportPlay);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  RunClockToTick(kSubsectionEventTick - 10);
+  SetCurrentTrackIndex(kSubsectionTrack);
+  const Handle subsection = TrackSubsectionRef(gCurrentTrack, 0)->section;
+  PushCurrentSection();
+  SetCurrentSection(subsection);
+  RefreshCurrentTrack();
+  SetCurrentTrackIndex(0);
+  Track* track = gCurrentTrack;
+  gGrowth = {gCurrentSection};
+  MidiLoopbackSetTickSource(TickGrowingOnceLinked);
+  BeginTrackEdit();
+  RunClockToTick(kStillEditingTo);
+  MidiLoopbackSetTickSource([] { return gTickCount.load(); });
+  ASSERT_NE(gGrowth.subsection->sectionFlags & kChainSectionLinked, 0) << "the subsection started";
+  EXPECT_NE(track->trackFlags & kTrackEditing, 0) << "the start ended the edit's hold on the track";
+  if (!gGrowth.done) GrowTheEditedList();
+  ASSERT_TRUE(gGrowth.moved) << "the list's block never moved";
+  EndTrackEdit();
+  PopCurrentSection();
+  RefreshCurrentTrack();
+  ASSERT_LT(gTickCount.load(), kSubsectionEventTick + kSubInsertedAt - 1);
+  RunClockUntilStopped(100000);
+  SettleTransport();
+  EXPECT_TRUE(TransportAtRest());
+
+  std::vector<int32_t> insertedOn;
+  for (const SentMessage& m : ChannelMessages(Sent(1))) {
+    if (m.bytes[0] != kSubsectionStatus || m.bytes[2] == 0) continue;
+    EXPECT_NE(m.bytes[1], kSubFillerPitch) << m;
+    if (m.bytes[1] == kSubInsertedPitch) insertedOn.push_back(m.tick);
+  }
+  EXPECT_EQ(insertedOn, (std::vector<int32_t>{kSubsectionEventTick + kSubInsertedAt - 1}));
+}
+
+// Play that starts inside a subsection's run places its tracks at their
+// own tick, bars into the subsection when its SubSection event says so; a
+// track of it sought again from the song tick (as an edit's end leaves it)
+// finds that same tick: its tick at song tick T is T - 769 + 1 + c, so
+// the note at its tick c + 100 sounds at song tick 868.
+TEST_F(PlaybackTransport, PlayStartedInsideASubsectionLetsASeekFindItsTracksTick) {
+  constexpr int32_t kBars = 2, kBarTicks = 1536, kOffset = kBars * kBarTicks;
+  constexpr uint8_t kPitch = 83;
+  SetCurrentTrackIndex(kSubsectionTrack);
+  DisposeList(gCurrentTrack->eventList);
+  AttachList({SubsectionRecord(kSubsectionEventTick, 0, kBars, kSubsectionLength)});
+  auto* sub = static_cast<Section*>(TbHandleDeref(TrackSubsectionRef(gCurrentTrack, 0)->section));
+  Track* subTrack = SectionFirstTrack(sub);
+  std::vector<uint8_t> bytes = NoteRecord(kOffset + 100, kSubsectionStatus, kPitch, 90, 10);
+  bytes.insert(bytes.end(), size_t(kEventEndRecordSize), 0);
+  TbHandleDispose(subTrack->eventList);
+  subTrack->eventList = 0;
+  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &subTrack->eventList, int32_t(bytes.size())), noErr);
+  subTrack->eventBytes = int32_t(bytes.size());
+  subTrack->endTick = kOffset + 1537;
+  LocateSongPosition(800);
+  Request(kTransportPlay);
+  ASSERT_TRUE(IsMidiClockPlaying());
+  RunClockToTick(820);
+  ASSERT_NE(sub->sectionFlags & kChainSectionLinked, 0) << "the subsection runs";
+  subTrack->playStartTick = 0;
+  subTrack->trackFlags |= kPlayReseek;
+  RunClockUntilStopped(100000);
+  SettleTransport();
+  std::vector<int32_t> heard;
+  for (const SentMessage& m : ChannelMessages(Sent(1))) {
+    if (m.bytes[0] == kSubsectionStatus && m.bytes[1] == kPitch && m.bytes[2] != 0) heard.push_back(m.tick);
+  }
+  EXPECT_EQ(heard, std::vector<int32_t>{kSubsectionEventTick - 1 + 100});
 }
 
 TEST_F(PlaybackTransport, CueWithoutRangeShowsNoCue) {
