@@ -38,6 +38,7 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
+#include "plugins/preset_lists.h"
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
