@@ -8,8 +8,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
+#include "midi/files/program_names.h"
+#include "model/device_types.h"
+#include "model/program_name_lists.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "plugins/clap_host.h"
@@ -454,4 +458,49 @@ void RestorePluginPreset(PluginInstance* instance, bool rebuild) {
   }
   if (instance->currentProgram >= 0 && instance->currentProgram < instance->programs)
     SetProgram(instance, instance->currentProgram);
+  if ((instance->midiOptions & kMidiOptionProgramToHost) != 0) MapPresetsToProgramNames(instance);
+}
+
+int32_t MapPresetsToProgramNames(PluginInstance* instance) {
+  if (instance == nullptr) return 0;
+  const Handle combined = CombinePresetLists(instance->presetList, instance->secondPresetList);
+  if (combined == 0) return 0;
+  const int32_t count = PresetListCount(combined);
+  const uint8_t port = instance->synthPortId;
+  const uint8_t savedPort = gProgramDestinationPort, savedType = gProgramDestinationType;
+  gProgramDestinationPort = port;
+  gProgramDestinationType = kDeviceTypeSoftSynth;
+  // The lists made before may have been more: none is left over.
+  RemoveSynthEntries(port, kOriginSynthMade);
+  std::string base(instance->name, strnlen(instance->name, sizeof instance->name));
+  if (base.empty()) {
+    const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+    ConstStringPtr name = entry != nullptr ? PluginListEntryName(entry) : nullptr;
+    if (name != nullptr) base.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+  }
+  int32_t made = 0;
+  for (int32_t first = 0; first < count; first += kProgramNamesPerList) {
+    const int32_t bank = first / kProgramNamesPerList;
+    const std::string title = (bank == 0 ? base : base + " " + std::to_string(bank)).substr(0, kPresetEntryNameLimit);
+    if (const int32_t old = FindEntryByName(CStringToPascal(title.c_str())); old >= 0)
+      FreeProgramNameEntry(ProgramEntries(gProgramNameList) + old);
+    // A list of 128 names, each preset's in its place.
+    const Handle names = NewProgramNamesList();
+    if (names == 0) break;
+    PresetItem item;
+    for (int32_t p = 0; p < kProgramNamesPerList && GetPresetEntry(combined, first + p, &item); ++p)
+      SetPStringListItem(names, p, CStringToPascal(item.Name().c_str()));
+    OSErr status = noErr;
+    const int32_t index = AddSynthProgramList(names, uint16_t(bank), port, kOriginSynthMade, instance->instanceId, &status);
+    if (index < 0) {
+      TbHandleDispose(names);
+      break;
+    }
+    SetProgramEntryName(ProgramEntries(gProgramNameList) + index, CStringToPascal(title.c_str()));
+    ++made;
+  }
+  gProgramDestinationPort = savedPort;
+  gProgramDestinationType = savedType;
+  TbHandleDispose(combined);
+  return made;
 }

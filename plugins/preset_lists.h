@@ -106,5 +106,12 @@ OSErr ApplyPresetEntry(PluginInstance* instance, bool setProgram);
 // problem given, the message is left there) and nothing changes.
 OSErr LoadPresetFromFile(PluginInstance* instance, const std::string& path, std::string* problem = nullptr);
 // After a plug-in is loaded: the factory list rebuilt when asked, else
-// checked against the plug-in; a recorded program is selected again.
+// checked against the plug-in; a recorded program is selected again and,
+// with "Map to presets", the program-name lists made again.
 void RestorePluginPreset(PluginInstance* instance, bool rebuild);
+// "Map to presets": the presets of both lists, 128 to a list, become the
+// program-name lists of the plug-in's soft-synth port, named after the
+// plug-in (" 1", " 2"... after the first), so that bank b, program p
+// names preset b * 128 + p. Lists made before for the port, and lists of
+// the same names, are replaced. The number of lists made.
+int32_t MapPresetsToProgramNames(PluginInstance* instance);

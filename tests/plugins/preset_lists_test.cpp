@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/user_feedback.h"
+#include "model/device_types.h"
+#include "model/program_name_lists.h"
 #include "model/audio_hooks.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -328,6 +331,64 @@ TEST_F(PresetLists, AScannedBankWaitsAsOneEntryUntilChosen) {
   ASSERT_TRUE(GetPresetEntry(instance->secondPresetList, 3, &item));
   EXPECT_EQ(item.parameters, std::vector<float>{0.5f});
   EXPECT_EQ(StorePresetByName(&instance->secondPresetList, MakePresetItem(uint32_t(id), "New", {0.1f})), 5);
+}
+
+// "Map to presets" with 300 presets makes three program-name lists of the
+// plug-in's port: 128, 128 and 44 names, named after the plug-in, bank b
+// naming presets b * 128 onwards; mapping again after presets are gone
+// leaves no list of the first mapping behind.
+TEST_F(PresetLists, MappedPresetsBecomeTheProgramNameListsOfThePort) {
+  PluginInstance* instance = Make(TestPluginPath("tp_gain"));
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(BuildPresetList(instance, true, std::string(), false), noErr);
+  const int32_t factory = PresetListCount(instance->presetList);
+  const auto id = uint32_t(instance->effect->uniqueID);
+  for (int32_t i = factory; i < 300; ++i)
+    ASSERT_GE(StorePresetByName(&instance->secondPresetList, MakePresetItem(id, "Preset " + std::to_string(i), {0.5f})), 0);
+  constexpr uint8_t kPort = 7;
+  instance->synthPortId = kPort;
+  ConstStringPtr listName = PluginListEntryName(PluginEntryAt(instance->listIndex));
+  const std::string base(reinterpret_cast<const char*>(listName + 1), listName[0]);
+  ASSERT_FALSE(base.empty());
+  FreeProgramNameList(&gProgramNameList, true);
+
+  const auto lists = [&] {
+    std::vector<std::pair<std::string, std::vector<std::string>>> found;
+    for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
+      const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[i];
+      if (entry.names == 0) continue;
+      EXPECT_EQ(entry.deviceType, kDeviceTypeSoftSynth);
+      EXPECT_EQ(entry.port, kPort);
+      EXPECT_EQ(entry.originKind, kOriginSynthMade);
+      std::vector<std::string> names;
+      for (int32_t p = 0; p < kProgramNamesPerList; ++p) {
+        Str255 text{};
+        GetPStringListItem(entry.names, text, p);
+        if (text[0] != 0) names.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+      }
+      found.emplace_back(std::string(reinterpret_cast<const char*>(entry.name + 1), entry.name[0]), names);
+    }
+    return found;
+  };
+  EXPECT_EQ(MapPresetsToProgramNames(instance), 3);
+  auto made = lists();
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(made[0].first, base);
+  EXPECT_EQ(made[1].first, base + " 1");
+  EXPECT_EQ(made[2].first, base + " 2");
+  EXPECT_EQ(made[0].second.size(), 128u);
+  EXPECT_EQ(made[1].second.size(), 128u);
+  EXPECT_EQ(made[2].second.size(), 44u);
+  EXPECT_EQ(made[0].second[0], "Unity");
+  EXPECT_EQ(made[1].second[0], "Preset 128");
+  EXPECT_EQ(made[2].second[43], "Preset 299");
+
+  DisposePresetList(&instance->secondPresetList);
+  EXPECT_EQ(MapPresetsToProgramNames(instance), 1);
+  made = lists();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0].second, (std::vector<std::string>{"Unity", "Half", "Silent"}));
+  FreeProgramNameList(&gProgramNameList, true);
 }
 
 // Types compare on their last three characters without regard to case.

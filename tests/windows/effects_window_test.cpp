@@ -20,12 +20,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "docs/automation_list.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/outputs_table_records.h"
 #include "model/device_types.h"
+#include "model/program_name_lists.h"
 #include "model/track_outputs_audio.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -758,6 +760,37 @@ TEST_F(EffectsWindow, TheMidiFilterDialogSetsWhatAPlugInTakes) {
               c.everyController);
     EXPECT_EQ((p->midiOptions & kMidiOptionProgramToHost) != 0, c.mapped);
   }
+  // Mapped, the instrument's presets name its port's programs; unmapped,
+  // those names go.
+  const auto mappedNames = [p] {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
+      const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[i];
+      if (entry.names == 0 || entry.originKind != kOriginSynthMade || entry.port != p->synthPortId) continue;
+      Str255 text{};
+      for (int32_t n = 0; n < kProgramNamesPerList && GetPStringListItem(entry.names, text, n) != nullptr && text[0] != 0; ++n)
+        names.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    return names;
+  };
+  ASSERT_NE(p->synthPortId, 0);
+  const auto runMapBox = [this, p](bool mapped) {
+    AnswerLiveDialog(kMidiFilterDialog, [mapped](HWND dialog) {
+      CheckDlgButton(dialog, kMidiFilterMapItem, mapped ? 1 : 0);
+      return int32_t(IDOK);
+    });
+    WinMenuAnswerNextPopup(UINT(kRackCommandMidiFilter));
+    Click(Centre(RackNameRect(RackRowTop(p, 0))), kModifierControl);
+    StopAnsweringDialogs();
+  };
+  runMapBox(false);
+  ASSERT_GE(StorePresetByName(&p->secondPresetList, MakePresetItem(uint32_t(p->effect->uniqueID), "Warm", {})), 0);
+  EXPECT_TRUE(mappedNames().empty());
+  runMapBox(true);
+  EXPECT_EQ(mappedNames(), std::vector<std::string>{"Warm"});
+  runMapBox(false);
+  EXPECT_TRUE(mappedNames().empty());
+
   // Every box as the user left it, with presets mapped, reads as a mask.
   MidiFilterChoice all{};
   std::fill(std::begin(all.kinds), std::end(all.kinds), true);
