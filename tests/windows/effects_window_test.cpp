@@ -386,6 +386,49 @@ TEST_F(EffectsWindow, AFontChangeFitsTheWindowToItsRack) {
   EXPECT_EQ(client.bottom - client.top, height);
 }
 
+// Each part of the window names what a press there does, and a knob its
+// parameter; the tag's area is the part's own, so it changes as the
+// pointer moves to the next part.
+TEST_F(EffectsWindow, EachPartShowsItsHelpTag) {
+  MakeRack(0, {gain_});
+  PluginInstance* head = Rack(0);
+  const int16_t top = RackRowTop(head, 0);
+  const int32_t columns = ParameterColumnsPerRow(kEfxWindowWidth);
+  const Rect knob = RackParameterCell(top, columns, 0);
+  const Rect cell = EfxRoutingCellRect(0, EfxRoutingCellWidth(std::max<int32_t>(head->pinCount, 1), kEfxWindowWidth));
+  const struct {
+    const char* tag;
+    Rect part;
+    Point at;
+  } cases[] = {
+      {"Power On", EfxPowerRect(), Centre(EfxPowerRect())},
+      {"Lock or unlock wet and dry faders", EfxLockRect(), Centre(EfxLockRect())},
+      {"Send Fader", EfxFaderRect(kEfxFaderSend), Centre(EfxFaderRect(kEfxFaderSend))},
+      {"Dry Fader", EfxFaderRect(kEfxFaderDry), Centre(EfxFaderRect(kEfxFaderDry))},
+      {"Wet Fader", EfxFaderRect(kEfxFaderWet), Centre(EfxFaderRect(kEfxFaderWet))},
+      {"Toggle the bypass of this plugin", RackBypassRect(top), Centre(RackBypassRect(top))},
+      {"Select or save a plug-in preset", RackPresetRect(top), Centre(RackPresetRect(top))},
+      {"Click to drag plug-in order, right-click for more options", RackNameRect(top), Centre(RackNameRect(top))},
+      {"Specify output routing", cell, Point{int16_t(cell.top + 2), int16_t(cell.left + 3)}},
+      {"Gain", knob, Centre(RackParameterKnob(knob))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Str255 title{};
+    Rect area{};
+    ASSERT_TRUE(UpdateEfxHelpTag(c.at, title, &area));
+    EXPECT_EQ(StringFromPascal(title), c.tag);
+    EXPECT_EQ(area.top, c.part.top);
+    EXPECT_EQ(area.left, c.part.left);
+    EXPECT_EQ(area.bottom, c.part.bottom);
+    EXPECT_EQ(area.right, c.part.right);
+  }
+  // Below the rows nothing is tagged.
+  Str255 title{};
+  Rect area{};
+  EXPECT_FALSE(UpdateEfxHelpTag(Point{int16_t(top + RackRowHeight(head, 0) + 40), int16_t(kEfxRackLeft + 30)}, title, &area));
+}
+
 // A knob dragged up over its whole travel, then typed; the twin rack gets
 // the same values through the script's road.
 TEST_F(EffectsWindow, AKnobDraggedOrTypedIsHeardAsTheScriptsValue) {
