@@ -153,7 +153,7 @@ std::string HeaderText() {
   }
 }
 
-void DrawFader(PluginInstance* head, int32_t fader) {
+void DrawRackFader(PluginInstance* head, int32_t fader) {
   const Rect track = EfxFaderRect(fader);
   TbRectErase(&track);
   const int16_t middle = int16_t((track.left + track.right) / 2);
@@ -824,7 +824,7 @@ void DrawEfxWindow() {
   TbPenMoveTo(int16_t(kEfxRackLeft + 2), int16_t(kEfxRowsTop - 3));
   TbTextDraw(Label(kAudioLabels, kAudioLabelBypass, label));
   DrawRoutingRow(head, width);
-  for (int32_t f = 0; f < kEfxFaderCount; ++f) DrawFader(head, f);
+  for (int32_t f = 0; f < kEfxFaderCount; ++f) DrawRackFader(head, f);
   DrawButton(EfxLockRect(), (head->optionFlags & kInstanceOptionLockWetDry) != 0);
   const int16_t columns = int16_t(ParameterColumnsPerRow(width));
   int32_t n = 0;
