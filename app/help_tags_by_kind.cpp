@@ -12,6 +12,7 @@
 #include "ui/drawing_ports.h"
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_records.h"
+#include "windows/effects_window.h"
 #include "windows/jukebox_window.h"
 #include "windows/keyboard_help_tags.h"
 #include "windows/mixer_help_tags.h"
@@ -87,6 +88,13 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
     case kKindMixer:
       found = MixerHelpTag(local, record->title, record->text, &gScratchRect);
       if (found) SetAreaFromScratch(record);
+      break;
+    case kKindEffects:
+      found = UpdateEfxHelpTag(local, record->title, &gScratchRect);
+      if (found) {
+        record->text[0] = 0;
+        SetAreaFromScratch(record);
+      }
       break;
     case kKindKeyboard:
       found = KeyboardHelpTag(local, record->title, record->text, &gScratchRect);

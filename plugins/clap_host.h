@@ -9,7 +9,7 @@
 #include "plugins/clap.h"
 
 struct PluginInstance;
-struct PresetRecord;
+struct PresetEntry;
 struct PluginListEntry;
 struct PluginReference;
 struct AudioChannelNode;
@@ -56,7 +56,7 @@ bool RegisterClapTimer(const clap_host* host, uint32_t periodMs, uint32_t* timer
 bool UnregisterClapTimer(const clap_host* host, uint32_t timerId);
 // Kills the instance's timer, if it has one.
 void ForgetClapTimer(PluginInstance* instance);
-void LoadClapPreset(PluginInstance* instance, const PresetRecord* preset);
+void LoadClapPreset(PluginInstance* instance, const PresetEntry* preset);
 // Builds the instance's preset list from the library's preset providers.
 void DiscoverClapPresets(PluginInstance* instance);
 // The preset-load extension's answer that a preset was loaded.

@@ -94,7 +94,7 @@ void PresetName(const char* name, uint8_t* out) {
 
 bool BeginPreset(const clap_preset_discovery_metadata_receiver*, const char* name, const char* loadKey) {
   if (gRun.list == 0) return false;
-  PresetRecord record{};
+  PresetEntry record{};
   PresetName(name, record.name);
   const std::string location = gRun.location != nullptr ? gRun.location : "";
   const std::string key = loadKey != nullptr ? loadKey : "";
@@ -212,7 +212,7 @@ void DiscoverClapPresets(PluginInstance* instance) {
   CallIntoPlugin(instance, PluginCallLock::kFree, [&] { DiscoverPresets(instance); });
 }
 
-void LoadClapPreset(PluginInstance* instance, const PresetRecord* preset) {
+void LoadClapPreset(PluginInstance* instance, const PresetEntry* preset) {
   const auto* load = static_cast<const clap_plugin_preset_load*>(instance->extPresetLoad);
   PresetLocation location{};
   if (load == nullptr || preset == nullptr || instance->clapPlugin == nullptr || !ReadLocation(preset->data, &location))
@@ -232,11 +232,11 @@ void ClapPresetLoaded(const clap_host* host, uint32_t kind, const char* location
   PresetListHeader header{};
   std::memcpy(&header, bytes, sizeof header);
   const int32_t count =
-      std::min<int32_t>(header.count, (size - int32_t(sizeof header)) / int32_t(sizeof(PresetRecord)));
+      std::min<int32_t>(header.count, (size - int32_t(sizeof header)) / int32_t(sizeof(PresetEntry)));
   const std::string key = loadKey != nullptr ? loadKey : "";
   const std::string path = location != nullptr ? location : "";
   for (int32_t i = 0; i < count; ++i) {
-    PresetRecord record{};
+    PresetEntry record{};
     std::memcpy(&record, bytes + sizeof header + size_t(i) * sizeof record, sizeof record);
     PresetLocation stored{};
     if (!ReadLocation(record.data, &stored) || stored.kind != kind || key != stored.loadKey) continue;

@@ -373,11 +373,8 @@ void RefreshSynthProgramLists(uint8_t port, PluginInstance* synth) {
   gProgramDestinationType = kDeviceTypeSoftSynth;
   for (int32_t first = 0; first < count; first += kProgramNamesPerList) {
     // An empty list of 128 names, then each program's name in its place.
-    std::vector<uint8_t> empty(2 + size_t(kProgramNamesPerList), 0);
-    const uint16_t items = kProgramNamesPerList;
-    std::memcpy(empty.data(), &items, sizeof items);
-    Handle names = 0;
-    if (TbHandleFromBytes(empty.data(), &names, int32_t(empty.size())) != noErr) break;
+    const Handle names = NewProgramNamesList();
+    if (names == 0) break;
     for (int32_t p = 0; p < kProgramNamesPerList && first + p < count; ++p) {
       char text[kProgramNameLength + 1] = {};
       if (GetProgramNameIndexed(synth, text, first + p) != noErr) continue;

@@ -26,6 +26,7 @@
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_release.h"
 #include "plugins/plugin_screen_hooks.h"
+#include "plugins/preset_lists.h"
 #include "plugins/synth_ports.h"
 #include "plugins/vst2_host.h"
 
@@ -243,18 +244,9 @@ int32_t ReleasePluginInstance(PluginInstance* instance) {
 
 void DisposePresetList(Handle* slot) {
   if (*slot == 0) return;
-  int32_t bytes = 0;
-  const auto* list = static_cast<const uint8_t*>(TbHandleDerefSized(*slot, &bytes));
-  PresetListHeader header{};
-  if (list != nullptr && bytes >= int32_t(sizeof header)) memcpy(&header, list, sizeof header);
-  // The count is the block's word: no more records than the block holds.
-  const int32_t count = std::clamp(header.count, 0, (bytes - int32_t(sizeof header)) / int32_t(sizeof(PresetRecord)));
-  for (int32_t i = 0; i < count; ++i) {
-    list = static_cast<const uint8_t*>(TbHandleDeref(*slot));
-    PresetRecord record{};
-    memcpy(&record, list + sizeof header + size_t(i) * sizeof record, sizeof record);
-    DisposeHandle(&record.data);
-  }
+  // Only whole entries own data: the walk stops at a damaged one.
+  PresetItem item;
+  for (int32_t i = 0; GetPresetEntry(*slot, i, &item); ++i) DisposeHandle(&item.entry.data);
   DisposeHandle(slot);
 }
 

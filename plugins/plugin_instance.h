@@ -13,6 +13,7 @@
 
 #include "platform/types.h"
 #include "plugins/plugin_format.h"
+#include "plugins/preset_lists.h"
 
 // The plug-in interfaces' own records stay inside plugins/: the instance
 // points at them, and keeps what it holds of them by value in its
@@ -239,8 +240,8 @@ struct PluginInstanceSettings {
   uint8_t midiDialect;
 };
 
-// An instance's preset list, a relocatable block: a header with the record
-// count, then one record per preset owning a data block. A list that CLAP
+// An instance's preset list, a relocatable block: a header with the entry
+// count, then one PresetEntry per preset owning its data block. A list that CLAP
 // preset discovery built keeps each preset's location in that block: the
 // location kind (u32), the location path and the load key, each ended by a
 // NUL.
@@ -251,13 +252,6 @@ struct PresetListHeader {
   uint8_t pad[4];
 };
 static_assert(sizeof(PresetListHeader) == 32, "the preset list header is 32 bytes");
-struct PresetRecord {
-  uint8_t reserved[8];
-  uint8_t name[32];  // length-prefixed, at most 31 characters
-  Handle data;
-  uint8_t pad[20];
-};
-static_assert(sizeof(PresetRecord) == 64 && offsetof(PresetRecord, data) == 40, "a preset record is 64 bytes");
 
 // A relocatable block: a 32-bit count, then one entry per taken instance,
 // then one zero entry.

@@ -14,6 +14,7 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
+#include "plugins/preset_lists.h"
 #include "plugins/vst2_host.h"
 
 namespace {
@@ -21,23 +22,12 @@ namespace {
 constexpr uint8_t kRunProgramChanged = 1 << 6, kRunProgramDisplayChanged = 1 << 7;
 constexpr int32_t kProgramNameLength = 31;
 
-// The preset list: a 32-byte header with the count first, then 64-byte
-// records whose name (length-prefixed) lies at 8.
-constexpr int32_t kPresetListHeader = 32, kPresetRecordSize = 64, kPresetNameOffset = 8;
-
 // The preset's name at the index as a C string; false without one.
 bool PresetName(Handle list, int32_t index, char* name) {
-  if (list == 0 || index < 0) return false;
-  int32_t size = 0;
-  const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(list, &size));
-  if (bytes == nullptr || size < kPresetListHeader) return false;
-  int32_t count = 0;
-  std::memcpy(&count, bytes, sizeof count);
-  const int32_t stored = (size - kPresetListHeader) / kPresetRecordSize;
-  if (index >= std::min(count, stored)) return false;
-  const uint8_t* record = bytes + kPresetListHeader + index * kPresetRecordSize + kPresetNameOffset;
-  const size_t length = std::min<size_t>(record[0], kProgramNameLength);
-  std::memcpy(name, record + 1, length);
+  PresetItem item;
+  if (list == 0 || !GetPresetEntry(list, index, &item)) return false;
+  const size_t length = std::min<size_t>(item.entry.name[0], kProgramNameLength);
+  std::memcpy(name, item.entry.name + 1, length);
   name[length] = '\0';
   return true;
 }

@@ -261,7 +261,12 @@ OSErr ApplyPluginPreset(PluginInstance* instance, const PresetFileContents& c, s
     *problem = "the preset belongs to another plug-in";
     return kErrParam;
   }
-  if (c.chunk) return SetPluginState(instance, c.chunkBytes.data(), int32_t(c.chunkBytes.size()), c.bank);
+  if (c.chunk) {
+    const OSErr status = SetPluginState(instance, c.chunkBytes.data(), int32_t(c.chunkBytes.size()), c.bank);
+    // A preset's header names its program, which the chunk may not hold.
+    if (status == noErr && !c.bank && !c.chunkName.empty()) SetProgramName(instance, c.chunkName.c_str());
+    return status;
+  }
   for (const PresetProgram& program : c.programs) {
     if (int64_t(program.parameters.size()) > instance->parameters) {
       *problem = "the preset holds " + std::to_string(program.parameters.size()) + " parameters; the plug-in has " +

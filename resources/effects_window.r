@@ -68,3 +68,29 @@ resource 'KDLG' 802 "Info" {
   item 5 static rect 64 176 82 284 ""
   item 1 button rect 104 204 128 284 "OK" default
 }
+
+# The Effects window's help tags: text n is item 2n + 1 (the header, power,
+# a routing cell, its mono/stereo end, the lock, the three faders, the MIDI
+# mark, clear, the input and output counts, bypass, preset, editor, the
+# page arrows, the add button, a plug-in's name).
+resource 'STR#' 192 "EFXHelpTags" {
+  "Select Track", "",
+  "Power On", "",
+  "Specify output routing", "",
+  "Select mono/stereo", "",
+  "Lock or unlock wet and dry faders", "",
+  "Send Fader", "",
+  "Dry Fader", "",
+  "Wet Fader", "",
+  "Filter and more MIDI options. Also plug-in presets can be assigned to program changes here.", "",
+  "Clear plug-in", "",
+  "The number of audio inputs", "",
+  "The number of audio outputs", "",
+  "Toggle the bypass of this plugin", "",
+  "Select or save a plug-in preset", "",
+  "Open the plug-in’s built in editor", "",
+  "Previous parameters", "",
+  "Next parameters", "",
+  "Select plug-in to add to plug-in chain", "",
+  "Click to drag plug-in order, right-click for more options", ""
+}

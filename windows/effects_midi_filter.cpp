@@ -4,13 +4,17 @@
 #include "windows/effects_midi_filter.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/ui_hooks.h"
+#include "midi/files/program_names.h"
 #include "model/document_header.h"
+#include "model/program_name_lists.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/preset_lists.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"
 
@@ -122,5 +126,16 @@ bool RunMidiFilterDialog(PluginInstance* instance) {
   DialogContext context{};
   context.data = &edit;
   RunModalDialog(kMidiFilterDialog, MidiFilterDialogProc, &context);
-  return ((optionsBefore ^ instance->midiOptions) & kMidiOptionProgramToHost) != 0;
+  const bool changed = ((optionsBefore ^ instance->midiOptions) & kMidiOptionProgramToHost) != 0;
+  // An instrument's port names its presets while program changes choose
+  // them, and drops those names when they no longer do.
+  if (changed && instance->synthPortId != 0) {
+    if ((instance->midiOptions & kMidiOptionProgramToHost) != 0) {
+      if (instance->presetList == 0) BuildPresetList(instance, false, std::string(), false);
+      MapPresetsToProgramNames(instance);
+    } else {
+      RemoveSynthEntries(instance->synthPortId, kOriginSynthMade);
+    }
+  }
+  return changed;
 }

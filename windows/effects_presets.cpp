@@ -18,6 +18,7 @@
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/preset_files.h"
+#include "plugins/preset_lists.h"
 #include "ui/alerts.h"
 #include "ui/file_choosers.h"
 #include "ui/window_records.h"
@@ -29,7 +30,6 @@ constexpr int16_t kPresetLabelSave = 4, kPresetLabelSaveBank = 24, kPresetLabelF
                   kPresetLabelAdditional = 26;
 constexpr const char kPresetsFolderName[] = "Presets";
 constexpr const char kPluginPresetsSuffix[] = " Presets";
-constexpr int32_t kPresetScanDepth = 5;
 // The file types the save chooser offers: a preset, or a bank.
 constexpr OSType kPresetFileType = FourCC("FXP "), kBankFileType = FourCC("FXB ");
 
@@ -37,12 +37,6 @@ std::string LabelText(int16_t entry) {
   uint8_t text[256] = {};
   AppendIndexedString(kPresetLabels, int16_t(entry - 1), text);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-bool IsPresetFile(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-  return extension == ".fxp" || extension == ".fxb";
 }
 
 std::string PluginName(PluginInstance* instance) {
@@ -61,11 +55,32 @@ struct PendingSave {
 };
 PendingSave gPendingSave;
 
+// The saved preset joins the additional list under its name and becomes
+// the current preset, as if it had been chosen.
+void StoreSavedPreset(PluginInstance* instance, const PresetFileContents& contents, const std::string& path) {
+  const auto uniqueId = uint32_t(contents.uniqueId);
+  PresetItem item = MakePresetItem(uniqueId, std::filesystem::path(path).filename().string(),
+                                   contents.chunk || contents.programs.empty() ? std::vector<float>()
+                                                                              : contents.programs.front().parameters);
+  if (contents.bank) {
+    // A bank is entered as its file, read again when it is chosen.
+    item.entry.flags = kPresetChunk | kPresetBankChunk | kPresetFileNotLoaded;
+    TbHandleFromBytes(path.c_str(), &item.entry.data, int32_t(path.size() + 1));
+  } else if (contents.chunk) {
+    item.entry.flags = kPresetChunk;
+    TbHandleFromBytes(contents.chunkBytes.data(), &item.entry.data, int32_t(contents.chunkBytes.size()));
+  }
+  if (item.entry.flags != 0 && item.entry.data == 0) return;
+  const int32_t index = StorePresetByName(&instance->secondPresetList, item);
+  if (index >= 0 && !contents.bank) SetCurrentPreset(instance, PresetListCount(instance->presetList) + index);
+}
+
 OSErr WriteChosenPreset(FileReply* reply, uint8_t*) {
   const std::string path = SpecPath(&reply->spec);
   PresetFileContents contents;
   OSErr status = CapturePluginPreset(gPendingSave.instance, gPendingSave.bank, PresetNameFromPath(path), &contents);
   if (status == noErr) status = WritePresetFile(path, contents);
+  if (status == noErr) StoreSavedPreset(gPendingSave.instance, contents, path);
   return status;
 }
 
@@ -81,31 +96,10 @@ std::string PluginPresetFolder(PluginInstance* instance) {
   return folder.string();
 }
 
-std::vector<std::string> ListPluginPresetFiles(const std::string& folder) {
-  std::vector<std::string> files;
-  std::error_code error;
-  std::filesystem::recursive_directory_iterator walk(folder, std::filesystem::directory_options::skip_permission_denied,
-                                                     error);
-  for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
-    if (walk.depth() >= kPresetScanDepth) walk.disable_recursion_pending();
-    if (walk->is_regular_file(error) && IsPresetFile(walk->path())) files.push_back(walk->path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 OSErr LoadPluginPresetFile(PluginInstance* instance, const std::string& path) {
   if (instance == nullptr) return kErrParam;
-  // The list's id where it is known; the plug-in's own is checked before
-  // the file is given to it either way.
-  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
-  PresetFileContents contents;
   std::string problem;
-  OSErr status = ReadPresetFile(path, entry != nullptr ? int32_t(entry->uniqueId) : 0, &contents, &problem);
-  if (status == noErr) {
-    status = ApplyPluginPreset(instance, contents, &problem);
-    if (status != noErr) problem = "The preset file \"" + path + "\" cannot be loaded: " + problem + ".";
-  }
+  const OSErr status = LoadPresetFromFile(instance, path, &problem);
   if (status != noErr) {
     ShowErrorString(problem);
     return status;
@@ -140,13 +134,12 @@ bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY) 
   AppendMenu(menu, instance->programs > 1 ? MF_STRING : MF_GRAYED, kPresetSaveBankItem,
              LabelText(kPresetLabelSaveBank).c_str());
   AppendMenu(menu, MF_GRAYED, 0, LabelText(kPresetLabelFactory).c_str());
-  const int32_t current = GetProgram(instance);
-  const int32_t programs = std::min(instance->programs, kPresetMenuLimit);
-  for (int32_t p = 0; p < programs; ++p) {
-    char name[kParameterTextSize];
-    GetProgramNameIndexed(instance, name, p);
-    AppendMenu(menu, p == current ? MF_CHECKED : MF_STRING, kPresetProgramItems + uint32_t(p), name);
-  }
+  if (instance->presetList == 0) BuildPresetList(instance, false, std::string(), false);
+  const int32_t current = instance->currentProgram;
+  const int32_t programs = std::min(PresetListCount(instance->presetList), kPresetMenuLimit);
+  PresetItem item;
+  for (int32_t p = 0; p < programs && GetPresetEntry(instance->presetList, p, &item); ++p)
+    AppendMenu(menu, p == current ? MF_CHECKED : MF_STRING, kPresetProgramItems + uint32_t(p), item.Name().c_str());
   const std::vector<std::string> files = ListPluginPresetFiles(PluginPresetFolder(instance));
   const size_t listed = std::min<size_t>(files.size(), kPresetFileItems);
   if (listed > 0) AppendMenu(menu, MF_GRAYED, 0, LabelText(kPresetLabelAdditional).c_str());
@@ -162,7 +155,8 @@ bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY) 
   if (chosen >= kPresetFileItems && chosen - kPresetFileItems < listed)
     return LoadPluginPresetFile(instance, files[chosen - kPresetFileItems]) == noErr;
   if (chosen >= kPresetProgramItems && int32_t(chosen - kPresetProgramItems) < programs) {
-    SetProgram(instance, int32_t(chosen - kPresetProgramItems));
+    instance->currentProgram = int32_t(chosen - kPresetProgramItems);
+    if (ApplyPresetEntry(instance, true) != noErr) return false;
     gDocumentDirty = 1;
     return true;
   }

@@ -21,11 +21,9 @@ constexpr int32_t kPresetMenuLimit = 1024;
 // company folder, then the plug-in's name and " Presets" (made when
 // missing).
 std::string PluginPresetFolder(PluginInstance* instance);
-// The preset and bank files in that folder and below it (five levels), by
-// name.
-std::vector<std::string> ListPluginPresetFiles(const std::string& folder);
-// Reads the file and gives it to the plug-in; a file refused is reported
-// naming it and the plug-in keeps its values.
+// Reads the file and gives it to the plug-in, its presets entered into the
+// plug-in's additional list by name; a file refused is reported naming it
+// and the plug-in keeps its values.
 OSErr LoadPluginPresetFile(PluginInstance* instance, const std::string& path);
 // The save chooser for a preset (or, with bank, every program), starting
 // in the plug-in's preset folder and proposing the program's name.

@@ -153,7 +153,7 @@ std::string HeaderText() {
   }
 }
 
-void DrawFader(PluginInstance* head, int32_t fader) {
+void DrawRackFader(PluginInstance* head, int32_t fader) {
   const Rect track = EfxFaderRect(fader);
   TbRectErase(&track);
   const int16_t middle = int16_t((track.left + track.right) / 2);
@@ -824,7 +824,7 @@ void DrawEfxWindow() {
   TbPenMoveTo(int16_t(kEfxRackLeft + 2), int16_t(kEfxRowsTop - 3));
   TbTextDraw(Label(kAudioLabels, kAudioLabelBypass, label));
   DrawRoutingRow(head, width);
-  for (int32_t f = 0; f < kEfxFaderCount; ++f) DrawFader(head, f);
+  for (int32_t f = 0; f < kEfxFaderCount; ++f) DrawRackFader(head, f);
   DrawButton(EfxLockRect(), (head->optionFlags & kInstanceOptionLockWetDry) != 0);
   const int16_t columns = int16_t(ParameterColumnsPerRow(width));
   int32_t n = 0;
@@ -915,4 +915,77 @@ void ClickEffectsWindow(int16_t) {
 OSErr ApplyPluginToSelection(intptr_t identifier) {
   if (identifier < 0 || identifier > INT32_MAX) return kErrParam;
   return ApplyPluginEntryToSelection(int32_t(identifier));
+}
+
+namespace {
+
+// The tags' places in the "EFXHelpTags" list: text n is item 2n + 1.
+enum EfxTag : int16_t {
+  kEfxTagHeader = 0,
+  kEfxTagPower = 1,
+  kEfxTagRouting = 2,
+  kEfxTagMonoStereo = 3,
+  kEfxTagLock = 4,
+  kEfxTagFirstFader = 5,  // Send, Dry, Wet
+  kEfxTagBypass = 12,
+  kEfxTagPreset = 13,
+  kEfxTagEditor = 14,
+  kEfxTagPreviousPage = 15,
+  kEfxTagNextPage = 16,
+  kEfxTagName = 18,
+};
+
+}  // namespace
+
+bool UpdateEfxHelpTag(Point local, StringPtr title, Rect* area) {
+  title[0] = 0;
+  PluginInstance* head = GetEfxRack();
+  const int16_t width = EfxWindowWidth();
+  EfxHit hit = HitEfxRoutingRow(local, RoutingCells(head), width);
+  if (hit.part == EfxPart::kNothing) hit = HitEffectsWindow(head, local, width);
+  PluginInstance* instance = hit.row >= 0 ? GetNthPluginInChain(head, hit.row) : nullptr;
+  const int16_t top = hit.row >= 0 ? RackRowTop(head, hit.row) : 0;
+  const int16_t cellWidth = EfxRoutingCellWidth(RoutingCells(head), width);
+  int16_t tag = -1;
+  switch (hit.part) {
+    case EfxPart::kHeader:
+      tag = kEfxTagHeader;
+      *area = Rect{0, 0, kEfxHeaderHeight, width};
+      break;
+    case EfxPart::kPower: tag = kEfxTagPower, *area = EfxPowerRect(); break;
+    case EfxPart::kLock: tag = kEfxTagLock, *area = EfxLockRect(); break;
+    case EfxPart::kFader:
+      if (hit.index < 0 || hit.index >= kEfxFaderCount) return false;
+      tag = int16_t(kEfxTagFirstFader + hit.index), *area = EfxFaderRect(hit.index);
+      break;
+    case EfxPart::kRoutingCell: tag = kEfxTagRouting, *area = EfxRoutingCellRect(hit.index, cellWidth); break;
+    case EfxPart::kRoutingSelector:
+      tag = kEfxTagMonoStereo, *area = EfxRoutingSelectorRect(hit.index, cellWidth);
+      break;
+    case EfxPart::kBypass: tag = kEfxTagBypass, *area = RackBypassRect(top); break;
+    case EfxPart::kPreset: tag = kEfxTagPreset, *area = RackPresetRect(top); break;
+    case EfxPart::kEditor: tag = kEfxTagEditor, *area = RackEditorRect(top); break;
+    case EfxPart::kPreviousPage: tag = kEfxTagPreviousPage, *area = RackPreviousPageRect(top); break;
+    case EfxPart::kNextPage:
+      tag = kEfxTagNextPage, *area = RackNextPageRect(top, ParameterColumnsPerRow(width));
+      break;
+    case EfxPart::kName: tag = kEfxTagName, *area = RackNameRect(top); break;
+    case EfxPart::kParameter:
+    case EfxPart::kParameterValue: {
+      // Over a knob or its value the tag is the parameter's name.
+      if (instance == nullptr || hit.index < 0 || hit.index >= instance->parameters) return false;
+      char name[kParameterTextSize] = {};
+      GetParameterName(instance, hit.index, name);
+      if (name[0] == 0) return false;
+      const int32_t first = std::clamp(instance->firstShownParameter, 0, instance->parameters - 1);
+      *area = RackParameterCell(top, ParameterColumnsPerRow(width), hit.index - first);
+      const size_t length = std::min<size_t>(std::strlen(name), 255);
+      title[0] = uint8_t(length);
+      std::memcpy(title + 1, name, length);
+      return true;
+    }
+    default: return false;
+  }
+  AppendIndexedString(kEfxHelpTags, int16_t(2 * tag), title);
+  return title[0] != 0;
 }

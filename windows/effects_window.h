@@ -52,6 +52,12 @@ Handle GetEfxTargetAudioData();
 // The rack shown: the target channel's chain head; null when none.
 PluginInstance* GetEfxRack();
 
+// The help tag of a window-local point: the text for the part under it
+// (the "EFXHelpTags" list's, a knob's parameter name) into title and the
+// part's local rectangle into area; false over no part that has one.
+bool UpdateEfxHelpTag(Point local, StringPtr title, Rect* area);
+constexpr int16_t kEfxHelpTags = 192;
+
 // The window sized for its rack (kept as it is when the target has none).
 void FitEfxWindowToRack();
 // The window's frame as top, left, height, width (all 0 without a window),

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/pascal_string_lists.h"
 #include "core/program_folders.h"
@@ -176,6 +177,16 @@ bool EntryMatchesDestination(const ProgramNameEntry& entry, uint8_t port, uint8_
     return entry.synthLink == GetSynthProgramRecord(port);
   }
   return entry.port == port && entry.deviceType == deviceType;
+}
+
+Handle NewProgramNamesList() {
+  // The item count, then one empty name (its length byte) per program.
+  std::vector<uint8_t> empty(2 + size_t(kProgramNamesPerList), 0);
+  const uint16_t items = kProgramNamesPerList;
+  std::memcpy(empty.data(), &items, sizeof items);
+  Handle names = 0;
+  if (TbHandleFromBytes(empty.data(), &names, int32_t(empty.size())) != noErr) return 0;
+  return names;
 }
 
 int32_t AddSynthProgramList(Handle names, uint16_t bank, int32_t abbreviationNumber, uint8_t originKind,

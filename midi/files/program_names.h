@@ -31,6 +31,8 @@ void GetTrackDestination();
 bool AddProgramNameEntry(uint16_t channelMask, int32_t* outIndex, ConstStringPtr name, OSErr* status = nullptr);
 // The entry's name (cut to 31 characters) and its check byte.
 void SetProgramEntryName(ProgramNameEntry* entry, ConstStringPtr name);
+// A names list of 128 empty names, to be filled in place; 0 without memory.
+Handle NewProgramNamesList();
 // Adds a list of every channel for a soft synth's programs (the current
 // destination): the names list (which the entry then owns), the standard
 // bank select of bank, the abbreviation the decimal text of

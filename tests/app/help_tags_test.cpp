@@ -17,6 +17,7 @@
 #include "platform/win/controls/common_controls.h"
 #include "tests/app/menu_fixture.h"
 #include "ui/toolkit/port_windows.h"
+#include "windows/effects_layout.h"
 #include "windows/transport_layout.h"
 
 namespace {
@@ -70,6 +71,22 @@ TEST_F(HelpTags, AnEmptyScratchRectangleStandsForTheWholeWindow) {
   GetClientRect(window->window, &client);
   EXPECT_EQ(record.area.right - record.area.left, client.right);
   EXPECT_EQ(record.area.bottom - record.area.top, client.bottom);
+}
+
+// The Effects window answers for its parts: over its power switch the
+// switch's tag, its area the switch's on the screen.
+TEST_F(HelpTags, TheEffectsWindowTagsItsParts) {
+  WindowRecord* window = MakeWindow(kKindEffects);
+  const Rect power = EfxPowerRect();
+  Point screen{int16_t((power.top + power.bottom) / 2), int16_t((power.left + power.right) / 2)};
+  TbPortCurrentSet(window->port);
+  MapPointToPortWindow(&screen, true);
+  HelpTagRecord record;
+  ASSERT_TRUE(GetHelpTagForPoint(window->port, screen, &record));
+  EXPECT_EQ(Text(record.title), "Power On");
+  EXPECT_EQ(Text(record.text), "");
+  EXPECT_EQ(record.area.bottom - record.area.top, power.bottom - power.top);
+  EXPECT_EQ(record.area.right - record.area.left, power.right - power.left);
 }
 
 TEST_F(HelpTags, AKindWithoutTagsOrNoWindowAnswersNone) {

@@ -670,14 +670,14 @@ TEST_F(ClapHost, DiscoveredPresetsFillTheListAndALoadedOneBecomesCurrent) {
   ASSERT_NE(instance->presetList, 0u);
   int32_t size = 0;
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(instance->presetList, &size));
-  ASSERT_EQ(size, int32_t(sizeof(PresetListHeader) + 2 * sizeof(PresetRecord)));
+  ASSERT_EQ(size, int32_t(sizeof(PresetListHeader) + 2 * sizeof(PresetEntry)));
   PresetListHeader header{};
   std::memcpy(&header, bytes, sizeof header);
   EXPECT_EQ(header.count, 2);
   EXPECT_EQ(header.discovered, 1);
-  PresetRecord records[2];
+  PresetEntry records[2];
   std::memcpy(records, bytes + sizeof header, sizeof records);
-  auto name = [](const PresetRecord& r) { return std::string(reinterpret_cast<const char*>(r.name + 1), r.name[0]); };
+  auto name = [](const PresetEntry& r) { return std::string(reinterpret_cast<const char*>(r.name + 1), r.name[0]); };
   EXPECT_EQ(name(records[0]), "Warm Pad");
   EXPECT_EQ(name(records[1]), "Bright Lead");  // no name: the file's
 
@@ -918,10 +918,10 @@ TEST_F(TpClapHost, PresetsOfTheDeclaredFolderFillTheListAndALoadedOneBecomesCurr
   ASSERT_GE(size, int32_t(sizeof header));
   std::memcpy(&header, bytes, sizeof header);
   ASSERT_EQ(header.count, 2) << "the two files of the declared type, the one below included";
-  ASSERT_EQ(size, int32_t(sizeof header + 2 * sizeof(PresetRecord)));
-  PresetRecord records[2];
+  ASSERT_EQ(size, int32_t(sizeof header + 2 * sizeof(PresetEntry)));
+  PresetEntry records[2];
   std::memcpy(records, bytes + sizeof header, sizeof records);
-  auto name = [](const PresetRecord& r) { return std::string(reinterpret_cast<const char*>(r.name + 1), r.name[0]); };
+  auto name = [](const PresetEntry& r) { return std::string(reinterpret_cast<const char*>(r.name + 1), r.name[0]); };
   EXPECT_EQ(name(records[0]), "Soft") << "the folder walk goes in byte order of the names";
   EXPECT_EQ(name(records[1]), "Loud");
 

@@ -20,12 +20,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "docs/automation_list.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/outputs_table_records.h"
 #include "model/device_types.h"
+#include "model/program_name_lists.h"
 #include "model/track_outputs_audio.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -38,6 +40,7 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
+#include "plugins/preset_lists.h"
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
@@ -381,6 +384,49 @@ TEST_F(EffectsWindow, AFontChangeFitsTheWindowToItsRack) {
   GetClientRect(record_.window, &client);
   EXPECT_EQ(client.right - client.left, width);
   EXPECT_EQ(client.bottom - client.top, height);
+}
+
+// Each part of the window names what a press there does, and a knob its
+// parameter; the tag's area is the part's own, so it changes as the
+// pointer moves to the next part.
+TEST_F(EffectsWindow, EachPartShowsItsHelpTag) {
+  MakeRack(0, {gain_});
+  PluginInstance* head = Rack(0);
+  const int16_t top = RackRowTop(head, 0);
+  const int32_t columns = ParameterColumnsPerRow(kEfxWindowWidth);
+  const Rect knob = RackParameterCell(top, columns, 0);
+  const Rect cell = EfxRoutingCellRect(0, EfxRoutingCellWidth(std::max<int32_t>(head->pinCount, 1), kEfxWindowWidth));
+  const struct {
+    const char* tag;
+    Rect part;
+    Point at;
+  } cases[] = {
+      {"Power On", EfxPowerRect(), Centre(EfxPowerRect())},
+      {"Lock or unlock wet and dry faders", EfxLockRect(), Centre(EfxLockRect())},
+      {"Send Fader", EfxFaderRect(kEfxFaderSend), Centre(EfxFaderRect(kEfxFaderSend))},
+      {"Dry Fader", EfxFaderRect(kEfxFaderDry), Centre(EfxFaderRect(kEfxFaderDry))},
+      {"Wet Fader", EfxFaderRect(kEfxFaderWet), Centre(EfxFaderRect(kEfxFaderWet))},
+      {"Toggle the bypass of this plugin", RackBypassRect(top), Centre(RackBypassRect(top))},
+      {"Select or save a plug-in preset", RackPresetRect(top), Centre(RackPresetRect(top))},
+      {"Click to drag plug-in order, right-click for more options", RackNameRect(top), Centre(RackNameRect(top))},
+      {"Specify output routing", cell, Point{int16_t(cell.top + 2), int16_t(cell.left + 3)}},
+      {"Gain", knob, Centre(RackParameterKnob(knob))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Str255 title{};
+    Rect area{};
+    ASSERT_TRUE(UpdateEfxHelpTag(c.at, title, &area));
+    EXPECT_EQ(StringFromPascal(title), c.tag);
+    EXPECT_EQ(area.top, c.part.top);
+    EXPECT_EQ(area.left, c.part.left);
+    EXPECT_EQ(area.bottom, c.part.bottom);
+    EXPECT_EQ(area.right, c.part.right);
+  }
+  // Below the rows nothing is tagged.
+  Str255 title{};
+  Rect area{};
+  EXPECT_FALSE(UpdateEfxHelpTag(Point{int16_t(top + RackRowHeight(head, 0) + 40), int16_t(kEfxRackLeft + 30)}, title, &area));
 }
 
 // A knob dragged up over its whole travel, then typed; the twin rack gets
@@ -757,6 +803,37 @@ TEST_F(EffectsWindow, TheMidiFilterDialogSetsWhatAPlugInTakes) {
               c.everyController);
     EXPECT_EQ((p->midiOptions & kMidiOptionProgramToHost) != 0, c.mapped);
   }
+  // Mapped, the instrument's presets name its port's programs; unmapped,
+  // those names go.
+  const auto mappedNames = [p] {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
+      const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[i];
+      if (entry.names == 0 || entry.originKind != kOriginSynthMade || entry.port != p->synthPortId) continue;
+      Str255 text{};
+      for (int32_t n = 0; n < kProgramNamesPerList && GetPStringListItem(entry.names, text, n) != nullptr && text[0] != 0; ++n)
+        names.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    return names;
+  };
+  ASSERT_NE(p->synthPortId, 0);
+  const auto runMapBox = [this, p](bool mapped) {
+    AnswerLiveDialog(kMidiFilterDialog, [mapped](HWND dialog) {
+      CheckDlgButton(dialog, kMidiFilterMapItem, mapped ? 1 : 0);
+      return int32_t(IDOK);
+    });
+    WinMenuAnswerNextPopup(UINT(kRackCommandMidiFilter));
+    Click(Centre(RackNameRect(RackRowTop(p, 0))), kModifierControl);
+    StopAnsweringDialogs();
+  };
+  runMapBox(false);
+  ASSERT_GE(StorePresetByName(&p->secondPresetList, MakePresetItem(uint32_t(p->effect->uniqueID), "Warm", {})), 0);
+  EXPECT_TRUE(mappedNames().empty());
+  runMapBox(true);
+  EXPECT_EQ(mappedNames(), std::vector<std::string>{"Warm"});
+  runMapBox(false);
+  EXPECT_TRUE(mappedNames().empty());
+
   // Every box as the user left it, with presets mapped, reads as a mask.
   MidiFilterChoice all{};
   std::fill(std::begin(all.kinds), std::end(all.kinds), true);
