@@ -138,6 +138,13 @@ OSErr SetTempoIfChanged(int32_t tempo, int32_t tick) {
   return SetTempoAt(tick, tempo);
 }
 
+void RefreshAfterConductorChange(int32_t tick) {
+  UpdateSectionEndFromConductor(tick);
+  UpdateMarkerTimes(true);
+  gDocumentDirty = 1;
+  gEditors.RedrawTrackViews(true);
+}
+
 void ApplyTempoChange(const TempoChange& c) {
   if (gCurrentSection == nullptr || c.end <= c.start) return;
   const bool reachesSectionEnd = c.end >= gCurrentSection->sectionLength;
@@ -157,10 +164,7 @@ void ApplyTempoChange(const TempoChange& c) {
   }
   if (!reachesSectionEnd) SetTempoIfChanged(after, c.end);
   SetTempoScale(kTempoScaleUnity);
-  UpdateSectionEndFromConductor(c.end);
-  UpdateMarkerTimes(true);
-  gDocumentDirty = 1;
-  gEditors.RedrawTrackViews(true);
+  RefreshAfterConductorChange(c.end);
 }
 
 void RunTempoChange(TempoChange change) {

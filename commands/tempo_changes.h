@@ -14,6 +14,11 @@ int32_t TempoInForceAt(int32_t tick);
 // when the tempo equals the one in force at the tick.
 OSErr SetTempoIfChanged(int32_t tempo, int32_t tick);
 
+// After the conductor data changed from `tick` on: the section's highest
+// used tick, the markers' times and the views follow, and the document is
+// marked changed.
+void RefreshAfterConductorChange(int32_t tick);
+
 // The range's tempos rewritten so that [start, end) lasts `newDuration`
 // where it lasted `oldDuration` (both in one unit): each tempo segment
 // (the tempo in force at the start, then every tempo event inside) takes
