@@ -482,6 +482,15 @@ TEST_F(Menus, RepeatLastNamesThePlugInAppliedLast) {
     EXPECT_EQ(ItemText(plugins, 1), "Repeat Last...\t Ctrl+L Reverb");
     EXPECT_TRUE(Enabled(kMenuPlugins, 1));
   }
+  // Another plug-in replaces the name, shorter or longer, never the text
+  // before it.
+  ASSERT_TRUE(AppendMenu(plugins, MF_STRING, 2103, "EQ"));
+  gLastPluginItem = 4;
+  UpdateMenuStates();
+  EXPECT_EQ(ItemText(plugins, 1), "Repeat Last...\t Ctrl+L EQ");
+  gLastPluginItem = 3;
+  UpdateMenuStates();
+  EXPECT_EQ(ItemText(plugins, 1), "Repeat Last...\t Ctrl+L Reverb");
   gLastPluginItem = -1;
 }
 
