@@ -1,9 +1,12 @@
 #include "commands/tempo_changes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "core/arithmetic.h"
 #include "core/number_formatting.h"
+#include "midi/clock/transport_state.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
@@ -174,4 +177,20 @@ void RunTempoChange(TempoChange change) {
   }
   if (RunUndoable(SetUndoKindTempo) == 0) return;
   ApplyTempoChange(change);
+}
+
+void PreviewTransportTempo(int32_t tempo) {
+  const int32_t inForce = TempoInForceAt(gSongPosition.tick);
+  if (inForce <= 0) return;
+  SetTempoScale(std::clamp<int32_t>(MulDivRounded(tempo, kTempoScaleUnity, inForce), 1, UINT16_MAX));
+}
+
+bool SetTempoOverRange(int32_t tempo) {
+  if (gCurrentSection == nullptr) return false;
+  const int32_t start = gSelectionEndTick > gSelectionStartTick ? gSelectionStartTick : 1;
+  if (RunUndoable(SetUndoKindTempo) == 0) return false;
+  SetTempoIfChanged(std::clamp(tempo, kMinTempo, kMaxTempo), start);
+  SetTempoScale(kTempoScaleUnity);
+  RefreshAfterConductorChange(start);
+  return true;
 }
