@@ -617,13 +617,16 @@ void ApplyMenuRules(const MenuStateFacts& facts) {
   }
 }
 
-void DoFileMenuCommand(int16_t item) {
-  const HMENU file = GetMenuHandle(kMenuFile);
-  if (file == 0 || item < 1) return;
-  UINT id = GetMenuItemID(file, item - 1);
-  if (const HMENU submenu = GetSubMenu(file, item - 1); submenu != 0) id = GetMenuItemID(submenu, 0);
-  if (const MenuCommandRow* row = FindMenuCommandRow(id)) RunMenuCommand(*row);
+OSErr MenuCommand(int16_t menuNumber, int16_t item) {
+  const HMENU menu = GetMenuHandle(menuNumber);
+  if (menu == 0 || item < 1 || item > GetMenuItemCount(menu)) return kErrNotHandled;
+  UINT id = GetMenuItemID(menu, item - 1);
+  if (const HMENU submenu = GetSubMenu(menu, item - 1); submenu != 0) id = GetMenuItemID(submenu, 0);
+  if (const MenuCommandRow* row = FindMenuCommandRow(id)) return RunMenuCommand(*row);
+  return RunRuntimeMenuItem(id) ? noErr : kErrNotHandled;
 }
+
+void DoFileMenuCommand(int16_t item) { MenuCommand(kMenuFile, item); }
 
 int16_t ItemOfCommand(int16_t menuNumber, UINT id) {
   HMENU holder = 0;

@@ -88,6 +88,11 @@ constexpr UINT kCommandTimeDisplay = 1400;
 // The Plugins submenu's Repeat Last, whose text names the plug-in.
 constexpr UINT kCommandRepeatPlugin = 2100;
 
+// The item at the 1-based place of the menu (a submenu's first item for a
+// submenu's place), run as choosing it runs it, for the windows' popups
+// that route a choice by its place: the handler's status, kErrNotHandled
+// for a menu the bar lacks, a place past the menu or an item nothing runs.
+OSErr MenuCommand(int16_t menuNumber, int16_t item);
 // The File menu's item at that 1-based place (a submenu's first item for a
 // submenu's place), run as choosing it runs it; nothing for a separator or
 // a place past the menu.

@@ -157,8 +157,7 @@ OptionsScope OptionsScopeOf(bool selectedAudio) {
 void EnableSubmenuIf(bool enable, HMENU parent, HMENU submenu) {
   if (parent == 0 || submenu == 0) return;
   for (int32_t position = 0, count = GetMenuItemCount(parent); position < count; ++position)
-    if (GetSubMenu(parent, position) == submenu)
-      EnableMenuItem(parent, UINT(position), MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));
+    if (GetSubMenu(parent, position) == submenu) EnableMenuItemIf(enable, int16_t(position + 1), parent);
 }
 
 void UpdateRewireDeviceChecks() {
@@ -166,21 +165,6 @@ void UpdateRewireDeviceChecks() {
   if (rewire == 0) return;
   for (int16_t item = kRewireFixedItems + 1, count = int16_t(GetMenuItemCount(rewire)); item <= count; ++item)
     CheckItem(rewire, item, item - kRewireFixedItems - 1 == gReWireDevice);
-}
-
-// Repeat Last becomes its text as first seen (kept by its length), a blank
-// and the plug-in's name.
-void NameRepeatedPlugin(HMENU plugins, ConstStringPtr name) {
-  static uint8_t firstLength = 0;
-  const int16_t position = ItemOfCommand(kMenuPlugins, kCommandRepeatPlugin);
-  Str255 item;
-  GetMenuItemPString(plugins, position, item);
-  if (firstLength == 0) firstLength = item[0];
-  item[0] = std::min(item[0], firstLength);
-  const uint8_t blank[] = {1, ' '};
-  AppendPString(item, blank);
-  AppendPString(item, name);
-  SetMenuItemPString(plugins, position, item);
 }
 
 void UpdateColorSchemeChecks() {
@@ -196,6 +180,28 @@ void UpdateColorSchemeChecks() {
 
 }  // namespace
 
+void AppendToFirstItemText(HMENU menu, int16_t item, ConstStringPtr text) {
+  static uint8_t firstLength = 0;
+  Str255 itemText;
+  GetMenuItemPString(menu, item, itemText);
+  if (firstLength == 0) firstLength = itemText[0];
+  itemText[0] = std::min(itemText[0], firstLength);
+  const uint8_t blank[] = {1, ' '};
+  AppendPString(itemText, blank);
+  AppendPString(itemText, text);
+  SetMenuItemPString(menu, item, itemText);
+}
+
+void UpdateEditMenuStates(MenuStateFacts* facts) {
+  facts->editPermits = EditPermits(facts->counts);
+  const HMENU edit = GetMenuHandle(kMenuEdit);
+  for (const auto& submenu : kEditSubmenuPermits)
+    EnableSubmenuIf(facts->editPermits & submenu.permit, edit, GetMenuHandle(submenu.menuNumber));
+  UpdateAudioMenusStates(*facts);
+}
+
+void UpdateOptionsMenuStates(MenuStateFacts* facts) { facts->optionsScope = OptionsScopeOf(facts->selectedAudio); }
+
 bool SelectedTracksHaveAudio(int16_t mode) { return WalkTracksForAudio(mode, true); }
 bool AnyTrackNeedsAudioEngine() { return WalkTracksForAudio(1, false); }
 
@@ -206,13 +212,9 @@ void UpdateMenuStates() {
   facts.hasGroup = CountTrackKinds(&facts.counts) != 0;
   facts.selectedAudio = SelectedTracksHaveAudio(0);
   facts.selectedAudioCapable = SelectedTracksHaveAudio(-1);
-  facts.editPermits = EditPermits(facts.counts);
-  facts.optionsScope = OptionsScopeOf(facts.selectedAudio);
   UpdateFileMenuStates();
-  const HMENU edit = GetMenuHandle(kMenuEdit);
-  for (const auto& submenu : kEditSubmenuPermits)
-    EnableSubmenuIf(facts.editPermits & submenu.permit, edit, GetMenuHandle(submenu.menuNumber));
-  UpdateAudioMenusStates(facts);
+  UpdateEditMenuStates(&facts);
+  UpdateOptionsMenuStates(&facts);
   ApplyMenuRules(facts);
   UpdatePluginMenuItems(GetMenuHandle(kMenuPlugins));
   UpdateWindowsMenuChecks();
@@ -252,14 +254,15 @@ void UpdateAudioMenusStates(const MenuStateFacts& facts) {
   const HMENU plugins = GetMenuHandle(kMenuPlugins);
   EnableSubmenuIf(true, edit, GetMenuHandle(kMenuAudio));
   EnableSubmenuIf(facts.selectedAudio, edit, plugins);
+  const int16_t repeat = ItemOfCommand(kMenuPlugins, kCommandRepeatPlugin);
   // A plug-in remembered by its identifier is named by its list entry.
   if (gLastPluginItem >= 0 && gLastPluginMenu == kPluginByIdentifier) {
     if (const PluginListEntry* entry = GetPluginListEntry(gLastPluginItem, kPluginEntryByIndex))
-      NameRepeatedPlugin(plugins, PluginListEntryName(entry));
+      AppendToFirstItemText(plugins, repeat, PluginListEntryName(entry));
   } else if (gLastPluginItem >= 0) {
     Str255 name;
     GetMenuItemPString(gLastPluginMenu != 0 ? gLastPluginMenu : plugins, gLastPluginItem, name);
-    NameRepeatedPlugin(plugins, name);
+    AppendToFirstItemText(plugins, repeat, name);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app/menu_commands.h"
+#include "platform/types.h"
 #include "platform/win/manager/menu.h"
 
 // Whether a selected track holds audio for the mode: bit 0 counts tracks
@@ -22,6 +23,13 @@ bool AnyTrackNeedsAudioEngine();
 // what the rows do not: submenu headers, the recent lists and the marks of
 // run-time items and windows.
 void UpdateMenuStates();
+// The Edit menu's part: what the front window lets it do (into
+// facts->editPermits, which its rows read), its submenus' headers and the
+// Audio and Plugins submenus.
+void UpdateEditMenuStates(MenuStateFacts* facts);
+// The Options menu's part: what its commands may work on (into
+// facts->optionsScope, which its rows read).
+void UpdateOptionsMenuStates(MenuStateFacts* facts);
 // Rebuilds the recent lists of the File menu's submenus.
 void UpdateFileMenuStates();
 // Fills a recent list's submenu from `firstPosition` on: one item per entry
@@ -33,6 +41,10 @@ void ChooseRecentMenuItem(int16_t list, int16_t item);
 // The Audio and Plugins submenus' headers in the Edit menu and the text of
 // Repeat Last.
 void UpdateAudioMenusStates(const MenuStateFacts& facts);
+// Sets the item's text to the text it had when first named (its length
+// kept from the first call on), a blank and `text`: Repeat Last names the
+// plug-in applied last without growing at each update. One item only.
+void AppendToFirstItemText(HMENU menu, int16_t item, ConstStringPtr text);
 void UpdateWindowsMenuChecks();
 // The check mark of the colour scheme in use and the text of the time
 // display's item.

@@ -280,6 +280,10 @@ void PasteIntoCurrentTrack(void*) {
   if (!gEditRun.merge && gPastePlan.clipLength > 0) {
     const int32_t keptEnd = gSelectionEndTick;
     gSelectionEndTick = end;
+    // In an editor's lane the clear takes the selected events: what the
+    // lane shows of the target span is selected first, so the clip
+    // replaces it.
+    if (gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusDataLane) SelectEventsForFocus();
     ClearEventRange(nullptr);
     gSelectionEndTick = keptEnd;
   }

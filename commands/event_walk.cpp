@@ -166,6 +166,16 @@ void InstallFiltersForEditFocus() {
   }
 }
 
+void SelectEventsForFocus() {
+  const EventWalkFilter primary = gEventWalkFilter, secondary = gEventWalkFilter2, select = gEventSelectFilter;
+  InstallEventFilterForFocus();
+  DeselectTrackEvents();
+  SelectFilteredEvents(false);
+  gEventWalkFilter = primary;
+  gEventWalkFilter2 = secondary;
+  gEventSelectFilter = select;
+}
+
 // ---- Walker primitives -----------------------------------------------------
 
 void SeekSelectionStart() {

@@ -73,6 +73,12 @@ void InstallNoteLaneFilter();
 void InstallEventFilterForFocus();
 // Resets gEventBytesRemoved and installs the filters gEditFocusKind asks for.
 void InstallFiltersForEditFocus();
+// The current track's events selected as the front window shows them: every
+// selection mark cleared, then the events of the range that the window's
+// filters accept marked, the three filter slots left as they were. A
+// replacing paste in an editor's lane clears what the lane shows, not only
+// what was selected.
+void SelectEventsForFocus();
 // True when the whole section is selected (from tick 1 or earlier to at
 // least its length).
 bool IsWholeSectionSelected();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/tempo_changes.h"
 #include "core/key_signatures.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_edits.h"
@@ -141,11 +142,8 @@ bool ApplySignatureChange(const SignatureChange& c) {
     }
     changed = true;
   }
-  if (changed) {
-    UpdateMarkerTimes(true);
-    gDocumentDirty = 1;
-    gEditors.RedrawTrackViews(true);
-  }
+  // An open range ends at the section's end, not past it.
+  if (changed) RefreshAfterConductorChange(std::min(end, gCurrentSection->sectionLength));
   return true;
 }
 

@@ -1,9 +1,12 @@
 #include "commands/tempo_changes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "core/arithmetic.h"
 #include "core/number_formatting.h"
+#include "midi/clock/transport_state.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_list.h"
 #include "model/conductor_state.h"
@@ -138,6 +141,13 @@ OSErr SetTempoIfChanged(int32_t tempo, int32_t tick) {
   return SetTempoAt(tick, tempo);
 }
 
+void RefreshAfterConductorChange(int32_t tick) {
+  UpdateSectionEndFromConductor(tick);
+  UpdateMarkerTimes(true);
+  gDocumentDirty = 1;
+  gEditors.RedrawTrackViews(true);
+}
+
 void ApplyTempoChange(const TempoChange& c) {
   if (gCurrentSection == nullptr || c.end <= c.start) return;
   const bool reachesSectionEnd = c.end >= gCurrentSection->sectionLength;
@@ -157,10 +167,7 @@ void ApplyTempoChange(const TempoChange& c) {
   }
   if (!reachesSectionEnd) SetTempoIfChanged(after, c.end);
   SetTempoScale(kTempoScaleUnity);
-  UpdateSectionEndFromConductor(c.end);
-  UpdateMarkerTimes(true);
-  gDocumentDirty = 1;
-  gEditors.RedrawTrackViews(true);
+  RefreshAfterConductorChange(c.end);
 }
 
 void RunTempoChange(TempoChange change) {
@@ -170,4 +177,20 @@ void RunTempoChange(TempoChange change) {
   }
   if (RunUndoable(SetUndoKindTempo) == 0) return;
   ApplyTempoChange(change);
+}
+
+void PreviewTransportTempo(int32_t tempo) {
+  const int32_t inForce = TempoInForceAt(gSongPosition.tick);
+  if (inForce <= 0) return;
+  SetTempoScale(std::clamp<int32_t>(MulDivRounded(tempo, kTempoScaleUnity, inForce), 1, UINT16_MAX));
+}
+
+bool SetTempoOverRange(int32_t tempo) {
+  if (gCurrentSection == nullptr) return false;
+  const int32_t start = gSelectionEndTick > gSelectionStartTick ? gSelectionStartTick : 1;
+  if (RunUndoable(SetUndoKindTempo) == 0) return false;
+  SetTempoIfChanged(std::clamp(tempo, kMinTempo, kMaxTempo), start);
+  SetTempoScale(kTempoScaleUnity);
+  RefreshAfterConductorChange(start);
+  return true;
 }

@@ -14,6 +14,11 @@ int32_t TempoInForceAt(int32_t tick);
 // when the tempo equals the one in force at the tick.
 OSErr SetTempoIfChanged(int32_t tempo, int32_t tick);
 
+// After the conductor data changed from `tick` on: the section's highest
+// used tick, the markers' times and the views follow, and the document is
+// marked changed.
+void RefreshAfterConductorChange(int32_t tick);
+
 // The range's tempos rewritten so that [start, end) lasts `newDuration`
 // where it lasted `oldDuration` (both in one unit): each tempo segment
 // (the tempo in force at the start, then every tempo event inside) takes
@@ -47,3 +52,11 @@ void ApplyTempoChange(const TempoChange& change);
 // One undo step named "Tempo" over the edit range (the whole section
 // without one).
 void RunTempoChange(TempoChange change);
+
+// The transport's tempo field: while a drag runs, the song plays at
+// `tempo` (tenths) through the tempo scale, the tempo in force at the song
+// position staying as it is; on release the tempo is set at the start of
+// the edit range (tick 1 without a range) as one undo step named "Tempo",
+// and the scale goes back to 1.0. False when the undo step could not begin.
+void PreviewTransportTempo(int32_t tempo);
+bool SetTempoOverRange(int32_t tempo);

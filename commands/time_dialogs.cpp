@@ -23,6 +23,7 @@
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "model/time_code.h"
+#include "platform/text.h"
 #include "platform/win/controls/common_controls.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/list_controls.h"
@@ -257,10 +258,16 @@ intptr_t TempoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 
 uint8_t gSignatureChecks = 0;  // which of the three boxes were on last time
 constexpr uint8_t kCheckMeter = 0x02, kCheckKey = 0x04, kCheckPattern = 0x08;
-std::vector<int32_t> gSignaturePattern;
-bool gDialogMinor = false;
+std::vector<int32_t> gTimeSignaturePattern;  // the bar numerators of the last pattern
 
-void ShowMode(HWND dialog) { SetDlgItemText(dialog, kSignatureModeItem, gDialogMinor ? "Minor" : "Major"); }
+// The mode button names the mode of the editing option word, which a click
+// toggles and which the typed tonic is read in.
+void ShowMode(HWND dialog) {
+  Str255 mode;
+  char text[256];
+  TbStringCopyPascalToC(GetCurrentModeString(mode), text);
+  SetDlgItemText(dialog, kSignatureModeItem, text);
+}
 
 // The tonic of a key byte as a note of the middle octave.
 int32_t TonicNoteOfKey(uint8_t key) {
@@ -277,21 +284,24 @@ void FillSignatureDialog(HWND dialog) {
   }
   SetDlgItemInt(dialog, kSignatureFromBarItem, UINT(fromBar + 1), false);
   SetDlgItemInt(dialog, kSignatureToBarItem, UINT(toBar + 1), false);
+  // What is in force on the bar's first tick, a change at that tick
+  // included (the state at a tick holds only the events before it).
+  const int32_t firstTick = BarToTicks(fromBar) + 1;
   ConductorState state{};
-  GetConductorStateAt(BarToTicks(fromBar), gCurrentSection, &state);
+  GetConductorStateAt(firstTick, gCurrentSection, &state);
   const int32_t whole = kQuartersPerWhole * gDocClocksPerQuarter;
   SetDlgItemInt(dialog, kSignatureNumeratorItem, UINT(state.beatsPerBar), false);
   SetDlgItemInt(dialog, kSignatureDenominatorItem, UINT(state.clocksPerBeat > 0 ? whole / state.clocksPerBeat : 4), false);
-  if ((gSignatureChecks & kCheckPattern) != 0 && !gSignaturePattern.empty()) {
+  if ((gSignatureChecks & kCheckPattern) != 0 && !gTimeSignaturePattern.empty()) {
     int32_t sum = 0;
-    for (size_t i = 0; i < gSignaturePattern.size(); ++i) {
-      SetDlgItemInt(dialog, kSignatureFirstPatternItem + int32_t(i), UINT(gSignaturePattern[i]), false);
-      sum += gSignaturePattern[i];
+    for (size_t i = 0; i < gTimeSignaturePattern.size(); ++i) {
+      SetDlgItemInt(dialog, kSignatureFirstPatternItem + int32_t(i), UINT(gTimeSignaturePattern[i]), false);
+      sum += gTimeSignaturePattern[i];
     }
     SetDlgItemInt(dialog, kSignatureNumeratorItem, UINT(sum), false);
   }
-  const uint8_t key = GetKeyAt(BarToTicks(fromBar), &state);
-  gDialogMinor = (key & kKeyMinor) != 0;
+  const uint8_t key = GetKeyAt(firstTick, &state);
+  SyncModeFromKeySignature(key);
   SetDlgItemInt(dialog, kSignatureKeyNoteItem, UINT(TonicNoteOfKey(key)), false);
   ShowMode(dialog);
   CheckDlgButton(dialog, kSignatureSetMeterItem, (gSignatureChecks & kCheckMeter) ? 1 : 0);
@@ -299,7 +309,7 @@ void FillSignatureDialog(HWND dialog) {
   CheckDlgButton(dialog, kSignaturePatternCheckItem, (gSignatureChecks & kCheckPattern) ? 1 : 0);
 }
 
-SignatureChange ReadSignatureDialog(HWND dialog) {
+SignatureChange ReadTimeSignatureFields(HWND dialog) {
   SignatureChange c{};
   c.fromBar = GetDialogItemNumber(dialog, kSignatureFromBarItem);
   c.toBar = GetDialogItemNumber(dialog, kSignatureToBarItem);
@@ -315,7 +325,7 @@ SignatureChange ReadSignatureDialog(HWND dialog) {
   }
   c.setKey = Checked(dialog, kSignatureSetKeyItem);
   c.keyNote = GetDialogItemNumber(dialog, kSignatureKeyNoteItem);
-  c.minor = gDialogMinor;
+  c.minor = (gEditingOptions & kEditingMinorKey) != 0;
   return c;
 }
 
@@ -327,14 +337,14 @@ intptr_t SignatureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message != WM_COMMAND) return 0;
   switch (const int32_t item = LOWORD(wParam); item) {
     case kSignatureModeItem:
-      gDialogMinor = !gDialogMinor;
+      gEditingOptions ^= kEditingMinorKey;
       ShowMode(dialog);
       break;
     case kItemOk: {
-      const SignatureChange change = ReadSignatureDialog(dialog);
+      const SignatureChange change = ReadTimeSignatureFields(dialog);
       gSignatureChecks = uint8_t((change.setMeter ? kCheckMeter : 0) | (change.setKey ? kCheckKey : 0) |
                                  (change.pattern.empty() ? 0 : kCheckPattern));
-      gSignaturePattern = change.pattern;
+      gTimeSignaturePattern = change.pattern;
       EndDialog(dialog, item);
       RunSignatureChange(change);
       break;

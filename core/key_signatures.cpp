@@ -14,6 +14,7 @@ namespace {
 constexpr uint8_t kFifthsPosition[12] = {0, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10, 5};
 constexpr uint8_t kLastSharpPosition = 7;
 constexpr int32_t kMinorToRelativeMajor = 3;
+constexpr int16_t kModeStrings = 142;
 
 uint8_t MajorKeyByte(int32_t pitchClass) {
   const uint8_t position = kFifthsPosition[PitchClassOf(pitchClass)];
@@ -39,4 +40,22 @@ StringPtr FormatKeyName(int32_t pitchClass) {
   FormatNoteLetter(gPascalScratch, int16_t(PitchClassOf(pitchClass)), kSpellByKey);
   gKeyByte = keyInForce;
   return gPascalScratch;
+}
+
+StringPtr GetScaleModeString(int16_t mode, StringPtr out) {
+  out[0] = 0;
+  if (mode == kModeMajor || mode == kModeMinor) AppendIndexedString(kModeStrings, int16_t(mode - 1), out);
+  return out;
+}
+
+StringPtr GetCurrentModeString(StringPtr out) {
+  return GetScaleModeString((gEditingOptions & kEditingMinorKey) != 0 ? kModeMinor : kModeMajor, out);
+}
+
+void SyncModeFromKeySignature(uint8_t key) {
+  if ((key & kKeyMinor) != 0) {
+    gEditingOptions |= kEditingMinorKey;
+  } else {
+    gEditingOptions &= uint16_t(~kEditingMinorKey);
+  }
 }

@@ -28,3 +28,15 @@ uint8_t KeySignatureFromPitchClass(int32_t pitchClass);
 // modulo 12) as that key spells it, into gPascalScratch; gKeyByte is left
 // as it was.
 StringPtr FormatKeyName(int32_t pitchClass);
+
+// The modes of a key as the key fields name them: 1 major, 2 minor.
+constexpr int16_t kModeMajor = 1;
+constexpr int16_t kModeMinor = 2;
+// The mode's name ("Major", "Minor") into `out`; another number gives the
+// empty string. Returns `out`.
+StringPtr GetScaleModeString(int16_t mode, StringPtr out);
+// The name of the mode the editing option word's minor bit chooses.
+StringPtr GetCurrentModeString(StringPtr out);
+// The editing option word's minor bit set from a key byte's, so that a
+// typed tonic is read in the mode of the key shown.
+void SyncModeFromKeySignature(uint8_t key);

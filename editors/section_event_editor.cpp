@@ -57,7 +57,6 @@
 
 namespace {
 
-constexpr int16_t kModeStrings = 142;
 constexpr int16_t kInsertSectionStrings = 135;
 constexpr int32_t kLowestTempo = 120, kHighestTempo = 4500;
 constexpr int32_t kMostBeats = 64, kLargestDenominator = 64;
@@ -360,7 +359,7 @@ void FormatHeaderBox(SectionHeaderBox box, StringPtr out) {
       break;
     case kHeaderKey: CopyPascalString(FormatKeyName(TonicOfKey(gCurrentSection->defaultKey)), out); return;
     case kHeaderMode:
-      AppendIndexedString(kModeStrings, (gCurrentSection->defaultKey & kMinorKey) != 0 ? 1 : 0, out);
+      GetScaleModeString((gCurrentSection->defaultKey & kMinorKey) != 0 ? kModeMinor : kModeMajor, out);
       return;
     case kHeaderTempo: FormatTenthsWithPoint(gCurrentSection->defaultTempo, out); return;
     case kHeaderInsert: GetMiscString(kMiscInsertLabel, out); return;
@@ -589,8 +588,8 @@ void FormatConductorRow(const ConductorEvent* event, EventRowCells* out) {
     case kConductorKeySignature: {
       const uint8_t key = ConductorKeyByte(event);
       SetPString(out->text[kColumnValue1], FormatKeyName(TonicOfKey(key)));
-      Str255 mode = {0};
-      SetPString(out->text[kColumnValue2], AppendIndexedString(kModeStrings, (key & kMinorKey) != 0 ? 1 : 0, mode));
+      Str255 mode;
+      SetPString(out->text[kColumnValue2], GetScaleModeString((key & kMinorKey) != 0 ? kModeMinor : kModeMajor, mode));
       break;
     }
     case kConductorMasterVolume: SetNumberText(out->text[kColumnValue1], event->value); break;
@@ -713,8 +712,8 @@ void GetSectionHeaderBox(SectionHeaderBox box, Rect* out) {
   const int16_t meter = std::max<int16_t>(HeaderProbeWidth(kMeterProbe), kNarrowestMeterBox);
   int16_t widestKey = 0;
   for (int32_t tonic = 0; tonic < kPitchClasses; ++tonic) widestKey = std::max(widestKey, TbTextWidth(FormatKeyName(tonic)));
-  Str255 major = {0};
-  AppendIndexedString(kModeStrings, 0, major);
+  Str255 major;
+  GetScaleModeString(kModeMajor, major);
   Str255 insert;
   GetMiscString(kMiscInsertLabel, insert);
   // The insets on both sides and a little room, so that a text measured to

@@ -237,14 +237,19 @@ void SnapTimeSignaturesToBars() {
   gConductorState.clocksPerBar = saved.clocksPerBar;
 }
 
+int32_t GetConductorEndTick() {
+  if (gCurrentSection == nullptr) return 0;
+  int32_t last = 0;
+  for (ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; ++e) {
+    if (e->time > last) last = e->time;
+  }
+  return last < INT32_MAX ? last + 1 : last;
+}
+
 void UpdateSectionEndFromConductor(int32_t tick) {
   Section* section = gCurrentSection;
   if (section == nullptr) return;
-  int32_t last = 0;
-  for (ConductorEvent* e = GetConductorList(section); e->type != kConductorEnd; ++e) {
-    if (e->time > last) last = e->time;
-  }
-  int32_t end = last < INT32_MAX ? last + 1 : last;
+  int32_t end = GetConductorEndTick();
   if (tick > end && gSelectionStartTick < gSelectionEndTick) end = tick;
   section->highestTick = end;
 }

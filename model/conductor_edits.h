@@ -27,6 +27,9 @@ constexpr int32_t kMasterVolumeOffset = 1;
 constexpr int32_t kMasterVolumePercent = 2;
 constexpr int32_t kMasterVolumeRamp = 3;
 OSErr EditMasterVolumeInRange(const MasterVolumeEdit* edit, int32_t mode);
+// The tick after the current section's last conductor event (1 for an empty
+// list; 0 without a section).
+int32_t GetConductorEndTick();
 // The current section's highest used tick becomes the tick after the last
 // conductor event, or the given tick when that is later and the edit
 // selection is not empty.

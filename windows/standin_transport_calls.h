@@ -1,5 +1,5 @@
 // What the Transport window calls of windows, dialogs and entries that are
-// built elsewhere: the tempo drag, the time-signature presets and the
+// built elsewhere: the time-signature presets and the
 // MIDI-thru popup (the Tempo and Time & Key Signatures dialogs are the
 // commands', commands/time_dialogs.h). Until their owners build them,
 // the stand-ins answer (windows/standin_*.cpp): each does nothing, so a
@@ -9,9 +9,6 @@
 
 #include "platform/types.h"
 
-// The tempo drag of the display (effective: the scaled tempo, else the
-// stored one).
-void DragTransportTempo(Point where, bool effective);
 // The preset popup of time signatures around the rectangle.
 void RunTimeSignaturePresetPopup(const Rect* around);
 // The thru port and channel popup of the MIDI-thru field.

@@ -11,10 +11,8 @@ bool HandleMainFloatingMessage(HWND, int16_t, UINT, WPARAM, LPARAM) { return fal
 // item opens nothing and changes no setting.
 void RunThruPopup() {}
 
-// STAND-IN(windows): the drag and the popup that change the stored tempo
-// and meter from the Transport window do not exist yet; a click on their
-// items changes nothing.
-void DragTransportTempo(Point, bool) {}
+// STAND-IN(windows): the popup that changes the meter from the Transport
+// window does not exist yet; a click on its item changes nothing.
 void RunTimeSignaturePresetPopup(const Rect*) {}
 
 // STAND-IN(windows): the Mixer has no contents to drop on yet: it shows

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "core/arithmetic.h"
+#include "commands/tempo_changes.h"
 #include "core/win32_helpers.h"
+#include "editors/value_drag.h"
 #include "editors/scheme_drawing.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/playback/play_procedures.h"
@@ -237,4 +239,36 @@ void ClickTempoDisplay(Point where) {
 
 void ClickTempoReadout(Point where) {
   if (!HasSlider()) DragTransportTempo(where, true);
+}
+
+namespace {
+
+// The value a tempo drag reached, in tenths.
+int32_t gDraggedTempo = 0;
+
+void PreviewDraggedTempo(float value) {
+  gDraggedTempo = int32_t(value);
+  PreviewTransportTempo(gDraggedTempo);
+  ShowTempo(EffectiveTempo());
+}
+
+}  // namespace
+
+void DragTransportTempo(Point, bool effective) {
+  if (gCurrentSection == nullptr || ExternallyClocked()) return;
+  const int32_t stored = CurrentStoredTempo();
+  const int32_t start = std::clamp(effective ? EffectiveTempo() : stored, kMinTempo, kMaxTempo);
+  // The regions note their beats before the scale or the map moves them.
+  gAudioFilesHooks.RelocateAudioAfterTempoChange();
+  // The drag reads the field's rectangle in the Transport window's port.
+  TbPort* const savedPort = TbPortCurrentGet();
+  SetPortToTransport();
+  gScratchRect = GetTransportItemRect(effective ? kTransportItemTempoReadout : kTransportItemTempoDisplay);
+  gDraggedTempo = start;
+  const int32_t moved = TrackHiddenCursorDrag(nullptr, float(kMinTempo), float(kMaxTempo), float(start),
+                                              PreviewDraggedTempo);
+  TbPortCurrentSet(savedPort);
+  if (moved != 0 || gDraggedTempo != stored) SetTempoOverRange(gDraggedTempo);
+  ShowTempo(EffectiveTempo());
+  RetimeMarkers();
 }

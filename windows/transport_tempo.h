@@ -44,3 +44,11 @@ void DragTempoSlider(Point where);
 // slider drags the effective tempo.
 void ClickTempoDisplay(Point where);
 void ClickTempoReadout(Point where);
+// The tempo drag of the display (effective: of the readout, starting from
+// the scaled tempo, else from the stored one): the mouse drags the value
+// over 12.0..450.0 BPM, the song playing each value through the scale; on
+// release the value becomes the tempo at the edit range's start (the
+// section's tempo without a range) as one undo step and the scale returns
+// to 1.0. A plain click on the stored tempo changes nothing. Nothing while
+// the program follows an external clock.
+void DragTransportTempo(Point where, bool effective);

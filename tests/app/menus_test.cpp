@@ -272,6 +272,21 @@ TEST_F(Menus, FileMenuPlacesRunTheirCommands) {
   gUserInterface.ChooseFileToOpen = saved;
 }
 
+TEST_F(Menus, AChoiceByItsPlaceRunsTheItemThereAndAnUnknownMenuIsNotHandled) {
+  const int16_t timeDisplay = ItemOfCommand(kMenuSwitches, kCommandTimeDisplay);
+  ASSERT_GT(timeDisplay, 0);
+  const uint8_t before = gDocHeader.eventListDisplay;
+  EXPECT_EQ(MenuCommand(kMenuSwitches, timeDisplay), noErr);
+  EXPECT_NE(gDocHeader.eventListDisplay, before);
+  EXPECT_EQ(MenuCommand(kMenuSwitches, timeDisplay), noErr);
+  EXPECT_EQ(gDocHeader.eventListDisplay, before);
+  constexpr int16_t kNoSuchMenu = 9999;
+  EXPECT_EQ(MenuCommand(kNoSuchMenu, 1), kErrNotHandled);
+  const HMENU switches = GetMenuHandle(kMenuSwitches);
+  EXPECT_EQ(MenuCommand(kMenuSwitches, 0), kErrNotHandled);
+  EXPECT_EQ(MenuCommand(kMenuSwitches, int16_t(GetMenuItemCount(switches) + 1)), kErrNotHandled);
+}
+
 TEST_F(Menus, AKeyCommandDoesWhatTheMenuCommandDoes) {
   const struct {
     std::vector<int32_t> keys;  // pressed in order, released in reverse
@@ -482,6 +497,15 @@ TEST_F(Menus, RepeatLastNamesThePlugInAppliedLast) {
     EXPECT_EQ(ItemText(plugins, 1), "Repeat Last...\t Ctrl+L Reverb");
     EXPECT_TRUE(Enabled(kMenuPlugins, 1));
   }
+  // Another plug-in replaces the name, shorter or longer, never the text
+  // before it.
+  ASSERT_TRUE(AppendMenu(plugins, MF_STRING, 2103, "EQ"));
+  gLastPluginItem = 4;
+  UpdateMenuStates();
+  EXPECT_EQ(ItemText(plugins, 1), "Repeat Last...\t Ctrl+L EQ");
+  gLastPluginItem = 3;
+  UpdateMenuStates();
+  EXPECT_EQ(ItemText(plugins, 1), "Repeat Last...\t Ctrl+L Reverb");
   gLastPluginItem = -1;
 }
 

@@ -216,6 +216,26 @@ TEST_F(EditMenu, CutAndPasteMoveTheRangeBetweenTracksInOneUndoStepEach) {
   }
 }
 
+// Paste in the Graphic Editor replaces what the lane shows of the target
+// span, selected or not, as in the Tracks window; Merge Data keeps it.
+TEST_F(EditMenu, PasteInTheGraphicEditorReplacesTheUnselectedEventsOfTheSpan) {
+  for (const int16_t item : {kPaste, kMerge}) {
+    SCOPED_TRACE(item == kPaste ? "paste" : "merge data");
+    gFrontKind = kKindTracks;
+    Give(0, Song(60));
+    Give(2, Song(40));
+    Select(0, 0, S, E);
+    DoEditMenuCommand(kCopy);
+    gFrontKind = kKindGraphicEditor;
+    constexpr int32_t kAt = 1501;
+    Select(2, 2, kAt, kAt + 10);
+    DoEditMenuCommand(item);
+    std::vector<Ev> expected = Song(40);
+    if (item == kPaste) expected = ClearedOf(expected, kAt, kAt + E - S, 0);
+    EXPECT_EQ(Read(2), Merged(expected, Placed(ClipOf(Song(60), S, E), S, kAt)));
+  }
+}
+
 TEST_F(EditMenu, CopyTakesOnlyThePartOfANoteInsideTheRange) {
   for (const bool byStart : {false, true}) {
     SCOPED_TRACE(byStart ? "notes by their start" : "notes cut at the range");

@@ -12,7 +12,9 @@
 
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
+#include "midi/clock/transport_state.h"
 #include "model/selection_range.h"
+#include "model/tempo_table.h"
 #include "tests/model/tempo_fixture.h"
 
 namespace {
@@ -100,6 +102,29 @@ TEST_F(TempoChanges, ARangeFromTheFirstTickSetsTheSectionTempo) {
   // An unchanged tempo writes nothing.
   EXPECT_EQ(SetTempoIfChanged(900, 700), noErr);
   EXPECT_TRUE(TempoEvents().empty());
+}
+
+// The transport's tempo drag: while dragging the tempo scale plays the new
+// tempo (new x 2048 / the tempo in force, rounded) and the map is left
+// alone; on release the tempo is set at the range start, or as the
+// section's tempo without a range, and the scale is 1.0 again.
+TEST_F(TempoChanges, TheTransportsTempoDragPreviewsThroughTheScaleAndSetsTheRangeStartOnRelease) {
+  gCurrentSection->defaultTempo = 1200;
+  NoteConductorListChanged();
+  gSongPosition.tick = 1;
+  PreviewTransportTempo(1500);
+  EXPECT_EQ(+gTempoScale.load(), (1500 * 2048 + 600) / 1200);
+  EXPECT_TRUE(TempoEvents().empty());
+  EXPECT_EQ(+gCurrentSection->defaultTempo, 1200);
+
+  SetRangeTicks(kBar + 1, 2 * kBar + 1);
+  ASSERT_TRUE(SetTempoOverRange(1500));
+  EXPECT_EQ(TempoEvents(), (std::vector<Point>{{kBar + 1, 1500}}));
+  EXPECT_EQ(+gTempoScale.load(), 2048);
+
+  SetRangeTicks(1, 1);  // no range: the section's own tempo
+  ASSERT_TRUE(SetTempoOverRange(9000));  // beyond the table: its fastest
+  EXPECT_EQ(+gCurrentSection->defaultTempo, 4500);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/shift_events.h"
+#include "core/key_signatures.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
 #include "model/markers.h"
@@ -281,6 +282,43 @@ TEST_F(TimeDialogs, TimeAndKeySignaturesShowTheRangesBarsAndSetAPattern) {
   for (int32_t tick = start; tick < end; tick += beats[i++ % 2] * kQuarter) expected.emplace_back(tick, beats[i % 2]);
   expected.emplace_back(end, 4);
   EXPECT_EQ(Events(kConductorTimeSignature), expected);
+}
+
+// The mode button names the mode of the key at the first bar, a click turns
+// it over, and the typed tonic is read in the mode shown: A with "Minor"
+// is A minor (the key byte of C major marked minor), shown as "Minor" when
+// the dialog opens again whatever mode was last used elsewhere.
+TEST_F(TimeDialogs, TheModeButtonShowsAndSetsTheModeOfTheTypedKey) {
+  gEditingOptions = 0;
+  SetRangeTicks(2 * kBar + 1, 4 * kBar + 1);
+  std::vector<std::string> shown;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kSignaturesDialog) return 0;
+    shown.push_back(ItemText(dialog, kSignatureModeItem));
+    SendDlgItemMessage(dialog, kSignatureModeItem, BM_CLICK, 0, 0);
+    shown.push_back(ItemText(dialog, kSignatureModeItem));
+    if (IsDlgButtonChecked(dialog, kSignatureSetMeterItem) != 0)
+      SendDlgItemMessage(dialog, kSignatureSetMeterItem, BM_CLICK, 0, 0);
+    if (IsDlgButtonChecked(dialog, kSignatureSetKeyItem) == 0)
+      SendDlgItemMessage(dialog, kSignatureSetKeyItem, BM_CLICK, 0, 0);
+    SetDlgItemText(dialog, kSignatureKeyNoteItem, "57");
+    return kItemOk;
+  });
+  RunTimeKeySignatureDialog();
+  ASSERT_EQ(shown, (std::vector<std::string>{"Major", "Minor"}));
+  constexpr int32_t kMinorMark = 0x80;  // C major's circle position 0, marked minor
+  EXPECT_EQ(Events(kConductorKeySignature), (std::vector<std::pair<int32_t, int32_t>>{
+                                                {2 * kBar + 1, kMinorMark}, {4 * kBar + 1, 0}}));
+  gEditingOptions = 0;
+  std::string reopened;
+  AnswerLiveDialogs([&](int32_t templateId, HWND dialog) {
+    if (templateId != kSignaturesDialog) return 0;
+    reopened = ItemText(dialog, kSignatureModeItem);
+    return kItemCancel;
+  });
+  RunTimeKeySignatureDialog();
+  EXPECT_EQ(reopened, "Minor");
+  gEditingOptions = 0;
 }
 
 }  // namespace

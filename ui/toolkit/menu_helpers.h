@@ -41,6 +41,14 @@ OSErr CheckMenuItemAt(HMENU menu, int16_t item, bool checked);
 OSErr EnableMenuItemAt(HMENU menu, int16_t item);
 // Greys the item.
 OSErr DisableMenuItemAt(HMENU menu, int16_t item);
+// The enabling the menu updates use, by 1-based item; item 0 and items
+// past the end are passed over. One item enabled when `enable`, else
+// greyed:
+void EnableMenuItemIf(bool enable, int16_t item, HMENU menu);
+// items 1..count, each enabled when bit item - 1 of the mask is set:
+void EnableMenuItemRange(int16_t count, uint32_t mask, HMENU menu);
+// every item of the list enabled or greyed together.
+void EnableMenuItemList(const int16_t* items, int16_t count, bool enable, HMENU menu);
 // The item's data word, kErrParam when there is no such item.
 intptr_t GetMenuItemData(HMENU menu, int16_t item);
 OSErr SetMenuItemData(HMENU menu, int16_t item, uintptr_t value);

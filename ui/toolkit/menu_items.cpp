@@ -2,6 +2,7 @@
 // 1 and uses 0 for "no item", the window layer counts positions from 0.
 // Menu ids and item data are words of the menus' own, so a negative classic
 // id keeps its sign through them.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -72,6 +73,24 @@ OSErr EnableMenuItemAt(HMENU menu, int16_t item) {
 OSErr DisableMenuItemAt(HMENU menu, int16_t item) {
   UINT position = 0;
   return Status(Position(item, &position) && EnableMenuItem(menu, position, MF_BYPOSITION | MF_GRAYED) != UINT(-1));
+}
+
+void EnableMenuItemIf(bool enable, int16_t item, HMENU menu) {
+  if (enable) {
+    EnableMenuItemAt(menu, item);
+  } else {
+    DisableMenuItemAt(menu, item);
+  }
+}
+
+void EnableMenuItemRange(int16_t count, uint32_t mask, HMENU menu) {
+  constexpr int16_t kMaskBits = 32;
+  for (int16_t item = 1; item <= std::min(count, kMaskBits); ++item)
+    EnableMenuItemIf(((mask >> (item - 1)) & 1u) != 0, item, menu);
+}
+
+void EnableMenuItemList(const int16_t* items, int16_t count, bool enable, HMENU menu) {
+  for (int16_t i = 0; i < count; ++i) EnableMenuItemIf(enable, items[i], menu);
 }
 
 intptr_t GetMenuItemData(HMENU menu, int16_t item) {

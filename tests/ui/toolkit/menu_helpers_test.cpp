@@ -111,6 +111,35 @@ TEST(MenuItems, PositionsCountFromOneZeroIsIgnoredAndRefusalsGiveParamErr) {
   DestroyMenuTree(menu);
 }
 
+// The menu updates' enabling: a mask's bit i - 1 stands for item i, a list
+// enables or greys its items together, and items past the menu (or past the
+// mask's 32 bits) are left alone.
+TEST(MenuItems, MasksAndListsEnableItemsByTheirNumber) {
+  const HMENU menu = CreatePopupMenu();
+  constexpr int16_t kItems = 6;
+  for (int16_t i = 0; i < kItems; ++i) AppendMenu(menu, MF_STRING, UINT(100 + i), "Item");
+  auto enabledItems = [&] {
+    std::string out;
+    for (int16_t item = 1; item <= kItems; ++item) out += IsMenuItemEnabled(menu, item) ? '+' : '-';
+    return out;
+  };
+  EnableMenuItemRange(kItems, 0x25, menu);  // items 1, 3 and 6
+  EXPECT_EQ(enabledItems(), "+-+--+");
+  EnableMenuItemRange(3, 0, menu);  // only the first three follow the mask
+  EXPECT_EQ(enabledItems(), "-----+");
+  EnableMenuItemRange(40, 0xFFFFFFFFu, menu);  // a count past the menu and the mask
+  EXPECT_EQ(enabledItems(), "++++++");
+  constexpr int16_t kList[] = {2, 5, 9};
+  EnableMenuItemList(kList, 3, false, menu);
+  EXPECT_EQ(enabledItems(), "+-++-+");
+  EnableMenuItemList(kList, 3, true, menu);
+  EXPECT_EQ(enabledItems(), "++++++");
+  EnableMenuItemIf(false, 0, menu);
+  EnableMenuItemIf(false, 4, menu);
+  EXPECT_EQ(enabledItems(), "+++-++");
+  DestroyMenuTree(menu);
+}
+
 TEST(MenuItems, DestroyingATreeTakesItsSubmenusButNotTheKeptOnes) {
   const HMENU menu = CreatePopupMenu(), middle = CreatePopupMenu(), inner = CreatePopupMenu();
   const HMENU kept = CreatePopupMenu();
