@@ -71,6 +71,7 @@ enum RemoteCommandNumber : uint16_t {
   kRemoteShiftOff = 40,
   kRemoteSysex = 48,
   kRemotePitchBend = 60,
+  kRemoteKeystroke = 61,
   kRemoteToggleOption = 53,
   kRemoteSetMode = 66,
   kRemoteArpPattern = 81,

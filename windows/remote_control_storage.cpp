@@ -2,9 +2,14 @@
 // song document's block.
 #include "windows/remote_control_storage.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
 
 #include "docs/preferences_resources.h"
 #include "midi/input/remote_control_entry.h"
@@ -14,6 +19,7 @@
 #include "platform/resource_fork_io.h"
 #include "platform/status.h"
 #include "ui/alerts.h"
+#include "ui/file_choosers.h"
 
 std::string gRemotePresetName;
 
@@ -25,6 +31,32 @@ constexpr uint64_t kRemoteFileLimit = uint64_t(1) << 24;
 OSErr Refuse(const std::string& path, OSErr status, const std::string& why) {
   ShowErrorString("The remote control file \"" + path + "\" cannot be read: " + why + ".");
   return status;
+}
+
+// A preset file's extension, which also says its type.
+constexpr char kRemotePresetExtension[] = ".rc";
+constexpr OSType kRemotePresetFileType = FourCC("KRC ");
+// A Linux path is at most this long.
+constexpr int32_t kRemotePathBytes = 4096;
+
+bool IsPresetFileName(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return extension == kRemotePresetExtension;
+}
+
+// The save chooser's routine: the list's number is its context.
+OSErr SaveChosenRemotePreset(FileReply* reply, uint8_t* context) {
+  char path[kRemotePathBytes] = {};
+  if (const OSErr status = TbFileSpecToPath(&reply->spec, path, int32_t(sizeof path), 0); status != noErr)
+    return status;
+  if (const OSErr status = WriteRemoteControlFile(int32_t(*context), path); status != noErr) {
+    ShowErrorString(std::string("The remote control preset \"") + path + "\" cannot be written.");
+    return status;
+  }
+  gRemotePresetName = std::filesystem::path(path).filename().string().substr(0, kRemotePresetNameLimit);
+  return noErr;
 }
 
 }  // namespace
@@ -73,6 +105,45 @@ void RemoteControlPreferences(int16_t read) {
   if (!OwnsPreferences()) return;
   if (const OSErr status = WriteRemoteControlFile(kRemoteListGlobal, path); status != noErr)
     ShowErrorString("The remote control preferences \"" + path + "\" cannot be written.");
+}
+
+std::string RemotePresetFolderPath() {
+  FileSpec folder{};
+  if (gPresetFolders.MakePresetFolderSpec(&folder, PStringLiteral(kRemotePresetFolderName)) != noErr) return "";
+  char path[kRemotePathBytes] = {};
+  if (TbFileSpecToPath(&folder, path, int32_t(sizeof path), 0) != noErr) return "";
+  std::string text = path;
+  if (!text.empty() && text.back() != '/') text += '/';
+  return text;
+}
+
+std::vector<RemotePresetFile> RemotePresetFiles() {
+  std::vector<RemotePresetFile> files;
+  const std::string folder = RemotePresetFolderPath();
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) return files;
+  for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+    if (!item.is_regular_file(error) || !IsPresetFileName(item.path())) continue;
+    files.push_back({item.path().stem().string(), item.path().string()});
+  }
+  std::sort(files.begin(), files.end(),
+            [](const RemotePresetFile& a, const RemotePresetFile& b) { return a.name < b.name; });
+  return files;
+}
+
+OSErr SaveRemotePresetAs(int32_t list) {
+  if (list < 0 || list >= kRemoteListCount) return kErrParam;
+  static const OSType kTypes[] = {kRemotePresetFileType};
+  FileSpec start{};
+  const bool hasFolder =
+      gPresetFolders.MakePresetFolderSpec(&start, PStringLiteral(kRemotePresetFolderName)) == noErr;
+  Str255 proposed;
+  const std::string shown = std::filesystem::path(gRemotePresetName).stem().string();
+  PascalFromString((shown.empty() ? std::string("Remote Control") : shown) + kRemotePresetExtension, proposed);
+  FileReply reply{};
+  uint8_t context = uint8_t(list);
+  return gUserInterface.ChooseFileToSave(kTypes, 1, 0, proposed, &reply, hasFolder ? &start : nullptr,
+                                         kPresetFolderSlot, SaveChosenRemotePreset, &context);
 }
 
 OSErr BuildDocumentRemoteList(Handle* out) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -31,6 +32,19 @@ std::string RemotePreferencesPath();
 // file: a missing file at start-up leaves the list empty; an instance that
 // does not own the preferences writes nothing.
 void RemoteControlPreferences(int16_t read);
+
+// The preset folder's path (ending in '/'), "" when it has none; and the
+// names of the preset files in it, sorted, each with its path.
+std::string RemotePresetFolderPath();
+struct RemotePresetFile {
+  std::string name;
+  std::string path;
+};
+std::vector<RemotePresetFile> RemotePresetFiles();
+// Chooses a file in the preset folder (proposing the shown preset's name)
+// and writes the shown list there; the file's name becomes the shown
+// preset name. 0, or why nothing was written (a cancel included).
+OSErr SaveRemotePresetAs(int32_t list);
 
 // The document's block for the writer, and the list taken from a document
 // read (a null block empties it).

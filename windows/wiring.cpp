@@ -139,7 +139,14 @@ void RedrawSchemeWindowWithScrollBar(SchemeWindow window) {
       UpdateSectionEventEditorScrollBar();
       RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
       return;
-    case SchemeWindow::kRemoteControl: RedrawWindowWith(gRemoteControlWindow, DrawRemoteControlList); return;
+    case SchemeWindow::kRemoteControl:
+      UpdateRemoteControlScrollBar();
+      RedrawWindowWith(gRemoteControlWindow, [] {
+        DrawRemoteControlList();
+        ShowRemoteControlWindow();
+        UseButtonFaceColors();
+      });
+      return;
     default: InvalidateSchemeWindowContent(window); return;
   }
 }

@@ -19,6 +19,11 @@ constexpr size_t kRemoteCommandAt = 4;     // u16, swapped
 constexpr size_t kRemoteArgumentAt = 6;    // u32, swapped; the number in its high half
 constexpr int32_t kRemoteArgumentNumberShift = 16;
 constexpr size_t kRemoteOptionBitAt = 12;
+// A keystroke entry's key flags; its virtual key is the argument's low byte.
+constexpr size_t kRemoteKeyFlagsAt = 13;
+constexpr uint8_t kRemoteKeyCtrl = 0x01;
+constexpr uint8_t kRemoteKeyShift = 0x02;
+constexpr uint8_t kRemoteKeyAlt = 0x08;
 constexpr size_t kRemoteFeedbackAAt = 16;  // u32, swapped
 constexpr size_t kRemoteFeedbackBAt = 20;  // u32, swapped
 constexpr size_t kRemoteInLowAt = 24;      // i32, swapped
