@@ -174,7 +174,7 @@ RemoteRangeLimits RemoteRangeLimitsOf(uint8_t status, uint16_t command, bool rel
 }
 
 OSErr EditRemoteEntryRanges(int32_t row) {
-  std::vector<uint8_t>& list = gRemoteLists[gRemoteShownList];
+  std::vector<uint8_t>& list = GetRemoteList(gRemoteShownList);
   if (row < 0 || size_t(row + 1) * kRemoteEntrySize > list.size()) return kErrParam;
   uint8_t* entry = list.data() + size_t(row) * kRemoteEntrySize;
   // A note blocker and a feedback entry match no values.

@@ -35,9 +35,6 @@ OSErr Refuse(const std::string& path, OSErr status, const std::string& why) {
 
 // A preset file's extension, which also says its type.
 constexpr char kRemotePresetExtension[] = ".rc";
-constexpr OSType kRemotePresetFileType = FourCC("KRC ");
-// A Linux path is at most this long.
-constexpr int32_t kRemotePathBytes = 4096;
 
 bool IsPresetFileName(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
@@ -48,7 +45,7 @@ bool IsPresetFileName(const std::filesystem::path& file) {
 
 // The save chooser's routine: the list's number is its context.
 OSErr SaveChosenRemotePreset(FileReply* reply, uint8_t* context) {
-  char path[kRemotePathBytes] = {};
+  char path[kMaxNativePath] = {};
   if (const OSErr status = TbFileSpecToPath(&reply->spec, path, int32_t(sizeof path), 0); status != noErr)
     return status;
   if (const OSErr status = WriteRemoteControlFile(int32_t(*context), path); status != noErr) {
@@ -92,10 +89,12 @@ std::string RemotePreferencesPath() {
   return std::string(folder) + "/" + kRemotePreferencesName;
 }
 
-void RemoteControlPreferences(int16_t read) {
+void RemoteControlPreferences(int16_t read) { LoadRemotePreferences(read != 0); }
+
+void LoadRemotePreferences(bool read) {
   const std::string path = RemotePreferencesPath();
   if (path.empty()) return;
-  if (read != 0) {
+  if (read) {
     std::error_code error;
     if (std::filesystem::exists(path, error)) ReadRemoteControlFile(kRemoteListGlobal, path, true, false);
     return;
@@ -110,7 +109,7 @@ void RemoteControlPreferences(int16_t read) {
 std::string RemotePresetFolderPath() {
   FileSpec folder{};
   if (gPresetFolders.MakePresetFolderSpec(&folder, PStringLiteral(kRemotePresetFolderName)) != noErr) return "";
-  char path[kRemotePathBytes] = {};
+  char path[kMaxNativePath] = {};
   if (TbFileSpecToPath(&folder, path, int32_t(sizeof path), 0) != noErr) return "";
   std::string text = path;
   if (!text.empty() && text.back() != '/') text += '/';
@@ -146,7 +145,7 @@ OSErr SaveRemotePresetAs(int32_t list) {
                                          kPresetFolderSlot, SaveChosenRemotePreset, &context);
 }
 
-OSErr BuildDocumentRemoteList(Handle* out) {
+OSErr WriteDocumentRemoteList(Handle* out) {
   const std::vector<uint8_t> entries = CopyRemoteList(kRemoteListDocument);
   if (*out != 0) {
     TbHandleDispose(*out);
@@ -157,7 +156,7 @@ OSErr BuildDocumentRemoteList(Handle* out) {
   return TbHandleFromBytes(block.data(), out, int32_t(block.size()));
 }
 
-OSErr TakeDocumentRemoteList(Handle* block, uint16_t version) {
+OSErr ReadDocumentRemoteList(Handle* block, uint16_t version) {
   std::vector<uint8_t> entries;
   if (*block != 0) {
     int32_t size = 0;

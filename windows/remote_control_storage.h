@@ -13,6 +13,8 @@
 // folder's.
 constexpr const char kRemotePreferencesName[] = " RC Preferences";
 constexpr const char kRemotePresetFolderName[] = "Remote Control Presets";
+// A preset file's type.
+constexpr OSType kRemotePresetFileType = FourCC("KRC ");
 // The longest preset name the window shows.
 constexpr size_t kRemotePresetNameLimit = 32;
 // The name of the preset last loaded into or saved from a list.
@@ -28,9 +30,11 @@ OSErr ReadRemoteControlFile(int32_t list, const std::string& path, bool keepName
 OSErr WriteRemoteControlFile(int32_t list, const std::string& path);
 // The preferences file's path.
 std::string RemotePreferencesPath();
-// Reads (1) or writes (0) the program's list from or to the preferences
-// file: a missing file at start-up leaves the list empty; an instance that
-// does not own the preferences writes nothing.
+// Reads (at start-up) or writes (at quit) the program's list from or to the
+// preferences file: a missing file at start-up leaves the list empty; an
+// instance that does not own the preferences writes nothing.
+void LoadRemotePreferences(bool read);
+// The same by a flag: 1 reads, 0 writes.
 void RemoteControlPreferences(int16_t read);
 
 // The preset folder's path (ending in '/'), "" when it has none; and the
@@ -48,5 +52,5 @@ OSErr SaveRemotePresetAs(int32_t list);
 
 // The document's block for the writer, and the list taken from a document
 // read (a null block empties it).
-OSErr BuildDocumentRemoteList(Handle* out);
-OSErr TakeDocumentRemoteList(Handle* block, uint16_t version);
+OSErr WriteDocumentRemoteList(Handle* out);
+OSErr ReadDocumentRemoteList(Handle* block, uint16_t version);

@@ -221,10 +221,10 @@ std::string RangeText(const uint8_t* entry, size_t lowAt, size_t highAt) {
   return std::to_string(RemoteField32(entry, lowAt)) + "-" + std::to_string(RemoteField32(entry, highAt));
 }
 
-int32_t ShownRowCount() { return int32_t(gRemoteLists[gRemoteShownList].size() / kRemoteEntrySize); }
+int32_t ShownRowCount() { return int32_t(GetRemoteList(gRemoteShownList).size() / kRemoteEntrySize); }
 
 uint8_t* ShownEntry(int32_t row) {
-  std::vector<uint8_t>& list = gRemoteLists[gRemoteShownList];
+  std::vector<uint8_t>& list = GetRemoteList(gRemoteShownList);
   if (row < 0 || size_t(row + 1) * kRemoteEntrySize > list.size()) return nullptr;
   return list.data() + size_t(row) * kRemoteEntrySize;
 }
@@ -305,7 +305,7 @@ std::string GetRemoteCommandName(int32_t command) {
 
 std::vector<RemoteRowTexts> RemoteControlRows() {
   std::vector<RemoteRowTexts> rows;
-  const std::vector<uint8_t>& list = gRemoteLists[gRemoteShownList];
+  const std::vector<uint8_t>& list = GetRemoteList(gRemoteShownList);
   for (size_t at = 0; at + kRemoteEntrySize <= list.size(); at += kRemoteEntrySize) {
     const uint8_t* entry = list.data() + at;
     RemoteRowTexts row;
@@ -485,7 +485,7 @@ OSErr ToggleRemoteEntryDisabled(int32_t row) {
 OSErr MarkRemoteEntry(int32_t row, bool only) {
   if (ShownEntry(row) == nullptr) return kErrParam;
   if (only) {
-    const int32_t rows = int32_t(gRemoteLists[gRemoteShownList].size() / kRemoteEntrySize);
+    const int32_t rows = int32_t(GetRemoteList(gRemoteShownList).size() / kRemoteEntrySize);
     for (int32_t other = 0; other < rows; ++other)
       if (other != row)
         if (const OSErr cleared = ChangeFlags(other, 0, kRemoteMarked, false); cleared != noErr) return cleared;
@@ -497,7 +497,7 @@ OSErr MarkRemoteEntry(int32_t row, bool only) {
 
 OSErr DeleteMarkedRemoteEntries() {
   std::vector<uint8_t> kept;
-  const std::vector<uint8_t>& list = gRemoteLists[gRemoteShownList];
+  const std::vector<uint8_t>& list = GetRemoteList(gRemoteShownList);
   try {
     for (size_t at = 0; at + kRemoteEntrySize <= list.size(); at += kRemoteEntrySize)
       if ((list[at + kRemoteFlagsAt] & kRemoteMarked) == 0)
@@ -582,11 +582,10 @@ void ChooseRemotePreset(bool append) {
   if (UINT(chosen) == save) {
     SaveRemotePresetAs(gRemoteShownList);
   } else if (UINT(chosen) == load) {
-    static const OSType kTypes[] = {FourCC("KRC ")};
+    static const OSType kTypes[] = {kRemotePresetFileType};
     FileReply reply{};
     if (gUserInterface.ChooseFileToOpen(kTypes, 1, &reply, kPresetFolderSlot) != noErr) return;
-    // A Linux path is at most this long.
-    char path[4096] = {};
+    char path[kMaxNativePath] = {};
     if (TbFileSpecToPath(&reply.spec, path, int32_t(sizeof path), 0) != noErr) return;
     ReadRemoteControlFile(gRemoteShownList, path, false, append);
   } else {

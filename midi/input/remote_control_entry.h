@@ -80,7 +80,12 @@ bool IsRelativeRemoteCommand(uint16_t command);
 // thread changes them only while it is the one holder.
 enum RemoteListNumber : int32_t { kRemoteListGlobal = 0, kRemoteListDocument = 1, kRemoteListArpeggiator = 2 };
 constexpr int32_t kRemoteListCount = 3;
-extern std::vector<uint8_t> gRemoteLists[kRemoteListCount];
+extern std::vector<uint8_t> gGlobalRemoteList;
+extern std::vector<uint8_t> gDocumentRemoteList;
+extern std::vector<uint8_t> gArpRemoteList;
+// The list of a number (one of RemoteListNumber; any other is the
+// program's).
+std::vector<uint8_t>& GetRemoteList(int32_t list);
 extern std::atomic<int32_t> gRemoteListBusy;
 // Takes a share of the lists; with `exclusive` waits (a bounded while) to be
 // their only holder. False, holding nothing, when the wait ran out: the

@@ -46,7 +46,7 @@ class RemoteWindow : public ::testing::Test {
   static void SetUpTestSuite() { OpenProgramResources(&program_, "remote_window"); }
   static void TearDownTestSuite() { CloseProgramResources(&program_); }
   void SetUp() override {
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     gRemoteShownList = kRemoteListGlobal;
     // The Add menu's owner.
     frame_ = CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, 0, 0, 0, nullptr);
@@ -55,11 +55,11 @@ class RemoteWindow : public ::testing::Test {
   void TearDown() override {
     SetStandInFrameWindow(0);
     DestroyWindow(frame_);
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     gRemoteShownList = kRemoteListGlobal;
     gRemoteLearnArmed.store(false);
   }
-  static uint8_t* Entry(int32_t row) { return gRemoteLists[gRemoteShownList].data() + row * kRemoteEntrySize; }
+  static uint8_t* Entry(int32_t row) { return GetRemoteList(gRemoteShownList).data() + row * kRemoteEntrySize; }
   // A point `into` pixels down row `row` (the first shown is 0).
   static int16_t RowY(int32_t row, int32_t into = 3) {
     return int16_t(RemoteControlHeaderHeight() + row * RemoteControlRowHeight() + into);
@@ -121,7 +121,7 @@ TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
                          Added{4, 0xE0, 0xFF}, Added{5, 0xD0, 0xFF}, Added{6, 0xA0, 60}, Added{7, 0x60, 0xFF}})
     ASSERT_EQ(AddRemoteEntryOfKind(a.kind), noErr) << a.kind;
   EXPECT_EQ(AddRemoteEntryOfKind(8), kErrParam);
-  ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(8 * kRemoteEntrySize));
+  ASSERT_EQ(gGlobalRemoteList.size(), size_t(8 * kRemoteEntrySize));
   int32_t row = 0;
   for (const Added& a : {Added{0, 0x90, 60}, Added{1, 0x80, 60}, Added{2, 0xB0, 1}, Added{3, 0xC0, 1},
                          Added{4, 0xE0, 0xFF}, Added{5, 0xD0, 0xFF}, Added{6, 0xA0, 60}, Added{7, 0x60, 0xFF}}) {
@@ -144,18 +144,18 @@ TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
   const std::vector<RemoteRowTexts> rows = RemoteControlRows();
   for (size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n].marked, n == 5) << n;
   HandleRemoteControlButton(kRemoteButtonDelete);
-  ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
+  ASSERT_EQ(gGlobalRemoteList.size(), size_t(7 * kRemoteEntrySize));
   EXPECT_EQ(Entry(5)[kRemoteStatusAt], 0xA0) << "the after touch entry went";
   Click(200, RowY(40, 0));  // below the rows: nothing (no popup)
-  EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
+  EXPECT_EQ(gGlobalRemoteList.size(), size_t(7 * kRemoteEntrySize));
 
   // The list button steps through the three lists; Add adds to the shown one.
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListDocument);
   WinMenuAnswerNextPopup(2 + 1);  // "Controller"
   HandleRemoteControlButton(kRemoteButtonAdd);
-  EXPECT_EQ(gRemoteLists[kRemoteListDocument].size(), size_t(kRemoteEntrySize));
-  EXPECT_EQ(gRemoteLists[kRemoteListDocument][kRemoteStatusAt], 0xB0);
+  EXPECT_EQ(gDocumentRemoteList.size(), size_t(kRemoteEntrySize));
+  EXPECT_EQ(gDocumentRemoteList[kRemoteStatusAt], 0xB0);
   HandleRemoteControlButton(kRemoteButtonList);
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListGlobal);
@@ -263,7 +263,7 @@ TEST_F(RemoteWindow, TheAddMenuAddsFeedbackEntriesForTheStatesItNames) {
   for (const Feedback& f : menu) {
     WinMenuAnswerNextPopup(100 + UINT(place));
     HandleRemoteControlButton(kRemoteButtonAdd);
-    ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(place + 1) * kRemoteEntrySize) << f.name;
+    ASSERT_EQ(gGlobalRemoteList.size(), size_t(place + 1) * kRemoteEntrySize) << f.name;
     const uint8_t* entry = Entry(place);
     EXPECT_EQ(entry[kRemoteStatusAt], 0x51) << f.name;
     EXPECT_EQ(entry[kRemoteData1At], f.code) << f.name;
@@ -279,7 +279,7 @@ TEST_F(RemoteWindow, TheAddMenuAddsFeedbackEntriesForTheStatesItNames) {
   EXPECT_EQ(Entry(place)[kRemoteStatusAt], kRemoteNoteBlocker);
   WinMenuAnswerNextPopup(0);
   HandleRemoteControlButton(kRemoteButtonAdd);
-  EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(place + 1) * kRemoteEntrySize);
+  EXPECT_EQ(gGlobalRemoteList.size(), size_t(place + 1) * kRemoteEntrySize);
   EXPECT_EQ(AddRemoteFeedbackEntry(15), kErrParam);
   EXPECT_EQ(AddRemoteFeedbackEntry(17), kErrParam);
 }
@@ -404,7 +404,7 @@ TEST_F(RemoteWindow, ClearDeletesTheMarkedEntriesAndTheUndoHistory) {
   for (int32_t kind : {0, 2, 3}) ASSERT_EQ(AddRemoteEntryOfKind(kind), noErr);
   ASSERT_EQ(MarkRemoteEntry(1, true), noErr);
   ASSERT_EQ(DoEditMenuCommand(kEditClearItem), noErr);
-  ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(2 * kRemoteEntrySize));
+  ASSERT_EQ(gGlobalRemoteList.size(), size_t(2 * kRemoteEntrySize));
   EXPECT_EQ(Entry(0)[kRemoteStatusAt], 0x90);
   EXPECT_EQ(Entry(1)[kRemoteStatusAt], 0xC0) << "the controller entry went";
   EXPECT_FALSE(CanUndo());
@@ -599,10 +599,10 @@ TEST_F(RemoteWindowOnScreen, ThePresetsPopupLoadsAppendsAndSavesPresets) {
   RemoteControlWindowClick(at, 0);
   EXPECT_EQ(gProposedNames, std::vector<std::string>{"Alpha.rc@" + std::to_string(kPresetFolderSlot)});
   EXPECT_EQ(gRemotePresetName, "Gamma.rc");
-  const std::vector<uint8_t> shown = gRemoteLists[kRemoteListGlobal];
-  gRemoteLists[kRemoteListGlobal].clear();
+  const std::vector<uint8_t> shown = gGlobalRemoteList;
+  gGlobalRemoteList.clear();
   ASSERT_EQ(ReadRemoteControlFile(kRemoteListGlobal, gChosenSavePath, true, false), noErr);
-  EXPECT_EQ(gRemoteLists[kRemoteListGlobal], shown);
+  EXPECT_EQ(gGlobalRemoteList, shown);
   files = RemotePresetFiles();
   EXPECT_EQ(files.size(), 3u);
   gPresetFolders.MakePresetFolderSpec = savedFolders;
