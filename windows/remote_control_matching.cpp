@@ -277,7 +277,8 @@ int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event, SentB
 OSErr AddRemoteControlEntry(uint8_t status, uint8_t data1, uint8_t data2, uint16_t command, int32_t argument,
                             int32_t list) {
   if (list < 0 || list >= kRemoteListCount) return kErrParam;
-  uint8_t entry[kRemoteEntrySize] = {};
+  RemoteControlEntry made{};
+  uint8_t* entry = made.bytes;
   entry[kRemoteStatusAt] = status;
   entry[kRemoteData1At] = data1;
   entry[kRemoteData2At] = data2;

@@ -186,9 +186,7 @@ OSErr EditRemoteEntryRanges(int32_t row) {
   gRanges.entry = nullptr;
   if (refused) return kErrRunAgain;
   if (!stored) return 1;
-  // The song keeps the document's list and the arpeggiators' one; the
-  // program's own list is written to its preferences at quit anyway.
-  if (gRemoteShownList != kRemoteListGlobal) gDocumentDirty = 1;
+  MarkShownRemoteListChanged();
   RedrawRemoteControlWindow();
   return noErr;
 }

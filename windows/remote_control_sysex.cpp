@@ -117,7 +117,7 @@ OSErr EditRemoteEntrySysEx(int32_t row) {
   gSysExEntry = nullptr;
   if (refused) return kErrRunAgain;
   if (answer != kItemOk) return 1;
-  if (gRemoteShownList != kRemoteListGlobal) gDocumentDirty = 1;
+  MarkShownRemoteListChanged();
   RedrawRemoteControlWindow();
   return noErr;
 }

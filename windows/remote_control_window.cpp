@@ -8,6 +8,7 @@
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/input/remote_control_list_file.h"
 #include "model/document_header.h"
@@ -45,6 +46,12 @@
 int32_t gRemoteShownList = kRemoteListGlobal;
 
 namespace {
+// The lists edited since a preset was last loaded into them or saved from
+// them.
+bool gRemoteListChanged[kRemoteListCount] = {};
+}  // namespace
+
+namespace {
 
 constexpr int16_t kCommandNames = 504;
 constexpr int16_t kFaderTypes = 221;
@@ -72,6 +79,8 @@ constexpr const char* kListNames[] = {"Global", "Document", "Arpeggiator"};
 constexpr const char* kPopupTitles[] = {"", "Presets", "Add", "Refresh"};
 constexpr char kSavePresetItem[] = "Save Preset As...";
 constexpr char kLoadPresetItem[] = "Load Preset...";
+// How the "Save?" question ends when a preset would replace the entries.
+constexpr char kPresetLoadEnding[] = "loading another preset";
 constexpr int16_t kColumns[] = {kCheckWidth + 4, 170, 320, 420, 530};
 constexpr size_t kCommandColumn = 1;
 constexpr size_t kArgumentColumn = 2;
@@ -257,7 +266,7 @@ OSErr ReplaceShownEntry(int32_t row, const uint8_t* changed) {
   if (!LockRemoteLists(true)) return kErrRunAgain;
   std::copy_n(changed, kRemoteEntrySize, entry);
   UnlockRemoteLists();
-  if (gRemoteShownList != kRemoteListGlobal) gDocumentDirty = 1;
+  MarkShownRemoteListChanged();
   RedrawRemoteControlWindow();
   return noErr;
 }
@@ -275,6 +284,17 @@ intptr_t RunRemotePopup(HMENU menu) {
 }
 
 }  // namespace
+
+void MarkShownRemoteListChanged() {
+  // The song keeps the document's list and the arpeggiators' one; the
+  // program's own list is written to its preferences at quit anyway.
+  if (gRemoteShownList != kRemoteListGlobal) gDocumentDirty = 1;
+  gRemoteListChanged[gRemoteShownList] = true;
+}
+
+bool RemoteListHasUnsavedChanges(int32_t list) {
+  return list >= 0 && list < kRemoteListCount && gRemoteListChanged[list];
+}
 
 void RedrawRemoteControlWindow() {
   if (gRemoteControlWindow == nullptr || gRemoteControlWindow->window == 0) return;
@@ -329,6 +349,7 @@ OSErr AddRemoteEntryOfKind(int32_t kind) {
   const uint8_t status = kKindStatuses[kind];
   const OSErr added =
       AddRemoteControlEntry(status, FirstData1(status), kAnyByte, kRemoteDefaultCommand, 0, gRemoteShownList);
+  if (added == noErr) MarkShownRemoteListChanged();
   RedrawRemoteControlWindow();
   return added;
 }
@@ -337,6 +358,7 @@ OSErr AddRemoteFeedbackEntry(uint8_t code) {
   if (std::find(std::begin(kFeedbackCodes), std::end(kFeedbackCodes), code) == std::end(kFeedbackCodes))
     return kErrParam;
   const OSErr added = AddRemoteControlEntry(kFeedbackOnStatus, code, kAnyByte, kRemoteNote, 0, gRemoteShownList);
+  if (added == noErr) MarkShownRemoteListChanged();
   RedrawRemoteControlWindow();
   return added;
 }
@@ -374,7 +396,8 @@ OSErr ChooseRemoteEntryMessage(int32_t row) {
                kChannelCommandBase + UINT(channel), std::to_string(channel + 1).c_str());
   const intptr_t chosen = RunRemotePopup(menu);
   if (chosen <= 0) return 1;
-  uint8_t changed[kRemoteEntrySize];
+  RemoteControlEntry copy;
+  uint8_t* changed = copy.bytes;
   std::copy_n(entry, kRemoteEntrySize, changed);
   if (chosen >= intptr_t(kChannelCommandBase)) {
     changed[kRemoteStatusAt] = uint8_t((status & kStatusKindMask) | ((chosen - kChannelCommandBase) & kStatusChannelMask));
@@ -403,7 +426,8 @@ OSErr ChooseRemoteEntryKey(int32_t row) {
   }
   const intptr_t chosen = RunRemotePopup(menu);
   if (chosen <= 0) return 1;
-  uint8_t changed[kRemoteEntrySize];
+  RemoteControlEntry copy;
+  uint8_t* changed = copy.bytes;
   std::copy_n(entry, kRemoteEntrySize, changed);
   SetRemoteField32(changed, kRemoteArgumentAt, int32_t((argument & ~kKeyCodeMask) | uint32_t(chosen)));
   return ReplaceShownEntry(row, changed);
@@ -452,7 +476,8 @@ OSErr ChooseRemoteEntryArgument(int32_t row) {
     AppendMenu(menu, MF_STRING | (int32_t(n) == current ? MF_CHECKED : 0), UINT(n + 1), names[n].c_str());
   const intptr_t chosen = RunRemotePopup(menu);
   if (chosen <= 0) return 1;
-  uint8_t changed[kRemoteEntrySize];
+  RemoteControlEntry copy;
+  uint8_t* changed = copy.bytes;
   std::copy_n(entry, kRemoteEntrySize, changed);
   // The number is the argument's high half; the low half stays.
   const uint32_t low = uint32_t(RemoteField32(entry, kRemoteArgumentAt)) & ((1u << kRemoteArgumentNumberShift) - 1);
@@ -470,7 +495,8 @@ OSErr ChooseRemoteEntryCommand(int32_t row) {
                GetRemoteCommandName(command).c_str());
   const intptr_t chosen = RunRemotePopup(menu);
   if (chosen <= 0) return 1;
-  uint8_t changed[kRemoteEntrySize];
+  RemoteControlEntry copy;
+  uint8_t* changed = copy.bytes;
   std::copy_n(entry, kRemoteEntrySize, changed);
   StoreField<uint16_t>(changed, kRemoteCommandAt, uint16_t(chosen - 1));
   return ReplaceShownEntry(row, changed);
@@ -478,6 +504,7 @@ OSErr ChooseRemoteEntryCommand(int32_t row) {
 
 OSErr ToggleRemoteEntryDisabled(int32_t row) {
   const OSErr changed = ChangeFlags(row, kRemoteDisabled, 0, true);
+  if (changed == noErr) MarkShownRemoteListChanged();
   RedrawRemoteControlWindow();
   return changed;
 }
@@ -505,7 +532,9 @@ OSErr DeleteMarkedRemoteEntries() {
   } catch (const std::bad_alloc&) {
     return kErrMemFull;
   }
+  const bool removed = kept.size() != list.size();
   const OSErr installed = InstallRemoteList(gRemoteShownList, kept, false);
+  if (installed == noErr && removed) MarkShownRemoteListChanged();
   RedrawRemoteControlWindow();
   return installed;
 }
@@ -579,18 +608,39 @@ void ChooseRemotePreset(bool append) {
   AppendMenu(menu, MF_STRING, load, kLoadPresetItem);
   const intptr_t chosen = RunRemotePopup(menu);
   if (chosen <= 0) return;
+  const int32_t shown = gRemoteShownList;
   if (UINT(chosen) == save) {
-    SaveRemotePresetAs(gRemoteShownList);
-  } else if (UINT(chosen) == load) {
+    if (SaveRemotePresetAs(shown) == noErr) gRemoteListChanged[shown] = false;
+    return;
+  }
+  // Entries no preset holds are offered a save before a preset replaces
+  // them; only Don't Save lets them go.
+  if (!append && gRemoteListChanged[shown] && !GetRemoteList(shown).empty()) {
+    Str255 name{};
+    PascalFromString(gRemotePresetName.empty() ? kListNames[shown] : gRemotePresetName, name);
+    Str255 ending{};
+    PascalFromString(kPresetLoadEnding, ending);
+    gUserFeedback.SetAskParams(name, ending, nullptr, nullptr);
+    const uint16_t answer = AskUser(kSaveChangesAlert);
+    if (answer == kSaveChangesSave) {
+      if (SaveRemotePresetAs(shown) != noErr) return;
+    } else if (answer != kSaveChangesDontSave) {
+      return;
+    }
+  }
+  OSErr loaded = kErrParam;
+  if (UINT(chosen) == load) {
     static const OSType kTypes[] = {kRemotePresetFileType};
     FileReply reply{};
     if (gUserInterface.ChooseFileToOpen(kTypes, 1, &reply, kPresetFolderSlot) != noErr) return;
     char path[kMaxNativePath] = {};
     if (TbFileSpecToPath(&reply.spec, path, int32_t(sizeof path), 0) != noErr) return;
-    ReadRemoteControlFile(gRemoteShownList, path, false, append);
+    loaded = ReadRemoteControlFile(shown, path, false, append);
   } else {
-    ReadRemoteControlFile(gRemoteShownList, presets[size_t(chosen - 1)].path, false, append);
+    loaded = ReadRemoteControlFile(shown, presets[size_t(chosen - 1)].path, false, append);
   }
+  // Appended entries are changes of the list the preset does not hold.
+  if (loaded == noErr) gRemoteListChanged[shown] = append;
   RedrawRemoteControlWindow();
 }
 

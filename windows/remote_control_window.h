@@ -101,6 +101,12 @@ void ChooseRemotePreset(bool append);
 // then a digit or capital letter as itself, else the key's virtual-key name.
 std::string FormatRemoteKeyName(const uint8_t* entry);
 
+// An edit of the shown list: the song that keeps it is marked changed, and
+// the list has changes no preset holds ("Save?" is asked before a preset
+// replaces them). Loading or saving a preset clears the mark.
+void MarkShownRemoteListChanged();
+bool RemoteListHasUnsavedChanges(int32_t list);
+
 // The window drawn again (its rows or the states its entries show).
 void RedrawRemoteControlWindow();
 void DrawRemoteControlList();

@@ -10,6 +10,13 @@
 #include <vector>
 
 constexpr int32_t kRemoteEntrySize = 128;
+// One entry as a value (the fields at the offsets below, in memory order
+// while it is in a list): a new entry is built in one, and an edit works on
+// a copy that replaces the listed entry only when it is whole.
+struct RemoteControlEntry {
+  uint8_t bytes[kRemoteEntrySize];
+};
+static_assert(sizeof(RemoteControlEntry) == kRemoteEntrySize);
 
 constexpr size_t kRemoteStatusAt = 0;
 constexpr size_t kRemoteData1At = 1;

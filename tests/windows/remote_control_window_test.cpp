@@ -14,6 +14,7 @@
 #include "core/standin_app.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "midi/input/input_ring.h"
 #include "model/undo_menu.h"
 #include "model/document_header.h"
@@ -580,8 +581,11 @@ TEST_F(RemoteWindowOnScreen, ThePresetsPopupLoadsAppendsAndSavesPresets) {
   Rect presets;
   GetRemoteHeaderPopupRect(kRemotePopupPresets, &presets);
   const Point at{int16_t(presets.top + 3), int16_t(presets.left + 5)};
+  const auto firstFeedback = gUserFeedback;
+  gUserFeedback.Ask = [](int16_t) -> uint16_t { return kSaveChangesDontSave; };
   WinMenuAnswerNextPopup(2);  // Beta
   RemoteControlWindowClick(at, 0);
+  gUserFeedback = firstFeedback;
   ASSERT_EQ(RemoteControlRows().size(), 1u) << "Beta replaced the shown entry";
   EXPECT_EQ(RemoteControlRows()[0].message, "Controller 1 #1");
   EXPECT_EQ(gRemotePresetName, "Beta.rc");
@@ -605,6 +609,40 @@ TEST_F(RemoteWindowOnScreen, ThePresetsPopupLoadsAppendsAndSavesPresets) {
   EXPECT_EQ(gGlobalRemoteList, shown);
   files = RemotePresetFiles();
   EXPECT_EQ(files.size(), 3u);
+
+  // An edit in the window, then a preset chosen: "Save?" first; Cancel
+  // keeps the entries, Don't Save lets the preset replace them, and with
+  // nothing changed since, nothing is asked.
+  const auto savedFeedback = gUserFeedback;
+  static std::vector<uint16_t> answers;
+  static int32_t asked = 0;
+  asked = 0;
+  gUserFeedback.Ask = [](int16_t alert) -> uint16_t {
+    ++asked;
+    if (alert != kSaveChangesAlert || answers.empty()) return kItemCancel;
+    const uint16_t answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  };
+  EXPECT_FALSE(RemoteListHasUnsavedChanges(kRemoteListGlobal)) << "a save leaves nothing unsaved";
+  Click(5, RowY(0));
+  EXPECT_TRUE(RemoteListHasUnsavedChanges(kRemoteListGlobal));
+  answers = {uint16_t(kItemCancel)};
+  WinMenuAnswerNextPopup(2);  // Beta
+  RemoteControlWindowClick(at, 0);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(RemoteControlRows().size(), 3u) << "Cancel keeps the edited entries";
+  EXPECT_TRUE(RemoteControlRows()[0].disabled);
+  answers = {kSaveChangesDontSave};
+  WinMenuAnswerNextPopup(2);
+  RemoteControlWindowClick(at, 0);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(RemoteControlRows().size(), 1u);
+  WinMenuAnswerNextPopup(1);
+  RemoteControlWindowClick(at, 0);
+  EXPECT_EQ(asked, 2) << "nothing unsaved: nothing asked";
+  EXPECT_EQ(RemoteControlRows().size(), 2u);
+  gUserFeedback = savedFeedback;
   gPresetFolders.MakePresetFolderSpec = savedFolders;
   gUserInterface.ChooseFileToSave = savedChooser;
 }
