@@ -255,7 +255,7 @@ void ReadSlotBlocks(const DocumentHeader& stored, uint16_t version) {
   }
   ReadSlot(&DocumentHeader::remoteControlSlot, stored);
   if (IsFileIoOk()) {
-    if (const OSErr taken = gGenerators.TakeDocumentRemoteList(&gDocHeader.remoteControlSlot.presence, version);
+    if (const OSErr taken = gGenerators.ReadDocumentRemoteList(&gDocHeader.remoteControlSlot.presence, version);
         taken != noErr)
       NoteDocumentDamage(taken);
   }

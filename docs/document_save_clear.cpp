@@ -41,7 +41,7 @@ void ClearDocument() {
   if (gOutputs != nullptr) FindOutputIncludingAuxAndMaster(FreeOutputBlocks, nullptr);
   gGenerators.SetRealTimeArpeggiatorOn(0);
   DisposeSlotBlock(&gDocHeader.remoteControlSlot);
-  gGenerators.TakeDocumentRemoteList(&gDocHeader.remoteControlSlot.presence, 0);
+  gGenerators.ReadDocumentRemoteList(&gDocHeader.remoteControlSlot.presence, 0);
   DisposeSlotBlock(&gDocHeader.opaqueSlotB);
   DisposeSlotBlock(&gDocHeader.missingFileSlot);
   DisposeSlotBlock(&gDocHeader.synthPortSlot);

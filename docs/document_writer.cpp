@@ -135,7 +135,7 @@ OSErr WriteDocument() {
   // The arpeggiators as they are now; a block that cannot be built fails
   // the save rather than leaving the song without them.
   if (status == noErr) status = gGenerators.BuildArpeggiatorBlock(&gDocHeader.arpeggiatorSlot.presence);
-  if (status == noErr) status = gGenerators.BuildDocumentRemoteList(&gDocHeader.remoteControlSlot.presence);
+  if (status == noErr) status = gGenerators.WriteDocumentRemoteList(&gDocHeader.remoteControlSlot.presence);
   if (status == noErr) status = gGenerators.BuildGeneratorBlock(&gDocHeader.generatorSlot.presence);
   // The names of the outputs of the device the song plays on now.
   BuildDriverOutputNameList(FindOutputDriver(gAudioDeviceType), &gDocHeader.deviceNameSlot.presence);

@@ -18,6 +18,7 @@
 #include "docs/opaque_blocks.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/remote_control_entry.h"
+#include "midi/input/remote_control_list_file.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -128,22 +129,17 @@ OSErr OpenArpPreset(const std::string& path) {
     records.push_back({single ? gCurrentArpeggiatorIndex : slot, at, recordSize});
     at += size_t(recordSize);
   }
-  std::vector<uint8_t> list;
+  uint32_t listBytes = 0;
   if (ReadBE16(bytes.data()) >= kArpRemoteListVersion) {
-    const uint32_t listBytes = ReadBE32(bytes.data() + kArpRemoteListLengthAt);
+    listBytes = ReadBE32(bytes.data() + kArpRemoteListLengthAt);
     if (listBytes > bytes.size() - at) return Refuse(path, kErrRecordBadSize, "its remote-control list is cut short");
-    list.assign(bytes.begin() + ptrdiff_t(at),
-                bytes.begin() + ptrdiff_t(at + listBytes / kRemoteEntrySize * kRemoteEntrySize));
-    SwapRemoteControlList(list.data(), int32_t(list.size()));
   }
   // A preset without a list leaves the arpeggiators' list as it is.
-  if (!list.empty()) {
-    if (!LockRemoteLists(true)) {
-      ShowErrorAlert(kErrRunAgain);
-      return kErrRunAgain;
+  if (listBytes >= uint32_t(kRemoteEntrySize)) {
+    if (const OSErr read = ReadArpRemoteList(bytes.data() + at, int32_t(listBytes)); read != noErr) {
+      ShowErrorAlert(read);
+      return read;
     }
-    gRemoteLists[kRemoteListArpeggiator].swap(list);
-    UnlockRemoteLists();
   }
   std::vector<uint8_t> record;
   for (const PlacedRecord& placed : records) {

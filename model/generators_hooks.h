@@ -75,8 +75,8 @@ struct GeneratorHooks {
   // (its entries in file order) built just before the document is written,
   // and taken after it was read, from a document of `version` (a null block
   // empties the list; the block is disposed and *block cleared once taken).
-  OSErr (*BuildDocumentRemoteList)(Handle* out);
-  OSErr (*TakeDocumentRemoteList)(Handle* block, uint16_t version);
+  OSErr (*WriteDocumentRemoteList)(Handle* out);
+  OSErr (*ReadDocumentRemoteList)(Handle* block, uint16_t version);
   // The song document's generator block (the working settings record and
   // its nested blocks, as the file holds them), as the same pair: a null
   // block taken leaves the working settings as they are.

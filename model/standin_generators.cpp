@@ -49,8 +49,8 @@ OSErr BuildGeneratorBlockStandIn(Handle*) { return noErr; }
 OSErr TakeGeneratorBlockStandIn(Handle*) { return noErr; }
 // STAND-IN(remote control): nothing owns the document's remote-control
 // list: the block read is kept and written back unchanged.
-OSErr BuildDocumentRemoteListStandIn(Handle*) { return noErr; }
-OSErr TakeDocumentRemoteListStandIn(Handle*, uint16_t) { return noErr; }
+OSErr WriteDocumentRemoteListStandIn(Handle*) { return noErr; }
+OSErr ReadDocumentRemoteListStandIn(Handle*, uint16_t) { return noErr; }
 
 int16_t KeyFromKeySignatureStandIn() {
   constexpr int32_t kFifth = 7, kMajorToRelativeMinor = 9;
@@ -82,8 +82,8 @@ constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("SetRealTimeArpeggiatorOn", &GeneratorHooks::SetRealTimeArpeggiatorOn, SetRealTimeArpeggiatorOnStandIn);
   slot("BuildArpeggiatorBlock", &GeneratorHooks::BuildArpeggiatorBlock, BuildArpeggiatorBlockStandIn);
   slot("TakeArpeggiatorBlock", &GeneratorHooks::TakeArpeggiatorBlock, TakeArpeggiatorBlockStandIn);
-  slot("BuildDocumentRemoteList", &GeneratorHooks::BuildDocumentRemoteList, BuildDocumentRemoteListStandIn);
-  slot("TakeDocumentRemoteList", &GeneratorHooks::TakeDocumentRemoteList, TakeDocumentRemoteListStandIn);
+  slot("WriteDocumentRemoteList", &GeneratorHooks::WriteDocumentRemoteList, WriteDocumentRemoteListStandIn);
+  slot("ReadDocumentRemoteList", &GeneratorHooks::ReadDocumentRemoteList, ReadDocumentRemoteListStandIn);
   slot("BuildGeneratorBlock", &GeneratorHooks::BuildGeneratorBlock, BuildGeneratorBlockStandIn);
   slot("TakeGeneratorBlock", &GeneratorHooks::TakeGeneratorBlock, TakeGeneratorBlockStandIn);
   slot("KeyFromKeySignature", &GeneratorHooks::KeyFromKeySignature, KeyFromKeySignatureStandIn);

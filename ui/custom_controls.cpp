@@ -380,6 +380,7 @@ void RedrawCustomControls(TbPort* port) {
     case kKindSections:
     case kKindEventEditor:
     case kKindSectionEventEditor:
+    case kKindRemoteControl:
     case kKindMarkers:
     case kKindMixer:
     case kKindTracks:
@@ -400,8 +401,8 @@ void SwitchScrollBarDrawing(bool wasCustom) {
   const Switched windows[] = {
       {gGraphicEditorWindow, true, true}, {gTrackWindow, true, true},
       {gSectionsWindow, true, false},     {gEventEditorWindow, true, false},
-      {gSectionEventEditorWindow, true, false}, {gMarkersWindow, true, false},
-      {gMixerWindow, false, true},
+      {gSectionEventEditorWindow, true, false}, {gRemoteControlWindow, true, false},
+      {gMarkersWindow, true, false},        {gMixerWindow, false, true},
   };
   for (const Switched& w : windows) {
     if (w.record == nullptr || w.record->window == 0) continue;

@@ -83,6 +83,7 @@ void AddKindParts(HWND window, int16_t kind, TbPort* port, WindowRecord* record)
       break;
     }
     case kKindSections:
+    case kKindRemoteControl:
     case kKindMarkers:
       if (record != nullptr) record->control1 = CreateScrollBarControl(port, 0);
       break;

@@ -67,7 +67,7 @@ const uint8_t* RecordEntry(const InputEvent& record) {
   const int32_t list = record.reserved[kCommandListAt];
   if (list < 0 || list >= kRemoteListCount) return nullptr;
   const size_t index = LoadField<uint16_t>(record.reserved, kCommandEntryAt);
-  const std::vector<uint8_t>& entries = gRemoteLists[list];
+  const std::vector<uint8_t>& entries = GetRemoteList(list);
   if ((index + 1) * kRemoteEntrySize > entries.size()) return nullptr;
   return entries.data() + index * kRemoteEntrySize;
 }

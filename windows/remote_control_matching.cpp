@@ -84,19 +84,6 @@ int32_t CommandValue(const uint8_t* entry, uint16_t command, const InputEvent& e
 
 bool HasSecondByte(uint8_t kind) { return kind != kProgramKind && kind != kChannelPressureKind; }
 
-bool ConditionsMet(const uint8_t* entry) {
-  const uint8_t condition = entry[kRemoteConditionAt];
-  if ((condition & kRemoteConditionShift) != gRemoteShiftState.load(std::memory_order_relaxed)) return false;
-  const uint8_t mode = entry[kRemoteModeAt];
-  if (mode != 0 && !(mode == kModeIgnoredWhilePlaying && IsMidiClockPlaying()) &&
-      mode != gRemoteMode.load(std::memory_order_relaxed))
-    return false;
-  const uint16_t options = gRemoteOptionBits.load(std::memory_order_relaxed);
-  for (int32_t n = 1; n <= kOptionConditionBits; ++n)
-    if ((condition & (1u << n)) != 0 && (options & (1u << (n - 1))) == 0) return false;
-  return true;
-}
-
 // The value an entry sees: data 2, the centred bend, or data 1 for a
 // message without a second byte; a relative input above 64 counts down.
 int32_t EntryValue(const uint8_t* entry, const InputEvent& event) {
@@ -173,6 +160,19 @@ void ConvertToParameter(const uint8_t* entry, uint16_t command, int32_t x, Input
 
 }  // namespace
 
+bool RemoteEntryConditionsMet(const uint8_t* entry) {
+  const uint8_t condition = entry[kRemoteConditionAt];
+  if ((condition & kRemoteConditionShift) != gRemoteShiftState.load(std::memory_order_relaxed)) return false;
+  const uint8_t mode = entry[kRemoteModeAt];
+  if (mode != 0 && !(mode == kModeIgnoredWhilePlaying && IsMidiClockPlaying()) &&
+      mode != gRemoteMode.load(std::memory_order_relaxed))
+    return false;
+  const uint16_t options = gRemoteOptionBits.load(std::memory_order_relaxed);
+  for (int32_t n = 1; n <= kOptionConditionBits; ++n)
+    if ((condition & (1u << n)) != 0 && (options & (1u << (n - 1))) == 0) return false;
+  return true;
+}
+
 bool TakeRemoteCommandRecord(InputEvent* out) { return InputRingPop(&gCommandRing.ring, out); }
 
 int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, MidiInputQueue*, InputEvent* event,
@@ -203,7 +203,7 @@ int32_t MatchRemoteList(const uint8_t* entries, int32_t bytes, int32_t list, Mid
       continue;
     }
     if (status != seen && (command != kRemoteNote || feedback)) continue;
-    if (!ConditionsMet(entry)) continue;
+    if (!RemoteEntryConditionsMet(entry)) continue;
     if ((entry[kRemoteData1At] & kRemoteAnyData) == 0 && entry[kRemoteData1At] != event->data1) continue;
     if ((entry[kRemoteData2At] & kRemoteAnyData) == 0 && entry[kRemoteData2At] != event->data2) continue;
     const int32_t x = EntryValue(entry, *event);
@@ -266,7 +266,7 @@ int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event, SentB
   // Only a sole holder matches: a list an editor holds is not read.
   if (gRemoteListBusy.fetch_add(1, std::memory_order_acquire) == 0) {
     for (int32_t list = 0; list < kRemoteListCount && result != 0; ++list) {
-      const std::vector<uint8_t>& entries = gRemoteLists[list];
+      const std::vector<uint8_t>& entries = GetRemoteList(list);
       result = MatchRemoteList(entries.data(), int32_t(entries.size()), list, destination, event, before);
     }
   }
@@ -277,7 +277,8 @@ int32_t MatchRemoteControl(MidiInputQueue* destination, InputEvent* event, SentB
 OSErr AddRemoteControlEntry(uint8_t status, uint8_t data1, uint8_t data2, uint16_t command, int32_t argument,
                             int32_t list) {
   if (list < 0 || list >= kRemoteListCount) return kErrParam;
-  uint8_t entry[kRemoteEntrySize] = {};
+  RemoteControlEntry made{};
+  uint8_t* entry = made.bytes;
   entry[kRemoteStatusAt] = status;
   entry[kRemoteData1At] = data1;
   entry[kRemoteData2At] = data2;
@@ -287,7 +288,7 @@ OSErr AddRemoteControlEntry(uint8_t status, uint8_t data1, uint8_t data2, uint16
   SetDefaultRemoteRanges(entry);
   if (!LockRemoteLists(true)) return kErrRunAgain;
   OSErr added = noErr;
-  std::vector<uint8_t>& entries = gRemoteLists[list];
+  std::vector<uint8_t>& entries = GetRemoteList(list);
   try {
     entries.insert(entries.end(), entry, entry + kRemoteEntrySize);
   } catch (const std::bad_alloc&) {
@@ -314,7 +315,7 @@ OSErr AddLearnedRemoteEntry(const InputEvent& record) {
                                                 kRemoteAnyData | kMidiDataMask, command, learn.argument, learn.list);
       added != noErr)
     return added;
-  uint8_t* entry = gRemoteLists[learn.list].data() + gRemoteLists[learn.list].size() - kRemoteEntrySize;
+  uint8_t* entry = GetRemoteList(learn.list).data() + GetRemoteList(learn.list).size() - kRemoteEntrySize;
   // The list's only writer is this thread; the matchers are kept out while
   // the entry's ranges and flags change.
   if (!LockRemoteLists(true)) return kErrRunAgain;

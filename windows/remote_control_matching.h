@@ -60,6 +60,11 @@ extern std::atomic<uint8_t> gRemoteShiftState;
 extern std::atomic<uint16_t> gRemoteOptionBits;
 extern std::atomic<uint16_t> gRemoteMode;
 
+// Whether an entry's conditions hold now: its shift bit equals the shift
+// state, its mode (unless 0, or the one ignored while playing) is the
+// current mode, and its option bits 1-7 are on among the option toggles.
+bool RemoteEntryConditionsMet(const uint8_t* entry);
+
 // The commands handled where they match.
 enum RemoteCommandNumber : uint16_t {
   kRemoteRecord = 5,
@@ -71,6 +76,7 @@ enum RemoteCommandNumber : uint16_t {
   kRemoteShiftOff = 40,
   kRemoteSysex = 48,
   kRemotePitchBend = 60,
+  kRemoteKeystroke = 61,
   kRemoteToggleOption = 53,
   kRemoteSetMode = 66,
   kRemoteArpPattern = 81,

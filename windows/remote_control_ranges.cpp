@@ -174,7 +174,7 @@ RemoteRangeLimits RemoteRangeLimitsOf(uint8_t status, uint16_t command, bool rel
 }
 
 OSErr EditRemoteEntryRanges(int32_t row) {
-  std::vector<uint8_t>& list = gRemoteLists[gRemoteShownList];
+  std::vector<uint8_t>& list = GetRemoteList(gRemoteShownList);
   if (row < 0 || size_t(row + 1) * kRemoteEntrySize > list.size()) return kErrParam;
   uint8_t* entry = list.data() + size_t(row) * kRemoteEntrySize;
   // A note blocker and a feedback entry match no values.
@@ -186,9 +186,7 @@ OSErr EditRemoteEntryRanges(int32_t row) {
   gRanges.entry = nullptr;
   if (refused) return kErrRunAgain;
   if (!stored) return 1;
-  // The song keeps the document's list and the arpeggiators' one; the
-  // program's own list is written to its preferences at quit anyway.
-  if (gRemoteShownList != kRemoteListGlobal) gDocumentDirty = 1;
+  MarkShownRemoteListChanged();
   RedrawRemoteControlWindow();
   return noErr;
 }

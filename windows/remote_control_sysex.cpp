@@ -109,7 +109,7 @@ intptr_t SysExProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }  // namespace
 
 OSErr EditRemoteEntrySysEx(int32_t row) {
-  std::vector<uint8_t>& list = gRemoteLists[gRemoteShownList];
+  std::vector<uint8_t>& list = GetRemoteList(gRemoteShownList);
   if (row < 0 || size_t(row + 1) * kRemoteEntrySize > list.size()) return kErrParam;
   gSysExEntry = list.data() + size_t(row) * kRemoteEntrySize;
   const int32_t answer = RunModalDialog(kRemoteSysExDialog, SysExProc, nullptr);
@@ -117,7 +117,7 @@ OSErr EditRemoteEntrySysEx(int32_t row) {
   gSysExEntry = nullptr;
   if (refused) return kErrRunAgain;
   if (answer != kItemOk) return 1;
-  if (gRemoteShownList != kRemoteListGlobal) gDocumentDirty = 1;
+  MarkShownRemoteListChanged();
   RedrawRemoteControlWindow();
   return noErr;
 }

@@ -55,9 +55,11 @@ void ChooseRemoteEntryToAdd();
 OSErr ChooseRemoteEntryMessage(int32_t row);
 OSErr ChooseRemoteEntryCommand(int32_t row);
 // The argument of a row whose command takes a fader type, a controller
-// number, a note or an arpeggiator, from a popup of them (kErrParam for a
-// command whose argument has no popup here).
+// number, a note, an arpeggiator, an output, a track or a key, from a popup
+// of them (kErrParam for a command whose argument has no popup here).
 OSErr ChooseRemoteEntryArgument(int32_t row);
+// A keystroke row's key, from the keys that have a name.
+OSErr ChooseRemoteEntryKey(int32_t row);
 OSErr ToggleRemoteEntryDisabled(int32_t row);
 OSErr MarkRemoteEntry(int32_t row, bool only);
 OSErr DeleteMarkedRemoteEntries();
@@ -67,10 +69,54 @@ void ClearMarkedRemoteEntries();
 // The next message an input receives becomes an entry of the shown list.
 void ArmLearnForShownList();
 
+// The header above the rows holds the popups: the list shown, the presets,
+// Add, and a refresh. One list row high and 3 pixels more.
+enum RemoteHeaderPopup : int32_t {
+  kRemotePopupList = 0,
+  kRemotePopupPresets = 1,
+  kRemotePopupAdd = 2,
+  kRemotePopupRefresh = 3,
+};
+constexpr int32_t kRemoteHeaderPopups = 4;
+int16_t RemoteControlHeaderHeight();
+int16_t RemoteControlRowHeight();
+// A header popup's box, local to the window.
+void GetRemoteHeaderPopupRect(int32_t popup, Rect* out);
+// Whole rows that fit below the header, and the first row shown (the
+// scroll bar's value).
+int32_t VisibleRemoteControlRows();
+int32_t FirstVisibleRemoteControlRow();
+// Maximum and page of the vertical bar from the shown list's entries.
+void UpdateRemoteControlScrollBar();
+
+// The list popup: the list chosen is shown from its first row.
+void ChooseRemoteListToShow();
+void ShowRemoteList(int32_t list);
+// The presets popup: the preset files of the preset folder, "Save Preset
+// As..." and "Load Preset...". A preset chosen replaces the shown list, or
+// with `append` (Shift held) follows its entries.
+void ChooseRemotePreset(bool append);
+
+// A keystroke entry's key: "Shift+", "Alt+", "Ctrl+" as its key flags say,
+// then a digit or capital letter as itself, else the key's virtual-key name.
+std::string FormatRemoteKeyName(const uint8_t* entry);
+
+// An edit of the shown list: the song that keeps it is marked changed, and
+// the list has changes no preset holds ("Save?" is asked before a preset
+// replaces them). Loading or saving a preset clears the mark.
+void MarkShownRemoteListChanged();
+bool RemoteListHasUnsavedChanges(int32_t list);
+
 // The window drawn again (its rows or the states its entries show).
 void RedrawRemoteControlWindow();
 void DrawRemoteControlList();
+// The header: its popups and the shown preset's name.
 void ShowRemoteControlWindow();
+// The system's button face as the back colour and its text colour as the
+// fore colour, while colour drawing is on.
 void UseButtonFaceColors();
+// A press at a point local to the window, with the event's modifiers.
+void RemoteControlWindowClick(Point where, uint16_t modifiers);
+// A press at gMousePoint with the global event's modifiers.
 void ClickRemoteControlWindow();
 void HandleRemoteControlButton(int16_t button);

@@ -139,7 +139,14 @@ void RedrawSchemeWindowWithScrollBar(SchemeWindow window) {
       UpdateSectionEventEditorScrollBar();
       RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
       return;
-    case SchemeWindow::kRemoteControl: RedrawWindowWith(gRemoteControlWindow, DrawRemoteControlList); return;
+    case SchemeWindow::kRemoteControl:
+      UpdateRemoteControlScrollBar();
+      RedrawWindowWith(gRemoteControlWindow, [] {
+        DrawRemoteControlList();
+        ShowRemoteControlWindow();
+        UseButtonFaceColors();
+      });
+      return;
     default: InvalidateSchemeWindowContent(window); return;
   }
 }
@@ -172,8 +179,8 @@ void WireWindows() {
   // A command record read from an input queue runs like one from the
   // remote control's own ring; recording takes nothing of it.
   gRecordingHooks.RemoteControlMouseButton = [](const InputEvent* record) { ExecuteRemoteCommand(*record); };
-  gGenerators.BuildDocumentRemoteList = BuildDocumentRemoteList;
-  gGenerators.TakeDocumentRemoteList = TakeDocumentRemoteList;
+  gGenerators.WriteDocumentRemoteList = WriteDocumentRemoteList;
+  gGenerators.ReadDocumentRemoteList = ReadDocumentRemoteList;
   gEventDialogs.RunSysExEditDialog = RunSysExEditDialog;
   gEventDialogs.RunSubsectionEventDialog = RunSubsectionEventDialog;
   gEventDialogs.ChooseProgramByName = [](int32_t entry, int32_t program) {

@@ -11,6 +11,7 @@
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/input/remote_control_entry.h"
+#include "midi/input/remote_control_list_file.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 
@@ -55,12 +56,9 @@ OSErr BuildArpeggiatorBlock(Handle* out) {
 }
 
 OSErr BuildArpeggiatorRecords(Handle* out, uint8_t slots) {
-  // The list in file order: a copy taken while no editor changes it.
+  // The list in file order.
   std::vector<uint8_t> list;
-  if (!LockRemoteLists(false)) return kErrRunAgain;
-  list = gRemoteLists[kRemoteListArpeggiator];
-  UnlockRemoteLists();
-  SwapRemoteControlList(list.data(), int32_t(list.size()));
+  if (const OSErr copied = AppendArpRemoteList(&list); copied != noErr) return copied;
   const int32_t listBytes = int32_t(list.size());
   const uint8_t mask = GetArpeggiatorPresenceMask() & slots;
   if (mask == 0) return kErrParam;
@@ -101,10 +99,7 @@ OSErr BuildArpeggiatorRecords(Handle* out, uint8_t slots) {
 OSErr ReadArpeggiatorBlock(Handle block) {
   if (block == 0) {
     // A busy list only keeps the entries it has; the records are reset.
-    if (LockRemoteLists(true)) {
-      gRemoteLists[kRemoteListArpeggiator].clear();
-      UnlockRemoteLists();
-    }
+    ReadArpRemoteList(nullptr, 0);
     ResetArpeggiators();
     return noErr;
   }
@@ -138,13 +133,9 @@ OSErr ReadArpeggiatorBlock(Handle block) {
   // Older headers end before the current arpeggiator's byte.
   const uint8_t current = firstVersion >= kArpRemoteListVersion ? bytes[kArpCurrentIndexAt] : 0;
 
-  std::vector<uint8_t> list(bytes + at, bytes + at + listBytes);
-  SwapRemoteControlList(list.data(), listBytes);
   // The list changes only while no matcher reads it; a busy list (the wait
   // ran out) leaves the song unread rather than half read.
-  if (!LockRemoteLists(true)) return kErrRunAgain;
-  gRemoteLists[kRemoteListArpeggiator].swap(list);
-  UnlockRemoteLists();
+  if (const OSErr read = ReadArpRemoteList(bytes + at, listBytes); read != noErr) return read;
   ResetArpeggiators();
   std::vector<uint8_t> record;
   for (const StoredArpRecord& stored : records) {

@@ -23,7 +23,17 @@ constexpr uint32_t kExclusiveWaitTicks = 120;
 
 }  // namespace
 
-std::vector<uint8_t> gRemoteLists[kRemoteListCount];
+std::vector<uint8_t> gGlobalRemoteList;
+std::vector<uint8_t> gDocumentRemoteList;
+std::vector<uint8_t> gArpRemoteList;
+
+std::vector<uint8_t>& GetRemoteList(int32_t list) {
+  switch (list) {
+    case kRemoteListDocument: return gDocumentRemoteList;
+    case kRemoteListArpeggiator: return gArpRemoteList;
+    default: return gGlobalRemoteList;
+  }
+}
 std::atomic<int32_t> gRemoteListBusy{0};
 
 bool LockRemoteLists(bool exclusive) {

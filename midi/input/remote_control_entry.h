@@ -10,6 +10,13 @@
 #include <vector>
 
 constexpr int32_t kRemoteEntrySize = 128;
+// One entry as a value (the fields at the offsets below, in memory order
+// while it is in a list): a new entry is built in one, and an edit works on
+// a copy that replaces the listed entry only when it is whole.
+struct RemoteControlEntry {
+  uint8_t bytes[kRemoteEntrySize];
+};
+static_assert(sizeof(RemoteControlEntry) == kRemoteEntrySize);
 
 constexpr size_t kRemoteStatusAt = 0;
 constexpr size_t kRemoteData1At = 1;
@@ -19,6 +26,11 @@ constexpr size_t kRemoteCommandAt = 4;     // u16, swapped
 constexpr size_t kRemoteArgumentAt = 6;    // u32, swapped; the number in its high half
 constexpr int32_t kRemoteArgumentNumberShift = 16;
 constexpr size_t kRemoteOptionBitAt = 12;
+// A keystroke entry's key flags; its virtual key is the argument's low byte.
+constexpr size_t kRemoteKeyFlagsAt = 13;
+constexpr uint8_t kRemoteKeyCtrl = 0x01;
+constexpr uint8_t kRemoteKeyShift = 0x02;
+constexpr uint8_t kRemoteKeyAlt = 0x08;
 constexpr size_t kRemoteFeedbackAAt = 16;  // u32, swapped
 constexpr size_t kRemoteFeedbackBAt = 20;  // u32, swapped
 constexpr size_t kRemoteInLowAt = 24;      // i32, swapped
@@ -75,7 +87,12 @@ bool IsRelativeRemoteCommand(uint16_t command);
 // thread changes them only while it is the one holder.
 enum RemoteListNumber : int32_t { kRemoteListGlobal = 0, kRemoteListDocument = 1, kRemoteListArpeggiator = 2 };
 constexpr int32_t kRemoteListCount = 3;
-extern std::vector<uint8_t> gRemoteLists[kRemoteListCount];
+extern std::vector<uint8_t> gGlobalRemoteList;
+extern std::vector<uint8_t> gDocumentRemoteList;
+extern std::vector<uint8_t> gArpRemoteList;
+// The list of a number (one of RemoteListNumber; any other is the
+// program's).
+std::vector<uint8_t>& GetRemoteList(int32_t list);
 extern std::atomic<int32_t> gRemoteListBusy;
 // Takes a share of the lists; with `exclusive` waits (a bounded while) to be
 // their only holder. False, holding nothing, when the wait ran out: the

@@ -129,13 +129,13 @@ OSErr InstallRemoteList(int32_t list, const std::vector<uint8_t>& entries, bool 
   // the swap of the vectors.
   std::vector<uint8_t> changed;
   try {
-    if (append) changed = gRemoteLists[list];
+    if (append) changed = GetRemoteList(list);
     changed.insert(changed.end(), entries.begin(), entries.end());
   } catch (const std::bad_alloc&) {
     return kErrMemFull;
   }
   if (!LockRemoteLists(true)) return kErrRunAgain;
-  gRemoteLists[list].swap(changed);
+  GetRemoteList(list).swap(changed);
   UnlockRemoteLists();
   return noErr;
 }
@@ -143,5 +143,35 @@ OSErr InstallRemoteList(int32_t list, const std::vector<uint8_t>& entries, bool 
 std::vector<uint8_t> CopyRemoteList(int32_t list) {
   if (list < 0 || list >= kRemoteListCount) return {};
   // Only the user-interface thread changes a list, and it is the caller.
-  return gRemoteLists[list];
+  return GetRemoteList(list);
+}
+
+OSErr AppendArpRemoteList(std::vector<uint8_t>* out) {
+  // A copy taken while no editor changes the list is turned, not the list.
+  if (!LockRemoteLists(false)) return kErrRunAgain;
+  const size_t at = out->size();
+  try {
+    out->insert(out->end(), gArpRemoteList.begin(), gArpRemoteList.end());
+  } catch (const std::bad_alloc&) {
+    UnlockRemoteLists();
+    return kErrMemFull;
+  }
+  UnlockRemoteLists();
+  SwapRemoteControlList(out->data() + at, int32_t(out->size() - at));
+  return noErr;
+}
+
+OSErr ReadArpRemoteList(const uint8_t* bytes, int32_t size) {
+  const int32_t whole = std::max(size, 0) / kRemoteEntrySize * kRemoteEntrySize;
+  std::vector<uint8_t> list;
+  try {
+    if (whole > 0) list.assign(bytes, bytes + whole);
+  } catch (const std::bad_alloc&) {
+    return kErrMemFull;
+  }
+  SwapRemoteControlList(list.data(), whole);
+  if (!LockRemoteLists(true)) return kErrRunAgain;
+  gArpRemoteList.swap(list);
+  UnlockRemoteLists();
+  return noErr;
 }

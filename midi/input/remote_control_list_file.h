@@ -57,3 +57,11 @@ void UpgradeOldRemoteEntries(uint8_t* entries, int32_t bytes);
 OSErr InstallRemoteList(int32_t list, const std::vector<uint8_t>& entries, bool append);
 // A copy of a shared list.
 std::vector<uint8_t> CopyRemoteList(int32_t list);
+
+// The arpeggiators' list where it follows the arpeggiator records (of a
+// document or a preset): its entries in file order appended to *out, and
+// `bytes` of entries in file order (whole entries; a tail is dropped) made
+// the list. kErrRunAgain while the matchers kept the lists: nothing
+// changed then.
+OSErr AppendArpRemoteList(std::vector<uint8_t>* out);
+OSErr ReadArpRemoteList(const uint8_t* bytes, int32_t size);

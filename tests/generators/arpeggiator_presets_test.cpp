@@ -34,13 +34,13 @@ class ArpeggiatorPresets : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(ReadArpeggiatorBlock(0), noErr);
-    gRemoteLists[kRemoteListArpeggiator].clear();
+    gArpRemoteList.clear();
     gCurrentArpeggiatorIndex = 0;
     MessageJournalClear();
     folder_ = MakeTestFolder("arpeggiator_presets");
   }
   void TearDown() override {
-    gRemoteLists[kRemoteListArpeggiator].clear();
+    gArpRemoteList.clear();
     gCurrentArpeggiatorIndex = 0;
     ReadArpeggiatorBlock(0);
   }
@@ -101,8 +101,8 @@ TEST_F(ArpeggiatorPresets, SeveralRecordsGoIntoTheirSlotsWithTheirList) {
   EXPECT_EQ(Page0(2)[kPageMethodAt], kArpMethodChords);
   EXPECT_EQ(Page0(2)[kPageStepCountAt], 7);
   EXPECT_EQ(Name(2), "Second");
-  ASSERT_EQ(gRemoteLists[kRemoteListArpeggiator].size(), size_t(kRemoteEntrySize));
-  EXPECT_EQ(gRemoteLists[kRemoteListArpeggiator][kRemoteStatusAt], 0xB4);
+  ASSERT_EQ(gArpRemoteList.size(), size_t(kRemoteEntrySize));
+  EXPECT_EQ(gArpRemoteList[kRemoteStatusAt], 0xB4);
 }
 
 TEST_F(ArpeggiatorPresets, ADamagedPresetIsRefusedNamingItAndNoSlotChanges) {
@@ -207,7 +207,7 @@ class WrittenArpeggiatorPresets : public ArpeggiatorPresets {
     for (uint8_t status : {uint8_t(0xB2), uint8_t(0x93)}) {
       std::vector<uint8_t> entry(kRemoteEntrySize, 0);
       entry[kRemoteStatusAt] = status;
-      gRemoteLists[kRemoteListArpeggiator].insert(gRemoteLists[kRemoteListArpeggiator].end(), entry.begin(),
+      gArpRemoteList.insert(gArpRemoteList.end(), entry.begin(),
                                                   entry.end());
     }
     savedReport_ = gUserFeedback.Report;
@@ -231,12 +231,12 @@ TEST_F(WrittenArpeggiatorPresets, APresetWrittenReadsBackToTheSameBytes) {
   std::vector<std::vector<uint8_t>> before;
   for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot)
     before.push_back((mask & (1u << slot)) != 0 ? SlotBytes(slot) : std::vector<uint8_t>());
-  const std::vector<uint8_t> list = gRemoteLists[kRemoteListArpeggiator];
+  const std::vector<uint8_t> list = gArpRemoteList;
   ASSERT_EQ(WriteArpPreset(&spec, true), noErr);
   const std::vector<uint8_t> written = FileBytes(StringFromPascal(spec.name));
 
   ResetArpeggiators();
-  gRemoteLists[kRemoteListArpeggiator].clear();
+  gArpRemoteList.clear();
   ASSERT_EQ(OpenArpPreset(StringFromPascal(spec.name)), noErr);
   const int32_t first = __builtin_ctz(mask);
   for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot) {
@@ -252,7 +252,7 @@ TEST_F(WrittenArpeggiatorPresets, APresetWrittenReadsBackToTheSameBytes) {
     }
     EXPECT_EQ(after, before[size_t(slot)]) << "slot " << slot;
   }
-  EXPECT_EQ(gRemoteLists[kRemoteListArpeggiator], list);
+  EXPECT_EQ(gArpRemoteList, list);
   // Which arpeggiator the window shows is not the preset's to change.
   gCurrentArpeggiatorIndex = 3;
   ASSERT_EQ(WriteArpPreset(&spec, true), noErr);
@@ -270,7 +270,7 @@ TEST_F(WrittenArpeggiatorPresets, TheCurrentRecordAloneGoesIntoTheCurrentSlot) {
   const std::vector<uint8_t> three = SlotBytes(3);
   ASSERT_EQ(WriteArpPreset(&spec, false), noErr);
   EXPECT_EQ(FileBytes(StringFromPascal(spec.name)).size(),
-            size_t(kArpeggiatorRecordSize) + gRemoteLists[kRemoteListArpeggiator].size());
+            size_t(kArpeggiatorRecordSize) + gArpRemoteList.size());
   gCurrentArpeggiatorIndex = 6;
   ASSERT_EQ(OpenArpPreset(StringFromPascal(spec.name)), noErr);
   const std::vector<uint8_t> six = SlotBytes(6);
@@ -314,7 +314,7 @@ TEST_F(WrittenArpeggiatorPresets, SaveAsProposesTheNameInThePresetsFolder) {
   gUserInterface.ChooseFileToSave = saved;
   EXPECT_EQ(gSaveChooser.proposed, (std::vector<std::string>{"Slot 3", "Slot 3"}));
   EXPECT_EQ(gSaveChooser.slots, (std::vector<int16_t>{kPresetFolderSlot, kPresetFolderSlot}));
-  EXPECT_EQ(FileBytes(path).size(), size_t(kArpeggiatorRecordSize) + gRemoteLists[kRemoteListArpeggiator].size());
+  EXPECT_EQ(FileBytes(path).size(), size_t(kArpeggiatorRecordSize) + gArpRemoteList.size());
 }
 
 }  // namespace

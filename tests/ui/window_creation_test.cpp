@@ -99,6 +99,10 @@ TEST_F(WindowCreation, EveryKindCreatedIsFoundAgain) {
     EXPECT_EQ(*kFloatings[i].global, floatings[i]);
     EXPECT_EQ(GetWindowKindProp(floatings[i]->window), kFloatings[i].kind);
   }
+  // The lists whose rows scroll come with their bar: the window's own
+  // WS_VSCROLL bar is not one the scroll-bar services reach.
+  for (int16_t kind : {kKindSections, kKindRemoteControl, kKindMarkers})
+    EXPECT_NE(GetWindowByKind(kind)->control1, HWND(0)) << kind;
   ASSERT_NE(GetWindowByKind(kKindKeyboard), nullptr);
   EXPECT_EQ(GetWindowKindProp(GetWindowByKind(kKindKeyboard)->window), kKindKeyboard);
   // The About window is made and listed but never answered by its kind.

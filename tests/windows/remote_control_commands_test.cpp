@@ -43,13 +43,13 @@ class RemoteCommands : public TrackSong {
     MakeOutputs(kOutputs, 1);
     // Track t plays through output t.
     for (int32_t t = 0; t < kOutputs; ++t) OnOutput(t, t);
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     InputEvent stale = {};
     while (TakeRemoteCommandRecord(&stale)) {
     }
   }
   void TearDown() override {
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     gTransportRequest.store(0);
     SetPunchTimes(1, 0x7FFFFFFF, false);
     TrackSong::TearDown();
@@ -69,13 +69,13 @@ class RemoteCommands : public TrackSong {
     SetCurrentTrackIndex(1);
     gCurrentTrackNumber = 1;
     gTransportRequest.store(0);
-    gRemoteLists[kRemoteListGlobal].clear();
+    gGlobalRemoteList.clear();
   }
   // One entry on controller kKnob; the message with the value sent and its
   // record run.
   static void Fire(uint16_t command, int32_t argument, uint8_t flags, uint8_t value) {
     ASSERT_EQ(AddRemoteControlEntry(kController, kKnob, kRemoteAnyData, command, argument, kRemoteListGlobal), noErr);
-    uint8_t* entry = gRemoteLists[kRemoteListGlobal].data();
+    uint8_t* entry = gGlobalRemoteList.data();
     entry[kRemoteFlagsAt] |= flags;
     for (size_t at : {kRemoteInLowAt, kRemoteInHighAt, kRemoteOutLowAt, kRemoteOutHighAt}) SetRemoteField32(entry, at, 0);
     SetDefaultRemoteRanges(entry);
@@ -272,13 +272,13 @@ TEST_F(RemoteCommands, UndoAndRedoTakeBackAndRedoTheLastStep) {
   Reset();
   Fire(kRcArm, 0, 0, 127);
   ASSERT_NE(TrackAt(1)->stateFlags & kTrackStateArmed, 0) << "armed as one undoable step";
-  gRemoteLists[kRemoteListGlobal].clear();
+  gGlobalRemoteList.clear();
   Fire(kRcUndo, 0, 0, 127);
   EXPECT_EQ(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0) << "undone";
-  gRemoteLists[kRemoteListGlobal].clear();
+  gGlobalRemoteList.clear();
   Fire(kRcRedo, 0, 0, 127);
   EXPECT_NE(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0) << "redone";
-  gRemoteLists[kRemoteListGlobal].clear();
+  gGlobalRemoteList.clear();
   Fire(kRcRedo, 0, 0, 127);  // nothing left to redo
   EXPECT_NE(GetTrackByIndex(1)->stateFlags & kTrackStateArmed, 0);
 }

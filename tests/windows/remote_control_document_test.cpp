@@ -14,13 +14,13 @@ class RemoteDocument : public DocumentSong {
   void SetUp() override {
     DocumentSong::SetUp();
     saved_ = gGenerators;
-    gGenerators.BuildDocumentRemoteList = BuildDocumentRemoteList;
-    gGenerators.TakeDocumentRemoteList = TakeDocumentRemoteList;
-    for (auto& list : gRemoteLists) list.clear();
+    gGenerators.WriteDocumentRemoteList = WriteDocumentRemoteList;
+    gGenerators.ReadDocumentRemoteList = ReadDocumentRemoteList;
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
   }
   void TearDown() override {
     gGenerators = saved_;
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     DocumentSong::TearDown();
   }
   GeneratorHooks saved_ = {};
@@ -31,19 +31,19 @@ TEST_F(RemoteDocument, TheSongsListIsSavedAndReopenedTheSameBytes) {
   ASSERT_EQ(AddRemoteControlEntry(0xB3, 7, kRemoteAnyData, 54, 2 << kRemoteArgumentNumberShift, kRemoteListDocument),
             noErr);
   ASSERT_EQ(AddRemoteControlEntry(0x90, 36, kRemoteAnyData, 1, 0, kRemoteListDocument), noErr);
-  uint8_t* second = gRemoteLists[kRemoteListDocument].data() + kRemoteEntrySize;
+  uint8_t* second = gDocumentRemoteList.data() + kRemoteEntrySize;
   second[kRemoteConditionAt] = kRemoteConditionShift;
   SetRemoteField32(second, kRemoteOutHighAt, 99);
-  const std::vector<uint8_t> entries = gRemoteLists[kRemoteListDocument];
+  const std::vector<uint8_t> entries = gDocumentRemoteList;
   const std::string folder = MakeTestFolder("remote_document");
   ASSERT_EQ(WriteTo(folder + "/first.bysq"), noErr);
 
   // Another song's list in between.
-  gRemoteLists[kRemoteListDocument].assign(kRemoteEntrySize, 0x11);
+  gDocumentRemoteList.assign(kRemoteEntrySize, 0x11);
   ReadFrom(folder + "/first.bysq");
   EXPECT_TRUE(Messages().empty()) << Messages()[0];
-  EXPECT_EQ(gRemoteLists[kRemoteListDocument], entries);
-  EXPECT_TRUE(gRemoteLists[kRemoteListGlobal].empty()) << "the program's list is not the song's";
+  EXPECT_EQ(gDocumentRemoteList, entries);
+  EXPECT_TRUE(gGlobalRemoteList.empty()) << "the program's list is not the song's";
 
   ASSERT_EQ(WriteTo(folder + "/second.bysq"), noErr);
   const std::vector<uint8_t> a = FileBytes(folder + "/first.bysq");
@@ -52,12 +52,12 @@ TEST_F(RemoteDocument, TheSongsListIsSavedAndReopenedTheSameBytes) {
   for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "first difference at byte " << i;
 
   // A song saved without a list opens without one.
-  gRemoteLists[kRemoteListDocument].clear();
+  gDocumentRemoteList.clear();
   ASSERT_EQ(WriteTo(folder + "/none.bysq"), noErr);
-  gRemoteLists[kRemoteListDocument] = entries;
+  gDocumentRemoteList = entries;
   ReadFrom(folder + "/none.bysq");
   EXPECT_TRUE(Messages().empty()) << Messages()[0];
-  EXPECT_TRUE(gRemoteLists[kRemoteListDocument].empty());
+  EXPECT_TRUE(gDocumentRemoteList.empty());
 }
 
 }  // namespace

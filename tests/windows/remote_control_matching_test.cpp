@@ -24,7 +24,7 @@ class RemoteMatching : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InputRingInit(&queue_.ring, slots_, kSlots), noErr);
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     gRemoteShiftState.store(0);
     gRemoteOptionBits.store(0);
     gRemoteMode.store(0);
@@ -34,12 +34,12 @@ class RemoteMatching : public ::testing::Test {
     }
   }
   void TearDown() override {
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     gTransportRequest.store(0);
   }
   // The last entry added to the list.
   static uint8_t* Last(int32_t list = kRemoteListGlobal) {
-    return gRemoteLists[list].data() + gRemoteLists[list].size() - kRemoteEntrySize;
+    return GetRemoteList(list).data() + GetRemoteList(list).size() - kRemoteEntrySize;
   }
   static void Add(uint8_t status, uint8_t data1, uint8_t data2, uint16_t command, int32_t list = kRemoteListGlobal) {
     ASSERT_EQ(AddRemoteControlEntry(status, data1, data2, command, 0, list), noErr);
@@ -115,7 +115,7 @@ TEST_F(RemoteMatching, ARelativeInputCountsDown) {
 
 TEST_F(RemoteMatching, PassOnLetsTheNextEntryFireAndListsGoInOrder) {
   for (bool passOn : {true, false}) {
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     Add(0xB0, 3, kRemoteAnyData, kPlayCommand);
     if (passOn) Last()[kRemoteFlagsAt] |= kRemotePassOn;
     Add(0xB0, 3, kRemoteAnyData, kPlayCommand + 1, kRemoteListArpeggiator);
@@ -156,7 +156,7 @@ TEST_F(RemoteMatching, NoteAndBendConversionsTravelOn) {
   EXPECT_TRUE(Queued().empty()) << "a conversion queues no command";
 
   // A bend mapped into -100..100 leaves as the bend of the mapped value.
-  gRemoteLists[kRemoteListGlobal].clear();
+  gGlobalRemoteList.clear();
   ASSERT_EQ(AddRemoteControlEntry(0xE0, kRemoteAnyData, kRemoteAnyData, kRemotePitchBend, 0, kRemoteListGlobal), noErr);
   Last()[kRemoteFlagsAt] |= kRemoteMapToOutput;
   SetRemoteField32(Last(), kRemoteOutLowAt, -100);
@@ -187,7 +187,7 @@ TEST_F(RemoteMatching, RpnAndNrpnSendTheParameterAheadAndLeaveItsFinePart) {
       {"NRPN 2 turned down, no value below 0", kRemoteNrpn, 2, 0xB0, 20, 66, true, 99, 98, 0},
   };
   for (const Case& c : cases) {
-    gRemoteLists[kRemoteListGlobal].clear();
+    gGlobalRemoteList.clear();
     ASSERT_EQ(AddRemoteControlEntry(c.status, c.data1, kRemoteAnyData, c.command, c.number << 16, kRemoteListGlobal),
               noErr);
     if (c.relative) {
@@ -243,7 +243,7 @@ TEST_F(RemoteMatching, ASecondConversionSendsTheFirstResultAhead) {
 
   // Two note conversions in a row, then an RPN: each result goes ahead of
   // the next, in order, and the RPN's own controllers after them.
-  gRemoteLists[kRemoteListGlobal].clear();
+  gGlobalRemoteList.clear();
   ASSERT_EQ(AddRemoteControlEntry(0x90, kRemoteAnyData, kRemoteAnyData, kRemoteNote, 36 << 16, kRemoteListGlobal),
             noErr);
   ASSERT_EQ(AddRemoteControlEntry(0x90, kRemoteAnyData, kRemoteAnyData, kRemoteNote, 40 << 16, kRemoteListGlobal),
@@ -261,7 +261,7 @@ TEST_F(RemoteMatching, ASecondConversionSendsTheFirstResultAhead) {
   EXPECT_EQ(event.data1, 38);
 
   // One conversion alone sends nothing ahead.
-  gRemoteLists[kRemoteListGlobal].clear();
+  gGlobalRemoteList.clear();
   ASSERT_EQ(AddRemoteControlEntry(0xB2, 20, kRemoteAnyData, kRemoteController, 7 << 16, kRemoteListGlobal), noErr);
   before = SentBefore{};
   EXPECT_EQ(Send(0xB2, 20, 99, &event, &before), 1);
@@ -290,7 +290,7 @@ TEST_F(RemoteMatching, SetModeChoosesAModeAndTheSameModeAgainClearsIt) {
   EXPECT_EQ(Send(0xB0, 9, 64), 0);
   EXPECT_EQ(gRemoteMode.load(), 8);
   // An entry with a number in its argument only shows the mode.
-  SetRemoteField32(gRemoteLists[kRemoteListGlobal].data(), kRemoteArgumentAt, 1 << kRemoteArgumentNumberShift);
+  SetRemoteField32(gGlobalRemoteList.data(), kRemoteArgumentAt, 1 << kRemoteArgumentNumberShift);
   EXPECT_EQ(Send(0xB0, 9, 127), 0);
   EXPECT_EQ(gRemoteMode.load(), 8);
   gRemoteMode.store(0);

@@ -57,14 +57,14 @@ class RemoteOutputs : public TrackSong {
     gCurrentOutputIndex = 0;
     SetMasterVolume(127, false);
     gMixerPage = 0;
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     InputEvent stale = {};
     while (TakeRemoteCommandRecord(&stale)) {
     }
     MidiLoopbackClearSent(0);
   }
   void TearDown() override {
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     SetMasterVolume(127, false);
     CloseMidiDevices();
     if (gMidiPorts != 0) TbHandleDispose(gMidiPorts);
@@ -78,11 +78,11 @@ class RemoteOutputs : public TrackSong {
   // One entry on controller kKnob for the command and output; the knob
   // turned to `value` and the command run.
   static void Turn(uint16_t command, int32_t output, bool relative, uint8_t value) {
-    gRemoteLists[kRemoteListGlobal].clear();
+    gGlobalRemoteList.clear();
     ASSERT_EQ(AddRemoteControlEntry(0xB0, kKnob, kRemoteAnyData, command, output << kRemoteArgumentNumberShift,
                                     kRemoteListGlobal),
               noErr);
-    uint8_t* entry = gRemoteLists[kRemoteListGlobal].data();
+    uint8_t* entry = gGlobalRemoteList.data();
     if (relative) entry[kRemoteFlagsAt] |= kRemoteRelativeInput;
     for (size_t at : {kRemoteInLowAt, kRemoteInHighAt, kRemoteOutLowAt, kRemoteOutHighAt}) SetRemoteField32(entry, at, 0);
     SetDefaultRemoteRanges(entry);

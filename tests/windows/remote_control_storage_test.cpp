@@ -30,13 +30,13 @@ constexpr uint16_t kTrackVolumeStep = 56;  // a relative command
 class RemoteStorage : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     gRemotePresetName.clear();
     MessageJournalClear();
     folder_ = MakeTestFolder("remote_storage");
   }
   void TearDown() override {
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
   }
   static void Add(uint8_t status, uint8_t data1, uint16_t command, int32_t argument, int32_t list) {
     ASSERT_EQ(AddRemoteControlEntry(status, data1, kRemoteAnyData, command, argument, list), noErr);
@@ -49,9 +49,9 @@ class RemoteStorage : public ::testing::Test {
 TEST_F(RemoteStorage, APresetIsWrittenBigEndianAndReadBackByteForByte) {
   Add(0xB2, 7, kStopCommand, 5 << kRemoteArgumentNumberShift, kRemoteListDocument);
   Add(0xE0, kRemoteAnyData, kRemoteController, 0x01020304, kRemoteListDocument);
-  uint8_t* second = gRemoteLists[kRemoteListDocument].data() + kRemoteEntrySize;
+  uint8_t* second = gDocumentRemoteList.data() + kRemoteEntrySize;
   std::memset(second + kRemoteRunTimeAt, 0xAB, kRemoteRunTimeBytes);  // run-time bytes never reach a file
-  const std::vector<uint8_t> before = gRemoteLists[kRemoteListDocument];
+  const std::vector<uint8_t> before = gDocumentRemoteList;
 
   const std::string path = Path("Faders.krc");
   ASSERT_EQ(WriteRemoteControlFile(kRemoteListDocument, path), noErr);
@@ -69,11 +69,11 @@ TEST_F(RemoteStorage, APresetIsWrittenBigEndianAndReadBackByteForByte) {
   EXPECT_EQ(int32_t(ReadBE32(first + kRemoteEntrySize + kRemoteInLowAt)), -8192);
   for (size_t i = 0; i < kRemoteRunTimeBytes; ++i) EXPECT_EQ(first[kRemoteEntrySize + kRemoteRunTimeAt + i], 0);
 
-  gRemoteLists[kRemoteListDocument].clear();
+  gDocumentRemoteList.clear();
   ASSERT_EQ(ReadRemoteControlFile(kRemoteListGlobal, path, false, false), noErr);
   std::vector<uint8_t> expected = before;
   std::memset(expected.data() + kRemoteEntrySize + kRemoteRunTimeAt, 0, kRemoteRunTimeBytes);
-  EXPECT_EQ(gRemoteLists[kRemoteListGlobal], expected);
+  EXPECT_EQ(gGlobalRemoteList, expected);
   EXPECT_EQ(gRemotePresetName, "Faders.krc");
   // Written again, the same bytes.
   ASSERT_EQ(WriteRemoteControlFile(kRemoteListGlobal, Path("again.krc")), noErr);
@@ -102,7 +102,7 @@ TEST_F(RemoteStorage, AnOldShortPresetIsWidenedAndItsRangesUpgraded) {
   WriteFileBytes(path, Text(file));
 
   ASSERT_EQ(ReadRemoteControlFile(kRemoteListGlobal, path, true, false), noErr);
-  const std::vector<uint8_t>& list = gRemoteLists[kRemoteListGlobal];
+  const std::vector<uint8_t>& list = gGlobalRemoteList;
   ASSERT_EQ(list.size(), size_t(3 * kRemoteEntrySize));
   const uint8_t* controller = list.data();
   EXPECT_EQ(RemoteCommand(controller), kRemoteController);
@@ -129,18 +129,18 @@ TEST_F(RemoteStorage, ShiftLoadAppendsToTheShownEntries) {
   ASSERT_EQ(WriteRemoteControlFile(kRemoteListGlobal, path), noErr);
   Add(0x90, 61, kStopCommand, 0, kRemoteListGlobal);
   ASSERT_EQ(ReadRemoteControlFile(kRemoteListGlobal, path, false, true), noErr);
-  const std::vector<uint8_t>& list = gRemoteLists[kRemoteListGlobal];
+  const std::vector<uint8_t>& list = gGlobalRemoteList;
   ASSERT_EQ(list.size(), size_t(3 * kRemoteEntrySize));
   EXPECT_EQ(list[kRemoteData1At], 60);
   EXPECT_EQ(list[kRemoteEntrySize + kRemoteData1At], 61);
   EXPECT_EQ(list[2 * kRemoteEntrySize + kRemoteData1At], 60);
   ASSERT_EQ(ReadRemoteControlFile(kRemoteListGlobal, path, false, false), noErr);
-  EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(kRemoteEntrySize)) << "without Shift it replaces";
+  EXPECT_EQ(gGlobalRemoteList.size(), size_t(kRemoteEntrySize)) << "without Shift it replaces";
 }
 
 TEST_F(RemoteStorage, ADamagedFileIsRefusedNamingItAndTheListStays) {
   Add(0x90, 60, kStopCommand, 0, kRemoteListGlobal);
-  const std::vector<uint8_t> kept = gRemoteLists[kRemoteListGlobal];
+  const std::vector<uint8_t> kept = gGlobalRemoteList;
   const auto head = [](uint16_t version, uint32_t length, size_t entries) {
     std::vector<uint8_t> file(kRemoteFileEntriesAt + entries, 0);
     WriteBE16(file.data(), version);
@@ -167,7 +167,7 @@ TEST_F(RemoteStorage, ADamagedFileIsRefusedNamingItAndTheListStays) {
     const std::string path = Path(std::string(c.what) + ".krc");
     WriteFileBytes(path, Text(c.bytes));
     EXPECT_NE(ReadRemoteControlFile(kRemoteListGlobal, path, false, false), noErr) << c.what;
-    EXPECT_EQ(gRemoteLists[kRemoteListGlobal], kept) << c.what;
+    EXPECT_EQ(gGlobalRemoteList, kept) << c.what;
     EXPECT_TRUE(gRemotePresetName.empty()) << c.what;
     const std::vector<std::string> shown = JournalTexts();
     ASSERT_EQ(shown.size(), 1u) << c.what;
@@ -176,14 +176,14 @@ TEST_F(RemoteStorage, ADamagedFileIsRefusedNamingItAndTheListStays) {
   }
   MessageJournalClear();
   EXPECT_NE(ReadRemoteControlFile(kRemoteListGlobal, Path("missing.krc"), false, false), noErr);
-  EXPECT_EQ(gRemoteLists[kRemoteListGlobal], kept);
+  EXPECT_EQ(gGlobalRemoteList, kept);
   ASSERT_EQ(JournalTexts().size(), 1u);
   EXPECT_NE(JournalTexts()[0].find("missing.krc"), std::string::npos);
 }
 
 TEST_F(RemoteStorage, ThePreferencesKeepTheProgramsListAcrossRuns) {
   Add(0xB0, 64, kStopCommand, 0, kRemoteListGlobal);
-  const std::vector<uint8_t> saved = gRemoteLists[kRemoteListGlobal];
+  const std::vector<uint8_t> saved = gGlobalRemoteList;
   std::remove(RemotePreferencesPath().c_str());
   if (!OwnsPreferences()) {
     RemoteControlPreferences(0);
@@ -193,25 +193,25 @@ TEST_F(RemoteStorage, ThePreferencesKeepTheProgramsListAcrossRuns) {
   UsePreferencesFileReadWrite();
   ASSERT_TRUE(OwnsPreferences());
   RemoteControlPreferences(0);
-  gRemoteLists[kRemoteListGlobal].clear();
+  gGlobalRemoteList.clear();
   RemoteControlPreferences(1);
-  EXPECT_EQ(gRemoteLists[kRemoteListGlobal], saved);
+  EXPECT_EQ(gGlobalRemoteList, saved);
   EXPECT_EQ(RemotePreferencesPath().substr(RemotePreferencesPath().size() - 15), " RC Preferences");
   EXPECT_TRUE(JournalTexts().empty());
 }
 
 TEST_F(RemoteStorage, TheDocumentsBlockRoundTripsAndOlderWidthsAreWidened) {
   Add(0xB1, 1, kStopCommand, 3 << kRemoteArgumentNumberShift, kRemoteListDocument);
-  const std::vector<uint8_t> saved = gRemoteLists[kRemoteListDocument];
+  const std::vector<uint8_t> saved = gDocumentRemoteList;
   Handle block = 0;
-  ASSERT_EQ(BuildDocumentRemoteList(&block), noErr);
+  ASSERT_EQ(WriteDocumentRemoteList(&block), noErr);
   ASSERT_NE(block, Handle(0));
   ASSERT_EQ(TbHandleSize(block), kRemoteEntrySize);
   EXPECT_EQ(ReadBE16(static_cast<const uint8_t*>(TbHandleDeref(block)) + kRemoteCommandAt), kStopCommand);
-  gRemoteLists[kRemoteListDocument].clear();
-  ASSERT_EQ(TakeDocumentRemoteList(&block, kDocumentRemoteUpgradedFrom), noErr);
+  gDocumentRemoteList.clear();
+  ASSERT_EQ(ReadDocumentRemoteList(&block, kDocumentRemoteUpgradedFrom), noErr);
   EXPECT_EQ(block, Handle(0)) << "the block is the list's now";
-  EXPECT_EQ(gRemoteLists[kRemoteListDocument], saved);
+  EXPECT_EQ(gDocumentRemoteList, saved);
 
   // A document of the 10-byte entries: two entries, widened and upgraded.
   uint8_t tiny[2 * kRemoteTinyEntrySize] = {};
@@ -219,23 +219,23 @@ TEST_F(RemoteStorage, TheDocumentsBlockRoundTripsAndOlderWidthsAreWidened) {
   WriteBE16(tiny + 4, kStopCommand);
   tiny[kRemoteTinyEntrySize] = 0xB0;
   ASSERT_EQ(TbHandleFromBytes(tiny, &block, int32_t(sizeof tiny)), noErr);
-  ASSERT_EQ(TakeDocumentRemoteList(&block, kDocumentRemoteShortFrom - 1), noErr);
-  ASSERT_EQ(gRemoteLists[kRemoteListDocument].size(), size_t(2 * kRemoteEntrySize));
-  EXPECT_EQ(RemoteCommand(gRemoteLists[kRemoteListDocument].data()), kStopCommand);
-  EXPECT_EQ(RemoteField32(gRemoteLists[kRemoteListDocument].data(), kRemoteInHighAt), 127);
+  ASSERT_EQ(ReadDocumentRemoteList(&block, kDocumentRemoteShortFrom - 1), noErr);
+  ASSERT_EQ(gDocumentRemoteList.size(), size_t(2 * kRemoteEntrySize));
+  EXPECT_EQ(RemoteCommand(gDocumentRemoteList.data()), kStopCommand);
+  EXPECT_EQ(RemoteField32(gDocumentRemoteList.data(), kRemoteInHighAt), 127);
 
   // A block that is not of whole entries is refused and the list kept.
-  const std::vector<uint8_t> kept = gRemoteLists[kRemoteListDocument];
+  const std::vector<uint8_t> kept = gDocumentRemoteList;
   uint8_t ragged[kRemoteEntrySize + 3] = {};
   ASSERT_EQ(TbHandleFromBytes(ragged, &block, int32_t(sizeof ragged)), noErr);
-  EXPECT_EQ(TakeDocumentRemoteList(&block, kDocumentRemoteUpgradedFrom), kErrRecordBadSize);
-  EXPECT_EQ(gRemoteLists[kRemoteListDocument], kept);
+  EXPECT_EQ(ReadDocumentRemoteList(&block, kDocumentRemoteUpgradedFrom), kErrRecordBadSize);
+  EXPECT_EQ(gDocumentRemoteList, kept);
   TbHandleDispose(block);
   block = 0;
   // A song without a block has no list.
-  ASSERT_EQ(TakeDocumentRemoteList(&block, kDocumentRemoteUpgradedFrom), noErr);
-  EXPECT_TRUE(gRemoteLists[kRemoteListDocument].empty());
-  ASSERT_EQ(BuildDocumentRemoteList(&block), noErr);
+  ASSERT_EQ(ReadDocumentRemoteList(&block, kDocumentRemoteUpgradedFrom), noErr);
+  EXPECT_TRUE(gDocumentRemoteList.empty());
+  ASSERT_EQ(WriteDocumentRemoteList(&block), noErr);
   EXPECT_EQ(block, Handle(0));
 }
 
@@ -256,8 +256,8 @@ TEST_F(RemoteStorage, LearningTakesTheNextControllerMovedAndMakesTheArmedEntry) 
   ASSERT_EQ(record.status, kRemoteMarkerStatus);
   ASSERT_EQ(record.data1, kRemoteLearnDone);
   ASSERT_EQ(AddLearnedRemoteEntry(record), noErr);
-  ASSERT_EQ(gRemoteLists[kRemoteListDocument].size(), size_t(kRemoteEntrySize));
-  const uint8_t* entry = gRemoteLists[kRemoteListDocument].data();
+  ASSERT_EQ(gDocumentRemoteList.size(), size_t(kRemoteEntrySize));
+  const uint8_t* entry = gDocumentRemoteList.data();
   EXPECT_EQ(entry[kRemoteStatusAt], 0xB4);
   EXPECT_EQ(entry[kRemoteData1At], 21);
   EXPECT_EQ(entry[kRemoteData2At], 0xFF) << "any value";
@@ -279,6 +279,32 @@ TEST_F(RemoteStorage, LearningTakesTheNextControllerMovedAndMakesTheArmedEntry) 
   event.data1 = 22;
   EXPECT_EQ(MatchRemoteControl(nullptr, &event), 1);
   EXPECT_FALSE(TakeRemoteCommandRecord(&record));
+}
+
+// The arpeggiators' list where it follows the arpeggiator records: written
+// after what the block holds already, big-endian, and read back into the
+// list whole entries only.
+TEST_F(RemoteStorage, TheArpeggiatorsListIsAppendedAndReadInFileOrder) {
+  Add(0xB1, 74, kStopCommand, 0x00050007, kRemoteListArpeggiator);
+  Add(0x90, 60, kRemoteController, -2, kRemoteListArpeggiator);
+  const std::vector<uint8_t> before = gArpRemoteList;
+  std::vector<uint8_t> block = {0xAA, 0xBB};
+  ASSERT_EQ(AppendArpRemoteList(&block), noErr);
+  ASSERT_EQ(block.size(), 2 + 2 * size_t(kRemoteEntrySize));
+  EXPECT_EQ(block[0], 0xAA);
+  const uint8_t* first = block.data() + 2;
+  EXPECT_EQ(first[kRemoteStatusAt], 0xB1);
+  EXPECT_EQ(ReadBE16(first + kRemoteCommandAt), kStopCommand);
+  EXPECT_EQ(ReadBE32(first + kRemoteArgumentAt), 0x00050007u);
+  EXPECT_EQ(ReadBE32(first + kRemoteEntrySize + kRemoteArgumentAt), 0xFFFFFFFEu);
+  EXPECT_EQ(gArpRemoteList, before) << "the list itself stays in memory order";
+
+  gArpRemoteList.clear();
+  block.push_back(0x11);  // a cut entry after the whole ones is dropped
+  ASSERT_EQ(ReadArpRemoteList(block.data() + 2, int32_t(block.size() - 2)), noErr);
+  EXPECT_EQ(gArpRemoteList, before);
+  ASSERT_EQ(ReadArpRemoteList(nullptr, 0), noErr);
+  EXPECT_TRUE(gArpRemoteList.empty());
 }
 
 }  // namespace

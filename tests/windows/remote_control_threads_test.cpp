@@ -22,7 +22,7 @@ TEST(RemoteListThreads, EditsAndMatchesNeverMeetInAList) {
   static InputRingSlot slots[256] = {};
   static MidiInputQueue queue = {};
   ASSERT_EQ(InputRingInit(&queue.ring, slots, 256), noErr);
-  for (auto& list : gRemoteLists) list.clear();
+  for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
   std::atomic<bool> done{false};
   std::atomic<int32_t> consumed{0};
   std::thread input([&] {
@@ -42,7 +42,7 @@ TEST(RemoteListThreads, EditsAndMatchesNeverMeetInAList) {
     InputEvent record = {};
     while (TakeRemoteCommandRecord(&record)) EXPECT_EQ(record.data1, kAnyCommand);
     if (round % 50 == 49 && LockRemoteLists(true)) {
-      for (auto& list : gRemoteLists) list.clear();
+      for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
       UnlockRemoteLists();
     }
   }
@@ -50,7 +50,7 @@ TEST(RemoteListThreads, EditsAndMatchesNeverMeetInAList) {
   input.join();
   EXPECT_GT(added, 0);
   EXPECT_EQ(gRemoteListBusy.load(), 0);
-  for (auto& list : gRemoteLists) list.clear();
+  for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
 }
 
 }  // namespace

@@ -6,26 +6,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 
 #include "commands/edit_commands.h"
 #include "core/standin_app.h"
+#include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "midi/input/input_ring.h"
 #include "model/undo_menu.h"
 #include "model/document_header.h"
 #include "model/undo_store.h"
 #include "midi/input/remote_control_entry.h"
+#include "platform/draw/text.h"
 #include "platform/status.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/window_ports.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/window.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/test_env.h"
+#include "ui/file_choosers.h"
+#include "ui/layout_sizes.h"
+#include "ui/scroll_bars.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_ranges.h"
+#include "windows/remote_control_storage.h"
 #include "windows/remote_control_sysex.h"
 #include "windows/wiring.h"
 
@@ -36,7 +47,7 @@ class RemoteWindow : public ::testing::Test {
   static void SetUpTestSuite() { OpenProgramResources(&program_, "remote_window"); }
   static void TearDownTestSuite() { CloseProgramResources(&program_); }
   void SetUp() override {
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     gRemoteShownList = kRemoteListGlobal;
     // The Add menu's owner.
     frame_ = CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, 0, 0, 0, nullptr);
@@ -45,11 +56,15 @@ class RemoteWindow : public ::testing::Test {
   void TearDown() override {
     SetStandInFrameWindow(0);
     DestroyWindow(frame_);
-    for (auto& list : gRemoteLists) list.clear();
+    for (int32_t list = 0; list < kRemoteListCount; ++list) GetRemoteList(list).clear();
     gRemoteShownList = kRemoteListGlobal;
     gRemoteLearnArmed.store(false);
   }
-  static uint8_t* Entry(int32_t row) { return gRemoteLists[gRemoteShownList].data() + row * kRemoteEntrySize; }
+  static uint8_t* Entry(int32_t row) { return GetRemoteList(gRemoteShownList).data() + row * kRemoteEntrySize; }
+  // A point `into` pixels down row `row` (the first shown is 0).
+  static int16_t RowY(int32_t row, int32_t into = 3) {
+    return int16_t(RemoteControlHeaderHeight() + row * RemoteControlRowHeight() + into);
+  }
   static void Click(int16_t h, int16_t v) {
     gMousePoint = Point{v, h};
     ClickRemoteControlWindow();
@@ -107,7 +122,7 @@ TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
                          Added{4, 0xE0, 0xFF}, Added{5, 0xD0, 0xFF}, Added{6, 0xA0, 60}, Added{7, 0x60, 0xFF}})
     ASSERT_EQ(AddRemoteEntryOfKind(a.kind), noErr) << a.kind;
   EXPECT_EQ(AddRemoteEntryOfKind(8), kErrParam);
-  ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(8 * kRemoteEntrySize));
+  ASSERT_EQ(gGlobalRemoteList.size(), size_t(8 * kRemoteEntrySize));
   int32_t row = 0;
   for (const Added& a : {Added{0, 0x90, 60}, Added{1, 0x80, 60}, Added{2, 0xB0, 1}, Added{3, 0xC0, 1},
                          Added{4, 0xE0, 0xFF}, Added{5, 0xD0, 0xFF}, Added{6, 0xA0, 60}, Added{7, 0x60, 0xFF}}) {
@@ -119,29 +134,29 @@ TEST_F(RemoteWindow, AddClickDeleteAndTheListShown) {
   }
 
   // A click in the third row's check box disables it; another enables it.
-  Click(5, 4 + 2 * 16 + 3);
+  Click(5, RowY(2, 3));
   EXPECT_TRUE(RemoteControlRows()[2].disabled);
-  Click(5, 4 + 2 * 16 + 3);
+  Click(5, RowY(2, 3));
   EXPECT_FALSE(RemoteControlRows()[2].disabled);
   // A click on a row marks it alone (the command popup it opens answered
   // with nothing); Delete removes the marked row.
   WinMenuAnswerNextPopup(0);
-  Click(200, 4 + 5 * 16 + 1);
+  Click(200, RowY(5, 1));
   const std::vector<RemoteRowTexts> rows = RemoteControlRows();
   for (size_t n = 0; n < rows.size(); ++n) EXPECT_EQ(rows[n].marked, n == 5) << n;
   HandleRemoteControlButton(kRemoteButtonDelete);
-  ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
+  ASSERT_EQ(gGlobalRemoteList.size(), size_t(7 * kRemoteEntrySize));
   EXPECT_EQ(Entry(5)[kRemoteStatusAt], 0xA0) << "the after touch entry went";
-  Click(200, 4 + 40 * 16);  // below the rows: nothing (no popup)
-  EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(7 * kRemoteEntrySize));
+  Click(200, RowY(40, 0));  // below the rows: nothing (no popup)
+  EXPECT_EQ(gGlobalRemoteList.size(), size_t(7 * kRemoteEntrySize));
 
   // The list button steps through the three lists; Add adds to the shown one.
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListDocument);
   WinMenuAnswerNextPopup(2 + 1);  // "Controller"
   HandleRemoteControlButton(kRemoteButtonAdd);
-  EXPECT_EQ(gRemoteLists[kRemoteListDocument].size(), size_t(kRemoteEntrySize));
-  EXPECT_EQ(gRemoteLists[kRemoteListDocument][kRemoteStatusAt], 0xB0);
+  EXPECT_EQ(gDocumentRemoteList.size(), size_t(kRemoteEntrySize));
+  EXPECT_EQ(gDocumentRemoteList[kRemoteStatusAt], 0xB0);
   HandleRemoteControlButton(kRemoteButtonList);
   HandleRemoteControlButton(kRemoteButtonList);
   EXPECT_EQ(gRemoteShownList, kRemoteListGlobal);
@@ -164,13 +179,13 @@ TEST_F(RemoteWindow, TheMessageAndCommandPopupsChangeTheRow) {
                         Case{1, 0x99, 60, "Note on 10 C3"}, Case{7, 0xA9, 60, "Poly After Touch 10 C3"},
                         Case{5, 0xE9, 0xFF, "Pitch Bend 10"}, Case{4, 0xC9, 1, "Program 10 #1"}}) {
     WinMenuAnswerNextPopup(c.command);
-    Click(40, 4 + 3);
+    Click(40, RowY(0));
     EXPECT_EQ(Entry(0)[kRemoteStatusAt], c.status) << c.shown;
     EXPECT_EQ(Entry(0)[kRemoteData1At], c.data1) << c.shown;
     EXPECT_EQ(RemoteControlRows()[0].message, c.shown);
   }
   WinMenuAnswerNextPopup(19 + 1);
-  Click(200, 4 + 3);
+  Click(200, RowY(0));
   EXPECT_EQ(RemoteCommand(Entry(0)), 19);
   EXPECT_EQ(RemoteControlRows()[0].command, "Tempo");
   WinMenuAnswerNextPopup(0);
@@ -185,21 +200,51 @@ TEST_F(RemoteWindow, TheMessageAndCommandPopupsChangeTheRow) {
   };
   for (const Argument& a : {Argument{kRcTrackVolume, 15 + 1, "Master"}, Argument{kRcTrackPan, 2 + 1, "Track + 2"},
                             Argument{kRemoteNote, 62 + 1, "D3"}, Argument{kRemoteController, 7 + 1, "#7"},
-                            Argument{kRcArpPattern, 3 + 1, "Arp 4"}}) {
+                            Argument{kRcArpPattern, 3 + 1, "Arp 4"}, Argument{kRcSoloTrack, 11 + 1, "Track 12"},
+                            Argument{kRcOutputPan, 0 + 1, "Output 1"}}) {
     WinMenuAnswerNextPopup(a.command + 1U);
-    Click(200, 4 + 3);
+    Click(200, RowY(0));
     ASSERT_EQ(RemoteCommand(Entry(0)), a.command);
     WinMenuAnswerNextPopup(a.entry);
-    Click(330, 4 + 3);
+    Click(330, RowY(0));
     EXPECT_EQ(RemoteArgumentNumber(Entry(0)), int32_t(a.entry - 1)) << a.shown;
     EXPECT_EQ(RemoteControlRows()[0].argument, a.shown);
   }
   WinMenuAnswerNextPopup(19 + 1);
-  Click(200, 4 + 3);
+  Click(200, RowY(0));
   EXPECT_EQ(ChooseRemoteEntryArgument(0), kErrParam) << "Tempo takes no argument from a popup";
   EXPECT_EQ(ChooseRemoteEntryMessage(1), kErrParam);
   EXPECT_EQ(ChooseRemoteEntryCommand(1), kErrParam);
   EXPECT_EQ(ChooseRemoteEntryCommand(2), kErrParam);
+}
+
+// A keystroke row shows its key: the modifiers its flags hold, in the
+// order Shift, Alt, Ctrl, then a digit or letter as itself or the key's
+// name; its argument popup offers the named keys and keeps the rest of the
+// argument.
+TEST_F(RemoteWindow, AKeystrokeShowsItsModifiersAndKeyName) {
+  ASSERT_EQ(AddRemoteControlEntry(0x90, 60, 0xFF, kRemoteKeystroke, 0, kRemoteListGlobal), noErr);
+  struct Case {
+    uint8_t flags;
+    int32_t key;
+    const char* shown;
+  };
+  for (const Case& c : {Case{0, 'A', "A"}, Case{0, '7', "7"}, Case{kRemoteKeyCtrl, 0x0D, "Ctrl+VK_RETURN"},
+                        Case{kRemoteKeyShift | kRemoteKeyAlt | kRemoteKeyCtrl, 0x70, "Shift+Alt+Ctrl+VK_F1"},
+                        Case{kRemoteKeyAlt, 0x87, "Alt+VK_F24"}, Case{0, 0x60, "VK_NUMPAD0"},
+                        Case{0, 0x01, "VK_LBUTTON"}, Case{0, 0xE7, "VK_PACKET"}, Case{0, 0xBA, "VK_OEM_1"},
+                        Case{0, 0x07, "0x07"}}) {
+    Entry(0)[kRemoteKeyFlagsAt] = c.flags;
+    SetRemoteField32(Entry(0), kRemoteArgumentAt, c.key);
+    EXPECT_EQ(FormatRemoteKeyName(Entry(0)), c.shown);
+    EXPECT_EQ(RemoteControlRows()[0].argument, c.shown);
+  }
+  Entry(0)[kRemoteKeyFlagsAt] = 0;
+  SetRemoteField32(Entry(0), kRemoteArgumentAt, (5 << kRemoteArgumentNumberShift) | 'A');
+  WinMenuAnswerNextPopup(0x1B);
+  Click(330, RowY(0));
+  EXPECT_EQ(RemoteField32(Entry(0), kRemoteArgumentAt), (5 << kRemoteArgumentNumberShift) | 0x1B);
+  EXPECT_EQ(RemoteControlRows()[0].argument, "VK_ESCAPE");
 }
 
 // The Add menu's entries after the message kinds add feedback entries:
@@ -219,7 +264,7 @@ TEST_F(RemoteWindow, TheAddMenuAddsFeedbackEntriesForTheStatesItNames) {
   for (const Feedback& f : menu) {
     WinMenuAnswerNextPopup(100 + UINT(place));
     HandleRemoteControlButton(kRemoteButtonAdd);
-    ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(place + 1) * kRemoteEntrySize) << f.name;
+    ASSERT_EQ(gGlobalRemoteList.size(), size_t(place + 1) * kRemoteEntrySize) << f.name;
     const uint8_t* entry = Entry(place);
     EXPECT_EQ(entry[kRemoteStatusAt], 0x51) << f.name;
     EXPECT_EQ(entry[kRemoteData1At], f.code) << f.name;
@@ -235,7 +280,7 @@ TEST_F(RemoteWindow, TheAddMenuAddsFeedbackEntriesForTheStatesItNames) {
   EXPECT_EQ(Entry(place)[kRemoteStatusAt], kRemoteNoteBlocker);
   WinMenuAnswerNextPopup(0);
   HandleRemoteControlButton(kRemoteButtonAdd);
-  EXPECT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(place + 1) * kRemoteEntrySize);
+  EXPECT_EQ(gGlobalRemoteList.size(), size_t(place + 1) * kRemoteEntrySize);
   EXPECT_EQ(AddRemoteFeedbackEntry(15), kErrParam);
   EXPECT_EQ(AddRemoteFeedbackEntry(17), kErrParam);
 }
@@ -278,7 +323,7 @@ TEST_F(RemoteWindow, TheRangesDialogStoresRangesWithinTheLimitsOfTheEntry) {
       CheckDlgButton(dialog, kRangesPassOn, 1);
       return IDOK;
     });
-    Click(430, int16_t(4 + row * 16 + 3));
+    Click(430, RowY(row));
     const uint8_t* entry = Entry(row);
     const size_t fields[] = {kRemoteInLowAt, kRemoteInHighAt, kRemoteOutLowAt, kRemoteOutHighAt};
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(RemoteField32(entry, fields[i]), c.stored[i]) << c.what << " " << i;
@@ -324,7 +369,7 @@ TEST_F(RemoteWindow, TheSysExDialogStoresADisplayEntrysMessage) {
     SetDlgItemText(dialog, kSysExMostCharacters, "100");
     return IDOK;
   });
-  Click(330, 4 + 3);
+  Click(330, RowY(0));
   const uint8_t* entry = Entry(0);
   const uint8_t expected[] = {0xF0, 0x43, 0x10, 0x00, 0x00, 0xF7};
   EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), entry + 56));
@@ -360,7 +405,7 @@ TEST_F(RemoteWindow, ClearDeletesTheMarkedEntriesAndTheUndoHistory) {
   for (int32_t kind : {0, 2, 3}) ASSERT_EQ(AddRemoteEntryOfKind(kind), noErr);
   ASSERT_EQ(MarkRemoteEntry(1, true), noErr);
   ASSERT_EQ(DoEditMenuCommand(kEditClearItem), noErr);
-  ASSERT_EQ(gRemoteLists[kRemoteListGlobal].size(), size_t(2 * kRemoteEntrySize));
+  ASSERT_EQ(gGlobalRemoteList.size(), size_t(2 * kRemoteEntrySize));
   EXPECT_EQ(Entry(0)[kRemoteStatusAt], 0x90);
   EXPECT_EQ(Entry(1)[kRemoteStatusAt], 0xC0) << "the controller entry went";
   EXPECT_FALSE(CanUndo());
@@ -383,6 +428,223 @@ TEST_F(RemoteWindow, LearnMakesAnEntryOfTheShownList) {
   EXPECT_EQ(rows[0].message, "Controller 6 #74");
   EXPECT_EQ(rows[0].command, "Play and Stop");
   EXPECT_EQ(rows[0].output, "0-127");
+}
+
+// The window itself, with its own vertical bar as the program makes it,
+// ten rows high below its header.
+class RemoteWindowOnScreen : public RemoteWindow {
+ protected:
+  static constexpr int16_t kRow = 16;
+  static constexpr int32_t kRowsShown = 10;
+  void SetUp() override {
+    RemoteWindow::SetUp();
+    savedRowHeight_ = gListRowHeight;
+    gListRowHeight = kRow;
+    record_.window = CreateWindowEx(0, "Static", "Remote Control", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 40, 30, 640,
+                                    RemoteControlHeaderHeight() + kRowsShown * kRow, 0, 0, 0, nullptr);
+    record_.port = TbPortCreateForWindow(record_.window, nullptr, 0);
+    record_.kind = kKindRemoteControl;
+    record_.control1 = CreateScrollBarControl(record_.port, 0);
+    gRemoteControlWindow = &record_;
+  }
+  void TearDown() override {
+    gRemoteControlWindow = nullptr;
+    TbPortCurrentSet(nullptr);
+    TbPortDisposeForWindow(record_.port);
+    DestroyWindow(record_.window);
+    gListRowHeight = savedRowHeight_;
+    RemoteWindow::TearDown();
+  }
+  std::vector<std::string> Drawn() {
+    DrawTextJournalClear();
+    TbPortCurrentSet(record_.port);
+    DrawRemoteControlList();
+    ShowRemoteControlWindow();
+    std::vector<std::string> texts;
+    for (const DrawTextRecord& r : DrawTextJournalRead()) texts.push_back(r.text);
+    return texts;
+  }
+  static bool Has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  WindowRecord record_{};
+  int16_t savedRowHeight_ = 0;
+};
+
+// A list longer than the window: the bar ranges over the rows that do not
+// fit, and scrolled to its end the window shows and clicks the last rows.
+TEST_F(RemoteWindowOnScreen, ALongListScrolledToItsEndShowsAndClicksTheLastRows) {
+  constexpr int32_t kEntries = 60;
+  for (int32_t n = 0; n < kEntries; ++n)
+    ASSERT_EQ(AddRemoteControlEntry(0xB0, uint8_t(n), 0xFF, kRemoteDefaultCommand, 0, kRemoteListGlobal), noErr);
+  for (int32_t n = 0; n < kEntries; ++n) Entry(n)[kRemoteFlagsAt] = 0;
+  UpdateRemoteControlScrollBar();
+  EXPECT_EQ(VisibleRemoteControlRows(), kRowsShown);
+  EXPECT_EQ(GetScrollBarPage(gRemoteControlWindow, 0, kAxisVertical), kRowsShown);
+  EXPECT_EQ(GetScrollBarMax(gRemoteControlWindow, 0, kAxisVertical), kEntries - kRowsShown);
+  std::vector<std::string> drawn = Drawn();
+  EXPECT_TRUE(Has(drawn, "Controller 1 #0"));
+  EXPECT_FALSE(Has(drawn, "Controller 1 #59")) << "the last row is out of reach unscrolled";
+
+  SetScrollBarValue(gRemoteControlWindow, 0, kAxisVertical, kEntries);
+  ASSERT_EQ(FirstVisibleRemoteControlRow(), kEntries - kRowsShown) << "the bar stops at the last page";
+  drawn = Drawn();
+  for (int32_t n = kEntries - kRowsShown; n < kEntries; ++n)
+    EXPECT_TRUE(Has(drawn, "Controller 1 #" + std::to_string(n))) << n;
+  EXPECT_FALSE(Has(drawn, "Controller 1 #" + std::to_string(kEntries - kRowsShown - 1)));
+  EXPECT_FALSE(Has(drawn, "Controller 1 #0"));
+
+  // The last row shown is the last entry: its box disables it; a click on
+  // the first row shown marks entry 50 alone.
+  Click(5, RowY(kRowsShown - 1));
+  EXPECT_EQ(Entry(kEntries - 1)[kRemoteFlagsAt] & kRemoteDisabled, kRemoteDisabled);
+  EXPECT_EQ(Entry(kRowsShown - 1)[kRemoteFlagsAt] & kRemoteDisabled, 0) << "not the row at the same place unscrolled";
+  WinMenuAnswerNextPopup(0);
+  Click(40, RowY(0));
+  const std::vector<RemoteRowTexts> rows = RemoteControlRows();
+  for (int32_t n = 0; n < kEntries; ++n) EXPECT_EQ(rows[size_t(n)].marked, n == kEntries - kRowsShown) << n;
+
+  // Fewer entries than the rows shown: nothing to scroll.
+  ASSERT_EQ(InstallRemoteList(kRemoteListGlobal, std::vector<uint8_t>(size_t(3 * kRemoteEntrySize)), false), noErr);
+  UpdateRemoteControlScrollBar();
+  EXPECT_EQ(GetScrollBarMax(gRemoteControlWindow, 0, kAxisVertical), 0);
+  EXPECT_EQ(FirstVisibleRemoteControlRow(), 0);
+}
+
+// The header's list popup shows the list chosen from its first row; the
+// presets popup names the preset shown.
+TEST_F(RemoteWindowOnScreen, TheHeaderChoosesTheListShown) {
+  for (int32_t n = 0; n < 30; ++n)
+    ASSERT_EQ(AddRemoteControlEntry(0xB0, uint8_t(n), 0xFF, kRemoteDefaultCommand, 0, kRemoteListGlobal), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(0x91, 64, 0xFF, kRemoteDefaultCommand, 0, kRemoteListArpeggiator), noErr);
+  UpdateRemoteControlScrollBar();
+  SetScrollBarValue(gRemoteControlWindow, 0, kAxisVertical, 15);
+  ASSERT_EQ(FirstVisibleRemoteControlRow(), 15);
+  std::vector<std::string> drawn = Drawn();
+  EXPECT_TRUE(Has(drawn, "Global"));
+  EXPECT_TRUE(Has(drawn, "Presets"));
+  EXPECT_TRUE(Has(drawn, "Add"));
+
+  Rect list;
+  GetRemoteHeaderPopupRect(kRemotePopupList, &list);
+  WinMenuAnswerNextPopup(kRemoteListArpeggiator + 1);
+  Click(int16_t(list.left + 5), int16_t(list.top + 3));
+  EXPECT_EQ(gRemoteShownList, kRemoteListArpeggiator);
+  EXPECT_EQ(FirstVisibleRemoteControlRow(), 0);
+  drawn = Drawn();
+  EXPECT_TRUE(Has(drawn, "Arpeggiator"));
+  EXPECT_TRUE(Has(drawn, "Note on 2 E3"));
+  EXPECT_EQ(GetScrollBarMax(gRemoteControlWindow, 0, kAxisVertical), 0);
+}
+
+// The presets popup lists the preset files of "Remote Control Presets":
+// one chosen replaces the shown list, with Shift held its entries follow
+// the shown ones; "Save Preset As..." writes the shown list where the
+// chooser says, proposing the shown preset's name.
+std::string gPresetsFolder;
+OSErr PresetsFolderSpec(FileSpec* out, ConstStringPtr subfolder) {
+  *out = FileSpec{};
+  PascalFromString(gPresetsFolder + "/" + StringFromPascal(subfolder) + "/", out->name);
+  return noErr;
+}
+std::string gChosenSavePath;
+std::vector<std::string> gProposedNames;
+OSErr AnswerSaveChooser(const OSType*, int16_t, int16_t, ConstStringPtr proposed, FileReply* reply, const FileSpec*,
+                        int16_t slot, SaveRoutine save, uint8_t* context) {
+  gProposedNames.push_back(StringFromPascal(proposed) + "@" + std::to_string(slot));
+  *reply = FileReply{};
+  reply->good = 1;
+  PascalFromString(gChosenSavePath, reply->spec.name);
+  return save(reply, context);
+}
+
+TEST_F(RemoteWindowOnScreen, ThePresetsPopupLoadsAppendsAndSavesPresets) {
+  gPresetsFolder = MakeTestFolder("remote_presets_popup");
+  const std::string folder = gPresetsFolder + "/" + kRemotePresetFolderName;
+  std::filesystem::create_directories(folder);
+  const auto savedFolders = gPresetFolders.MakePresetFolderSpec;
+  const auto savedChooser = gUserInterface.ChooseFileToSave;
+  gPresetFolders.MakePresetFolderSpec = PresetsFolderSpec;
+  gUserInterface.ChooseFileToSave = AnswerSaveChooser;
+  // Two presets of one and two entries, and a file that is no preset.
+  ASSERT_EQ(AddRemoteControlEntry(0xB0, 1, 0xFF, kRemoteDefaultCommand, 0, kRemoteListDocument), noErr);
+  ASSERT_EQ(WriteRemoteControlFile(kRemoteListDocument, folder + "/Beta.rc"), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(0xB0, 2, 0xFF, kRemoteDefaultCommand, 0, kRemoteListDocument), noErr);
+  ASSERT_EQ(WriteRemoteControlFile(kRemoteListDocument, folder + "/Alpha.rc"), noErr);
+  std::ofstream(folder + "/notes.txt") << "not a preset";
+  ASSERT_EQ(AddRemoteControlEntry(0x90, 60, 0xFF, kRemoteDefaultCommand, 0, kRemoteListGlobal), noErr);
+
+  std::vector<RemotePresetFile> files = RemotePresetFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "Alpha");
+  EXPECT_EQ(files[1].name, "Beta");
+  Rect presets;
+  GetRemoteHeaderPopupRect(kRemotePopupPresets, &presets);
+  const Point at{int16_t(presets.top + 3), int16_t(presets.left + 5)};
+  const auto firstFeedback = gUserFeedback;
+  gUserFeedback.Ask = [](int16_t) -> uint16_t { return kSaveChangesDontSave; };
+  WinMenuAnswerNextPopup(2);  // Beta
+  RemoteControlWindowClick(at, 0);
+  gUserFeedback = firstFeedback;
+  ASSERT_EQ(RemoteControlRows().size(), 1u) << "Beta replaced the shown entry";
+  EXPECT_EQ(RemoteControlRows()[0].message, "Controller 1 #1");
+  EXPECT_EQ(gRemotePresetName, "Beta.rc");
+  EXPECT_TRUE(Has(Drawn(), "Beta.rc"));
+  WinMenuAnswerNextPopup(1);  // Alpha, appended
+  RemoteControlWindowClick(at, kModifierShift);
+  const std::vector<RemoteRowTexts> rows = RemoteControlRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].message + "|" + rows[1].message + "|" + rows[2].message,
+            "Controller 1 #1|Controller 1 #1|Controller 1 #2");
+
+  // Save Preset As... follows the presets and the separator.
+  gChosenSavePath = folder + "/Gamma.rc";
+  WinMenuAnswerNextPopup(3);
+  RemoteControlWindowClick(at, 0);
+  EXPECT_EQ(gProposedNames, std::vector<std::string>{"Alpha.rc@" + std::to_string(kPresetFolderSlot)});
+  EXPECT_EQ(gRemotePresetName, "Gamma.rc");
+  const std::vector<uint8_t> shown = gGlobalRemoteList;
+  gGlobalRemoteList.clear();
+  ASSERT_EQ(ReadRemoteControlFile(kRemoteListGlobal, gChosenSavePath, true, false), noErr);
+  EXPECT_EQ(gGlobalRemoteList, shown);
+  files = RemotePresetFiles();
+  EXPECT_EQ(files.size(), 3u);
+
+  // An edit in the window, then a preset chosen: "Save?" first; Cancel
+  // keeps the entries, Don't Save lets the preset replace them, and with
+  // nothing changed since, nothing is asked.
+  const auto savedFeedback = gUserFeedback;
+  static std::vector<uint16_t> answers;
+  static int32_t asked = 0;
+  asked = 0;
+  gUserFeedback.Ask = [](int16_t alert) -> uint16_t {
+    ++asked;
+    if (alert != kSaveChangesAlert || answers.empty()) return kItemCancel;
+    const uint16_t answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  };
+  EXPECT_FALSE(RemoteListHasUnsavedChanges(kRemoteListGlobal)) << "a save leaves nothing unsaved";
+  Click(5, RowY(0));
+  EXPECT_TRUE(RemoteListHasUnsavedChanges(kRemoteListGlobal));
+  answers = {uint16_t(kItemCancel)};
+  WinMenuAnswerNextPopup(2);  // Beta
+  RemoteControlWindowClick(at, 0);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(RemoteControlRows().size(), 3u) << "Cancel keeps the edited entries";
+  EXPECT_TRUE(RemoteControlRows()[0].disabled);
+  answers = {kSaveChangesDontSave};
+  WinMenuAnswerNextPopup(2);
+  RemoteControlWindowClick(at, 0);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(RemoteControlRows().size(), 1u);
+  WinMenuAnswerNextPopup(1);
+  RemoteControlWindowClick(at, 0);
+  EXPECT_EQ(asked, 2) << "nothing unsaved: nothing asked";
+  EXPECT_EQ(RemoteControlRows().size(), 2u);
+  gUserFeedback = savedFeedback;
+  gPresetFolders.MakePresetFolderSpec = savedFolders;
+  gUserInterface.ChooseFileToSave = savedChooser;
 }
 
 }  // namespace

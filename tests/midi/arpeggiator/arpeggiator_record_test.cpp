@@ -72,7 +72,7 @@ class ArpeggiatorRecords : public ::testing::Test {
   void TearDown() override {
     StopInputStreams();
     gArpAccompanimentMode = 0;
-    gRemoteLists[kRemoteListArpeggiator].clear();
+    gArpRemoteList.clear();
   }
   static std::vector<uint8_t> Built() {
     Handle block = 0;
@@ -156,9 +156,9 @@ TEST_F(ArpeggiatorRecords, AVersion9BlockLoadsIntoItsSlotsAsVersion12) {
     EXPECT_EQ(StepWord(step, kStepVelocityAt), 100);
     EXPECT_EQ(step[kStepDurationCodeAt], 8);
   }
-  ASSERT_EQ(gRemoteLists[kRemoteListArpeggiator].size(), remote.size());
+  ASSERT_EQ(gArpRemoteList.size(), remote.size());
   // In memory order: the command word swapped.
-  EXPECT_EQ(RemoteCommand(gRemoteLists[kRemoteListArpeggiator].data() + kRemoteEntrySize),
+  EXPECT_EQ(RemoteCommand(gArpRemoteList.data() + kRemoteEntrySize),
             uint16_t(remote[kRemoteEntrySize + 4] << 8 | remote[kRemoteEntrySize + 5]));
 
   const std::vector<uint8_t> written = Built();
