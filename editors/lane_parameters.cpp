@@ -55,7 +55,7 @@ void AddControllerItems(const EditorTrackSlot& entry, std::vector<PopupChoice>* 
 
 void AddEffectItems(int16_t slot, const EditorTrackSlot& entry, std::vector<PopupChoice>* items) {
   items->push_back(Choice("Show only used parameters", kLaneParameterNone, gLaneShowsOnlyAutomatedParameters));
-  PluginInstance* effect = GetSlotEffect(slot);
+  PluginInstance* effect = GetLanePlugin(slot);
   Str255 name;
   for (const int32_t parameter : kRackParameters) {
     items->push_back(Choice(StringFromPascal(GetRackParameterName(effect, parameter, name)), int16_t(parameter),
@@ -98,7 +98,7 @@ void SetLaneParameter(int16_t slot, int16_t parameter) {
   if (entry == nullptr) return;
   entry->parameter = parameter;
   if (entry->laneKind == kLaneEffect && parameter > kLaneParameterNone) {
-    if (PluginInstance* effect = GetSlotEffect(slot)) effect->laneParameter = parameter;
+    if (PluginInstance* effect = GetLanePlugin(slot)) effect->laneParameter = parameter;
   }
   DrawSlotHeader(slot);
   // The lane's values and its scale follow the parameter.

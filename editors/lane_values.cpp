@@ -314,7 +314,7 @@ void ApplyPendingLaneEdit() {
 // The velocity lane's values as bars up from the lane's bottom, one per
 // run of columns of one value.
 void StrokeVelocityBars(int16_t slot) {
-  const Rect scale = LaneScaleRect(slot);
+  const Rect scale = SetLaneScaleRect(slot);
   const double maximum = LaneMaximum(gLaneValues.laneKind);
   SetSchemeForeColor(kEditorTextColor);
   const size_t width = gLaneValues.values.size();
@@ -338,7 +338,7 @@ void StrokeLaneValues(int16_t slot) {
     StrokeVelocityBars(slot);
     return;
   }
-  const Rect scale = LaneScaleRect(slot);
+  const Rect scale = SetLaneScaleRect(slot);
   const double maximum = LaneMaximum(gLaneValues.laneKind);
   SetSchemeForeColor(kEditorTextColor);
   TbPenSize(kValuePen, kValuePen);
@@ -472,7 +472,7 @@ void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke) {
   const Rect lane = EditorLaneRect(slot);
   if (!IsValueLaneKind(EditorSlotEntry(slot).laneKind) || !TbPointInRect(where, &lane)) return;
   CollectLaneValues(slot);
-  const Rect scale = LaneScaleRect(slot);
+  const Rect scale = SetLaneScaleRect(slot);
   const uint8_t kind = gLaneValues.laneKind;
   const double maximum = LaneMaximum(kind);
   const std::vector<uint16_t> before = gLaneValues.values;

@@ -432,12 +432,15 @@ double GetDialogItemFloat(HWND dialog, int32_t item) {
 void SetDialogItemFloat(HWND dialog, double value, int32_t item) {
   char text[256];
   std::snprintf(text, sizeof text, "%.6f", value);
-  if (std::strchr(text, '.') != nullptr) {
-    size_t length = std::strlen(text);
-    while (length > 0 && text[length - 1] == '0') text[--length] = '\0';
-    if (length > 0 && text[length - 1] == '.') text[--length] = '\0';
-  }
+  TrimDecimalZeros(text);
   SetItemText(dialog, item, text);
+}
+
+void TrimDecimalZeros(char* text) {
+  if (std::strchr(text, '.') == nullptr) return;
+  size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == '0') text[--length] = '\0';
+  if (length > 0 && text[length - 1] == '.') text[--length] = '\0';
 }
 
 void GetDialogItemRect(HWND dialog, int32_t item) {

@@ -136,6 +136,10 @@ void CheckRadioFromValue(HWND dialog, int32_t first, int32_t last);
 double GetDialogItemFloat(HWND dialog, int32_t item);
 // "%.6f" without trailing zeros, nor a point left at the end.
 void SetDialogItemFloat(HWND dialog, double value, int32_t item);
+// The zeros that end a decimal fraction taken off, and the point too when
+// nothing is left after it ("12.500" gives "12.5", "3.000" gives "3"); a
+// text without a point stays as it is.
+void TrimDecimalZeros(char* text);
 // The item's rectangle in the dialog's client area into gScratchRect.
 void GetDialogItemRect(HWND dialog, int32_t item);
 // A trackbar's range 0..maximum and position; ticks every maximum / 4 above 20.

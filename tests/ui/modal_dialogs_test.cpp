@@ -272,6 +272,12 @@ TEST_F(DialogItems, NumbersAndTextsReadAndWrittenThroughItems) {
     SetDialogItemFloat(dialog_, value, 3);
     EXPECT_EQ(ItemText(dialog_, 3), shown) << value;
   }
+  for (const auto& [text, trimmed] : std::vector<std::pair<std::string, std::string>>{
+           {"12.500", "12.5"}, {"3.000", "3"}, {"100", "100"}, {"0.0", "0"}, {"250.05", "250.05"}}) {
+    std::string buffer = text;
+    TrimDecimalZeros(buffer.data());
+    EXPECT_EQ(std::string(buffer.c_str()), trimmed) << text;
+  }
   char compact[32];
   FormatFloatCompact(compact, 2.0);
   EXPECT_STREQ(compact, "2");
