@@ -154,6 +154,11 @@ void ApplyFinalDeltas() {
   MoveDraggedEvents(gDrag.dt, gDrag.dp);
 }
 
+// The readout of the dragged template where the deltas now put it.
+void UpdateDragReadout() {
+  DrawReadoutField(gDrag.grabbedTime + gDrag.dt, int16_t(gDrag.notePitch + gDrag.dp), 0, kReadoutNoValue, true);
+}
+
 void ApplyDragFromPointer(void*, Point p) {
   int32_t dt = 0, dp = 0;
   if (gDragAxisMode != kDragPitchOnly) {
@@ -165,7 +170,7 @@ void ApplyDragFromPointer(void*, Point p) {
   if (dt == gDrag.dt && dp == gDrag.dp) return;
   MoveDraggedEvents(dt, dp);
   RedrawEditor();
-  DrawReadoutField(gDrag.grabbedTime + dt, int16_t(gDrag.notePitch + dp), 0, kReadoutNoValue, true);
+  UpdateDragReadout();
 }
 
 void RestoreStart(void*) {
@@ -260,6 +265,7 @@ OSErr DragNotes(bool copy) {
   ReadDragTemplate(reinterpret_cast<const NoteEvent*>(gCurrentEvent));
   const Point start = gMousePoint;  // the press
   SetDragOffsets(start);
+  UpdateDragReadout();
   gDragAxisMode = kDragFree;
   const Rect lane = EditorLaneRect(gDrag.slot);
   ToolDragAreas areas{};
