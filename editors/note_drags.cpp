@@ -162,7 +162,7 @@ void UpdateDragReadout() {
 void ApplyDragFromPointer(void*, Point p) {
   int32_t dt = 0, dp = 0;
   if (gDragAxisMode != kDragPitchOnly) {
-    const int32_t start = SnapToCurrentGrid(EditorXToClocks(p.h, true), gSnapToGridOn, 0.0f, true) - gSnapOrigin;
+    const int32_t start = SnapEditorTime(EditorXToClocks(p.h, true), true) - gSnapOrigin;
     dt = start - gDrag.grabbedTime;
   }
   if (gDragAxisMode != kDragTimeOnly && gDragAxisMode != kDragUndecided)
@@ -338,14 +338,14 @@ OSErr DragNoteEdge(int32_t* change, int16_t edge) {
       break;
     }
     UpdateMousePosition();
-    const int32_t now = SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), gSnapToGridOn, 0.0f, true);
+    const int32_t now = SnapEditorTime(EditorXToClocks(gMousePoint.h, true), true);
     if (now != snapped) UpdateResizeReadout(grabbed, edge, now);
     snapped = now;
     if (!HoldButtonForTicks(1)) break;
   }
   if (status == noErr) {
     UpdateMousePosition();
-    snapped = SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), gSnapToGridOn, 0.0f, true);
+    snapped = SnapEditorTime(EditorXToClocks(gMousePoint.h, true), true);
   }
   ShowCursorAgain(shownBefore);
   if (status == noErr) *change = snapped - old;

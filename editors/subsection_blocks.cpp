@@ -143,7 +143,7 @@ OSErr DragSubsectionBlock(bool doubleClick) {
     UpdateMousePosition();
     // The block's start follows the pointer on the grid, in time only.
     const int32_t now = std::max(
-        1, SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true) - grab, gSnapToGridOn, 0.0f, true));
+        1, SnapEditorTime(EditorXToClocks(gMousePoint.h, true) - grab, true));
     if (now != time) DrawReadoutField(now, kReadoutNoPitch, 0, kReadoutNoValue, true);
     time = now;
     if (held) held = HoldButtonForTicks(1);
