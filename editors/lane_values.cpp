@@ -231,7 +231,12 @@ void WriteLaneEventsFromBuffer() {
   TbHandleDispose(events);
 }
 
-void WriteMixerAutomationFromBuffer() {
+// The lane's automation list rewritten over the drawn columns: their
+// range cut, then write(list, key, frame, value) for each column whose
+// value differs from the one before; the first failure stops, and the
+// owner keeps its list unless every point went in.
+template <typename Write>
+void RewriteLaneAutomation(Write write) {
   PendingLaneEdit& edit = gPendingLaneEdit;
   AutomationEvent key{};
   const Handle owner = GetOrCreateAutomationTarget(edit.slot);
@@ -248,23 +253,11 @@ void WriteMixerAutomationFromBuffer() {
   }
   const int32_t x = gLaneValues.left;
   CutLaneAutomation(edit.slot, list, LaneXToFrames(x + edit.left, rate), LaneXToFrames(x + edit.right + 1, rate));
-  const bool pan = IsPanLaneKind(gLaneValues.laneKind);
-  const bool effect = gLaneValues.laneKind == kLaneEffect;
-  const double maximum = LaneMaximum(gLaneValues.laneKind);
-  const int32_t steps = effect ? EffectParameterSteps(edit.slot) : 0;
   OSErr status = noErr;
   for (int32_t c = edit.left; c <= edit.right && status == noErr; ++c) {
     const uint16_t value = gLaneValues.values[size_t(c)];
     if (value == kLaneNoValue || value == LaneValueBefore(c)) continue;
-    if (effect) {
-      AutomationEvent event = key;
-      event.time = uint32_t(LaneXToFrames(x + c, rate));
-      event.value = ParameterValueOfStep(value, maximum, steps);
-      status = InsertAutomationEvent(&list, event, kAutomationOverwrite);
-    } else {
-      status = AddAutomationPoint(&list, pan ? 0 : value, LaneXToFrames(x + c, rate), pan ? value : 0, key.kind,
-                                  key.index);
-    }
+    status = write(&list, key, LaneXToFrames(x + c, rate), value);
   }
   if (status != noErr) {
     // Nothing half-written: the owner keeps its list.
@@ -273,6 +266,28 @@ void WriteMixerAutomationFromBuffer() {
     return;
   }
   edit.status = ReplaceChannelAutomation(owner, list);
+}
+
+// An effect parameter's lane: a parameter event per change, its value the
+// column's share of the lane's range (on the parameter's steps).
+void WriteEffectAutomationFromBuffer() {
+  const double maximum = LaneMaximum(gLaneValues.laneKind);
+  const int32_t steps = EffectParameterSteps(gPendingLaneEdit.slot);
+  RewriteLaneAutomation([&](Handle* list, const AutomationEvent& key, int64_t frame, uint16_t value) {
+    AutomationEvent event = key;
+    event.time = uint32_t(frame);
+    event.value = ParameterValueOfStep(value, maximum, steps);
+    return InsertAutomationEvent(list, event, kAutomationOverwrite);
+  });
+}
+
+// A volume, pan, send volume or send pan lane: a mixer point per change,
+// the value in the volume field or the pan field.
+void WriteMixerAutomationFromBuffer() {
+  const bool pan = IsPanLaneKind(gLaneValues.laneKind);
+  RewriteLaneAutomation([&](Handle* list, const AutomationEvent& key, int64_t frame, uint16_t value) {
+    return AddAutomationPoint(list, pan ? 0 : value, frame, pan ? value : 0, key.kind, key.index);
+  });
 }
 
 // Each note starting in the drawn columns takes the column's value. A
@@ -298,7 +313,9 @@ void SetVelocitiesFromBuffer() {
 void ApplyPendingLaneEdit() {
   const uint8_t kind = gLaneValues.laneKind;
   const PendingLaneEdit& edit = gPendingLaneEdit;
-  if (IsAutomationLaneKind(kind)) {
+  if (kind == kLaneEffect) {
+    WriteEffectAutomationFromBuffer();
+  } else if (IsAutomationLaneKind(kind)) {
     WriteMixerAutomationFromBuffer();
   } else if (kind == kLaneAverageVelocity) {
     SetVelocitiesFromBuffer();
