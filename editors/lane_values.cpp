@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/user_feedback.h"
@@ -12,6 +13,7 @@
 #include "editors/conductor_lanes.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_value_mapping.h"
@@ -452,9 +454,40 @@ void DrawLaneValues(int16_t slot) {
   StrokeLaneValues(slot);
 }
 
+bool HitProgramChangePoint(int16_t slot, Point where) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (entry.laneKind != kLaneProgramChange) return false;
+  const Track* track = SlotTrackOf(entry);
+  if (track == nullptr || track->eventList == 0) return false;
+  const EventBlock block = EventBlockOf(track->eventList);
+  if (block.start == nullptr) return false;
+  const Rect scale = SetLaneScaleRect(slot);
+  const double maximum = LaneMaximum(entry.laneKind);
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); EventHeadInBlock(e, block.end) && e->time != 0;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) break;
+    if ((e->status & kStatusKindMask) == kEventKindProgram) {
+      const int32_t x = ClocksToEditorX(e->time, gViewStartTick);
+      const int32_t y = ValueToLaneY(reinterpret_cast<const ShortEvent*>(e)->data1, maximum, scale);
+      if (std::abs(where.h - x) <= kProgramPointHalf && std::abs(where.v - y) <= kProgramPointHalf) {
+        gCurrentEvent = e;
+        return true;
+      }
+    }
+    e = EventAfter(e, length);
+  }
+  return false;
+}
+
 bool LaneToolClick(int16_t slot, Point where, uint16_t modifiers) {
   const Rect lane = EditorLaneRect(slot);
   if (!IsValueLaneKind(EditorSlotEntry(slot).laneKind) || !TbPointInRect(where, &lane)) return false;
+  if (gDataLaneTool == kDataToolArrow && HitProgramChangePoint(slot, where)) {
+    SelectTrackNumber(EditorSlotEntry(slot).trackNumber);
+    gEditorWindows.OpenProgramEditDialog();
+    RedrawEditor();
+    return true;
+  }
   switch (gDataLaneTool) {
     case kDataToolPencil:
       // Shift constrains the pencil to a line.
