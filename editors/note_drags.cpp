@@ -398,6 +398,9 @@ OSErr DragNoteLengthCommand() {
   gChangeWholeSelection = (gCurrentEvent->flags & kEventSelected) != 0;
   const OSErr status = DragNoteEdge(&gLengthChange, kNoteEndEdge);
   if (status != noErr || gLengthChange == 0) return status;
+  // A long note alone keeps its length: no step that changes nothing.
+  const bool longNote = reinterpret_cast<const NoteEvent*>(gCurrentEvent)->duration == 0;
+  if (longNote && !gChangeWholeSelection) return noErr;
   if (RunUndoableCurrentTrack(ApplyLengthChange) == 0) return kErrMemFull;
   RecalcTrackEndUnderEngineLock();
   gDocumentDirty = 1;

@@ -144,6 +144,8 @@ TEST_F(NoteDrags, ALengthDragKeepsOneClockAndLeavesALongNoteAsItIs) {
     EXPECT_EQ(notes[0].duration, c.expected);
     EXPECT_EQ(notes[0].time, start.time);
     EXPECT_EQ(gEditorReadout.message, c.message);
+    // An undo step only where the length changed.
+    EXPECT_EQ(UndoSteps(), c.expected != c.duration ? 1 : 0);
   }
 }
 
