@@ -106,21 +106,26 @@ void SetLaneParameter(int16_t slot, int16_t parameter) {
   gEditors.InvalidateGraphicEditor();
 }
 
-void ChooseLaneParameter() {
-  const int16_t slot = gCurrentEditorTrackSlot;
+int16_t RunLaneParameterPopup(int16_t slot) {
   const uint8_t kind = EditorSlotEntry(slot).laneKind;
   const std::vector<PopupChoice> items = LaneParameterItems(slot);
-  if (items.empty()) return;
+  if (items.empty()) return kLaneParameterNone;
   const int16_t chosen = RunPopupChoices(items, kLaneParameterRowsPerColumn);
-  if (chosen < 0) return;
+  if (chosen < 0) return kLaneParameterNone;
   const int16_t result = items[size_t(chosen)].result;
-  if (result != kLaneParameterNone) {
-    SetLaneParameter(slot, result);
-  } else if (kind == kLaneController) {
+  if (result != kLaneParameterNone) return result;
+  if (kind == kLaneController) {
     gEditorWindows.RunFavoriteControllersDialog();
     gEditors.InvalidateGraphicEditor();
   } else if (kind == kLaneEffect) {
     // The option changes what the next popup lists, never the lane.
     gLaneShowsOnlyAutomatedParameters = !gLaneShowsOnlyAutomatedParameters;
   }
+  return kLaneParameterNone;
+}
+
+void ChooseLaneParameter() {
+  const int16_t slot = gCurrentEditorTrackSlot;
+  const int16_t chosen = RunLaneParameterPopup(slot);
+  if (chosen != kLaneParameterNone) SetLaneParameter(slot, chosen);
 }
