@@ -55,6 +55,7 @@
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
 #include "platform/resources.h"
+#include "platform/win/manager/activation.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
@@ -62,6 +63,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/colour_schemes.h"
+#include "ui/dialog_items.h"
 #include "ui/numeric_entry.h"
 #include "ui/preferences_dialog.h"
 #include "ui/record_dialogs.h"
@@ -164,8 +166,16 @@ OSErr ClearRecents(const MenuCommandRow& row) {
   return noErr;
 }
 
+// A text field with the focus (a name being typed, the note pad, a search
+// field) takes the Edit menu's text commands instead of the song.
+bool EditFocusedTextField(const MenuCommandRow& row) {
+  const HWND focus = GetFocus();
+  return IsEditControl(focus) && SendEditCommandToControl(focus, int16_t(row.id - kCommandUndo + 1));
+}
+
 // Clear in front of the Sections window deletes the selected sections.
 OSErr EditCommand(const MenuCommandRow& row) {
+  if (EditFocusedTextField(row)) return noErr;
   if (row.id == kCommandClear && gUserInterface.GetFrontWindowKind() == kKindSections) {
     DeleteSelectedSections();
     return noErr;
@@ -175,6 +185,7 @@ OSErr EditCommand(const MenuCommandRow& row) {
 // Undo and Redo exchange the undo store's records whatever window is in
 // front; the store names the step in the items' texts.
 OSErr UndoCommand(const MenuCommandRow& row) {
+  if (EditFocusedTextField(row)) return noErr;
   if (row.id == kCommandUndo) {
     UndoLastStep();
   } else {

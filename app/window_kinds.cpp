@@ -41,6 +41,7 @@
 #include "windows/remote_control_window.h"
 #include "windows/transport_painting.h"
 #include "windows/transport_window.h"
+#include "ui/dialog_items.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void DrawByKind(TbPort* port, int16_t kind) {
       UseButtonFaceColors();
       break;
     case kKindNotePad:
-      if (gNotePadEdit != 0) RedrawWindow(gNotePadEdit, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      if (gNotePadEdit != 0) RedrawWindowNow(gNotePadEdit);
       break;
     case kKindMarkers: DrawMarkersWindow(); break;
     case kKindMovie: {

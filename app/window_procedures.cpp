@@ -73,6 +73,7 @@
 #include "windows/transport_docking.h"
 #include "windows/transport_size.h"
 #include "windows/window_keys.h"
+#include "ui/dialog_items.h"
 
 TbPort* gLastActivatedPort = nullptr;
 uint8_t gForegroundChangePending = 0;
@@ -327,7 +328,7 @@ void OnExitSizeMove(HWND window, int16_t kind) {
   if (kind == kKindPlugins) PlacePluginSearchField(kSearchFieldFollows);
   gSizingState = 0;
   UpdateFrameScrollInfo();
-  RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RedrawWindowNow(window);
 }
 
 // While the frame's last state change is recent, a plug-in editor keeps its
@@ -384,7 +385,7 @@ void OnSize(HWND window, TbPort* port, int16_t kind) {
     case kKindPlugins: PlacePluginList(); break;
     default:
       // Drawn at once, so that the frame being dragged shows the new layout.
-      if (CanDrawWindowNow(record, nullptr, true)) RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      if (CanDrawWindowNow(record, nullptr, true)) RedrawWindowNow(window);
       break;
   }
 }

@@ -66,14 +66,14 @@ Handle TrackPlayedRecord(Track* track) {
 
 int16_t GetSlotEffectNumber(int16_t slot) { return EditorSlotEntry(slot).effectNumber; }
 
-PluginInstance* GetSlotEffect(int16_t slot) {
+PluginInstance* GetLanePlugin(int16_t slot) {
   return GetNthPluginInChain(ChannelRackHead(GetAutomationTargetEffects(slot)), GetSlotEffectNumber(slot));
 }
 
 StringPtr GetSlotEffectName(int16_t slot, StringPtr out) {
   out[0] = 0;
   if (EditorSlotEntry(slot).laneKind != kLaneEffect) return out;
-  if (const PluginInstance* effect = GetSlotEffect(slot)) {
+  if (const PluginInstance* effect = GetLanePlugin(slot)) {
     PascalFromString(std::string(effect->name, strnlen(effect->name, sizeof effect->name)), out);
   }
   return out;
@@ -103,12 +103,12 @@ StringPtr GetEffectParameterName(int16_t slot, StringPtr out) {
   out[0] = 0;
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   if (entry.laneKind != kLaneEffect) return out;
-  return GetRackParameterName(GetSlotEffect(slot), entry.parameter, out);
+  return GetRackParameterName(GetLanePlugin(slot), entry.parameter, out);
 }
 
 int32_t EffectParameterSteps(int16_t slot) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
-  PluginInstance* effect = entry.laneKind == kLaneEffect ? GetSlotEffect(slot) : nullptr;
+  PluginInstance* effect = entry.laneKind == kLaneEffect ? GetLanePlugin(slot) : nullptr;
   if (effect == nullptr || entry.parameter < 0 || entry.parameter >= effect->parameters) return 0;
   ParameterInfo info{};
   GetParameterInfo(effect, entry.parameter, &info);

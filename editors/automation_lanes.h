@@ -18,7 +18,7 @@ struct PluginInstance;
 // The position in the target's rack of the effect the pane's EFX lane
 // shows, and that effect (null when the rack holds none there).
 int16_t GetSlotEffectNumber(int16_t slot);
-PluginInstance* GetSlotEffect(int16_t slot);
+PluginInstance* GetLanePlugin(int16_t slot);
 // The name of the effect whose parameter the pane's EFX lane automates;
 // empty when there is none. Returns out.
 StringPtr GetSlotEffectName(int16_t slot, StringPtr out);

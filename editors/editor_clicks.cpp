@@ -224,7 +224,8 @@ bool ArrowToolClick(uint16_t modifiers) {
   if (gMousePoint.h < gEditorTimeOrigin - kKeyColumnGap) return false;
   if (!gPress.inRuler) {
     int16_t value = 0;
-    const int16_t hit = HitTestLaneEvents(kHitNotes, &value);
+    // A subsection block's press runs its drag within the hit test.
+    const int16_t hit = HitTestLaneEvents(kHitNotes | kHitSubsections | kHitRunsBlockDrag, &value);
     if (hit == kLaneHitNote) {
       ClickOnNote(modifiers);
       return true;
@@ -269,6 +270,8 @@ int16_t gEditorPressDepth = 0;
 }  // namespace
 
 bool EditorTracksMouse() { return gEditorPressDepth > 0; }
+
+bool EditorPressIsDoubleClick() { return gPress.doubleClick; }
 
 void HandleGraphicEditorClick(const EventRecord* click) {
   if (!GraphicEditorShown() || click == nullptr) return;

@@ -49,3 +49,5 @@ void HandleGraphicEditorClick(const EventRecord* click);
 // True while the editor follows a press (its drags run within the press
 // routine); the song chain waits meanwhile.
 bool EditorTracksMouse();
+// Whether the press the editor follows is the second of a double click.
+bool EditorPressIsDoubleClick();

@@ -13,6 +13,7 @@
 #include "editors/note_lanes.h"
 #include "editors/pitch_grid.h"
 #include "editors/slot_header.h"
+#include "editors/subsection_blocks.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/section.h"
@@ -98,9 +99,20 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t* value) {
         }
         continue;
       }
-      // STAND-IN(event editing): SysEx marks and subsection blocks are not
-      // hit until the SysEx editor and the block drags exist; the walk goes
-      // past them as past the controllers.
+      if (kind == kEventKindSubsection && (mask & kHitSubsections) != 0) {
+        TrackEvent* kept = gCurrentEvent;
+        gCurrentEvent = event;
+        const int16_t part = HitSubsectionBlock(where.h, (mask & kHitRunsBlockDrag) != 0);
+        if (part != kBlockMissed) {
+          if (value != nullptr) *value = part;
+          result = kLaneHitSubsection;
+          break;
+        }
+        gCurrentEvent = kept;
+        continue;
+      }
+      // STAND-IN(event editing): SysEx marks are not hit until the SysEx
+      // editor exists; the walk goes past them as past the controllers.
       if (kind == kEventKindSysex || kind == kEventKindSubsection || IsPassedOver(kind)) continue;
       // A record of no known kind: where the painters start may be stale.
       ForgetFirstVisibleEvents();

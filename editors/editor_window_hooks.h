@@ -18,6 +18,9 @@ struct EditorWindowHooks {
   // The Note Edit dialog on gCurrentEvent of the current track; the item
   // that ended it.
   int32_t (*OpenNoteEditDialog)();
+  // The Program dialog on gCurrentEvent (a program change) of the current
+  // track; the item that ended it.
+  int32_t (*OpenProgramEditDialog)();
   // The marker dialog for the marker of the index (existing) or for a new
   // marker at the time.
   void (*EditMarker)(int32_t time, int32_t index, bool existing);

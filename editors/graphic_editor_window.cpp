@@ -39,6 +39,7 @@
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
+#include "ui/dialog_items.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void UpdateWindowNow(TbPort* port) {
   if (port == nullptr) return;
   const HWND window = TbHwndFromPort(port);
   if (window == 0) return;
-  RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RedrawWindowNow(window);
 }
 
 void UpdateSectionNavigation() {

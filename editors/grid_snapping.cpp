@@ -60,8 +60,10 @@ int32_t SnapToCurrentGrid(int32_t t, bool on, float step, bool round) {
   return std::max(result, 1);
 }
 
+int32_t SnapEditorTime(int32_t t, bool round) { return SnapToCurrentGrid(t, gSnapToGridOn, 0.0f, round); }
+
 int32_t EditorMouseXToClocks() {
-  return SnapToCurrentGrid(EditorXToClocks(gMousePoint.h - gEditorScrollX, true), gSnapToGridOn, 0.0f, true);
+  return SnapEditorTime(EditorXToClocks(gMousePoint.h - gEditorScrollX, true), true);
 }
 
 float GridLengthAt(int32_t t, int16_t swing) {

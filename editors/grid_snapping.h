@@ -39,6 +39,9 @@ bool IsTripletStep(float step);
 // with the page swing unless the step is a triplet or a quarter note or
 // longer; at least 1.
 int32_t SnapToCurrentGrid(int32_t t, bool on, float step, bool round);
+// t on the editor's grid when snapping is on (SnapToCurrentGrid with the
+// editor's grid step and its switch).
+int32_t SnapEditorTime(int32_t t, bool round);
 // The time under the pointer's x less gEditorScrollX (the grab offset of
 // a drag in progress, 0 for the pointer itself), snapped when the grid
 // setting is on.

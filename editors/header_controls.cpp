@@ -134,6 +134,19 @@ void DrawReadoutTexts() {
   DrawInBox(h.readoutTime, gEditorReadout.time, false, kNarrowBoxInset);
 }
 
+// The readout's boxes erased and framed, and the text colour set for
+// what goes in them.
+void DrawReadoutFrames() {
+  const EditorHeaderLayout& h = gEditorHeader;
+  SetSchemeBackColor(kEditorHeaderColor);
+  SetSchemeForeColor(kEditorLineColor);
+  for (const Rect* box : {&h.readoutMessage, &h.readoutPitch, &h.readoutValue, &h.readoutTime}) {
+    TbRectErase(box);
+    TbRectFrame(box);
+  }
+  SetSchemeForeColor(kEditorTextColor);
+}
+
 }  // namespace
 
 void RedrawEditorReadout() {
@@ -143,14 +156,7 @@ void RedrawEditorReadout() {
   TbPortCurrentSet(port);
   const int16_t savedSize = port->textSize;
   TbTextSizeSet(kHeaderTextSize);
-  const EditorHeaderLayout& h = gEditorHeader;
-  SetSchemeBackColor(kEditorHeaderColor);
-  SetSchemeForeColor(kEditorLineColor);
-  for (const Rect* box : {&h.readoutMessage, &h.readoutPitch, &h.readoutValue, &h.readoutTime}) {
-    TbRectErase(box);
-    TbRectFrame(box);
-  }
-  SetSchemeForeColor(kEditorTextColor);
+  DrawReadoutFrames();
   DrawReadoutTexts();
   TbTextSizeSet(savedSize);
   TbPortFlush(port);

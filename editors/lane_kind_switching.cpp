@@ -190,7 +190,7 @@ namespace {
 // A pane turned to an EFX lane shows the parameter its effect's lane
 // last chose.
 void ShowEffectsLaneParameter(int16_t slot) {
-  const PluginInstance* effect = GetSlotEffect(slot);
+  const PluginInstance* effect = GetLanePlugin(slot);
   EditorTrackSlot* entry = EditorSlotAt(slot);
   if (effect == nullptr || entry == nullptr || effect->laneParameter == kNoLaneParameter) return;
   entry->parameter = effect->laneParameter;

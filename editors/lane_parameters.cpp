@@ -55,7 +55,7 @@ void AddControllerItems(const EditorTrackSlot& entry, std::vector<PopupChoice>* 
 
 void AddEffectItems(int16_t slot, const EditorTrackSlot& entry, std::vector<PopupChoice>* items) {
   items->push_back(Choice("Show only used parameters", kLaneParameterNone, gLaneShowsOnlyAutomatedParameters));
-  PluginInstance* effect = GetSlotEffect(slot);
+  PluginInstance* effect = GetLanePlugin(slot);
   Str255 name;
   for (const int32_t parameter : kRackParameters) {
     items->push_back(Choice(StringFromPascal(GetRackParameterName(effect, parameter, name)), int16_t(parameter),
@@ -98,7 +98,7 @@ void SetLaneParameter(int16_t slot, int16_t parameter) {
   if (entry == nullptr) return;
   entry->parameter = parameter;
   if (entry->laneKind == kLaneEffect && parameter > kLaneParameterNone) {
-    if (PluginInstance* effect = GetSlotEffect(slot)) effect->laneParameter = parameter;
+    if (PluginInstance* effect = GetLanePlugin(slot)) effect->laneParameter = parameter;
   }
   DrawSlotHeader(slot);
   // The lane's values and its scale follow the parameter.
@@ -106,21 +106,26 @@ void SetLaneParameter(int16_t slot, int16_t parameter) {
   gEditors.InvalidateGraphicEditor();
 }
 
-void ChooseLaneParameter() {
-  const int16_t slot = gCurrentEditorTrackSlot;
+int16_t RunLaneParameterPopup(int16_t slot) {
   const uint8_t kind = EditorSlotEntry(slot).laneKind;
   const std::vector<PopupChoice> items = LaneParameterItems(slot);
-  if (items.empty()) return;
+  if (items.empty()) return kLaneParameterNone;
   const int16_t chosen = RunPopupChoices(items, kLaneParameterRowsPerColumn);
-  if (chosen < 0) return;
+  if (chosen < 0) return kLaneParameterNone;
   const int16_t result = items[size_t(chosen)].result;
-  if (result != kLaneParameterNone) {
-    SetLaneParameter(slot, result);
-  } else if (kind == kLaneController) {
+  if (result != kLaneParameterNone) return result;
+  if (kind == kLaneController) {
     gEditorWindows.RunFavoriteControllersDialog();
     gEditors.InvalidateGraphicEditor();
   } else if (kind == kLaneEffect) {
     // The option changes what the next popup lists, never the lane.
     gLaneShowsOnlyAutomatedParameters = !gLaneShowsOnlyAutomatedParameters;
   }
+  return kLaneParameterNone;
+}
+
+void ChooseLaneParameter() {
+  const int16_t slot = gCurrentEditorTrackSlot;
+  const int16_t chosen = RunLaneParameterPopup(slot);
+  if (chosen != kLaneParameterNone) SetLaneParameter(slot, chosen);
 }

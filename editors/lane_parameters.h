@@ -29,8 +29,10 @@ void SetLaneParameter(int16_t slot, int16_t parameter);
 // Whether EFX lanes list only the parameters that have automation.
 extern bool gLaneShowsOnlyAutomatedParameters;
 
-// Runs the current pane's parameter popup at the mouse (controller, EFX and
-// send lanes) and, when a parameter was chosen, shows it; "Favorite
-// Controllers..." opens their dialog, "Show only used parameters" turns
-// that option over.
+// Runs the pane's parameter popup at the mouse (controller, EFX and send
+// lanes): the parameter chosen, or kLaneParameterNone when none was;
+// "Favorite Controllers..." opens their dialog and "Show only used
+// parameters" turns that option over (neither chooses a parameter).
+int16_t RunLaneParameterPopup(int16_t slot);
+// The current pane's popup; a parameter chosen is shown.
 void ChooseLaneParameter();

@@ -7,6 +7,7 @@
 
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
+#include "platform/draw/shapes.h"
 
 namespace {
 
@@ -17,10 +18,15 @@ constexpr int32_t kBendCentreRows = 128;
 
 }  // namespace
 
-Rect LaneScaleRect(int16_t slot) {
+Rect SetLaneScaleRect(int16_t slot) {
   Rect scale = EditorLaneRect(slot);
   scale.top = int16_t(scale.top + kLaneScaleMargin);
   return scale;
+}
+
+void PaintLaneTick(int16_t y, int16_t left, int16_t right) {
+  const Rect tick{y, left, int16_t(y + 1), right};
+  TbRectPaint(&tick);
 }
 
 int32_t ValueToLaneY(double value, double maximum, const Rect& scale) {

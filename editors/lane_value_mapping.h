@@ -12,7 +12,10 @@ constexpr int16_t kLaneScaleMargin = 4;
 
 // The pane's lane with its top moved down by the margin: the rectangle the
 // mapping works in.
-Rect LaneScaleRect(int16_t slot);
+Rect SetLaneScaleRect(int16_t slot);
+// A one-pixel line across row y from left up to (not including) right, in
+// the pen's colour: a scale's tick or a value's grid line.
+void PaintLaneTick(int16_t y, int16_t left, int16_t right);
 // The row of a value: the scale's top for the maximum and above, else
 // counted up from the bottom less the margin, rounded to the nearest row.
 int32_t ValueToLaneY(double value, double maximum, const Rect& scale);

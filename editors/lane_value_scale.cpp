@@ -67,7 +67,7 @@ LaneValueRange BendRange(const Track* track) {
 // (not finite, empty or reversed).
 constexpr double kMostEffectSteps = 10;
 bool EffectParameterRange(int16_t slot, int16_t parameter, LaneValueRange* range) {
-  PluginInstance* effect = GetSlotEffect(slot);
+  PluginInstance* effect = GetLanePlugin(slot);
   if (parameter < 0 || effect == nullptr || parameter >= effect->parameters) return false;
   ParameterInfo info{};
   GetParameterInfo(effect, parameter, &info);
@@ -173,7 +173,7 @@ void DrawLaneValueReadout(int16_t slot, Point pointer, uint16_t value) {
 int16_t DrawLaneValueScale(int16_t slot, bool measureOnly) {
   const LaneValueRange range = GetLaneValueRange(slot);
   if (range.mode == LaneScaleMode::kNone) return 0;
-  const Rect scale = LaneScaleRect(slot);
+  const Rect scale = SetLaneScaleRect(slot);
   const Rect lane = EditorLaneRect(slot);
   TbFontInfo font{};
   TbFontInfoGet(&font);
@@ -188,16 +188,14 @@ int16_t DrawLaneValueScale(int16_t slot, bool measureOnly) {
     const int16_t width = label.empty() ? 0 : TbTextWidth(text);
     widest = std::max(widest, width);
     if (measureOnly) return;
-    TbPenMoveTo(int16_t(lane.left - kLaneScaleTickLength), int16_t(y));
-    TbPenLineTo(int16_t(lane.left - 1), int16_t(y));
+    PaintLaneTick(int16_t(y), int16_t(lane.left - kLaneScaleTickLength), lane.left);
     if (label.empty()) return;
     const int32_t baseline = LaneScaleLabelBaseline(y, lane, font);
     if (lastBaseline - baseline < font.ascent + font.descent) return;
     lastBaseline = baseline;
     // A line across the lane behind the values.
     SetSchemeForeColor(kLaneScaleLineColor);
-    TbPenMoveTo(lane.left, int16_t(y));
-    TbPenLineTo(int16_t(lane.right - 1), int16_t(y));
+    PaintLaneTick(int16_t(y), lane.left, lane.right);
     SetSchemeForeColor(kEditorTextColor);
     TbPenMoveTo(int16_t(lane.left - kLaneScaleTickLength - kLaneScaleLabelGap - width), int16_t(baseline));
     TbTextDraw(text);

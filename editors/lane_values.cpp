@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/user_feedback.h"
@@ -12,6 +13,7 @@
 #include "editors/conductor_lanes.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/lane_value_mapping.h"
@@ -231,7 +233,12 @@ void WriteLaneEventsFromBuffer() {
   TbHandleDispose(events);
 }
 
-void WriteMixerAutomationFromBuffer() {
+// The lane's automation list rewritten over the drawn columns: their
+// range cut, then write(list, key, frame, value) for each column whose
+// value differs from the one before; the first failure stops, and the
+// owner keeps its list unless every point went in.
+template <typename Write>
+void RewriteLaneAutomation(Write write) {
   PendingLaneEdit& edit = gPendingLaneEdit;
   AutomationEvent key{};
   const Handle owner = GetOrCreateAutomationTarget(edit.slot);
@@ -248,23 +255,11 @@ void WriteMixerAutomationFromBuffer() {
   }
   const int32_t x = gLaneValues.left;
   CutLaneAutomation(edit.slot, list, LaneXToFrames(x + edit.left, rate), LaneXToFrames(x + edit.right + 1, rate));
-  const bool pan = IsPanLaneKind(gLaneValues.laneKind);
-  const bool effect = gLaneValues.laneKind == kLaneEffect;
-  const double maximum = LaneMaximum(gLaneValues.laneKind);
-  const int32_t steps = effect ? EffectParameterSteps(edit.slot) : 0;
   OSErr status = noErr;
   for (int32_t c = edit.left; c <= edit.right && status == noErr; ++c) {
     const uint16_t value = gLaneValues.values[size_t(c)];
     if (value == kLaneNoValue || value == LaneValueBefore(c)) continue;
-    if (effect) {
-      AutomationEvent event = key;
-      event.time = uint32_t(LaneXToFrames(x + c, rate));
-      event.value = ParameterValueOfStep(value, maximum, steps);
-      status = InsertAutomationEvent(&list, event, kAutomationOverwrite);
-    } else {
-      status = AddAutomationPoint(&list, pan ? 0 : value, LaneXToFrames(x + c, rate), pan ? value : 0, key.kind,
-                                  key.index);
-    }
+    status = write(&list, key, LaneXToFrames(x + c, rate), value);
   }
   if (status != noErr) {
     // Nothing half-written: the owner keeps its list.
@@ -273,6 +268,28 @@ void WriteMixerAutomationFromBuffer() {
     return;
   }
   edit.status = ReplaceChannelAutomation(owner, list);
+}
+
+// An effect parameter's lane: a parameter event per change, its value the
+// column's share of the lane's range (on the parameter's steps).
+void WriteEffectAutomationFromBuffer() {
+  const double maximum = LaneMaximum(gLaneValues.laneKind);
+  const int32_t steps = EffectParameterSteps(gPendingLaneEdit.slot);
+  RewriteLaneAutomation([&](Handle* list, const AutomationEvent& key, int64_t frame, uint16_t value) {
+    AutomationEvent event = key;
+    event.time = uint32_t(frame);
+    event.value = ParameterValueOfStep(value, maximum, steps);
+    return InsertAutomationEvent(list, event, kAutomationOverwrite);
+  });
+}
+
+// A volume, pan, send volume or send pan lane: a mixer point per change,
+// the value in the volume field or the pan field.
+void WriteMixerAutomationFromBuffer() {
+  const bool pan = IsPanLaneKind(gLaneValues.laneKind);
+  RewriteLaneAutomation([&](Handle* list, const AutomationEvent& key, int64_t frame, uint16_t value) {
+    return AddAutomationPoint(list, pan ? 0 : value, frame, pan ? value : 0, key.kind, key.index);
+  });
 }
 
 // Each note starting in the drawn columns takes the column's value. A
@@ -298,7 +315,9 @@ void SetVelocitiesFromBuffer() {
 void ApplyPendingLaneEdit() {
   const uint8_t kind = gLaneValues.laneKind;
   const PendingLaneEdit& edit = gPendingLaneEdit;
-  if (IsAutomationLaneKind(kind)) {
+  if (kind == kLaneEffect) {
+    WriteEffectAutomationFromBuffer();
+  } else if (IsAutomationLaneKind(kind)) {
     WriteMixerAutomationFromBuffer();
   } else if (kind == kLaneAverageVelocity) {
     SetVelocitiesFromBuffer();
@@ -314,7 +333,7 @@ void ApplyPendingLaneEdit() {
 // The velocity lane's values as bars up from the lane's bottom, one per
 // run of columns of one value.
 void StrokeVelocityBars(int16_t slot) {
-  const Rect scale = LaneScaleRect(slot);
+  const Rect scale = SetLaneScaleRect(slot);
   const double maximum = LaneMaximum(gLaneValues.laneKind);
   SetSchemeForeColor(kEditorTextColor);
   const size_t width = gLaneValues.values.size();
@@ -338,7 +357,7 @@ void StrokeLaneValues(int16_t slot) {
     StrokeVelocityBars(slot);
     return;
   }
-  const Rect scale = LaneScaleRect(slot);
+  const Rect scale = SetLaneScaleRect(slot);
   const double maximum = LaneMaximum(gLaneValues.laneKind);
   SetSchemeForeColor(kEditorTextColor);
   TbPenSize(kValuePen, kValuePen);
@@ -435,9 +454,40 @@ void DrawLaneValues(int16_t slot) {
   StrokeLaneValues(slot);
 }
 
+bool HitProgramChangePoint(int16_t slot, Point where) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (entry.laneKind != kLaneProgramChange) return false;
+  const Track* track = SlotTrackOf(entry);
+  if (track == nullptr || track->eventList == 0) return false;
+  const EventBlock block = EventBlockOf(track->eventList);
+  if (block.start == nullptr) return false;
+  const Rect scale = SetLaneScaleRect(slot);
+  const double maximum = LaneMaximum(entry.laneKind);
+  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); EventHeadInBlock(e, block.end) && e->time != 0;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0) break;
+    if ((e->status & kStatusKindMask) == kEventKindProgram) {
+      const int32_t x = ClocksToEditorX(e->time, gViewStartTick);
+      const int32_t y = ValueToLaneY(reinterpret_cast<const ShortEvent*>(e)->data1, maximum, scale);
+      if (std::abs(where.h - x) <= kProgramPointHalf && std::abs(where.v - y) <= kProgramPointHalf) {
+        gCurrentEvent = e;
+        return true;
+      }
+    }
+    e = EventAfter(e, length);
+  }
+  return false;
+}
+
 bool LaneToolClick(int16_t slot, Point where, uint16_t modifiers) {
   const Rect lane = EditorLaneRect(slot);
   if (!IsValueLaneKind(EditorSlotEntry(slot).laneKind) || !TbPointInRect(where, &lane)) return false;
+  if (gDataLaneTool == kDataToolArrow && HitProgramChangePoint(slot, where)) {
+    SelectTrackNumber(EditorSlotEntry(slot).trackNumber);
+    gEditorWindows.OpenProgramEditDialog();
+    RedrawEditor();
+    return true;
+  }
   switch (gDataLaneTool) {
     case kDataToolPencil:
       // Shift constrains the pencil to a line.
@@ -472,7 +522,7 @@ void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke) {
   const Rect lane = EditorLaneRect(slot);
   if (!IsValueLaneKind(EditorSlotEntry(slot).laneKind) || !TbPointInRect(where, &lane)) return;
   CollectLaneValues(slot);
-  const Rect scale = LaneScaleRect(slot);
+  const Rect scale = SetLaneScaleRect(slot);
   const uint8_t kind = gLaneValues.laneKind;
   const double maximum = LaneMaximum(kind);
   const std::vector<uint16_t> before = gLaneValues.values;

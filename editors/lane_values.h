@@ -78,7 +78,15 @@ void DrawLaneValues(int16_t slot);
 // while the button is held and applies them on release. False when the
 // press is not the data lane's to take (no value lane, the arrow, outside
 // the lane). Modal: holds the mouse capture until the release.
+// With the arrow, a press on a program change's point in the program
+// lane opens the Program dialog on it.
 bool LaneToolClick(int16_t slot, Point where, uint16_t modifiers);
+// Half the side of a program change's point box, centred on its time and
+// its value.
+constexpr int16_t kProgramPointHalf = 3;
+// Whether `where` lies on the point box of one of the pane's track's
+// program changes in its program lane; that event becomes gCurrentEvent.
+bool HitProgramChangePoint(int16_t slot, Point where);
 void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke);
 // The curve tools' drawing: a quarter ellipse from the press point to the
 // pointer, steep at the press point or flat there.

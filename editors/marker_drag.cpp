@@ -35,7 +35,7 @@ void ApplyMarkerMove() {
   RefreshMarkerViews();
 }
 
-int32_t SnappedTimeAt(int16_t x) { return SnapToCurrentGrid(EditorXToClocks(x, true), gSnapToGridOn, 0.0f, true); }
+int32_t SnappedTimeAt(int16_t x) { return SnapEditorTime(EditorXToClocks(x, true), true); }
 
 }  // namespace
 

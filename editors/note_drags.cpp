@@ -26,6 +26,7 @@
 #include "model/selection.h"
 #include "model/time_ruler.h"
 #include "model/track_end.h"
+#include "model/track_event.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "platform/memory.h"
@@ -142,7 +143,7 @@ std::vector<uint8_t> MovedList(const DraggedTrack& track, int32_t dt, int32_t dp
   return list;
 }
 
-void ApplyDeltas(int32_t dt, int32_t dp) {
+void MoveDraggedEvents(int32_t dt, int32_t dp) {
   ForEachDraggedTrack([&](const DraggedTrack& track) { PutListBack(MovedList(track, dt, dp)); });
   gDrag.dt = dt;
   gDrag.dp = dp;
@@ -150,21 +151,26 @@ void ApplyDeltas(int32_t dt, int32_t dp) {
 
 void ApplyFinalDeltas() {
   SetCurrentUndoKind(kUndoKindDrag);
-  ApplyDeltas(gDrag.dt, gDrag.dp);
+  MoveDraggedEvents(gDrag.dt, gDrag.dp);
 }
 
-void FollowPointer(void*, Point p) {
+// The readout of the dragged template where the deltas now put it.
+void UpdateDragReadout() {
+  DrawReadoutField(gDrag.grabbedTime + gDrag.dt, int16_t(gDrag.notePitch + gDrag.dp), 0, kReadoutNoValue, true);
+}
+
+void ApplyDragFromPointer(void*, Point p) {
   int32_t dt = 0, dp = 0;
   if (gDragAxisMode != kDragPitchOnly) {
-    const int32_t start = SnapToCurrentGrid(EditorXToClocks(p.h, true), gSnapToGridOn, 0.0f, true) - gSnapOrigin;
+    const int32_t start = SnapEditorTime(EditorXToClocks(p.h, true), true) - gSnapOrigin;
     dt = start - gDrag.grabbedTime;
   }
   if (gDragAxisMode != kDragTimeOnly && gDragAxisMode != kDragUndecided)
     dp = PitchAtPaneY(gDrag.slot, p.v) - gDrag.grabbedPitch;
   if (dt == gDrag.dt && dp == gDrag.dp) return;
-  ApplyDeltas(dt, dp);
+  MoveDraggedEvents(dt, dp);
   RedrawEditor();
-  DrawReadoutField(gDrag.grabbedTime + dt, int16_t(gDrag.notePitch + dp), 0, kReadoutNoValue, true);
+  UpdateDragReadout();
 }
 
 void RestoreStart(void*) {
@@ -219,6 +225,20 @@ void TakeOtherSelectedTracks() {
   }
 }
 
+// The grabbed note as the drag's template: the time and pitch the
+// pointer's deltas are measured from.
+void ReadDragTemplate(const NoteEvent* note) {
+  gDrag.grabbedTime = note->time;
+  gDrag.notePitch = note->pitch;
+}
+
+// The press's place on the note: its pitch row, and its distance from the
+// note's start, which keeps the start (not the pointer) on the grid.
+void SetDragOffsets(Point press) {
+  gDrag.grabbedPitch = PitchAtPaneY(gDrag.slot, press.v);
+  gSnapOrigin = EditorXToClocks(press.h, true) - gDrag.grabbedTime;
+}
+
 void ShowCursorAgain(int32_t shownCount) {
   while (ShowCursor(true) < shownCount) {
   }
@@ -242,12 +262,10 @@ OSErr DragNotes(bool copy) {
   if (withSelection && IsTrackSelected(gCurrentTrack)) TakeOtherSelectedTracks();
   gDrag.copy = copy;
   gDrag.slot = gCurrentEditorTrackSlot;
-  gDrag.grabbedTime = gCurrentEvent->time;
-  gDrag.notePitch = reinterpret_cast<const NoteEvent*>(gCurrentEvent)->pitch;
+  ReadDragTemplate(reinterpret_cast<const NoteEvent*>(gCurrentEvent));
   const Point start = gMousePoint;  // the press
-  gDrag.grabbedPitch = PitchAtPaneY(gDrag.slot, start.v);
-  // The grab's distance from the note's start keeps the start on the grid.
-  gSnapOrigin = EditorXToClocks(start.h, true) - gDrag.grabbedTime;
+  SetDragOffsets(start);
+  UpdateDragReadout();
   gDragAxisMode = kDragFree;
   const Rect lane = EditorLaneRect(gDrag.slot);
   ToolDragAreas areas{};
@@ -257,7 +275,7 @@ OSErr DragNotes(bool copy) {
   areas.left = {areas.area.top, areas.area.left, areas.area.bottom, gEditorTimeOrigin};
   areas.bottom = {int16_t(areas.area.bottom - kSideZoneDepth), areas.area.left, areas.area.bottom, areas.area.right};
   areas.top = {areas.area.top, areas.area.left, int16_t(areas.area.top + kTopZoneDepth), areas.area.right};
-  const ToolDragRecord record{nullptr, FollowPointer, RestoreStart, ScrollView};
+  const ToolDragRecord record{nullptr, ApplyDragFromPointer, RestoreStart, ScrollView};
   const OSErr status = TrackToolDrag(record, start, areas);
   gSnapOrigin = 0;
   const bool changed = gDrag.dt != 0 || gDrag.dp != 0 || gDrag.copy;
@@ -278,11 +296,36 @@ OSErr DragNotes(bool copy) {
   return noErr;
 }
 
+namespace {
+
+// Where the edge a length drag moves lies now: a note's or a subsection
+// block's end, or its start.
+int32_t EdgeTime(const TrackEvent* e, int16_t edge) {
+  if (edge != kNoteEndEdge) return e->time;
+  if ((e->status & kStatusKindMask) == kEventKindSubsection) return e->time + SubsectionEventLength(e);
+  return e->time + reinterpret_cast<const NoteEvent*>(e)->duration;
+}
+
+// The readout while an edge moves: the length the end would give (a long
+// note tells so, its length stays), or the start's new position.
+void UpdateResizeReadout(const TrackEvent* e, int16_t edge, int32_t snapped) {
+  const bool note = (e->status & kStatusKindMask) == kEventKindNote;
+  const int16_t pitch = note ? int16_t(reinterpret_cast<const NoteEvent*>(e)->pitch) : kReadoutNoPitch;
+  if (edge != kNoteEndEdge) {
+    DrawReadoutField(snapped, pitch, 0, kReadoutNoValue, true);
+    return;
+  }
+  const bool longNote = note && reinterpret_cast<const NoteEvent*>(e)->duration == 0;
+  DrawReadoutField(e->time, pitch, longNote ? kReadoutLongNote : snapped, kReadoutNoValue, true);
+}
+
+}  // namespace
+
 OSErr DragNoteEdge(int32_t* change, int16_t edge) {
   *change = 0;
   if (gCurrentEvent == nullptr) return kErrParam;
-  const auto* note = reinterpret_cast<const NoteEvent*>(gCurrentEvent);
-  const int32_t old = edge == kNoteEndEdge ? note->time + note->duration : note->time;
+  const TrackEvent* grabbed = gCurrentEvent;
+  const int32_t old = EdgeTime(grabbed, edge);
   // Hidden until the display count is negative; shown again at the end.
   int32_t shown = ShowCursor(false);
   const int32_t shownBefore = shown + 1;
@@ -295,20 +338,14 @@ OSErr DragNoteEdge(int32_t* change, int16_t edge) {
       break;
     }
     UpdateMousePosition();
-    const int32_t now = SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), gSnapToGridOn, 0.0f, true);
-    // The end's length, or the start's position, while it moves.
-    if (now != snapped) {
-      if (edge == kNoteEndEdge)
-        DrawReadoutField(note->time, note->pitch, now, kReadoutNoValue, true);
-      else
-        DrawReadoutField(now, note->pitch, 0, kReadoutNoValue, true);
-    }
+    const int32_t now = SnapEditorTime(EditorXToClocks(gMousePoint.h, true), true);
+    if (now != snapped) UpdateResizeReadout(grabbed, edge, now);
     snapped = now;
     if (!HoldButtonForTicks(1)) break;
   }
   if (status == noErr) {
     UpdateMousePosition();
-    snapped = SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), gSnapToGridOn, 0.0f, true);
+    snapped = SnapEditorTime(EditorXToClocks(gMousePoint.h, true), true);
   }
   ShowCursorAgain(shownBefore);
   if (status == noErr) *change = snapped - old;
@@ -324,7 +361,7 @@ int32_t gLengthChange = 0;
 bool gChangeWholeSelection = false;
 int32_t gClickedOffset = 0;
 
-void ChangeLength(NoteEvent* note) {
+void ChangeNoteLength(NoteEvent* note) {
   if (note->duration == 0) return;  // a long note keeps its length
   note->duration = uint16_t(std::clamp<int32_t>(note->duration + gLengthChange, 1, kLongestNoteDuration));
 }
@@ -349,7 +386,7 @@ void ChangeClickedOrSelectedNotes(void (*change)(NoteEvent*)) {
 
 void ApplyLengthChange() {
   SetCurrentUndoKind(kUndoKindGrow);
-  EditCurrentTrackList([] { ChangeClickedOrSelectedNotes(ChangeLength); });
+  EditCurrentTrackList([] { ChangeClickedOrSelectedNotes(ChangeNoteLength); });
 }
 
 }  // namespace
@@ -361,6 +398,9 @@ OSErr DragNoteLengthCommand() {
   gChangeWholeSelection = (gCurrentEvent->flags & kEventSelected) != 0;
   const OSErr status = DragNoteEdge(&gLengthChange, kNoteEndEdge);
   if (status != noErr || gLengthChange == 0) return status;
+  // A long note alone keeps its length: no step that changes nothing.
+  const bool longNote = reinterpret_cast<const NoteEvent*>(gCurrentEvent)->duration == 0;
+  if (longNote && !gChangeWholeSelection) return noErr;
   if (RunUndoableCurrentTrack(ApplyLengthChange) == 0) return kErrMemFull;
   RecalcTrackEndUnderEngineLock();
   gDocumentDirty = 1;
@@ -383,7 +423,7 @@ constexpr int32_t kVelocityPerPixel = 4;
 constexpr uint8_t kVelocityValueBits = 0x7F;
 int32_t gVelocityChange = 0;
 
-void ChangeVelocity(NoteEvent* note) {
+void ChangeNoteVelocity(NoteEvent* note) {
   const int32_t value = std::clamp<int32_t>((note->velocity & kVelocityValueBits) + gVelocityChange, 0,
                                             kVelocityValueBits);
   note->velocity = uint8_t((note->velocity & ~kVelocityValueBits) | value);
@@ -391,7 +431,7 @@ void ChangeVelocity(NoteEvent* note) {
 
 void ApplyVelocityChange() {
   SetCurrentUndoKind(kUndoKindGrow);
-  EditCurrentTrackList([] { ChangeClickedOrSelectedNotes(ChangeVelocity); });
+  EditCurrentTrackList([] { ChangeClickedOrSelectedNotes(ChangeNoteVelocity); });
 }
 
 }  // namespace
@@ -448,7 +488,7 @@ OSErr ChangeSelectedNoteLengths(int32_t change) {
 namespace {
 
 void ChangeTrackVelocities(void*) {
-  EditCurrentTrackList([] { ChangeClickedOrSelectedNotes(ChangeVelocity); });
+  EditCurrentTrackList([] { ChangeClickedOrSelectedNotes(ChangeNoteVelocity); });
 }
 
 void ApplySelectedTracksVelocityChange() {

@@ -29,8 +29,10 @@ void NoteDragClick(uint16_t modifiers);
 // kErrDragCancelled when they were put back.
 OSErr DragNotes(bool copy);
 // Tracks the pointer with the cursor hidden and gives the snapped change of
-// the note's edge in clocks; the cursor is shown again however the drag
-// ends. noErr, or kErrDragCancelled on Escape (no change).
+// the edge of gCurrentEvent (a note, or a subsection block) in clocks; the
+// readout shows the new end or start (a long note tells so). The cursor is
+// shown again however the drag ends. noErr, or kErrDragCancelled on Escape
+// (no change).
 OSErr DragNoteEdge(int32_t* change, int16_t edge);
 // The end drag applied to the clicked note, or to every selected note when
 // the clicked one is selected: durations within 1..65535, long notes (0)

@@ -80,8 +80,8 @@ constexpr int16_t kGhostPenIndex = 16;
 constexpr int16_t kSysexBoxWidth = 5, kSysexBoxTop = 2, kSysexBoxBottom = 9, kSysexTextGap = 2;
 constexpr int32_t kSysexTextLongest = 14;
 constexpr int16_t kSysexFont = 4, kSysexFontSize = 7;
-// A subsection block: one row at the lane's top, its name inside.
-constexpr int16_t kSubsectionRowHeight = 16, kSubsectionTextInset = 2, kSubsectionBaseline = 12;
+// A subsection block's name inside it.
+constexpr int16_t kSubsectionTextInset = 2, kSubsectionBaseline = 12;
 constexpr TbRGBColor kBlack = {0, 0, 0};
 constexpr int16_t kSubsectionFrameEntry = 23, kRaisedSubsectionFrameEntry = 98, kRaisedSubsectionShadeEntry = 100;
 

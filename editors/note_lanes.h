@@ -21,6 +21,9 @@ int16_t LaneClass(uint8_t laneKind, bool showsMixerChannel);
 bool IsDrumLaneClass(int16_t laneClass);
 // The x of a tick in the editor's view, kept within the drawable range.
 int32_t TickX(int32_t tick);
+// A subsection block: one row this tall at the lane's top, from its start
+// to its end.
+constexpr int16_t kSubsectionRowHeight = 16;
 
 // The colour of channel n's notes (n 0..15) in the settings, three 16-bit
 // components, read and set.

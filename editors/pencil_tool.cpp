@@ -71,8 +71,7 @@ void ChangedNotes() {
 // Paints at a time unless the pitch has a note there; false when the undo
 // step could not be opened.
 bool PaintAt(PressUndo* undo, int32_t time, int16_t pitch, bool chord) {
-  if (FindNoteInCurrentTrack(SnapToCurrentGrid(time, gSnapToGridOn, 0.0f, true), uint8_t(pitch)) != nullptr)
-    return true;
+  if (NoteOfPitchAtTime(time, pitch)) return true;
   gPaint = {time, uint8_t(pitch), gStepVelocity, chord, 0};
   return undo->Run(PaintPendingNotes);
 }
@@ -87,8 +86,13 @@ bool Held(bool* held) {
 
 }  // namespace
 
+bool NoteOfPitchAtTime(int32_t time, int16_t pitch) {
+  if (pitch < 0 || pitch > kHighestMidiPitch) return false;
+  return FindNoteInCurrentTrack(SnapEditorTime(time, true), uint8_t(pitch)) != nullptr;
+}
+
 int32_t InsertNoteAtGrid(uint8_t pitch, int32_t time, uint8_t velocity, bool audition, int16_t swing) {
-  const int32_t tick = SnapToCurrentGrid(time, gSnapToGridOn, 0.0f, true);
+  const int32_t tick = SnapEditorTime(time, true);
   if (InsertNoteEvent(tick, pitch, velocity, swing, -1) != noErr) return 0;
   if (audition) AuditionNoteOnCurrentTrack();
   const auto* note = reinterpret_cast<const NoteEvent*>(&gEventTemplate);
@@ -119,7 +123,7 @@ int32_t PencilTool(bool velocityMode) {
       first = false;
       continue;
     }
-    const int32_t t = SnapToCurrentGrid(EditorXToClocks(gMousePoint.h, true), gSnapToGridOn, 0.0f, true);
+    const int32_t t = SnapEditorTime(EditorXToClocks(gMousePoint.h, true), true);
     int16_t value = 0;
     if (first && HitTestLaneEvents(kHitNotes, &value) == kLaneHitNote) {
       // A press on a note takes it away; the press paints nothing more.

@@ -16,5 +16,8 @@ constexpr uint32_t kVelocityRiseDivisor = 16;
 // The pencil in the current pane from the press in gEventRecord until the
 // button is released; returns the quantize length (kept as it was).
 int32_t PencilTool(bool velocityMode);
+// Whether the current track has a note of the pitch at the time snapped
+// to the editor's grid; the note becomes gCurrentEvent.
+bool NoteOfPitchAtTime(int32_t time, int16_t pitch);
 // A note at the snapped time; returns its last tick, 0 when none.
 int32_t InsertNoteAtGrid(uint8_t pitch, int32_t time, uint8_t velocity, bool audition, int16_t swing);

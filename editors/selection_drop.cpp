@@ -74,7 +74,7 @@ int32_t DragOverEditor(bool wholeBars, Point where) {
   const int32_t t = EditorXToClocks(where.h, true);
   int32_t time = 0;
   if (!wholeBars || gSnapToGridOn) {
-    time = SnapToCurrentGrid(t, gSnapToGridOn, 0.0f, true);
+    time = SnapEditorTime(t, true);
   } else {
     int32_t bar = 0, beat = 0, clock = 0;
     TicksToBarBeatClock(t, &bar, &beat, &clock);

@@ -412,7 +412,7 @@ StringPtr FormatSlotHeading(int16_t slot, StringPtr out) {
       TbNumberToString(parameter, part);
       AppendPString(out, part);
       AppendPString(out, kSpace);
-      AppendPString(out, GetControllerName(parameter, part));
+      AppendControllerName(out, parameter);
       break;
     case kLanePolyAfterTouch:
       AppendPString(out, FormatNoteName(part, int16_t(std::clamp<int>(parameter, 0, 127)), 0));

@@ -1,6 +1,6 @@
 // STAND-IN(windows): the editor's dialogs and menus until the window layer
 // fills gEditorWindows at start-up: nothing opens, so a double click on a
-// note, a marker or an audio region, the header's menus, a track pane's
+// note, a program change, a marker or an audio region, the header's menus, a track pane's
 // measures box and the output's volume and pan boxes change nothing, and
 // the selection is never dragged out of the editor.
 #include "core/hook_slots.h"
@@ -19,6 +19,7 @@ void NoSelectionDrag(const Rect*) {}
 
 constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("OpenNoteEditDialog", &EditorWindowHooks::OpenNoteEditDialog, NoNoteEditDialog);
+  slot("OpenProgramEditDialog", &EditorWindowHooks::OpenProgramEditDialog, NoNoteEditDialog);
   slot("EditMarker", &EditorWindowHooks::EditMarker, NoMarkerDialog);
   slot("RunTrackContextMenu", &EditorWindowHooks::RunTrackContextMenu, NoMenu);
   slot("RunTrackOutputPopup", &EditorWindowHooks::RunTrackOutputPopup, NoMenu);

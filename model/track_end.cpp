@@ -151,10 +151,10 @@ int32_t SectionLastBar(const Section* section) {
   return int32_t(uint32_t(section->lastBarHigh) << 16 | section->lastBarLow);
 }
 
-bool LongestTrackLoops() {
-  if (gCurrentSection == nullptr) return false;
+int32_t GetLatestTrackEnd(bool* loops) {
+  *loops = false;
+  if (gCurrentSection == nullptr) return 0;
   int32_t latest = 0;
-  bool loops = false;
   for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) {
     const Track* t = GetTrackByIndex(i);
     if (t == nullptr) break;
@@ -164,11 +164,17 @@ bool LongestTrackLoops() {
     const bool thisLoops = (t->playFlags & kTrackLoops) != 0 && t->loopRecord == 0;
     if (end > latest) {
       latest = end;
-      loops = thisLoops;
+      *loops = thisLoops;
     } else if (end == latest) {
-      loops = loops || thisLoops;
+      *loops = *loops || thisLoops;
     }
   }
+  return latest;
+}
+
+bool LongestTrackLoops() {
+  bool loops = false;
+  GetLatestTrackEnd(&loops);
   return loops;
 }
 

@@ -39,9 +39,12 @@ int32_t ComputeSectionLastBar(int32_t highestTick);
 // highest used tick.
 void UpdateSectionEndBar();
 int32_t SectionLastBar(const Section* section);
-// Among the tracks of the current section that are not archived and hold
-// events or audio, those that end last: true when one of them loops over
-// its own length (loop flag set, no loop record), so the song has no end.
+// The latest end among the tracks of the current section that are not
+// archived and hold events or audio (0 when none does); *loops tells
+// whether one of the tracks ending there loops over its own length (loop
+// flag set, no loop record).
+int32_t GetLatestTrackEnd(bool* loops);
+// Whether a track that ends last loops, so the song has no end.
 bool LongestTrackLoops();
 // The current section's length, in ticks and in time-code subframes
 // (header 132): 0x7FFFFFFF there when the longest track loops, so the song

@@ -2,6 +2,7 @@
 
 #include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
+#include "core/small_utilities.h"
 #include "midi/files/favourite_controllers.h"
 #include "ui/dialog_items.h"
 
@@ -20,4 +21,10 @@ bool FindControllerName(int32_t controller, StringPtr name) {
 StringPtr GetControllerName(int32_t controller, StringPtr name) {
   if (!FindControllerName(controller, name)) GetMiscString(kMiscUndefined, name);
   return name;
+}
+
+StringPtr AppendControllerName(StringPtr text, int32_t controller) {
+  Str255 name;
+  AppendPString(text, GetControllerName(controller, name));
+  return text;
 }

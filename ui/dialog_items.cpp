@@ -432,12 +432,41 @@ double GetDialogItemFloat(HWND dialog, int32_t item) {
 void SetDialogItemFloat(HWND dialog, double value, int32_t item) {
   char text[256];
   std::snprintf(text, sizeof text, "%.6f", value);
-  if (std::strchr(text, '.') != nullptr) {
-    size_t length = std::strlen(text);
-    while (length > 0 && text[length - 1] == '0') text[--length] = '\0';
-    if (length > 0 && text[length - 1] == '.') text[--length] = '\0';
-  }
+  TrimDecimalZeros(text);
   SetItemText(dialog, item, text);
+}
+
+bool SendEditCommandToControl(HWND control, int16_t command) {
+  UINT message = 0;
+  switch (command) {
+    case kEditControlUndo: message = EM_UNDO; break;
+    // A text field keeps one undo step: undoing again gives the change back.
+    case kEditControlRedo: message = EM_UNDO; break;
+    case kEditControlCut: message = WM_CUT; break;
+    case kEditControlCopy: message = WM_COPY; break;
+    case kEditControlPaste: message = WM_PASTE; break;
+    case kEditControlClear: message = WM_CLEAR; break;
+    case kEditControlSelectAll: SendMessage(control, EM_SETSEL, 0, -1); return true;
+    default: return false;
+  }
+  SendMessage(control, message, 0, 0);
+  if (command == kEditControlCut || command == kEditControlPaste || command == kEditControlClear) gDocumentDirty = 1;
+  return true;
+}
+
+bool IsEditControl(HWND window) {
+  char name[32] = {};
+  if (window == 0 || GetClassName(window, name, int32_t(sizeof name)) == 0) return false;
+  return strcasecmp(name, WC_EDIT) == 0 || strcasecmp(name, WC_RICHEDIT) == 0;
+}
+
+void RedrawWindowNow(HWND window) { RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+
+void TrimDecimalZeros(char* text) {
+  if (std::strchr(text, '.') == nullptr) return;
+  size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == '0') text[--length] = '\0';
+  if (length > 0 && text[length - 1] == '.') text[--length] = '\0';
 }
 
 void GetDialogItemRect(HWND dialog, int32_t item) {

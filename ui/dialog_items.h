@@ -136,6 +136,28 @@ void CheckRadioFromValue(HWND dialog, int32_t first, int32_t last);
 double GetDialogItemFloat(HWND dialog, int32_t item);
 // "%.6f" without trailing zeros, nor a point left at the end.
 void SetDialogItemFloat(HWND dialog, double value, int32_t item);
+// The Edit menu's commands a text field takes, by their items in the menu.
+enum EditControlCommand : int16_t {
+  kEditControlUndo = 1,
+  kEditControlRedo = 2,
+  kEditControlCut = 4,
+  kEditControlCopy = 5,
+  kEditControlPaste = 7,
+  kEditControlClear = 8,
+  kEditControlSelectAll = 22,
+};
+// The Edit menu's command given to the text field `control` instead of the
+// song; a cut, a paste or a clear marks the document changed. False for a
+// command a text field does not take.
+bool SendEditCommandToControl(HWND control, int16_t command);
+// Whether the window is a text field (an edit or a rich edit).
+bool IsEditControl(HWND window);
+// The whole window invalidated and painted at once, before this returns.
+void RedrawWindowNow(HWND window);
+// The zeros that end a decimal fraction taken off, and the point too when
+// nothing is left after it ("12.500" gives "12.5", "3.000" gives "3"); a
+// text without a point stays as it is.
+void TrimDecimalZeros(char* text);
 // The item's rectangle in the dialog's client area into gScratchRect.
 void GetDialogItemRect(HWND dialog, int32_t item);
 // A trackbar's range 0..maximum and position; ticks every maximum / 4 above 20.

@@ -32,6 +32,7 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
+#include "ui/dialog_items.h"
 
 OverviewState* gOverview = nullptr;
 
@@ -391,7 +392,7 @@ void RunWindowOverview(LPARAM byMouse) {
     RenderOverviewThumbnails(state->quality, 0);
     if (state->pictureDc != 0) ReattachOverviewWindows(0, false);
     gOverviewState = kOverviewShown;
-    RedrawWindow(frame, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindowNow(frame);
     if (state->byMouse) SetCapture(frame);
     SetCursorKind(kCursorArrow);
     end = OverviewEnd::kRunning;

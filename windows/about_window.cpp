@@ -35,6 +35,7 @@
 #include "windows/transport_backdrop.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
+#include "ui/dialog_items.h"
 
 uint32_t gProgramBuildNumber = 0;
 
@@ -255,7 +256,7 @@ void ShowSplash() {
   MoveWindow(window, (screen.right - width) / 2, (screen.bottom - height) / 3, width, height, false);
   ShowWindow(window, SW_SHOWNORMAL);
   SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-  RedrawWindow(window, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RedrawWindowNow(window);
 }
 
 void HideAboutWindow() {

@@ -16,6 +16,9 @@
 #include "model/track_event.h"
 #include "model/undo_wrappers.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/window.h"
+#include "ui/dialog_items.h"
 #include "ui/modal_dialogs.h"
 #include "windows/event_dialog_fields.h"
 
@@ -86,11 +89,84 @@ void ApplyNoteEdit() {
 
 }  // namespace
 
-intptr_t NoteEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+int32_t NoteEditItemMinimum(int32_t item) {
+  switch (item) {
+    case kNoteBarItem:
+    case kNoteBeatItem:
+    case kNoteChannelItem: return 1;
+    default: return 0;
+  }
+}
+
+int32_t NoteEditItemMaximum(int32_t item, int32_t beatsPerBar, int32_t clocksPerBeat) {
+  const int32_t clocksPerBar = std::max(1, beatsPerBar * clocksPerBeat);
+  switch (item) {
+    case kNoteBarItem: return kNoteEditLastBar;
+    case kNoteBeatItem:
+    case kNoteBeatsItem: return beatsPerBar;
+    case kNoteClockItem:
+    case kNoteClocksItem: return clocksPerBeat;
+    case kNoteBarsItem: return kNoteEditLongestDuration / clocksPerBar;
+    case kNoteChannelItem: return kMidiChannelCount;
+    default: return kMidiDataMask;
+  }
+}
+
+void StepNoteEditItem(HWND dialog, int32_t item, int32_t steps) {
+  if (steps == 0 || GetDlgItem(dialog, item) == 0) return;
+  bool clamped = false;
+  const bool startField = item >= kNoteBarItem && item <= kNoteClockItem;
+  const bool durationField = item >= kNoteBarsItem && item <= kNoteClocksItem;
+  if (startField || durationField) {
+    const int32_t start = ReadStartItems(dialog, kNoteBarItem, &clamped);
+    const NoteEditMeter meter = NoteEditMeterAt(start);
+    const int32_t first = startField ? kNoteBarItem : kNoteBarsItem;
+    const int64_t unit = item == first ? int64_t(meter.beatsPerBar) * meter.clocksPerBeat
+                         : item == first + 1 ? int64_t(meter.clocksPerBeat)
+                                             : 1;
+    if (startField) {
+      const int64_t moved = std::clamp<int64_t>(start + unit * steps, 1, INT32_MAX);
+      ShowStartItems(dialog, kNoteBarItem, int32_t(moved));
+    } else {
+      const int32_t duration = ReadDurationItems(dialog, kNoteBarsItem, start, &clamped);
+      const int64_t changed = std::clamp<int64_t>(duration + unit * steps, 0, kNoteEditLongestDuration);
+      ShowDurationItems(dialog, kNoteBarsItem, int32_t(changed), start);
+    }
+    return;
+  }
+  if (item == kNoteNameItem) {
+    const std::string text = DialogItemString(dialog, item).substr(0, kMaxNameLength);
+    uint8_t typed[kMaxNameLength + 1] = {uint8_t(text.size())};
+    std::memcpy(typed + 1, text.data(), text.size());
+    int16_t spelling = 0;
+    const int32_t pitch = std::clamp(ParseNoteName(typed, &spelling) + steps, 0, kMidiDataMask);
+    uint8_t name[kMaxNameLength + 1] = {};
+    FormatNoteName(name, int16_t(pitch), spelling);
+    SetDlgItemText(dialog, item, std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+    return;
+  }
+  const NoteEditMeter meter = NoteEditMeterAt(ReadStartItems(dialog, kNoteBarItem, &clamped));
+  const int32_t value = std::clamp(GetDialogItemNumber(dialog, item) + steps, NoteEditItemMinimum(item),
+                                   NoteEditItemMaximum(item, meter.beatsPerBar, meter.clocksPerBeat));
+  SetDlgItemInt(dialog, item, UINT(value), false);
+}
+
+bool StepFocusedNoteEditItem(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  int32_t sender = 0;
+  const int32_t delta = GetSpinOrWheelDelta(message, wParam, lParam, &sender);
+  if (delta == 0) return false;
+  const HWND focus = GetFocus();
+  if (focus == 0 || GetParent(focus) != dialog) return false;
+  StepNoteEditItem(dialog, GetDlgCtrlID(focus), delta > 0 ? 1 : -1);
+  return true;
+}
+
+intptr_t NoteEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     FillNoteDialog(dialog);
     return 1;
   }
+  if (StepFocusedNoteEditItem(dialog, message, wParam, lParam)) return 1;
   if (message != WM_COMMAND) return 0;
   return EventDialogCommand(dialog, LOWORD(wParam), ReadNoteDialog, &gNoteEdit.action);
 }

@@ -13,6 +13,7 @@
 #include "platform/win/dialogs/dialog.h"
 #include "ui/modal_dialogs.h"
 #include "windows/event_dialog_fields.h"
+#include "windows/note_edit_dialog.h"
 
 namespace {
 
@@ -59,11 +60,17 @@ void ApplyProgramEdit() {
 
 }  // namespace
 
-intptr_t ProgramDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+// The wheel steps the fields as in the Note Edit dialog, whose numbers
+// the start and channel fields share.
+static_assert(kProgramBarItem == kNoteBarItem && kProgramBeatItem == kNoteBeatItem &&
+              kProgramClockItem == kNoteClockItem && kProgramChannelItem == kNoteChannelItem);
+
+intptr_t ProgramDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     FillProgramDialog(dialog);
     return 1;
   }
+  if (StepFocusedNoteEditItem(dialog, message, wParam, lParam)) return 1;
   if (message != WM_COMMAND) return 0;
   return EventDialogCommand(dialog, LOWORD(wParam), ReadProgramDialog, &gProgramEdit.action);
 }

@@ -46,6 +46,7 @@
 #include "windows/markers_window.h"
 #include "windows/movie_window.h"
 #include "windows/note_edit_dialog.h"
+#include "windows/program_edit_dialog.h"
 #include "windows/plugins/plugin_manager_window.h"
 #include "windows/plugins/plugin_menus.h"
 #include "windows/plugins/plugin_screen_wiring.h"
@@ -257,6 +258,7 @@ void WireWindows() {
   gAudioDialogs.ShowProfileReport = RunProfileReportDialog;
   WireRenderProgress();
   gEditorWindows.OpenNoteEditDialog = OpenNoteEditDialog;
+  gEditorWindows.OpenProgramEditDialog = OpenProgramEditDialog;
   gEditorWindows.EditMarker = [](int32_t time, int32_t index, bool existing) {
     EditMarker(time, index, existing, false);
   };

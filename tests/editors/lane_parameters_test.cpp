@@ -179,7 +179,7 @@ TEST_F(LaneParameters, AnEffectLaneShowsTheEffectAtItsRackPositionAndListsItsPar
   ASSERT_NO_FATAL_FAILURE(GiveRack());
   constexpr int16_t kSecondEffect = 1, kAutomated = 2;
   SetLane(kLaneEffect, 0, kSecondEffect);
-  EXPECT_EQ(GetSlotEffect(kParameterPane), &second_);
+  EXPECT_EQ(GetLanePlugin(kParameterPane), &second_);
   Str255 name;
   EXPECT_EQ(StringFromPascal(GetSlotEffectName(kParameterPane, name)), "Filter");
   EXPECT_EQ(StringFromPascal(GetEffectParameterName(kParameterPane, name)), "Cutoff");

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "core/memory_helpers.h"
+#include "core/ui_hooks.h"
 #include "docs/automation_list.h"
 #include "editors/automation_lanes.h"
+#include "editors/editor_window_hooks.h"
 #include "editors/lane_kinds.h"
 #include "editors/position_readout.h"
 #include "model/audio_records.h"
@@ -240,6 +242,45 @@ TEST_F(LaneDrawing, AControllerDrawnFreehandAndAsALineBecomesItsEventsColumnByCo
   EXPECT_EQ(sorted(EventsOf(0, kEventKindController)), freehand);
   UndoLastStep();
   EXPECT_EQ(sorted(EventsOf(0, kEventKindController)), sorted(before));
+}
+
+// The arrow on a program change's point opens the Program dialog on that
+// event; a press beside the point opens nothing. The point stands at the
+// event's x and its value's row: (bottom - 4) - ((bottom - 4 - top) x v +
+// m / 2) / m with m = 128, top 4 rows below the lane's top.
+TEST_F(LaneDrawing, TheArrowOnAProgramChangesPointOpensTheProgramDialog) {
+  SetPaneLane(kControllerPane, kSlotTrack, kLaneProgramChange);
+  constexpr int32_t kTime = 1 + 4 * 384, kProgram = 40, kMaximum = 128;
+  const ShortEvent program{kTime, 0, uint8_t(kEventKindProgram | kTrackChannel), kProgram, 0};
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&program);
+  ASSERT_TRUE(AttachTrackEvents(TrackAt(0), std::vector<uint8_t>(bytes, bytes + kShortEventSize)));
+  static int32_t opened;
+  static int32_t openedAt;
+  const auto kept = gEditorWindows.OpenProgramEditDialog;
+  gEditorWindows.OpenProgramEditDialog = [] {
+    ++opened;
+    openedAt = gCurrentEvent != nullptr ? gCurrentEvent->time : -1;
+    return int32_t(kItemCancel);
+  };
+  const int32_t top = LaneTop(kControllerPane) + 4, bottom = PaneTop(kControllerPane + 1) - 4;
+  const Point point{int16_t(bottom - ((bottom - top) * kProgram + kMaximum / 2) / kMaximum),
+                    int16_t(kOrigin + ((kTime - gViewStartTick) >> kZoomLevel))};
+  struct Case {
+    int16_t dx, dy;
+    bool opens;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{3, -3, true}, Case{5, 0, false}, Case{0, -6, false}}) {
+    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+    opened = 0;
+    openedAt = -1;
+    const Point at{int16_t(point.v + c.dy), int16_t(point.h + c.dx)};
+    gDataLaneTool = kDataToolArrow;
+    EXPECT_EQ(HitProgramChangePoint(kControllerPane, at), c.opens);
+    EXPECT_EQ(LaneToolClick(kControllerPane, at, 0), c.opens);
+    EXPECT_EQ(opened, c.opens ? 1 : 0);
+    if (c.opens) EXPECT_EQ(openedAt, kTime);
+  }
+  gEditorWindows.OpenProgramEditDialog = kept;
 }
 
 TEST_F(LaneDrawing, PitchBendValuesAreStoredLowSevenBitsFirst) {

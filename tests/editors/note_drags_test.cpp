@@ -18,6 +18,7 @@
 #include "core/ui_hooks.h"
 #include "editors/editor_clicks.h"
 #include "editors/grid_snapping.h"
+#include "editors/position_readout.h"
 #include "editors/slot_header.h"
 #include "editors/step_entry.h"
 #include "editors/step_entry_values.h"
@@ -116,6 +117,36 @@ TEST_F(NoteDrags, ShiftStretchesTheEndAndTheCursorComesBack) {
   EXPECT_EQ(notes[0].time, start.time);
   EXPECT_EQ(UndoSteps(), 1);
   EXPECT_EQ(NotesOf(0)[0].duration, start.duration);
+}
+
+TEST_F(NoteDrags, ALengthDragKeepsOneClockAndLeavesALongNoteAsItIs) {
+  struct Case {
+    uint16_t duration;
+    int32_t to;           // the tick the pointer is released at, from the note's start
+    uint16_t expected;
+    const char* message;  // the readout's message while the end moves
+  };
+  // Dragged left of the start the note keeps one clock; a long note (no
+  // length of its own) keeps its length and the readout says why.
+  const Case cases[] = {{3 * kSixteenth, -2 * kSixteenth, 1, ""}, {kSixteenth, 2 * kSixteenth, 2 * kSixteenth, ""},
+                        {0, 3 * kSixteenth, 0, "Long note!"}};
+  SelectTool(kToolArrow);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duration);
+    const PaintedNote start{BarStart(2), ShownPitch(6), 90, c.duration};
+    ASSERT_NO_FATAL_FAILURE(GiveNotes(TrackAt(0), {start}, {false}));
+    gEditorReadout = EditorReadout{};
+    const int16_t x0 = int16_t(XOf(start.time) + 1), y0 = RowMiddle(0, start.pitch);
+    const int16_t x1 = int16_t(XOf(start.time + c.to) + 1);
+    Press({x0, y0}, {{int16_t((x0 + x1) / 2), y0}, {x1, y0}}, kModifierShift);
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].duration, c.expected);
+    EXPECT_EQ(notes[0].time, start.time);
+    EXPECT_EQ(gEditorReadout.message, c.message);
+    // An undo step only where the length changed.
+    EXPECT_EQ(UndoSteps(), c.expected != c.duration ? 1 : 0);
+  }
 }
 
 TEST_F(NoteDrags, ASelectedNoteTakesTheWholeSelectionAlong) {

@@ -7,6 +7,7 @@
 #include "model/current_state.h"
 #include "model/loops.h"
 #include "model/markers.h"
+#include "model/section_flags.h"
 #include "model/section_lifecycle.h"
 #include "model/track_end.h"
 #include "tests/model/tempo_fixture.h"
@@ -44,6 +45,23 @@ TEST_F(TrackEnds, TheEventsDecideTheEnd) {
   SetNotes({});
   RecalcTrackEnd(true);
   EXPECT_EQ(GetTrackEndTick(), 0);
+}
+
+TEST_F(TrackEnds, TheLatestEndTellsWhetherItsTrackLoopsAndArchivedTracksDoNotCount) {
+  SetNotes({{100, 10}, {1000, 601}});  // the last note ends at tick 1600
+  RecalcTrackEnd(true);
+  bool loops = true;
+  EXPECT_EQ(GetLatestTrackEnd(&loops), 3073);
+  EXPECT_FALSE(loops);
+  EXPECT_FALSE(LongestTrackLoops());
+  gCurrentTrack->playFlags |= kTrackLoops;  // looping over its own length: no loop record
+  EXPECT_EQ(GetLatestTrackEnd(&loops), 3073);
+  EXPECT_TRUE(loops);
+  EXPECT_TRUE(LongestTrackLoops());
+  gCurrentTrack->playFlags |= kTrackNeverAudible;
+  EXPECT_EQ(GetLatestTrackEnd(&loops), 0);
+  EXPECT_FALSE(loops);
+  gCurrentTrack->playFlags &= uint8_t(~(kTrackLoops | kTrackNeverAudible));
 }
 
 TEST_F(TrackEnds, ALoopedTrackEndsAfterItsLastSpan) {

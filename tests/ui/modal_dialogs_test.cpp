@@ -3,6 +3,7 @@
 // reaches the opener, Cancel and Esc change nothing, the modal state nests,
 // and the item routines read and write items within their buffers.
 #include "model/device_types.h"
+#include "model/document_header.h"
 #include "ui/modal_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -266,11 +267,44 @@ class DialogItems : public DialogFixture {
   HWND dialog_ = 0;
 };
 
+TEST_F(DialogItems, TheEditMenusTextCommandsReachAFocusedField) {
+  const HWND field = GetDlgItem(dialog_, 3);
+  EXPECT_TRUE(IsEditControl(field));
+  EXPECT_FALSE(IsEditControl(GetDlgItem(dialog_, kFirstRadio)));
+  SetDlgItemText(dialog_, 3, "tempo");
+  struct Step {
+    int16_t command;
+    const char* text;  // the field's text after it
+    bool dirty;        // the document marked changed
+  };
+  // Select all and copy; clear; paste it back; undo the paste, and redo it.
+  const Step steps[] = {{kEditControlSelectAll, "tempo", false}, {kEditControlCopy, "tempo", false},
+                        {kEditControlClear, "", true},         {kEditControlPaste, "tempo", true},
+                        {kEditControlUndo, "", false},         {kEditControlRedo, "tempo", false},
+                        {kEditControlSelectAll, "tempo", false}, {kEditControlCut, "", true}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    gDocumentDirty = 0;
+    EXPECT_TRUE(SendEditCommandToControl(field, s.command));
+    EXPECT_EQ(ItemText(dialog_, 3), s.text);
+    EXPECT_EQ(gDocumentDirty != 0, s.dirty);
+  }
+  // Duplicate (between Copy and Paste in the menu) is no text command.
+  EXPECT_FALSE(SendEditCommandToControl(field, kEditControlCopy + 1));
+  gDocumentDirty = 0;
+}
+
 TEST_F(DialogItems, NumbersAndTextsReadAndWrittenThroughItems) {
   for (const auto& [value, shown] : std::vector<std::pair<double, std::string>>{
            {2.5, "2.5"}, {3.0, "3"}, {-0.125, "-0.125"}, {1e-7, "0"}, {1200.0, "1200"}}) {
     SetDialogItemFloat(dialog_, value, 3);
     EXPECT_EQ(ItemText(dialog_, 3), shown) << value;
+  }
+  for (const auto& [text, trimmed] : std::vector<std::pair<std::string, std::string>>{
+           {"12.500", "12.5"}, {"3.000", "3"}, {"100", "100"}, {"0.0", "0"}, {"250.05", "250.05"}}) {
+    std::string buffer = text;
+    TrimDecimalZeros(buffer.data());
+    EXPECT_EQ(std::string(buffer.c_str()), trimmed) << text;
   }
   char compact[32];
   FormatFloatCompact(compact, 2.0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "model/undo_store.h"
 #include "platform/memory.h"
 #include "platform/win/backend/beep.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/win_messages.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
@@ -195,6 +198,55 @@ TEST_F(NoteEditDialog, DeleteDuplicateAndCancel) {
   EXPECT_EQ(TbHandleSize(gCurrentTrack->eventList), before - kLongEventSize);
   UndoLastStep();
   EXPECT_EQ(Notes(), (std::vector<EditedNote>{kOriginal}));
+}
+
+TEST_F(NoteEditDialog, TheWheelStepsTheFocusedFieldWithinItsRange) {
+  auto with = [](auto change) {
+    EditedNote n = kOriginal;
+    change(n);
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int32_t, std::string>> typed;  // before the wheel turns
+    int32_t item;
+    int32_t notches;  // up when positive
+    EditedNote expected;
+  };
+  const Case cases[] = {
+      {"a beat later", {}, kNoteBeatItem, 1, with([](EditedNote& n) { n.time += kBeat; })},
+      {"a bar earlier", {}, kNoteBarItem, -1, with([](EditedNote& n) { n.time -= kBar; })},
+      // The clock steps the whole start: past the beat's last clock into the next beat.
+      {"clocks across a beat", {{kNoteClockItem, "383"}}, kNoteClockItem, 2,
+       with([](EditedNote& n) { n.time = 1 + kBar + 3 * kBeat + 1; })},
+      {"never before the first clock", {{kNoteBarItem, "1"}, {kNoteBeatItem, "1"}, {kNoteClockItem, "3"}},
+       kNoteBarItem, -1, with([](EditedNote& n) { n.time = 1; })},
+      {"a beat longer", {}, kNoteBeatsItem, 1, with([](EditedNote& n) { n.duration += kBeat; })},
+      {"never longer than 65535", {{kNoteBarsItem, "42"}, {kNoteBeatsItem, "2"}, {kNoteClocksItem, "0"}},
+       kNoteBarsItem, 1, with([](EditedNote& n) { n.duration = 65535; })},
+      {"a louder note", {}, kNoteVelocityItem, 3, with([](EditedNote& n) { n.velocity = kVelocity + 3; })},
+      {"velocity stays at 127", {{kNoteVelocityItem, "127"}}, kNoteVelocityItem, 1,
+       with([](EditedNote& n) { n.velocity = 127; })},
+      {"channel stays at 16", {{kNoteChannelItem, "16"}}, kNoteChannelItem, 1,
+       with([](EditedNote& n) { n.channel = 15; })},
+      {"a semitone up by name", {}, kNoteNameItem, 1, with([](EditedNote& n) { n.pitch = kPitch + 1; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* at = static_cast<uint8_t*>(TbHandleDeref(gCurrentTrack->eventList));
+    gCurrentEvent = reinterpret_cast<TrackEvent*>(at + kShortEventSize);
+    AnswerLiveDialog(kNoteEditDialog, [&](HWND dialog) {
+      for (const auto& [item, text] : c.typed) SetDlgItemText(dialog, item, text.c_str());
+      SetFocus(GetDlgItem(dialog, c.item));
+      const int16_t notch = c.notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA;
+      for (int32_t k = 0; k < std::abs(c.notches); ++k) SendMessage(dialog, WM_MOUSEWHEEL, MAKEWPARAM(0, notch), 0);
+      return kItemOk;
+    });
+    ASSERT_EQ(OpenNoteEditDialog(), kItemOk);
+    EXPECT_EQ(Notes(), (std::vector<EditedNote>{c.expected}));
+    UndoLastStep();
+    EXPECT_EQ(Notes(), (std::vector<EditedNote>{kOriginal}));
+  }
 }
 
 }  // namespace
