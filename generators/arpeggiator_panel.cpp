@@ -51,7 +51,7 @@ void ResyncAtCurrentTick() { ResyncSourceStreams(gTickCount.load(std::memory_ord
 // the k-th section of the record's list, whose pair of pages every
 // arpeggiator takes in sync.
 bool PressPageButton(Arpeggiator* record, int32_t arp, int32_t button) {
-  if (gArpAccompanimentMode != 0) {
+  if (gAccompanimentMode != 0) {
     if (button >= int32_t(kArpSectionListBytes)) return false;
     // The list ends at its first 0; a code past the twelve sections is damage.
     for (int32_t i = 0; i <= button; ++i)

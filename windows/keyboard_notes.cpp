@@ -53,7 +53,7 @@ bool IsDown(const KeyMap& map, int32_t code) {
 // lock is free now; otherwise the next scan tries again.
 bool RotateWithArrows(const KeyMap& fresh, const KeyMap& frozen) {
   if (fresh.words[kArrowWord] == frozen.words[kArrowWord]) return true;
-  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return true;
+  if (gRealTimeArpOn.load(std::memory_order_relaxed) == 0) return true;
   if (!TryAcquireSpinLock(&gEngineLock, kEngineOwnerTimer)) return false;
   Arpeggiator* record = gArpeggiatorSlots[0].load(std::memory_order_acquire);
   const int32_t current = gCurrentArpeggiatorIndex;

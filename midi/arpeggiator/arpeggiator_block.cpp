@@ -42,8 +42,8 @@ void ClearRunTimeFields(uint8_t* record) {
 
 uint8_t BlockModeBits() {
   uint8_t modes = 0;
-  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0) modes |= kArpModeRealTimeOn;
-  if (gArpAccompanimentMode != 0) modes |= kArpModeAccompaniment;
+  if (gRealTimeArpOn.load(std::memory_order_relaxed) != 0) modes |= kArpModeRealTimeOn;
+  if (gAccompanimentMode != 0) modes |= kArpModeAccompaniment;
   return modes;
 }
 
@@ -153,7 +153,7 @@ OSErr ReadArpeggiatorBlock(Handle block) {
     SwapArpeggiatorRecord(record.data(), stored.size, false);
     LoadArpeggiatorRecord(record.data(), stored.size, stored.slot);
   }
-  gArpAccompanimentMode = (modes & kArpModeAccompaniment) != 0 ? 1 : 0;
+  gAccompanimentMode = (modes & kArpModeAccompaniment) != 0 ? 1 : 0;
   SetRealTimeArpeggiatorOn((modes & kArpModeRealTimeOn) != 0 ? 1 : 0);
   if (current < kArpeggiatorCount && gArpeggiatorSlots[current].load(std::memory_order_acquire) != nullptr)
     gCurrentArpeggiatorIndex = current;

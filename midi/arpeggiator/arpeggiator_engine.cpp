@@ -759,7 +759,7 @@ void RequestStreamService(int32_t arp, int32_t level) {
 }
 
 void ArpeggiatorTick() {
-  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return;
+  if (gRealTimeArpOn.load(std::memory_order_relaxed) == 0) return;
   const int32_t tick = gTickCount.load(std::memory_order_relaxed);
   // The sync tick passes once; a clock that reaches it late still moves
   // the parts on, from the sync tick itself.
@@ -826,13 +826,13 @@ void PublishArpeggiatorSettings(int32_t slot) {
   const Arpeggiator* record = gArpeggiatorSlots[slot].load(std::memory_order_acquire);
   if (record == nullptr) return;
   const Arpeggiator* ranges = record;
-  if (gArpAccompanimentMode != 0) {
+  if (gAccompanimentMode != 0) {
     if (const Arpeggiator* first = gArpeggiatorSlots[0].load(std::memory_order_acquire)) ranges = first;
   }
   HeldNotes& held = gHeld[slot];
   const uint8_t* page0 = ArpPage(record, 0);
   held.latch.store((page0[kPageFlagsAt] & kPageFlagLatch) != 0 ? 1 : 0, std::memory_order_relaxed);
-  held.accompaniment.store(gArpAccompanimentMode != 0 ? 1 : 0, std::memory_order_relaxed);
+  held.accompaniment.store(gAccompanimentMode != 0 ? 1 : 0, std::memory_order_relaxed);
   held.inLow.store(ranges->bytes[kArpInLowAt], std::memory_order_relaxed);
   held.inHigh.store(ranges->bytes[kArpInHighAt], std::memory_order_relaxed);
   const uint8_t* current = ArpPage(record, record->bytes[kArpCurrentPageAt]);
@@ -877,7 +877,7 @@ void SelectArpeggiatorPage(int32_t page, int32_t arp, bool sync) {
 
 void SetRealTimeArpeggiatorOn(uint8_t on) {
   for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot) PublishArpeggiatorSettings(slot);
-  gRealTimeArpeggiatorOn.store(on != 0 ? 1 : 0);
+  gRealTimeArpOn.store(on != 0 ? 1 : 0);
   StopInputStreams();
   WakeClockForStreams();
 }
@@ -895,7 +895,7 @@ void StopInputStreams() {
     for (int32_t arp = 0; arp < kArpeggiatorCount; ++arp) FlushTimedEventsOf(OwnerOf(arp));
   }
   // While the switch is on, the streams take the next chord at once.
-  if (gRealTimeArpeggiatorOn.load() != 0) gInputStreamsActive.store(1);
+  if (gRealTimeArpOn.load() != 0) gInputStreamsActive.store(1);
 }
 
 void WireArpeggiators() {

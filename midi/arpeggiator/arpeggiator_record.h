@@ -193,10 +193,10 @@ extern std::atomic<Arpeggiator*> gArpeggiatorSlots[kArpeggiatorCount];
 extern int32_t gCurrentArpeggiatorIndex;
 // Accompaniment mode: every arpeggiator takes the first one's input range
 // and current page.
-extern uint8_t gArpAccompanimentMode;
+extern uint8_t gAccompanimentMode;
 // The Keyboard window's "Real Time Arpeggiator On": the arpeggiators play
 // what their inputs hold. Read by the clock and input threads.
-extern std::atomic<uint8_t> gRealTimeArpeggiatorOn;
+extern std::atomic<uint8_t> gRealTimeArpOn;
 
 // Field access in memory order.
 uint8_t* ArpPage(Arpeggiator* record, int32_t page);

@@ -30,7 +30,7 @@ class ArpeggiatorPanel : public ArpeggiatorInputSong {
   void SetUp() override {
     ArpeggiatorInputSong::SetUp();
     if (HasFatalFailure()) return;
-    gArpAccompanimentMode = 0;
+    gAccompanimentMode = 0;
     gCurrentArpeggiatorIndex = 0;
     ASSERT_NE(NewArpeggiator(0), nullptr);
     EnsurePatternPages(Record(), 1);
@@ -38,7 +38,7 @@ class ArpeggiatorPanel : public ArpeggiatorInputSong {
   }
   void TearDown() override {
     SetRealTimeArpeggiatorOn(0);
-    gArpAccompanimentMode = 0;
+    gAccompanimentMode = 0;
     ArpeggiatorInputSong::TearDown();
   }
 
@@ -139,7 +139,7 @@ TEST_F(ArpeggiatorPanel, PageButtonsChooseInTheirGroupOrTheSectionsPagesInSync) 
   // In accompaniment mode button k stands for the k-th section of the
   // list; section code c plays the pair of pages from 2(c - 1), which every
   // arpeggiator takes in sync, leaving the page it returns to alone.
-  gArpAccompanimentMode = 1;
+  gAccompanimentMode = 1;
   const uint8_t code = Record()->bytes[kArpCodesAt + 2];
   ASSERT_NE(code, 0);
   ASSERT_TRUE(HandleKeyboardControl(nullptr, kArpItemFirstPageButton + 2, -1, 0));
