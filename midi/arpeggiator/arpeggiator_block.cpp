@@ -98,14 +98,18 @@ OSErr BuildArpeggiatorRecords(Handle* out, uint8_t slots) {
   return noErr;
 }
 
+void DisposeAllArpeggiators() {
+  // A busy list only keeps the entries it has; the records are reset.
+  if (LockRemoteLists(true)) {
+    gRemoteLists[kRemoteListArpeggiator].clear();
+    UnlockRemoteLists();
+  }
+  ResetArpeggiators();
+}
+
 OSErr ReadArpeggiatorBlock(Handle block) {
   if (block == 0) {
-    // A busy list only keeps the entries it has; the records are reset.
-    if (LockRemoteLists(true)) {
-      gRemoteLists[kRemoteListArpeggiator].clear();
-      UnlockRemoteLists();
-    }
-    ResetArpeggiators();
+    DisposeAllArpeggiators();
     return noErr;
   }
   int32_t size = 0;

@@ -907,6 +907,7 @@ void WireArpeggiators() {
   gGenerators.StopInputStreams = StopInputStreams;
   gGenerators.SetRealTimeArpeggiatorOn = SetRealTimeArpeggiatorOn;
   gGenerators.BuildArpeggiatorBlock = BuildArpeggiatorBlock;
+  gGenerators.DisposeAllArpeggiators = DisposeAllArpeggiators;
   gGenerators.TakeArpeggiatorBlock = [](Handle* block) {
     const OSErr status = ReadArpeggiatorBlock(*block);
     if (status == noErr) DisposeHandleAndClear(block);
