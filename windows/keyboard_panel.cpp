@@ -604,7 +604,12 @@ bool OnArpeggiatorPanelSlider(HWND dialog, HWND trackbar) {
   if (slider == std::end(kPanelSliders)) return false;
   int32_t value = int32_t(SendMessage(trackbar, TBM_GETPOS, 0, 0));
   if (KeyStateDown(VK_MENU)) value = slider->straight;
-  HandleKeyboardControl(gKeyboardWindow, slider->item, -1, std::clamp(value, slider->low, slider->high));
+  value = std::clamp(value, slider->low, slider->high);
+  if (slider->item == kArpItemSwing) {
+    SetPatternSwing(value);
+  } else {
+    SetPatternFlam(value);
+  }
   if (Arpeggiator* record = PanelRecord())
     ShowSlider(dialog, *slider, SliderValue(*slider, ArpPage(record, record->bytes[kArpCurrentPageAt])));
   return true;

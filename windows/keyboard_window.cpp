@@ -131,7 +131,7 @@ void FillKey(HDC dc, const RECT& key, COLORREF colour) {
   DeleteObject(edge);
 }
 
-void PaintStrip(HWND strip) {
+void DrawKeyboardDisplay(HWND strip) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(strip, &paint);
   RECT client{};
@@ -180,7 +180,7 @@ void PlayMouseNote(int32_t note) {
 LRESULT StripProc(HWND strip, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: PaintStrip(strip); return 0;
+    case WM_PAINT: DrawKeyboardDisplay(strip); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetCapture(strip);

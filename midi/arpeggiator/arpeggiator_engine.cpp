@@ -181,12 +181,20 @@ int32_t StepLengthOf(const uint8_t* page) {
                                       gDocClocksPerQuarter * kQuartersPerWhole / kNoteLengthWeights[0]));
 }
 
+// The first length of a page's swing pairs: its step length stretched by
+// its swing (50 straight; a swing of 0 or 100 and more is read as
+// straight).
+int32_t ApplyPageTiming(const uint8_t* page) {
+  const int32_t base = StepLengthOf(page);
+  const int32_t swing = page[kPageSwingAt];
+  return swing > 0 && swing < 2 * kArpStraightSwing ? MulDivRounded(base, swing, kArpStraightSwing) : base;
+}
+
 // The length of the step of the pattern's step counter: the pairs of steps
 // alternate first length and 2 x base - first by the page's swing.
 int32_t SwungStepLength(const uint8_t* page, int32_t stepCounter) {
   const int32_t base = StepLengthOf(page);
-  const int32_t swing = page[kPageSwingAt];
-  const int32_t first = swing > 0 && swing < 2 * kArpStraightSwing ? MulDivRounded(base, swing, kArpStraightSwing) : base;
+  const int32_t first = ApplyPageTiming(page);
   if (stepCounter % 2 == 0) return std::max(first, 1);
   const int32_t second = 2 * base - first;
   return second > 0 ? second : std::max(first, 1);

@@ -185,6 +185,15 @@ constexpr uint8_t kArpTopKey = 127;
 struct Arpeggiator {
   uint8_t bytes[kArpeggiatorRecordSize];
 };
+// One pattern page and one of its steps as they lie in the record (and in
+// the pattern clipboard): ArpPage and ArpStep give their bytes in place.
+struct ArpeggiatorStep {
+  uint8_t bytes[kArpStepSize];
+};
+struct ArpeggiatorPage {
+  uint8_t bytes[kArpPageSize];
+};
+static_assert(sizeof(ArpeggiatorStep) == kArpStepSize && sizeof(ArpeggiatorPage) == kArpPageSize);
 
 // The slots: slot 0 always holds a record with static storage, slots 1-7
 // are created on first use and live until the program ends. The clock thread

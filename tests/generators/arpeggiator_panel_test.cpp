@@ -98,6 +98,24 @@ TEST_F(ArpeggiatorPanel, EachControlSetsItsByteOfTheCurrentPageAndRefusesWhatIts
   EXPECT_EQ(CurrentPage()[kPageSyncAt], kEighthSync);
   SetStepLengthIndex(kSixteenthSync);
   EXPECT_EQ(PageStepLength(CurrentPage()), gDocClocksPerQuarter / 4);
+  // The sliders' setters keep the sliders' ranges: swing 10-90, flam
+  // -50..50; a value past them leaves the page as it was.
+  struct SliderCase {
+    void (*set)(int32_t);
+    int32_t value;
+    size_t at;
+    int8_t expected;
+  };
+  const SliderCase sliders[] = {
+      {SetPatternSwing, 10, kPageSwingAt, 10},  {SetPatternSwing, 90, kPageSwingAt, 90},
+      {SetPatternSwing, 91, kPageSwingAt, 90},  {SetPatternSwing, 0, kPageSwingAt, 90},
+      {SetPatternFlam, 50, kPageFlamAt, 50},    {SetPatternFlam, -50, kPageFlamAt, -50},
+      {SetPatternFlam, 51, kPageFlamAt, -50},   {SetPatternFlam, -99, kPageFlamAt, -50},
+  };
+  for (const SliderCase& c : sliders) {
+    c.set(c.value);
+    EXPECT_EQ(int8_t(CurrentPage()[c.at]), c.expected) << c.value;
+  }
 }
 
 TEST_F(ArpeggiatorPanel, LatchAndPlayModeGoIntoEveryPageAndFixedNoteKeepsItsPitches) {
