@@ -883,9 +883,19 @@ void SelectArpeggiatorPage(int32_t page, int32_t arp, bool sync) {
   WakeClockForStreams();
 }
 
+void StartRealTimeArpeggiators() {
+  gRealTimeArpOn.store(1);
+  StopInputStreams();
+  WakeClockForStreams();
+}
+
 void SetRealTimeArpeggiatorOn(uint8_t on) {
   for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot) PublishArpeggiatorSettings(slot);
-  gRealTimeArpOn.store(on != 0 ? 1 : 0);
+  if (on != 0) {
+    StartRealTimeArpeggiators();
+    return;
+  }
+  gRealTimeArpOn.store(0);
   StopInputStreams();
   WakeClockForStreams();
 }
