@@ -379,8 +379,17 @@ LRESULT OnSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
 
 // The program's background state follows the system's activation, once
 // start-up has found the setup that it is kept for.
+// Whether the program is inactive and whether its frame is minimised, as
+// the keyboard scan's flag combines them.
+bool gAppInactive = false;
+bool gFrameMinimised = false;
+
+void ShowAppInactiveOrMinimized() { gAppInactiveOrMinimized.store(gAppInactive || gFrameMinimised ? 1 : 0); }
+
 LRESULT OnActivateApp(WPARAM active) {
   if (!active) gForegroundChangePending = 0;
+  gAppInactive = active == 0;
+  ShowAppInactiveOrMinimized();
   if (gQuitRequested || !gSetupLoaded || gBeepPending) return 0;
   gFrameStateChangeTick = 0;
   if ((gInBackground != 0) == (active != 0)) {
@@ -399,6 +408,8 @@ void OnFramePosChanged(HWND window) {
   placement.length = sizeof placement;
   if (!GetWindowPlacement(window, &placement)) return;
   const bool minimised = IsMinimisedShowCommand(placement.showCmd);
+  gFrameMinimised = minimised;
+  ShowAppInactiveOrMinimized();
   if (int32_t(placement.showCmd) != gLastFrameShowCommand) {
     gLastFrameShowCommand = int32_t(placement.showCmd);
     gForegroundChangePending = 0;

@@ -40,6 +40,7 @@ void ClearDocument() {
   gCurrentTrack = &gDummyTrack;
   if (gOutputs != nullptr) FindOutputIncludingAuxAndMaster(FreeOutputBlocks, nullptr);
   gGenerators.SetRealTimeArpeggiatorOn(0);
+  gGenerators.DisposeAllArpeggiators();
   DisposeSlotBlock(&gDocHeader.remoteControlSlot);
   gGenerators.ReadDocumentRemoteList(&gDocHeader.remoteControlSlot.presence, 0);
   DisposeSlotBlock(&gDocHeader.opaqueSlotB);

@@ -51,7 +51,7 @@ void ResyncAtCurrentTick() { ResyncSourceStreams(gTickCount.load(std::memory_ord
 // the k-th section of the record's list, whose pair of pages every
 // arpeggiator takes in sync.
 bool PressPageButton(Arpeggiator* record, int32_t arp, int32_t button) {
-  if (gArpAccompanimentMode != 0) {
+  if (gAccompanimentMode != 0) {
     if (button >= int32_t(kArpSectionListBytes)) return false;
     // The list ends at its first 0; a code past the twelve sections is damage.
     for (int32_t i = 0; i <= button; ++i)
@@ -149,6 +149,10 @@ void SetStepLengthIndex(int32_t index) {
 
 void SetPatternSteps(int32_t steps) { HandleKeyboardControl(nullptr, kArpItemSteps, -1, steps); }
 
+void SetPatternSwing(int32_t swing) { HandleKeyboardControl(nullptr, kArpItemSwing, -1, swing); }
+
+void SetPatternFlam(int32_t flam) { HandleKeyboardControl(nullptr, kArpItemFlam, -1, flam); }
+
 void SelectArpeggiator(int32_t arp) {
   if (arp < 0 || arp >= kArpeggiatorCount) return;
   Arpeggiator* record = NewArpeggiator(arp);
@@ -182,7 +186,7 @@ namespace {
 
 // The Options menu's "Copy": one page, its note lists left behind (a
 // pasted page builds its own from its steps).
-uint8_t gPatternClipboard[kArpPageSize];
+ArpeggiatorPage gPatternClipboard;
 bool gPatternClipboardFull = false;
 
 // Randomize's value ranges per row; its tone draws 7-16 give the tone
@@ -354,7 +358,7 @@ void ExpandCurrentPage() {
 void CopyCurrentPage() {
   Arpeggiator* record = CurrentRecord();
   if (record == nullptr) return;
-  std::copy_n(ArpPage(record, record->bytes[kArpCurrentPageAt]), kArpPageSize, gPatternClipboard);
+  std::copy_n(ArpPage(record, record->bytes[kArpCurrentPageAt]), kArpPageSize, gPatternClipboard.bytes);
   gPatternClipboardFull = true;
 }
 
@@ -364,7 +368,7 @@ bool PasteCurrentPage() {
   const int32_t pageIndex = record->bytes[kArpCurrentPageAt];
   {
     const EngineEditScope edit;
-    std::copy_n(gPatternClipboard, kArpPageSize, ArpPage(record, pageIndex));
+    std::copy_n(gPatternClipboard.bytes, kArpPageSize, ArpPage(record, pageIndex));
   }
   RecomputeStepLengths(record, gDocClocksPerQuarter);
   RebuildPageNoteLists(gCurrentArpeggiatorIndex, pageIndex);

@@ -50,6 +50,11 @@ bool HandleKeyboardControl(WindowRecord* window, int16_t item, int32_t page, int
 void SetPatternMethod(int32_t method);
 void SetStepLengthIndex(int32_t index);
 void SetPatternSteps(int32_t steps);
+// The swing and flam sliders: the current page's swing (10-90, 50
+// straight) and flam (-50..50 percent of a step); values past those are
+// refused.
+void SetPatternSwing(int32_t swing);
+void SetPatternFlam(int32_t flam);
 // The panel shows the arpeggiator (0-7), made when its slot is empty.
 void SelectArpeggiator(int32_t arp);
 // The Options menu's "Shuffle" on the current page: each used step changes

@@ -71,6 +71,9 @@ struct GeneratorHooks {
   // defaults). A status when the block cannot be built or read.
   OSErr (*BuildArpeggiatorBlock)(Handle* out);
   OSErr (*TakeArpeggiatorBlock)(Handle* block);
+  // The document is cleared: the arpeggiators take their defaults and lose
+  // their remote-control list, so that a new song does not inherit them.
+  void (*DisposeAllArpeggiators)();
   // The song document's remote-control list, as the same pair: the block
   // (its entries in file order) built just before the document is written,
   // and taken after it was read, from a document of `version` (a null block

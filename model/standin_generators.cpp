@@ -43,6 +43,7 @@ void SetRealTimeArpeggiatorOnStandIn(uint8_t) {}
 // block read is kept and written back unchanged.
 OSErr BuildArpeggiatorBlockStandIn(Handle*) { return noErr; }
 OSErr TakeArpeggiatorBlockStandIn(Handle*) { return noErr; }
+void DisposeAllArpeggiatorsStandIn() {}
 // STAND-IN(generators): without the generator the block read is carried
 // and written back as the file held it.
 OSErr BuildGeneratorBlockStandIn(Handle*) { return noErr; }
@@ -82,6 +83,7 @@ constexpr auto kGeneratorsSlots = [](auto&& slot) {
   slot("SetRealTimeArpeggiatorOn", &GeneratorHooks::SetRealTimeArpeggiatorOn, SetRealTimeArpeggiatorOnStandIn);
   slot("BuildArpeggiatorBlock", &GeneratorHooks::BuildArpeggiatorBlock, BuildArpeggiatorBlockStandIn);
   slot("TakeArpeggiatorBlock", &GeneratorHooks::TakeArpeggiatorBlock, TakeArpeggiatorBlockStandIn);
+  slot("DisposeAllArpeggiators", &GeneratorHooks::DisposeAllArpeggiators, DisposeAllArpeggiatorsStandIn);
   slot("WriteDocumentRemoteList", &GeneratorHooks::WriteDocumentRemoteList, WriteDocumentRemoteListStandIn);
   slot("ReadDocumentRemoteList", &GeneratorHooks::ReadDocumentRemoteList, ReadDocumentRemoteListStandIn);
   slot("BuildGeneratorBlock", &GeneratorHooks::BuildGeneratorBlock, BuildGeneratorBlockStandIn);

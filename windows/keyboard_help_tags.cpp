@@ -66,7 +66,7 @@ Rect ItemArea(HWND dialog, HWND child) {
 }
 
 // "Step:3 Velocity 64": the step under the pointer in the grid.
-bool StepTag(HWND grid, Point local, const Rect& gridArea, StringPtr title, Rect* area) {
+bool ShowStepHelpTag(HWND grid, Point local, const Rect& gridArea, StringPtr title, Rect* area) {
   const Arpeggiator* record =
       gCurrentArpeggiatorIndex >= 0 && gCurrentArpeggiatorIndex < kArpeggiatorCount
           ? gArpeggiatorSlots[gCurrentArpeggiatorIndex].load(std::memory_order_acquire)
@@ -97,7 +97,7 @@ bool KeyboardHelpTag(Point local, StringPtr title, StringPtr text, Rect* area) {
   const int32_t item = GetDlgCtrlID(child);
   const Rect childArea = ItemArea(dialog, child);
   text[0] = 0;
-  if (item == kKeyboardStepGrid) return StepTag(child, local, childArea, title, area);
+  if (item == kKeyboardStepGrid) return ShowStepHelpTag(child, local, childArea, title, area);
   for (const TaggedItem& tagged : kTaggedItems) {
     if (item < tagged.first || item > tagged.last) continue;
     TbStringListGet(title, kKeyboardHelpTags, int16_t(2 * tagged.part + 1));

@@ -17,7 +17,7 @@
 
 // Q 2 W 3 E R 5 T 6 Y 7 U from the octave's C, I 9 O 0 P on; Z S X D C V G
 // B H N J M , L . ; / ' an octave higher; ] and [ the octave.
-const uint8_t kKeyNoteTable[kNoteKeyCodes] = {
+const uint8_t gKeyNoteTable[kNoteKeyCodes] = {
     0,  14, 16, 0,  21, 19, 13, 15, 17, 18, 0,  20, 1,  3,  5,  6,  10, 8,  0,  2,  4,  0,  9,  7,
     0,  14, 11, 0,  0,  16, 254, 15, 12, 255, 13, 17, 0, 26, 23, 30, 0,  28, 0,  25, 29, 22, 24, 27};
 
@@ -53,7 +53,7 @@ bool IsDown(const KeyMap& map, int32_t code) {
 // lock is free now; otherwise the next scan tries again.
 bool RotateWithArrows(const KeyMap& fresh, const KeyMap& frozen) {
   if (fresh.words[kArrowWord] == frozen.words[kArrowWord]) return true;
-  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return true;
+  if (gRealTimeArpOn.load(std::memory_order_relaxed) == 0) return true;
   if (!TryAcquireSpinLock(&gEngineLock, kEngineOwnerTimer)) return false;
   Arpeggiator* record = gArpeggiatorSlots[0].load(std::memory_order_acquire);
   const int32_t current = gCurrentArpeggiatorIndex;
@@ -99,7 +99,7 @@ int32_t ScanKeyMap(const KeyMap& fresh, int32_t tick) {
   for (int32_t code = from; code < to; ++code) {
     const bool down = IsDown(fresh, code);
     if (down == IsDown(frozen, code)) continue;
-    const uint8_t value = kKeyNoteTable[code];
+    const uint8_t value = gKeyNoteTable[code];
     if (down && modifier) {
       gKeyNoteMemory[code] = kNoKeyNote;
       continue;
@@ -110,6 +110,12 @@ int32_t ScanKeyMap(const KeyMap& fresh, int32_t tick) {
       continue;
     }
     if (value == 0) continue;
+    // A key pressed while another program has the keyboard is not ours;
+    // its release then ends nothing.
+    if (down && gAppInactiveOrMinimized.load(std::memory_order_relaxed) != 0) {
+      gKeyNoteMemory[code] = kNoKeyNote;
+      continue;
+    }
     uint8_t channel = 0;
     int32_t octave = 0;
     uint8_t velocity = 0;

@@ -17,7 +17,7 @@ constexpr int32_t kNoteKeyCodes = 48;
 // C of the keyboard octave).
 constexpr uint8_t kKeyOctaveUp = 254;
 constexpr uint8_t kKeyOctaveDown = 255;
-extern const uint8_t kKeyNoteTable[kNoteKeyCodes];
+extern const uint8_t gKeyNoteTable[kNoteKeyCodes];
 
 constexpr int32_t kKeyboardTopOctave = 7;
 constexpr int32_t kKeyboardDefaultOctave = 4;

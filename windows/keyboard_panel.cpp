@@ -245,7 +245,7 @@ void RunOptionsMenu(HWND dialog, Arpeggiator* record) {
   if (chosen >= kOptionsArpBase && chosen < kOptionsArpBase + kArpeggiatorCount) {
     SelectArpeggiator(int32_t(chosen - kOptionsArpBase));
   } else if (chosen >= kOptionsPatternBase && chosen < kOptionsPatternBase + kArpPageCount) {
-    SwitchPatternPage(gCurrentArpeggiatorIndex, int32_t(chosen - kOptionsPatternBase), gArpAccompanimentMode != 0);
+    SwitchPatternPage(gCurrentArpeggiatorIndex, int32_t(chosen - kOptionsPatternBase), gAccompanimentMode != 0);
   } else if (chosen == kOptionsOpenPreset) {
     ChooseArpPresetToOpen();
   } else if (chosen == kOptionsSavePreset) {
@@ -323,7 +323,7 @@ LRESULT LearnButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
         // The button's page, as the command counts pages (from 1).
         const int32_t group = record->bytes[kArpCurrentPageAt] / kPageButtonCount;
         const int32_t page = group * kPageButtonCount + slot + 1;
-        ArmRemoteLearn(kRcArpPattern, page, page, gArpAccompanimentMode != 0 ? kEveryArpeggiator : gCurrentArpeggiatorIndex);
+        ArmRemoteLearn(kRcArpPattern, page, page, gAccompanimentMode != 0 ? kEveryArpeggiator : gCurrentArpeggiatorIndex);
       }
     }
     return 0;
@@ -445,7 +445,7 @@ void ApplyArpeggiatorRangeChoice() {
       const EngineEditScope edit;
       SetRangeEnd(record, kArpInLowAt, kArpInHighAt, ends[kArpEndInLow], ends[kArpEndInHigh]);
       SetRangeEnd(record, kArpOutLowAt, kArpOutHighAt, ends[kArpEndOutLow], ends[kArpEndOutHigh]);
-      if (gArpAccompanimentMode != 0) {
+      if (gAccompanimentMode != 0) {
         for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot) {
           Arpeggiator* other = gArpeggiatorSlots[slot].load(std::memory_order_acquire);
           if (other == nullptr || other == record) continue;
@@ -503,13 +503,13 @@ void RefreshArpeggiatorPanel() {
                {kArpItemDiatonic, kPageFlagDiatonic},
                {kArpItemAltFlam, kPageFlagAltFlam}};
   for (const auto& box : boxes) CheckDlgButton(dialog, box.item, (page[kPageFlagsAt] & box.flag) != 0 ? 1 : 0);
-  CheckDlgButton(dialog, kKeyboardAccompanimentBox, gArpAccompanimentMode != 0 ? 1 : 0);
+  CheckDlgButton(dialog, kKeyboardAccompanimentBox, gAccompanimentMode != 0 ? 1 : 0);
   for (const PanelSlider& slider : kPanelSliders) ShowSlider(dialog, slider, SliderValue(slider, page));
   // The button of the page shown stays pressed. In accompaniment mode the
   // buttons are the sections of the list, those past its end hidden.
   uint8_t sections[kAccompanimentSections] = {};
   const int32_t sectionCount = AccompanimentSectionList(sections);
-  const bool accompaniment = gArpAccompanimentMode != 0;
+  const bool accompaniment = gAccompanimentMode != 0;
   for (int32_t button = 0; button < kPageButtonCount; ++button) {
     const int16_t item = int16_t(kArpItemFirstPageButton + button);
     const std::string label =
@@ -529,7 +529,7 @@ void RefreshArpeggiatorPanel() {
 
 void SetArpeggiatorPanel(bool on) {
   const HWND dialog = PanelDialog();
-  if (on != (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0)) SetRealTimeArpeggiatorOn(on ? 1 : 0);
+  if (on != (gRealTimeArpOn.load(std::memory_order_relaxed) != 0)) SetRealTimeArpeggiatorOn(on ? 1 : 0);
   if (dialog == 0) return;
   if (gFullHeight == 0) {
     RECT client{};
@@ -567,7 +567,7 @@ bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item) {
       HandleKeyboardControl(gKeyboardWindow, item, -1, IsDlgButtonChecked(dialog, item) != 0 ? 1 : 0);
       break;
     case kKeyboardAccompanimentBox:
-      gArpAccompanimentMode = IsDlgButtonChecked(dialog, item) != 0 ? 1 : 0;
+      gAccompanimentMode = IsDlgButtonChecked(dialog, item) != 0 ? 1 : 0;
       gDocumentDirty = 1;
       break;
     case kKeyboardOptionsButton: RunOptionsMenu(dialog, record); break;
@@ -604,7 +604,12 @@ bool OnArpeggiatorPanelSlider(HWND dialog, HWND trackbar) {
   if (slider == std::end(kPanelSliders)) return false;
   int32_t value = int32_t(SendMessage(trackbar, TBM_GETPOS, 0, 0));
   if (KeyStateDown(VK_MENU)) value = slider->straight;
-  HandleKeyboardControl(gKeyboardWindow, slider->item, -1, std::clamp(value, slider->low, slider->high));
+  value = std::clamp(value, slider->low, slider->high);
+  if (slider->item == kArpItemSwing) {
+    SetPatternSwing(value);
+  } else {
+    SetPatternFlam(value);
+  }
   if (Arpeggiator* record = PanelRecord())
     ShowSlider(dialog, *slider, SliderValue(*slider, ArpPage(record, record->bytes[kArpCurrentPageAt])));
   return true;

@@ -160,7 +160,7 @@ int32_t ChooseGridEntry(HWND grid, POINT at, const std::vector<GridEntry>& entri
 
 // Entry commands count from 1; a pitch entry's command is its pitch less
 // the lowest offered, plus 1.
-std::vector<GridEntry> PitchEntries(const uint8_t* step, int32_t degrees, int32_t* lowest) {
+std::vector<GridEntry> ChooseStepPitch(const uint8_t* step, int32_t degrees, int32_t* lowest) {
   *lowest = -kPitchPopupOctaves * degrees;
   const bool fixed = (step[kStepFlagsAt] & kStepFixedPitch) != 0;
   const int32_t current = StepWord(step, kStepPitchAt);
@@ -307,7 +307,7 @@ void RunCellPopup(HWND grid, POINT at, int32_t step, int32_t row, bool every) {
   int32_t lowestPitch = 0;
   std::vector<GridEntry> entries;
   switch (row) {
-    case kStepRowPitch: entries = PitchEntries(shown, degrees, &lowestPitch); break;
+    case kStepRowPitch: entries = ChooseStepPitch(shown, degrees, &lowestPitch); break;
     case kStepRowVelocity: entries = VelocityEntries(page, shown); break;
     case kStepRowDuration: entries = DurationEntries(shown); break;
     default: entries = ToneEntries(page, shown); break;
@@ -407,7 +407,7 @@ void FillCell(HDC dc, const RECT& cell, COLORREF shade) {
   DeleteObject(edge);
 }
 
-void PaintGrid(HWND grid) {
+void DrawStepGrid(HWND grid) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(grid, &paint);
   RECT client{};
@@ -462,7 +462,7 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam) {
         EndStepNumberEntry();
       }
       return CallWindowProc(gGridProc, grid, message, wParam, lParam);
-    case WM_PAINT: PaintGrid(grid); return 0;
+    case WM_PAINT: DrawStepGrid(grid); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       // A click elsewhere ends the number being typed, as Return would.

@@ -83,7 +83,7 @@ bool NoteShownHeld(int32_t note) { return note == gMouseNote || IsInputKeyHeld(n
 // Whether the note ends one of the current arpeggiator's ranges: the input
 // range once it has a high end, the output range unless it spans every note.
 bool NoteEndsArpRange(int32_t note) {
-  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return false;
+  if (gRealTimeArpOn.load(std::memory_order_relaxed) == 0) return false;
   const int32_t arp = gCurrentArpeggiatorIndex;
   const Arpeggiator* record = arp >= 0 && arp < kArpeggiatorCount ? gArpeggiatorSlots[arp].load() : nullptr;
   if (record == nullptr) return false;
@@ -131,7 +131,7 @@ void FillKey(HDC dc, const RECT& key, COLORREF colour) {
   DeleteObject(edge);
 }
 
-void PaintStrip(HWND strip) {
+void DrawKeyboardDisplay(HWND strip) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(strip, &paint);
   RECT client{};
@@ -180,7 +180,7 @@ void PlayMouseNote(int32_t note) {
 LRESULT StripProc(HWND strip, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: PaintStrip(strip); return 0;
+    case WM_PAINT: DrawKeyboardDisplay(strip); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetCapture(strip);
@@ -260,7 +260,7 @@ void FillKeyboardWindow(HWND dialog) {
   SetField(dialog, kKeyboardChannelField, gKeyboardChannel.load(std::memory_order_relaxed) + 1);
   SetField(dialog, kKeyboardRandomnessField, gKeyboardRandomness.load(std::memory_order_relaxed));
   CheckDlgButton(dialog, kKeyboardRangeVelocityBox, gKeyboardVelocityHeld.load(std::memory_order_relaxed) == 0);
-  CheckDlgButton(dialog, kKeyboardArpeggiatorBox, gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0);
+  CheckDlgButton(dialog, kKeyboardArpeggiatorBox, gRealTimeArpOn.load(std::memory_order_relaxed) != 0);
 }
 
 struct FieldRange {
@@ -358,7 +358,7 @@ HWND MakeKeyboardWindow(OSErr* status) {
   // floating tool windows are.
   gKeyboardWindow->port = TbPortFromHwnd(window);
   // The panel shows only while the arpeggiators are on.
-  SetArpeggiatorPanel(gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0);
+  SetArpeggiatorPanel(gRealTimeArpOn.load(std::memory_order_relaxed) != 0);
   if (status != nullptr) *status = noErr;
   return window;
 }
@@ -420,7 +420,7 @@ void ShowKeyboardOctave() {
     InvalidateStrip();
   }
   // A document read or reset may have switched the arpeggiators.
-  const bool on = gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0;
+  const bool on = gRealTimeArpOn.load(std::memory_order_relaxed) != 0;
   if (!ArpeggiatorPanelSetTo(on)) SetArpeggiatorPanel(on);
   ApplyArpeggiatorRangeChoice();
   if (on) FollowPlayingStep();

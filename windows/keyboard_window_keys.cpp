@@ -48,7 +48,7 @@ int32_t HandleKeyboardWindowKey(uint16_t character, const EventRecord* event) {
   if (gKeyboardWindowFocused.load(std::memory_order_relaxed) == 0) return kErrNotHandled;
   if (gModalActive != 0 || gNumericEntry.flags != 0) return kErrNotHandled;
   const uint8_t code = EventKeyCode(event);
-  if (code < kNoteKeyCodes && kKeyNoteTable[code] != 0) return noErr;
+  if (code < kNoteKeyCodes && gKeyNoteTable[code] != 0) return noErr;
   if (IsDigit(character)) {
     const uint8_t velocity = DigitKeyVelocity(character - '0');
     gKeyboardVelocity.store(velocity, std::memory_order_relaxed);

@@ -43,8 +43,8 @@ void ClearRunTimeFields(uint8_t* record) {
 
 uint8_t BlockModeBits() {
   uint8_t modes = 0;
-  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) != 0) modes |= kArpModeRealTimeOn;
-  if (gArpAccompanimentMode != 0) modes |= kArpModeAccompaniment;
+  if (gRealTimeArpOn.load(std::memory_order_relaxed) != 0) modes |= kArpModeRealTimeOn;
+  if (gAccompanimentMode != 0) modes |= kArpModeAccompaniment;
   return modes;
 }
 
@@ -96,11 +96,15 @@ OSErr BuildArpeggiatorRecords(Handle* out, uint8_t slots) {
   return noErr;
 }
 
+void DisposeAllArpeggiators() {
+  // A busy list only keeps the entries it has; the records are reset.
+  ReadArpRemoteList(nullptr, 0);
+  ResetArpeggiators();
+}
+
 OSErr ReadArpeggiatorBlock(Handle block) {
   if (block == 0) {
-    // A busy list only keeps the entries it has; the records are reset.
-    ReadArpRemoteList(nullptr, 0);
-    ResetArpeggiators();
+    DisposeAllArpeggiators();
     return noErr;
   }
   int32_t size = 0;
@@ -144,7 +148,7 @@ OSErr ReadArpeggiatorBlock(Handle block) {
     SwapArpeggiatorRecord(record.data(), stored.size, false);
     LoadArpeggiatorRecord(record.data(), stored.size, stored.slot);
   }
-  gArpAccompanimentMode = (modes & kArpModeAccompaniment) != 0 ? 1 : 0;
+  gAccompanimentMode = (modes & kArpModeAccompaniment) != 0 ? 1 : 0;
   SetRealTimeArpeggiatorOn((modes & kArpModeRealTimeOn) != 0 ? 1 : 0);
   if (current < kArpeggiatorCount && gArpeggiatorSlots[current].load(std::memory_order_acquire) != nullptr)
     gCurrentArpeggiatorIndex = current;

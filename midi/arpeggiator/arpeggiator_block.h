@@ -14,6 +14,10 @@ OSErr BuildArpeggiatorBlock(Handle* out);
 // record written carries their mask and the list's length. Nothing when
 // none of them is occupied (kErrParam).
 OSErr BuildArpeggiatorRecords(Handle* out, uint8_t slots);
+// A document cleared: every arpeggiator back to its defaults (the slots
+// stay, as the clock thread may hold them), the arpeggiators'
+// remote-control list emptied and slot 0 current.
+void DisposeAllArpeggiators();
 // Loads a document's block into the slots and its remote-control list into
 // the arpeggiators' list. A block whose records or list run past its end is
 // refused with kErrRecordBadSize and changes nothing; kErrBusy when the

@@ -181,12 +181,20 @@ int32_t StepLengthOf(const uint8_t* page) {
                                       gDocClocksPerQuarter * kQuartersPerWhole / kNoteLengthWeights[0]));
 }
 
+// The first length of a page's swing pairs: its step length stretched by
+// its swing (50 straight; a swing of 0 or 100 and more is read as
+// straight).
+int32_t ApplyPageTiming(const uint8_t* page) {
+  const int32_t base = StepLengthOf(page);
+  const int32_t swing = page[kPageSwingAt];
+  return swing > 0 && swing < 2 * kArpStraightSwing ? MulDivRounded(base, swing, kArpStraightSwing) : base;
+}
+
 // The length of the step of the pattern's step counter: the pairs of steps
 // alternate first length and 2 x base - first by the page's swing.
 int32_t SwungStepLength(const uint8_t* page, int32_t stepCounter) {
   const int32_t base = StepLengthOf(page);
-  const int32_t swing = page[kPageSwingAt];
-  const int32_t first = swing > 0 && swing < 2 * kArpStraightSwing ? MulDivRounded(base, swing, kArpStraightSwing) : base;
+  const int32_t first = ApplyPageTiming(page);
   if (stepCounter % 2 == 0) return std::max(first, 1);
   const int32_t second = 2 * base - first;
   return second > 0 ? second : std::max(first, 1);
@@ -759,7 +767,7 @@ void RequestStreamService(int32_t arp, int32_t level) {
 }
 
 void ArpeggiatorTick() {
-  if (gRealTimeArpeggiatorOn.load(std::memory_order_relaxed) == 0) return;
+  if (gRealTimeArpOn.load(std::memory_order_relaxed) == 0) return;
   const int32_t tick = gTickCount.load(std::memory_order_relaxed);
   // The sync tick passes once; a clock that reaches it late still moves
   // the parts on, from the sync tick itself.
@@ -826,13 +834,13 @@ void PublishArpeggiatorSettings(int32_t slot) {
   const Arpeggiator* record = gArpeggiatorSlots[slot].load(std::memory_order_acquire);
   if (record == nullptr) return;
   const Arpeggiator* ranges = record;
-  if (gArpAccompanimentMode != 0) {
+  if (gAccompanimentMode != 0) {
     if (const Arpeggiator* first = gArpeggiatorSlots[0].load(std::memory_order_acquire)) ranges = first;
   }
   HeldNotes& held = gHeld[slot];
   const uint8_t* page0 = ArpPage(record, 0);
   held.latch.store((page0[kPageFlagsAt] & kPageFlagLatch) != 0 ? 1 : 0, std::memory_order_relaxed);
-  held.accompaniment.store(gArpAccompanimentMode != 0 ? 1 : 0, std::memory_order_relaxed);
+  held.accompaniment.store(gAccompanimentMode != 0 ? 1 : 0, std::memory_order_relaxed);
   held.inLow.store(ranges->bytes[kArpInLowAt], std::memory_order_relaxed);
   held.inHigh.store(ranges->bytes[kArpInHighAt], std::memory_order_relaxed);
   const uint8_t* current = ArpPage(record, record->bytes[kArpCurrentPageAt]);
@@ -875,9 +883,19 @@ void SelectArpeggiatorPage(int32_t page, int32_t arp, bool sync) {
   WakeClockForStreams();
 }
 
+void StartRealTimeArpeggiators() {
+  gRealTimeArpOn.store(1);
+  StopInputStreams();
+  WakeClockForStreams();
+}
+
 void SetRealTimeArpeggiatorOn(uint8_t on) {
   for (int32_t slot = 0; slot < kArpeggiatorCount; ++slot) PublishArpeggiatorSettings(slot);
-  gRealTimeArpeggiatorOn.store(on != 0 ? 1 : 0);
+  if (on != 0) {
+    StartRealTimeArpeggiators();
+    return;
+  }
+  gRealTimeArpOn.store(0);
   StopInputStreams();
   WakeClockForStreams();
 }
@@ -895,7 +913,7 @@ void StopInputStreams() {
     for (int32_t arp = 0; arp < kArpeggiatorCount; ++arp) FlushTimedEventsOf(OwnerOf(arp));
   }
   // While the switch is on, the streams take the next chord at once.
-  if (gRealTimeArpeggiatorOn.load() != 0) gInputStreamsActive.store(1);
+  if (gRealTimeArpOn.load() != 0) gInputStreamsActive.store(1);
 }
 
 void WireArpeggiators() {
@@ -907,6 +925,7 @@ void WireArpeggiators() {
   gGenerators.StopInputStreams = StopInputStreams;
   gGenerators.SetRealTimeArpeggiatorOn = SetRealTimeArpeggiatorOn;
   gGenerators.BuildArpeggiatorBlock = BuildArpeggiatorBlock;
+  gGenerators.DisposeAllArpeggiators = DisposeAllArpeggiators;
   gGenerators.TakeArpeggiatorBlock = [](Handle* block) {
     const OSErr status = ReadArpeggiatorBlock(*block);
     if (status == noErr) DisposeHandleAndClear(block);

@@ -67,6 +67,9 @@ void SelectArpeggiatorPage(int32_t page, int32_t arp, bool sync);
 // The Keyboard window's "Real Time Arpeggiator On": the input streams run
 // while it is on. Switching it forgets the held notes.
 void SetRealTimeArpeggiatorOn(uint8_t on);
+// The switch's "on": the streams start afresh (no note held) and take the
+// next chord at once. The records' settings must be published first.
+void StartRealTimeArpeggiators();
 // Forgets every held note (the patterns stop); the streams run on only
 // while the switch is on.
 void StopInputStreams();

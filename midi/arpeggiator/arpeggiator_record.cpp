@@ -17,8 +17,8 @@
 
 std::atomic<Arpeggiator*> gArpeggiatorSlots[kArpeggiatorCount] = {};
 int32_t gCurrentArpeggiatorIndex = 0;
-uint8_t gArpAccompanimentMode = 0;
-std::atomic<uint8_t> gRealTimeArpeggiatorOn{0};
+uint8_t gAccompanimentMode = 0;
+std::atomic<uint8_t> gRealTimeArpOn{0};
 
 namespace {
 
@@ -223,7 +223,7 @@ Arpeggiator* NewArpeggiator(int32_t slot) {
   if (record == nullptr) return nullptr;
   InitializePatternPage(record, 0, true);
   SetPageCount(record, 1);
-  if (gArpAccompanimentMode != 0 && slot != 0) {
+  if (gAccompanimentMode != 0 && slot != 0) {
     if (const Arpeggiator* first = gArpeggiatorSlots[0].load(std::memory_order_acquire)) {
       record->bytes[kArpCurrentPageAt] = first->bytes[kArpCurrentPageAt];
       SetPageCount(record, record->bytes[kArpCurrentPageAt] + 1);
@@ -249,7 +249,7 @@ void InitializePatternPage(Arpeggiator* record, int32_t page, bool full) {
   p[kPageScaleAt] = kArpChromaticScale;
   if (page != 0) p[kPageFlagsAt] = ArpPage(record, 0)[kPageFlagsAt] & kPageFlagLatch;
   if (record->bytes[kArpOutLowAt] == 0 && record->bytes[kArpOutHighAt] == 0) record->bytes[kArpOutHighAt] = kArpTopKey;
-  if (gArpAccompanimentMode != 0) {
+  if (gAccompanimentMode != 0) {
     const Arpeggiator* first = gArpeggiatorSlots[0].load(std::memory_order_acquire);
     if (first != nullptr && first != record) {
       record->bytes[kArpInLowAt] = first->bytes[kArpInLowAt];

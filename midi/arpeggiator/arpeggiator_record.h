@@ -185,6 +185,15 @@ constexpr uint8_t kArpTopKey = 127;
 struct Arpeggiator {
   uint8_t bytes[kArpeggiatorRecordSize];
 };
+// One pattern page and one of its steps as they lie in the record (and in
+// the pattern clipboard): ArpPage and ArpStep give their bytes in place.
+struct ArpeggiatorStep {
+  uint8_t bytes[kArpStepSize];
+};
+struct ArpeggiatorPage {
+  uint8_t bytes[kArpPageSize];
+};
+static_assert(sizeof(ArpeggiatorStep) == kArpStepSize && sizeof(ArpeggiatorPage) == kArpPageSize);
 
 // The slots: slot 0 always holds a record with static storage, slots 1-7
 // are created on first use and live until the program ends. The clock thread
@@ -193,10 +202,10 @@ extern std::atomic<Arpeggiator*> gArpeggiatorSlots[kArpeggiatorCount];
 extern int32_t gCurrentArpeggiatorIndex;
 // Accompaniment mode: every arpeggiator takes the first one's input range
 // and current page.
-extern uint8_t gArpAccompanimentMode;
+extern uint8_t gAccompanimentMode;
 // The Keyboard window's "Real Time Arpeggiator On": the arpeggiators play
 // what their inputs hold. Read by the clock and input threads.
-extern std::atomic<uint8_t> gRealTimeArpeggiatorOn;
+extern std::atomic<uint8_t> gRealTimeArpOn;
 
 // Field access in memory order.
 uint8_t* ArpPage(Arpeggiator* record, int32_t page);

@@ -96,7 +96,7 @@ class KeyboardWindow : public MenuFixture {
     ResetArpeggiators();
     gArpRangeMode.store(kArpRangeNone);
     gCurrentArpeggiatorIndex = 0;
-    gArpAccompanimentMode = 0;
+    gAccompanimentMode = 0;
     gMidiInputList = nullptr;
     ForgetHeldInputKeys();
     gDocumentDirty = 0;
@@ -308,7 +308,7 @@ TEST_F(KeyboardWindow, TheArpeggiatorBoxSwitchesTheArpeggiatorsAndFollowsADocume
   WinScriptClick(TimeMilliseconds() + 10, at.x, at.y);
   RunScript();
   EXPECT_EQ(IsDlgButtonChecked(Dialog(), kKeyboardArpeggiatorBox), 1u);
-  EXPECT_EQ(gRealTimeArpeggiatorOn.load(), 1);
+  EXPECT_EQ(gRealTimeArpOn.load(), 1);
   EXPECT_EQ(gDocumentDirty, 1);
   // A document read switches them off: the idle pass clears the box.
   SetRealTimeArpeggiatorOn(0);
@@ -331,12 +331,12 @@ TEST_F(KeyboardWindow, ThePanelShowsBelowTheKeysOnlyWhileTheArpeggiatorsAreOn) {
   EXPECT_TRUE(ArpeggiatorPanelShown());
   EXPECT_TRUE(IsWindowVisible(Item(kKeyboardOptionsButton)));
   EXPECT_GT(ClientHeight(), top.y);
-  EXPECT_EQ(gRealTimeArpeggiatorOn.load(), 1);
+  EXPECT_EQ(gRealTimeArpOn.load(), 1);
   ASSERT_NE(Current(), nullptr);
   Click(kKeyboardArpeggiatorBox);
   EXPECT_FALSE(ArpeggiatorPanelShown());
   EXPECT_EQ(ClientHeight(), closed);
-  EXPECT_EQ(gRealTimeArpeggiatorOn.load(), 0);
+  EXPECT_EQ(gRealTimeArpOn.load(), 0);
 }
 
 TEST_F(KeyboardWindow, ThePanelsMenusAndBoxesSetTheCurrentPage) {
@@ -622,7 +622,7 @@ TEST_F(KeyboardWindow, ARightClickOnAPageButtonOrTheArpeggiatorBoxLearnsTheRemot
       {false, kKeyboardArpeggiatorBox, uint16_t(kRcArpOnOff | kRemoteLearnToggles), 0, 1, 0},
   };
   for (const Case& c : cases) {
-    gArpAccompanimentMode = c.accompaniment ? 1 : 0;
+    gAccompanimentMode = c.accompaniment ? 1 : 0;
     gRemoteLearnArmed.store(false);
     rightClick(c.item);
     EXPECT_TRUE(gRemoteLearnArmed.load()) << c.item;
@@ -1280,7 +1280,7 @@ TEST_F(PatternOptions, AccompanimentSettingsChooseTheSectionsThePageButtonsStand
   EXPECT_EQ(std::vector<uint8_t>(list, list + 12), (std::vector<uint8_t>{2, 7, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Current()->bytes[kArpAccompanimentBaseAt], 40);
   Click(kKeyboardAccompanimentBox);
-  ASSERT_EQ(gArpAccompanimentMode, 1);
+  ASSERT_EQ(gAccompanimentMode, 1);
   EXPECT_EQ(ItemText(kArpItemFirstPageButton), "Verse");
   EXPECT_EQ(ItemText(kArpItemFirstPageButton + 1), "Chorus 2");
   EXPECT_EQ(ItemText(kArpItemFirstPageButton + 2), "Ending 3");

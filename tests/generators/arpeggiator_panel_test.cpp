@@ -30,7 +30,7 @@ class ArpeggiatorPanel : public ArpeggiatorInputSong {
   void SetUp() override {
     ArpeggiatorInputSong::SetUp();
     if (HasFatalFailure()) return;
-    gArpAccompanimentMode = 0;
+    gAccompanimentMode = 0;
     gCurrentArpeggiatorIndex = 0;
     ASSERT_NE(NewArpeggiator(0), nullptr);
     EnsurePatternPages(Record(), 1);
@@ -38,7 +38,7 @@ class ArpeggiatorPanel : public ArpeggiatorInputSong {
   }
   void TearDown() override {
     SetRealTimeArpeggiatorOn(0);
-    gArpAccompanimentMode = 0;
+    gAccompanimentMode = 0;
     ArpeggiatorInputSong::TearDown();
   }
 
@@ -98,6 +98,24 @@ TEST_F(ArpeggiatorPanel, EachControlSetsItsByteOfTheCurrentPageAndRefusesWhatIts
   EXPECT_EQ(CurrentPage()[kPageSyncAt], kEighthSync);
   SetStepLengthIndex(kSixteenthSync);
   EXPECT_EQ(PageStepLength(CurrentPage()), gDocClocksPerQuarter / 4);
+  // The sliders' setters keep the sliders' ranges: swing 10-90, flam
+  // -50..50; a value past them leaves the page as it was.
+  struct SliderCase {
+    void (*set)(int32_t);
+    int32_t value;
+    size_t at;
+    int8_t expected;
+  };
+  const SliderCase sliders[] = {
+      {SetPatternSwing, 10, kPageSwingAt, 10},  {SetPatternSwing, 90, kPageSwingAt, 90},
+      {SetPatternSwing, 91, kPageSwingAt, 90},  {SetPatternSwing, 0, kPageSwingAt, 90},
+      {SetPatternFlam, 50, kPageFlamAt, 50},    {SetPatternFlam, -50, kPageFlamAt, -50},
+      {SetPatternFlam, 51, kPageFlamAt, -50},   {SetPatternFlam, -99, kPageFlamAt, -50},
+  };
+  for (const SliderCase& c : sliders) {
+    c.set(c.value);
+    EXPECT_EQ(int8_t(CurrentPage()[c.at]), c.expected) << c.value;
+  }
 }
 
 TEST_F(ArpeggiatorPanel, LatchAndPlayModeGoIntoEveryPageAndFixedNoteKeepsItsPitches) {
@@ -139,7 +157,7 @@ TEST_F(ArpeggiatorPanel, PageButtonsChooseInTheirGroupOrTheSectionsPagesInSync) 
   // In accompaniment mode button k stands for the k-th section of the
   // list; section code c plays the pair of pages from 2(c - 1), which every
   // arpeggiator takes in sync, leaving the page it returns to alone.
-  gArpAccompanimentMode = 1;
+  gAccompanimentMode = 1;
   const uint8_t code = Record()->bytes[kArpCodesAt + 2];
   ASSERT_NE(code, 0);
   ASSERT_TRUE(HandleKeyboardControl(nullptr, kArpItemFirstPageButton + 2, -1, 0));

@@ -45,6 +45,7 @@ class KeyboardNotes : public ::testing::Test {
     gKeyboardChannel.store(kKeyChannel);
   }
   void TearDown() override {
+    gAppInactiveOrMinimized.store(0);
     gMidiInputList = nullptr;
     ResetKeyboardScan();
     gKeyboardRandomness.store(0);
@@ -80,7 +81,7 @@ TEST_F(KeyboardNotes, KeysPlayTheirNotesInTheOctave) {
   // note = table value + 12 x octave - 1.
   for (const Case& c : {Case{0, kQ, 0}, Case{7, kQuote, 113}, Case{4, kQ, 48}, Case{4, 6 /* Z */, 60}}) {
     SetKeyboardOctave(c.octave);
-    EXPECT_EQ(c.note, kKeyNoteTable[c.code] + 12 * c.octave - 1);
+    EXPECT_EQ(c.note, gKeyNoteTable[c.code] + 12 * c.octave - 1);
     EXPECT_EQ(Key(c.code, true), noErr);
     EXPECT_EQ(Key(c.code, false), noErr);
     EXPECT_EQ(Received(), (std::vector<Heard>{On(c.note), Off(c.note)})) << c.code << " octave " << c.octave;
@@ -104,6 +105,17 @@ TEST_F(KeyboardNotes, ModifiersKeepNewNotesOutButNotReleases) {
   Key(kQ, false);     // still ends its note
   Key(kQuote, false);
   EXPECT_EQ(Received(), (std::vector<Heard>{On(48), Off(48)}));
+}
+
+TEST_F(KeyboardNotes, KeysPressedWhileTheProgramIsInactiveOrMinimisedPlayNothing) {
+  Key(kQ, true);
+  gAppInactiveOrMinimized.store(1);
+  Key(kQuote, true);  // not played
+  Key(kQ, false);     // still ends its note
+  gAppInactiveOrMinimized.store(0);
+  Key(kQuote, false);  // its press played nothing to end
+  Key(kQ, true);
+  EXPECT_EQ(Received(), (std::vector<Heard>{On(48), Off(48), On(48)}));
 }
 
 TEST_F(KeyboardNotes, TheOctaveStaysWithinTheKeyboard) {

@@ -8,6 +8,7 @@
 
 std::atomic<uint32_t> gFrozenKeyMap[4] = {};
 std::atomic<uint8_t> gKeyboardWindowFocused{0};
+std::atomic<uint8_t> gAppInactiveOrMinimized{0};
 uint16_t& gKeyModifiers = gEventRecord.modifiers;
 
 namespace {

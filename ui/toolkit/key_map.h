@@ -33,6 +33,10 @@ extern std::atomic<uint32_t> gFrozenKeyMap[4];
 // Set on the user-interface thread while the Keyboard window is active; the
 // timer thread reads it.
 extern std::atomic<uint8_t> gKeyboardWindowFocused;
+// Set on the user-interface thread while the program is not the active
+// application or its frame is minimised or hidden: keys pressed for another
+// program play no note. The timer thread reads it.
+extern std::atomic<uint8_t> gAppInactiveOrMinimized;
 // The modifier word of the event being handled (kModifierCommand, Shift,
 // Option, Control): the current event record's own field, so that asking
 // about the event and filling the record never disagree.

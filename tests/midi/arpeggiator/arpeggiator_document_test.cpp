@@ -5,6 +5,9 @@
 #include "midi/arpeggiator/arpeggiator_block.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "docs/document_save_clear.h"
+#include "midi/input/remote_control_entry.h"
+#include "model/generators_hooks.h"
 #include "tests/docs/document_test_song.h"
 
 namespace {
@@ -66,6 +69,30 @@ TEST_F(ArpeggiatorDocument, SavedAndReopenedTheSameBytes) {
   const std::vector<uint8_t> b = FileBytes(folder + "/second.bysq");
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "first difference at byte " << i;
+}
+
+// A document cleared (File New, or before another is read) leaves no
+// pattern, name or remote-control entry of the arpeggiators behind: a new
+// song saved next would otherwise carry them.
+TEST_F(ArpeggiatorDocument, ClearingTheDocumentGivesTheArpeggiatorsTheirDefaults) {
+  BuildSong();
+  ShapeArpeggiators();
+  gCurrentArpeggiatorIndex = 3;
+  gArpRemoteList.assign(kRemoteEntrySize, 1);
+  ASSERT_EQ(GetArpeggiatorPresenceMask(), kSlotMask);
+
+  ClearDocument();
+
+  EXPECT_EQ(GetArpeggiatorPresenceMask(), 1) << "slot 0 alone is in use";
+  EXPECT_EQ(gCurrentArpeggiatorIndex, 0);
+  EXPECT_TRUE(gArpRemoteList.empty());
+  const Arpeggiator* first = gArpeggiatorSlots[0].load();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(ArpPage(first, 0)[kPageOctavesAt], 0);
+  if (const Arpeggiator* third = gArpeggiatorSlots[3].load()) {
+    EXPECT_EQ(third->bytes[kArpNameAt], 0) << "the name went with the song";
+    EXPECT_EQ(ArpPageCount(third), 1);
+  }
 }
 
 }  // namespace

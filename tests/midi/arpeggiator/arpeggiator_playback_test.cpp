@@ -355,12 +355,12 @@ TEST_F(ArpeggiatorPlayback, TwoInputsOfOneArpeggiatorStepItOncePerTick) {
 TEST_F(ArpeggiatorPlayback, AnAccompanimentPlaysTheRecognisedChordInItsVoicing) {
   const uint16_t majorTriad = 0x091;
   PublishArpChordTypes(&majorTriad, 1);
-  gArpAccompanimentMode = 1;
+  gAccompanimentMode = 1;
   const PageCase c = kUpFourSteps;
   SetPage(c);
   PublishArpeggiatorSettings(0);
   ASSERT_NO_FATAL_FAILURE(Play(0));
-  gArpAccompanimentMode = 0;
+  gAccompanimentMode = 0;
   PublishArpChordTypes(nullptr, 0);
   PublishArpeggiatorSettings(0);
   SetTransportRequestBits(kTransportStop);
@@ -381,7 +381,7 @@ TEST_F(ArpeggiatorPlayback, ALatchedAccompanimentGoesOnWhenItsChordIsStruckAgain
   // note) tells them apart: tone 2 going on, tone 0 restarted.
   const uint16_t majorTriad = 0x091;
   PublishArpChordTypes(&majorTriad, 1);
-  gArpAccompanimentMode = 1;
+  gAccompanimentMode = 1;
   constexpr int32_t kRelease = 300;
   constexpr int32_t kRestrike = 600;
   struct Case {
@@ -434,7 +434,7 @@ TEST_F(ArpeggiatorPlayback, ALatchedAccompanimentGoesOnWhenItsChordIsStruckAgain
     }
     ExpectSame(Played(), model, k.what);
   }
-  gArpAccompanimentMode = 0;
+  gAccompanimentMode = 0;
   PublishArpChordTypes(nullptr, 0);
   PublishArpeggiatorSettings(0);
 }

@@ -71,7 +71,7 @@ class ArpeggiatorRecords : public ::testing::Test {
   }
   void TearDown() override {
     StopInputStreams();
-    gArpAccompanimentMode = 0;
+    gAccompanimentMode = 0;
     gArpRemoteList.clear();
   }
   static std::vector<uint8_t> Built() {
@@ -233,20 +233,20 @@ TEST_F(ArpeggiatorRecords, TheModeByteHasOneMeaning) {
   for (const Case& c : {Case{0, 0, 0}, Case{1, 0, kArpModeRealTimeOn}, Case{0, 1, kArpModeAccompaniment},
                         Case{1, 1, kArpModeRealTimeOn | kArpModeAccompaniment}}) {
     SetRealTimeArpeggiatorOn(c.realTime);
-    gArpAccompanimentMode = c.accompaniment;
+    gAccompanimentMode = c.accompaniment;
     const std::vector<uint8_t> block = Built();
     EXPECT_EQ(block[kArpModesAt], c.byte8);
     SetRealTimeArpeggiatorOn(1 - c.realTime);
-    gArpAccompanimentMode = uint8_t(1 - c.accompaniment);
+    gAccompanimentMode = uint8_t(1 - c.accompaniment);
     Handle h = ArpHandleOf(block);
     ASSERT_EQ(ReadArpeggiatorBlock(h), noErr);
     TbHandleDispose(h);
-    EXPECT_EQ(gRealTimeArpeggiatorOn.load(), c.realTime);
-    EXPECT_EQ(gArpAccompanimentMode, c.accompaniment);
+    EXPECT_EQ(gRealTimeArpOn.load(), c.realTime);
+    EXPECT_EQ(gAccompanimentMode, c.accompaniment);
   }
   // The switch left on would keep the clock awake for the tests after.
   SetRealTimeArpeggiatorOn(0);
-  gArpAccompanimentMode = 0;
+  gAccompanimentMode = 0;
 }
 
 TEST_F(ArpeggiatorRecords, DamagedBlocksChangeNothing) {
