@@ -104,7 +104,7 @@ OSErr DecodeCompressed(const FileSpec* source, OSType type, NativeFile file, int
   if (IsFlacType(type)) return DecodeFlacToAiff(source, file, message);
   if (IsMp3Type(type)) return DecodeMp3WithMpg123(source, file, message, kFileTypeAiff);
   if (IsOggType(type)) return DecodeOggToAiff(source, file, message);
-  return DecodeMediaToAiff(source, file, message);
+  return DecodeMediaFoundationToAiff(source, file, message);
 }
 
 // Runs `fill` on a new file of `type` at `spec`, closing it after; on
@@ -321,8 +321,8 @@ OSErr ConvertAudioFile(const FileSpec* source, FileSpec* destination, OSType typ
   if (status == noErr && target == kFileTypeFlac) {
     status = EncodeFlacFile(&made, &plain, message, settings->tags);
   } else if (status == noErr && target == kFileTypeOgg) {
-    status = EncodeOggFile(&made, &plain, message, settings->tags,
-                           settings->bitRate != 0 ? settings->bitRate : kOggDefaultBitRate);
+    status = ExportOgg(&made, &plain, message, settings->tags,
+                       settings->bitRate != 0 ? settings->bitRate : kOggDefaultBitRate);
   }
   for (const FileSpec& spec : intermediates) TbFileDelete(&spec);
   if (status == noErr) status = NativeFileReplace(SpecPath(&made).c_str(), destinationPath.c_str());

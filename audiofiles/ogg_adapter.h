@@ -25,8 +25,8 @@ OSErr DecodeOggToAiff(const FileSpec* source, NativeFile destination, int16_t me
 // progress window. The comments name the encoder and, when `tags` is
 // given, carry its non-empty title, artist, album and year. On failure no
 // destination is left behind.
-OSErr EncodeOggFile(const FileSpec* destination, const FileSpec* source, int16_t message,
-                    const AudioFileMetadata* tags, int32_t bitRate);
+OSErr ExportOgg(const FileSpec* destination, const FileSpec* source, int16_t message, const AudioFileMetadata* tags,
+                int32_t bitRate);
 
 // The tags (Vorbis comments), format, length and average bit rate the Ogg
 // Vorbis file states. kErrAudioDataSize when it is no Ogg Vorbis stream.
