@@ -11,6 +11,7 @@
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/media_decoder.h"
 #include "audiofiles/mp3_decoder.h"
+#include "audiofiles/mp3_encoder.h"
 #include "audiofiles/ogg_adapter.h"
 #include "audiofiles/plain_source.h"
 #include "audiofiles/sample_formats.h"
@@ -322,7 +323,7 @@ OSErr ConvertAudioFile(const FileSpec* source, FileSpec* destination, OSType typ
     status = EncodeFlacFile(&made, &plain, message, settings->tags);
   } else if (status == noErr && target == kFileTypeOgg) {
     status = ExportOgg(&made, &plain, message, settings->tags,
-                       settings->bitRate != 0 ? settings->bitRate : kOggDefaultBitRate);
+                       settings->bitRate != 0 ? settings->bitRate : Mp3SettingsBitRate());
   }
   for (const FileSpec& spec : intermediates) TbFileDelete(&spec);
   if (status == noErr) status = NativeFileReplace(SpecPath(&made).c_str(), destinationPath.c_str());

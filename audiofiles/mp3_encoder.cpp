@@ -13,6 +13,7 @@
 #include "docs/file_stream.h"
 #include "docs/media_folder.h"
 #include "model/audiofiles_hooks.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/libraries.h"
 #include "platform/status.h"
@@ -132,6 +133,11 @@ OSErr Encode(const LameEntries& lame, void* encoder, const PlainSource& input, N
 }
 
 }  // namespace
+
+int32_t Mp3SettingsBitRate() {
+  const int32_t rate = LoadField<int32_t>(gAudioFilesHooks.GetMp3EncoderSettings(), kMp3BitRateAt);
+  return rate > 0 ? rate : kMp3DefaultBitRate;
+}
 
 bool LoadMp3Encoder() { return EncoderLibrary().usable; }
 

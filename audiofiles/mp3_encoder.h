@@ -13,6 +13,10 @@ constexpr int32_t kMp3DefaultBitRate = 128;
 // Every MP3 export is at this rate; the encoder resamples other sources.
 constexpr int32_t kMp3ExportRate = 44100;
 
+// The bit rate of the MP3 encoder settings (kbit/s), which the Ogg Vorbis
+// export also aims at; kMp3DefaultBitRate when they hold none.
+int32_t Mp3SettingsBitRate();
+
 // Whether the encoder library can be loaded and has every entry the export
 // calls.
 bool LoadMp3Encoder();

@@ -8,9 +8,8 @@
 #include "platform/files.h"
 #include "platform/types.h"
 
-// The bit rate, in kbit/s, an export aims at when the user set none; the
-// encoder's quality is the bit rate times kOggQualityPerKilobit.
-constexpr int32_t kOggDefaultBitRate = 128;
+// The encoder's quality is the bit rate an export aims at (kbit/s) times
+// kOggQualityPerKilobit.
 constexpr double kOggQualityPerKilobit = 0.003125;
 
 // Decodes the Ogg Vorbis file `source` into the open AIFF file
