@@ -31,6 +31,7 @@ constexpr int32_t kMp3ConfigKindAt = 260, kMp3LayoutVersionAt = 264, kMp3LayoutS
                   kMp3OriginalFlagAt = 320, kMp3ConstantFlagAt = 324, kMp3ConstantFlag2At = 328,
                   kMp3MaxBitRateAt = 336, kMp3VbrModeAt = 340, kMp3NoReservoirAt = 344;
 static_assert(kMp3NoReservoirAt + 4 <= kMp3SettingsBytes);
+using Mp3EncoderSettings = uint8_t[kMp3SettingsBytes];
 
 struct AudioFilesHooks {
   // Hands a track's play flags to the audio node of its audio data.

@@ -103,7 +103,7 @@ char* GetMp3EncoderPathStandIn() {
 }
 // Empty settings: the exports take their own default bit rate for 0.
 uint8_t* GetMp3EncoderSettingsStandIn() {
-  static uint8_t settings[kMp3SettingsBytes] = {};
+  static Mp3EncoderSettings settings = {};
   return settings;
 }
 void HandleJukeboxCommandStandIn(int32_t, int32_t) {}

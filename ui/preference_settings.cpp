@@ -34,7 +34,7 @@ uint8_t gOverviewQuality = 0;
 uint16_t gOverviewFlags = 0;
 int16_t gHorizontalScrollButton = -1;
 uint8_t gAltAudioPath[256] = {};
-uint8_t gMp3ExportSettings[kMp3SettingsBytes] = {};
+Mp3EncoderSettings gMp3ExportSettings = {};
 static_assert(kEncoderPathBytes <= kMp3SettingsBytes);
 
 char* Mp3EncoderPath() {

@@ -97,7 +97,7 @@ extern uint8_t gAltAudioPath[256];
 
 // The MP3 export settings record of the audio files (its layout is
 // model/audiofiles_hooks.h's), stored as 'BMID' 145.
-extern uint8_t gMp3ExportSettings[kMp3SettingsBytes];
+extern Mp3EncoderSettings gMp3ExportSettings;
 // The record, its encoder configuration set to the defaults first when it
 // has none (its configuration kind is 0: never saved, or saved empty).
 uint8_t* GetMp3EncoderSettings();
