@@ -11,6 +11,7 @@
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/media_decoder.h"
 #include "audiofiles/mp3_decoder.h"
+#include "audiofiles/mp3_encoder.h"
 #include "audiofiles/ogg_adapter.h"
 #include "audiofiles/plain_source.h"
 #include "audiofiles/sample_formats.h"
@@ -104,7 +105,7 @@ OSErr DecodeCompressed(const FileSpec* source, OSType type, NativeFile file, int
   if (IsFlacType(type)) return DecodeFlacToAiff(source, file, message);
   if (IsMp3Type(type)) return DecodeMp3WithMpg123(source, file, message, kFileTypeAiff);
   if (IsOggType(type)) return DecodeOggToAiff(source, file, message);
-  return DecodeMediaToAiff(source, file, message);
+  return DecodeMediaFoundationToAiff(source, file, message);
 }
 
 // Runs `fill` on a new file of `type` at `spec`, closing it after; on
@@ -321,8 +322,8 @@ OSErr ConvertAudioFile(const FileSpec* source, FileSpec* destination, OSType typ
   if (status == noErr && target == kFileTypeFlac) {
     status = EncodeFlacFile(&made, &plain, message, settings->tags);
   } else if (status == noErr && target == kFileTypeOgg) {
-    status = EncodeOggFile(&made, &plain, message, settings->tags,
-                           settings->bitRate != 0 ? settings->bitRate : kOggDefaultBitRate);
+    status = ExportOgg(&made, &plain, message, settings->tags,
+                       settings->bitRate != 0 ? settings->bitRate : Mp3SettingsBitRate());
   }
   for (const FileSpec& spec : intermediates) TbFileDelete(&spec);
   if (status == noErr) status = NativeFileReplace(SpecPath(&made).c_str(), destinationPath.c_str());

@@ -34,7 +34,7 @@ struct ExportSettings {
   uint8_t channels;
   bool keepName;    // the destination is named after the source even when its name holds "Temp"
   const AudioFileMetadata* tags;  // the tags of FLAC and Ogg files, or none
-  int32_t bitRate;  // kbit/s the Ogg encoder aims at; 0: its default
+  int32_t bitRate;  // kbit/s the Ogg encoder aims at; 0: the MP3 settings' (Mp3SettingsBitRate)
 };
 
 // The file type the conversions treat `type` as: 'AIF ', 'CAF ' and 'WAV '

@@ -31,9 +31,9 @@ constexpr int32_t kFlacEncodeFrames = 16384;
 constexpr double kFlacKilobitsPerBit = 0.001;
 
 // Decodes a file into interleaved samples of the AIFF the import reads.
-class FlacFileDecoder : public FLAC::Decoder::File {
+class OurDecoder : public FLAC::Decoder::File {
  public:
-  FlacFileDecoder(NativeFile destination, int16_t message) : output_(destination, kFileTypeAiff), message_(message) {}
+  OurDecoder(NativeFile destination, int16_t message) : output_(destination, kFileTypeAiff), message_(message) {}
 
   OSErr Status() const { return status_; }
   bool SawDamage() const { return damaged_; }
@@ -110,7 +110,7 @@ class FlacFileDecoder : public FLAC::Decoder::File {
 };
 
 // The file encoder; its callbacks have nothing to add.
-class FlacFileEncoder : public FLAC::Encoder::File {};
+class OurEncoder : public FLAC::Encoder::File {};
 
 // The tags as Vorbis comments; an empty block when no tag has a value.
 void AddTagComments(const AudioFileMetadata& tags, FLAC::Metadata::VorbisComment* block) {
@@ -125,7 +125,7 @@ void AddTagComments(const AudioFileMetadata& tags, FLAC::Metadata::VorbisComment
   if (tags.year != 0) add("DATE", std::to_string(tags.year));
 }
 
-OSErr EncodeSamples(FlacFileEncoder* encoder, const PlainSource& source, int16_t message) {
+OSErr EncodeSamples(OurEncoder* encoder, const PlainSource& source, int16_t message) {
   const PlainLayout& layout = source.Layout();
   std::vector<uint8_t> block(size_t(kFlacEncodeFrames) * size_t(layout.BytesPerFrame()));
   std::vector<FLAC__int32> samples(size_t(kFlacEncodeFrames) * size_t(layout.channels));
@@ -197,7 +197,7 @@ bool IsFlacFile(const FileSpec* spec) {
 }
 
 OSErr DecodeFlacToAiff(const FileSpec* source, NativeFile destination, int16_t message) {
-  FlacFileDecoder decoder(destination, message);
+  OurDecoder decoder(destination, message);
   if (!decoder.is_valid()) return kErrMemFull;
   decoder.set_md5_checking(true);
   if (decoder.init(SpecPath(source)) != FLAC__STREAM_DECODER_INIT_STATUS_OK) return kErrParam;
@@ -220,7 +220,7 @@ OSErr EncodeFlacFile(const FileSpec* destination, const FileSpec* source, int16_
   if (input.Frames() == 0) return kErrAudioStreamDamaged;
   if (layout.isFloat || layout.bits < kFlacFewestEncodedBits || layout.bits > kFlacLongBits) return kErrUnimplemented;
 
-  FlacFileEncoder encoder;
+  OurEncoder encoder;
   if (!encoder.is_valid()) return kErrMemFull;
   encoder.set_verify(true);
   encoder.set_compression_level(kFlacCompressionLevel);

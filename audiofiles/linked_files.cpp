@@ -143,7 +143,7 @@ int32_t CountListedAudioFiles(bool withMovies) {
   return count;
 }
 
-int32_t ListedAudioFileIndex(int32_t n, bool withMovies) {
+int32_t GetListedAudioFile(int32_t n, bool withMovies) {
   for (int32_t i = 0; i < gAudioFileCount; ++i) {
     const AudioFileEntry* entry = AudioFileEntryAt(i);
     if (entry != nullptr && IsListedLink(*entry, withMovies) && n-- == 0) return i;
@@ -255,4 +255,9 @@ OSErr ShowInExplorer(const char* path) {
     folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash == 0 ? 1 : slash);
   }
   return OpenWithDesktop(folder);
+}
+
+OSErr ShowFileInExplorer(const FileSpec* spec) {
+  if (spec == nullptr || spec->name[0] == 0) return kErrParam;
+  return ShowInExplorer(SpecPath(spec).c_str());
 }

@@ -12,7 +12,7 @@
 // movies' entries that have one too.
 int32_t CountListedAudioFiles(bool withMovies);
 // The table index of listed entry n (from 0), or -1.
-int32_t ListedAudioFileIndex(int32_t n, bool withMovies);
+int32_t GetListedAudioFile(int32_t n, bool withMovies);
 
 // "1.5MB", "1024KB", "900": whole megabytes above 1,048,576 bytes with one
 // digit of tenths when it is not 0, whole kilobytes above 1024 bytes, else

@@ -9,7 +9,7 @@
 #include "platform/media_reader.h"
 #include "platform/status.h"
 
-OSErr DecodeMediaToAiff(const FileSpec* source, NativeFile destination, int16_t message) {
+OSErr DecodeMediaFoundationToAiff(const FileSpec* source, NativeFile destination, int16_t message) {
   MediaSoundReader reader;
   if (OSErr status = reader.Open(SpecPath(source).c_str()); status != noErr) return status;
   DecodedOutput output(destination, kFileTypeAiff);

@@ -14,4 +14,4 @@ constexpr int16_t kMediaDecodedBits = 16;
 // progress window. kMsgNoConverter when the reader finds no sound it can
 // decode; kErrAudioStreamDamaged when the stream breaks off; a write's
 // status.
-OSErr DecodeMediaToAiff(const FileSpec* source, NativeFile destination, int16_t message);
+OSErr DecodeMediaFoundationToAiff(const FileSpec* source, NativeFile destination, int16_t message);

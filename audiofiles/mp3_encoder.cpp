@@ -12,7 +12,9 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/media_folder.h"
+#include "docs/preferences_resources.h"
 #include "model/audiofiles_hooks.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/libraries.h"
 #include "platform/status.h"
@@ -132,6 +134,15 @@ OSErr Encode(const LameEntries& lame, void* encoder, const PlainSource& input, N
 }
 
 }  // namespace
+
+OSErr SavePrefsBlockRecord(const void* block, int32_t bytes, int16_t number) {
+  return SaveBmidRecord(int16_t(kPrefsBlockRecordBase + number), block, bytes, nullptr);
+}
+
+int32_t Mp3SettingsBitRate() {
+  const int32_t rate = LoadField<int32_t>(gAudioFilesHooks.GetMp3EncoderSettings(), kMp3BitRateAt);
+  return rate > 0 ? rate : kMp3DefaultBitRate;
+}
 
 bool LoadMp3Encoder() { return EncoderLibrary().usable; }
 

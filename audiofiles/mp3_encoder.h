@@ -13,6 +13,18 @@ constexpr int32_t kMp3DefaultBitRate = 128;
 // Every MP3 export is at this rate; the encoder resamples other sources.
 constexpr int32_t kMp3ExportRate = 44100;
 
+// The audio drivers keep their settings blocks beside the MP3 settings in
+// the preferences, as 'BMID' records numbered from kPrefsBlockRecordBase.
+constexpr int16_t kPrefsBlockRecordBase = 3000;
+// Saves the `bytes` bytes of `block` as 'BMID' kPrefsBlockRecordBase +
+// `number`, without a name. The status (a failure is shown naming the
+// preferences file).
+OSErr SavePrefsBlockRecord(const void* block, int32_t bytes, int16_t number);
+
+// The bit rate of the MP3 encoder settings (kbit/s), which the Ogg Vorbis
+// export also aims at; kMp3DefaultBitRate when they hold none.
+int32_t Mp3SettingsBitRate();
+
 // Whether the encoder library can be loaded and has every entry the export
 // calls.
 bool LoadMp3Encoder();

@@ -108,7 +108,7 @@ OSErr DrainAnalysis(VorbisEncoder* encoder, NativeFile file, bool* ended) {
   return noErr;
 }
 
-OSErr EncodeVorbis(const PlainSource& source, NativeFile file, const AudioFileMetadata* tags, int32_t bitRate) {
+OSErr EncodeOggVorbis(const PlainSource& source, NativeFile file, const AudioFileMetadata* tags, int32_t bitRate) {
   const PlainLayout& layout = source.Layout();
   VorbisEncoder encoder;
   if (vorbis_encode_init_vbr(&encoder.info, layout.channels, long(source.Rate()),
@@ -164,7 +164,7 @@ OSErr EncodeVorbis(const PlainSource& source, NativeFile file, const AudioFileMe
 
 // Opens the file's stream; its format in *info. kErrAudioDataSize when it
 // is no Ogg Vorbis stream.
-OSErr OpenVorbisFile(const FileSpec* source, VorbisFile* vorbis, const vorbis_info** info) {
+OSErr OpenOggForRead(const FileSpec* source, VorbisFile* vorbis, const vorbis_info** info) {
   if (source->name[0] == 0) return kErrFileNotFound;
   if (ov_fopen(SpecPath(source).c_str(), &vorbis->file) != 0) return kErrAudioDataSize;
   vorbis->open = true;
@@ -178,7 +178,7 @@ OSErr OpenVorbisFile(const FileSpec* source, VorbisFile* vorbis, const vorbis_in
 OSErr DecodeOggToAiff(const FileSpec* source, NativeFile destination, int16_t message) {
   VorbisFile vorbis;
   const vorbis_info* info = nullptr;
-  if (OSErr status = OpenVorbisFile(source, &vorbis, &info); status != noErr) return status;
+  if (OSErr status = OpenOggForRead(source, &vorbis, &info); status != noErr) return status;
   if (info->channels > kOggMostChannels) return kErrUnimplemented;
   const int16_t channels = int16_t(info->channels);
   const ogg_int64_t total = ov_pcm_total(&vorbis.file, -1);
@@ -206,8 +206,8 @@ OSErr DecodeOggToAiff(const FileSpec* source, NativeFile destination, int16_t me
   return output.Finish();
 }
 
-OSErr EncodeOggFile(const FileSpec* destination, const FileSpec* source, int16_t message,
-                    const AudioFileMetadata* tags, int32_t bitRate) {
+OSErr ExportOgg(const FileSpec* destination, const FileSpec* source, int16_t message, const AudioFileMetadata* tags,
+                int32_t bitRate) {
   PlainSource input;
   if (OSErr status = input.Open(source); status != noErr) return status;
   if (input.Frames() == 0) return kErrAudioStreamDamaged;
@@ -216,7 +216,7 @@ OSErr EncodeOggFile(const FileSpec* destination, const FileSpec* source, int16_t
   OSErr status = OpenFileSpec(destination, kOpenReadWrite, &file);
   if (status == noErr) {
     gUserInterface.BeginProgressDefault(message, 0, input.Frames(), 0);
-    status = EncodeVorbis(input, file, tags, bitRate);
+    status = EncodeOggVorbis(input, file, tags, bitRate);
     gUserInterface.EndProgress();
   }
   if (file != kNoNativeFile && CloseFile(file) != noErr && status == noErr) status = kErrIo;
@@ -228,7 +228,7 @@ OSErr ReadOggTags(const FileSpec* source, AudioFileFacts* facts) {
   *facts = AudioFileFacts{};
   VorbisFile vorbis;
   const vorbis_info* info = nullptr;
-  if (OSErr status = OpenVorbisFile(source, &vorbis, &info); status != noErr) return status;
+  if (OSErr status = OpenOggForRead(source, &vorbis, &info); status != noErr) return status;
   facts->rate = int32_t(info->rate);
   facts->channels = int16_t(info->channels);
   facts->bits = kOggDecodedBits;

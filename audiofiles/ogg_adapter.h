@@ -8,9 +8,8 @@
 #include "platform/files.h"
 #include "platform/types.h"
 
-// The bit rate, in kbit/s, an export aims at when the user set none; the
-// encoder's quality is the bit rate times kOggQualityPerKilobit.
-constexpr int32_t kOggDefaultBitRate = 128;
+// The encoder's quality is the bit rate an export aims at (kbit/s) times
+// kOggQualityPerKilobit.
 constexpr double kOggQualityPerKilobit = 0.003125;
 
 // Decodes the Ogg Vorbis file `source` into the open AIFF file
@@ -25,8 +24,8 @@ OSErr DecodeOggToAiff(const FileSpec* source, NativeFile destination, int16_t me
 // progress window. The comments name the encoder and, when `tags` is
 // given, carry its non-empty title, artist, album and year. On failure no
 // destination is left behind.
-OSErr EncodeOggFile(const FileSpec* destination, const FileSpec* source, int16_t message,
-                    const AudioFileMetadata* tags, int32_t bitRate);
+OSErr ExportOgg(const FileSpec* destination, const FileSpec* source, int16_t message, const AudioFileMetadata* tags,
+                int32_t bitRate);
 
 // The tags (Vorbis comments), format, length and average bit rate the Ogg
 // Vorbis file states. kErrAudioDataSize when it is no Ogg Vorbis stream.

@@ -139,7 +139,7 @@ OSErr DecodeForPlayer(const FileSpec* source, uint8_t kind, NativeFile destinati
     case kJukeboxPlayerFlac: return DecodeFlacToAiff(source, destination, kImportingAudioMessage);
     case kJukeboxPlayerMp3Movie:
       return DecodeMp3WithMpg123(source, destination, kImportingAudioMessage, kFileTypeAiff);
-    default: return DecodeMediaToAiff(source, destination, kImportingAudioMessage);
+    default: return DecodeMediaFoundationToAiff(source, destination, kImportingAudioMessage);
   }
 }
 

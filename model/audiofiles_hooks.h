@@ -16,6 +16,23 @@ struct FileReply;
 
 constexpr int32_t kEncoderPathBytes = 260;  // the MP3 encoder library's path buffer
 
+// The MP3 encoder settings record (591 bytes): the encoder library's path
+// (kEncoderPathBytes), then the encoder's configuration, each field a
+// little-endian 32-bit value at its offset: the configuration kind (0 until
+// the defaults are set), the layout's version and size, the resample rate,
+// the channel mode, the bit rate in kbit/s, the quality preset, the MPEG
+// version, the original flag, two variable-rate flags (the first also
+// asks for the VBR header), the average bit rate in bit/s, the
+// variable-rate mode and the no-bit-reservoir flag. The Ogg Vorbis export
+// takes its quality from the same bit rate.
+constexpr int32_t kMp3SettingsBytes = 591;
+constexpr int32_t kMp3ConfigKindAt = 260, kMp3LayoutVersionAt = 264, kMp3LayoutSizeAt = 268, kMp3ResampleRateAt = 276,
+                  kMp3ModeAt = 280, kMp3BitRateAt = 284, kMp3PresetAt = 292, kMp3MpegVersionAt = 296,
+                  kMp3OriginalFlagAt = 320, kMp3ConstantFlagAt = 324, kMp3ConstantFlag2At = 328,
+                  kMp3MaxBitRateAt = 336, kMp3VbrModeAt = 340, kMp3NoReservoirAt = 344;
+static_assert(kMp3NoReservoirAt + 4 <= kMp3SettingsBytes);
+using Mp3EncoderSettings = uint8_t[kMp3SettingsBytes];
+
 struct AudioFilesHooks {
   // Hands a track's play flags to the audio node of its audio data.
   void (*SetAudioNodeFlags)(Handle audioData, uint8_t playFlags);
@@ -104,6 +121,9 @@ struct AudioFilesHooks {
   // The path of the MP3 encoder library (kEncoderPathBytes, NUL-terminated), which
   // the Preferences dialog shows and replaces with the library chosen.
   char* (*GetMp3EncoderPath)();
+  // The MP3 encoder settings record (kMp3SettingsBytes), with the
+  // encoder's defaults when the user set none.
+  uint8_t* (*GetMp3EncoderSettings)();
   // A jukebox command with its argument (the Preferences dialog's sleep
   // timer toggle is command 41 with 17).
   void (*HandleJukeboxCommand)(int32_t command, int32_t argument);

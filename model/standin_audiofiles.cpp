@@ -101,6 +101,11 @@ char* GetMp3EncoderPathStandIn() {
   static char path[260] = {};
   return path;
 }
+// Empty settings: the exports take their own default bit rate for 0.
+uint8_t* GetMp3EncoderSettingsStandIn() {
+  static Mp3EncoderSettings settings = {};
+  return settings;
+}
 void HandleJukeboxCommandStandIn(int32_t, int32_t) {}
 
 constexpr auto kAudioFilesSlots = [](auto&& slot) {
@@ -135,6 +140,7 @@ constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("MapJukeboxTempName", &AudioFilesHooks::MapJukeboxTempName, MapJukeboxTempNameStandIn);
   slot("TagExportedFile", &AudioFilesHooks::TagExportedFile, TagExportedFileStandIn);
   slot("GetMp3EncoderPath", &AudioFilesHooks::GetMp3EncoderPath, GetMp3EncoderPathStandIn);
+  slot("GetMp3EncoderSettings", &AudioFilesHooks::GetMp3EncoderSettings, GetMp3EncoderSettingsStandIn);
   slot("HandleJukeboxCommand", &AudioFilesHooks::HandleJukeboxCommand, HandleJukeboxCommandStandIn);
 };
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "core/stored_records.h"
 #include "docs/plugin_folder_setting.h"
@@ -33,12 +34,42 @@ uint8_t gOverviewQuality = 0;
 uint16_t gOverviewFlags = 0;
 int16_t gHorizontalScrollButton = -1;
 uint8_t gAltAudioPath[256] = {};
-uint8_t gMp3ExportSettings[kMp3SettingsBytes] = {};
+Mp3EncoderSettings gMp3ExportSettings = {};
 static_assert(kEncoderPathBytes <= kMp3SettingsBytes);
 
 char* Mp3EncoderPath() {
   gMp3ExportSettings[kEncoderPathBytes - 1] = 0;
   return reinterpret_cast<char*>(gMp3ExportSettings);
+}
+
+namespace {
+
+// The encoder's configuration until the user sets one: LAME's kind and
+// layout, joint stereo at 128 kbit/s, no preset, MPEG-1, an original
+// stream with a VBR header and without a bit reservoir.
+constexpr int32_t kLameConfigKind = 256, kLameLayoutVersion = 1, kLameLayoutSize = 331, kJointStereoMode = 1,
+                  kDefaultMp3BitRate = 128, kNoPreset = -1, kMpeg1 = 1;
+
+}  // namespace
+
+// Records this program saved before it set the configuration's kind carry
+// the user's choices with kind 0: a record with a bit rate keeps them and
+// only gains the kind and layout.
+uint8_t* GetMp3EncoderSettings() {
+  uint8_t* settings = gMp3ExportSettings;
+  if (LoadField<int32_t>(settings, kMp3ConfigKindAt) != 0) return settings;
+  if (LoadField<int32_t>(settings, kMp3BitRateAt) == 0) {
+    std::memset(settings + kMp3ConfigKindAt, 0, kMp3SettingsBytes - kMp3ConfigKindAt);
+    const std::pair<int32_t, int32_t> defaults[] = {
+        {kMp3ModeAt, kJointStereoMode}, {kMp3BitRateAt, kDefaultMp3BitRate}, {kMp3PresetAt, kNoPreset},
+        {kMp3MpegVersionAt, kMpeg1},    {kMp3OriginalFlagAt, 1},             {kMp3ConstantFlagAt, 1},
+        {kMp3NoReservoirAt, 1}};
+    for (const auto& [at, value] : defaults) StoreField<int32_t>(settings, at, value);
+  }
+  StoreField<int32_t>(settings, kMp3ConfigKindAt, kLameConfigKind);
+  StoreField<int32_t>(settings, kMp3LayoutVersionAt, kLameLayoutVersion);
+  StoreField<int32_t>(settings, kMp3LayoutSizeAt, kLameLayoutSize);
+  return settings;
 }
 
 namespace {

@@ -7,8 +7,9 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/toolkit/colour_choice.h"
+#include "model/audiofiles_hooks.h"
 #include "platform/types.h"
+#include "ui/toolkit/colour_choice.h"
 #include "ui/colour_hooks.h"
 
 // The 'BMID' records of the preferences resource file that the dialog saves
@@ -94,15 +95,12 @@ extern int16_t gHorizontalScrollButton;
 // is docs/plugin_folder_setting.h's).
 extern uint8_t gAltAudioPath[256];
 
-// The MP3 export settings record of the audio files (591 bytes, stored as
-// 'BMID' 145): the bit rate in kbit/s, the quality preset, two
-// constant-bitrate flags, the maximum bit rate in bit/s and the
-// variable-bitrate mode, each a signed 32-bit value at its offset; the
-// other bytes are the encoder's own.
-constexpr int32_t kMp3SettingsBytes = 591;
-constexpr int32_t kMp3BitRateAt = 284, kMp3PresetAt = 292, kMp3ConstantFlagAt = 324, kMp3ConstantFlag2At = 328,
-                  kMp3MaxBitRateAt = 336, kMp3VbrModeAt = 340;
-extern uint8_t gMp3ExportSettings[kMp3SettingsBytes];
+// The MP3 export settings record of the audio files (its layout is
+// model/audiofiles_hooks.h's), stored as 'BMID' 145.
+extern Mp3EncoderSettings gMp3ExportSettings;
+// The record, its encoder configuration set to the defaults first when it
+// has none (its configuration kind is 0: never saved, or saved empty).
+uint8_t* GetMp3EncoderSettings();
 // The record opens with the folder (or path) of the MP3 encoder library,
 // kEncoderPathBytes long and NUL-terminated: where the export looks for
 // the library when the system's own search does not find it. Saved with the

@@ -275,7 +275,7 @@ void ReadJukebox(HWND window) {
   if (sleepOn != sleepWasOn) gAudioFilesHooks.HandleJukeboxCommand(kJukeboxOptionsCommand, kJukeboxToggleSleep);
 }
 
-int32_t LoadMp3Field(int32_t at) { return LoadField<int32_t>(gMp3ExportSettings, at); }
+int32_t LoadMp3Field(int32_t at) { return LoadField<int32_t>(GetMp3EncoderSettings(), at); }
 void StoreMp3Field(int32_t at, int32_t value) { StoreField<int32_t>(gMp3ExportSettings, at, value); }
 
 void ShowCurrentYear(HWND window) {

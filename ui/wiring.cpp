@@ -19,6 +19,7 @@
 void WireUi() {
   // The encoder library's path is kept in the MP3 settings the preferences save.
   gAudioFilesHooks.GetMp3EncoderPath = Mp3EncoderPath;
+  gAudioFilesHooks.GetMp3EncoderSettings = GetMp3EncoderSettings;
   gModalDialogs.RunModalDialog = RunModalDialog;
   gUserInterface.ChooseFileToOpen = ChooseFileToOpen;
   gUserInterface.ChooseFileToSave = ChooseFileToSave;

@@ -937,7 +937,7 @@ void RunJukeboxContextItem(UINT item) {
     case kJukeboxContextShowFile:
       if (selected >= 0) {
         const FileSpec file = gJukeboxEntries[size_t(selected)].file;
-        if (const OSErr status = ShowInExplorer(SpecPath(&file).c_str()); status != noErr) ShowFileErrorAlert(&file, status);
+        if (const OSErr status = ShowFileInExplorer(&file); status != noErr) ShowFileErrorAlert(&file, status);
       }
       break;
     case kJukeboxContextDelete:

@@ -58,7 +58,7 @@ HWND MakeLinksList(HWND dialog, int32_t rows) {
 }
 
 std::string LinksCellText(int32_t row, int32_t column) {
-  const LinkedFileDetails details = DescribeLinkedFile(ListedAudioFileIndex(row, kListMovies));
+  const LinkedFileDetails details = DescribeLinkedFile(GetListedAudioFile(row, kListMovies));
   if (column == kLinksLockColumn) return details.protection;
   if (column == kLinksFileColumn) return details.path;
   return details.uses;
@@ -66,7 +66,7 @@ std::string LinksCellText(int32_t row, int32_t column) {
 
 void ShowLinkDetails(HWND dialog, const LinksState& state) {
   LinkedFileDetails details;
-  if (state.selected >= 0) details = DescribeLinkedFile(ListedAudioFileIndex(state.selected, kListMovies));
+  if (state.selected >= 0) details = DescribeLinkedFile(GetListedAudioFile(state.selected, kListMovies));
   SetDlgItemText(dialog, kLinksWhere, details.where.c_str());
   SetDlgItemText(dialog, kLinksFormat, details.format.c_str());
   SetDlgItemText(dialog, kLinksSize, details.size.c_str());
@@ -98,7 +98,7 @@ FileSpec SpecOfLinkPath(const std::string& path) {
 }
 
 void ChangeLinkedFile(HWND dialog, LinksState* state) {
-  const int32_t index = ListedAudioFileIndex(state->selected, kListMovies);
+  const int32_t index = GetListedAudioFile(state->selected, kListMovies);
   if (index < 0) return;
   static constexpr OSType kReplacementTypes[] = {FourCC("AIFF"), FourCC("caff")};
   FileReply reply{};
@@ -126,7 +126,7 @@ void ChangeLinkedFile(HWND dialog, LinksState* state) {
 
 // The name is edited where the row shows it; the file moves on acceptance.
 void RenameLinkedFileInPlace(HWND dialog, LinksState* state) {
-  const int32_t index = ListedAudioFileIndex(state->selected, kListMovies);
+  const int32_t index = GetListedAudioFile(state->selected, kListMovies);
   if (index < 0) return;
   StopPlaybackForEdit(kForcedStop);
   const std::string path = DescribeLinkedFile(index).path;
@@ -179,7 +179,7 @@ intptr_t OnLinksCommand(HWND dialog, LinksState* state, int32_t item) {
       RenameLinkedFileInPlace(dialog, state);
       return 1;
     case kLinksShow: {
-      const int32_t index = ListedAudioFileIndex(state->selected, kListMovies);
+      const int32_t index = GetListedAudioFile(state->selected, kListMovies);
       if (index < 0) return 1;
       ShowInExplorer(DescribeLinkedFile(index).path.c_str());
       if (!state->changed) EndDialog(dialog, kItemCancel);

@@ -6,7 +6,7 @@
 
 #include "audio/devices/asio_driver.h"
 #include "audio/devices/audio_device_prefs.h"
-#include "docs/preferences_resources.h"
+#include "audiofiles/mp3_encoder.h"
 #include "midi/files/setup_record.h"
 #include "platform/text.h"
 
@@ -42,5 +42,5 @@ OSErr SaveAsioSettings() {
   AsioDefaultName(gAudioDeviceName);
   if (gAsio.openName[0] != 0)
     std::snprintf(gAsioSettings.driverName, sizeof gAsioSettings.driverName, "%s", gAsio.openName);
-  return SaveBmidRecord(kAsioSettingsId, &gAsioSettings, int32_t(sizeof gAsioSettings), nullptr);
+  return SavePrefsBlockRecord(&gAsioSettings, int32_t(sizeof gAsioSettings), kAsioSettingsId - kPrefsBlockRecordBase);
 }

@@ -4,6 +4,7 @@
 
 #include "audio/devices/audio_device_prefs.h"
 #include "audio/devices/win_audio_driver.h"
+#include "audiofiles/mp3_encoder.h"
 #include "docs/preferences_resources.h"
 #include "midi/files/setup_record.h"
 #include "platform/memory.h"
@@ -86,5 +87,6 @@ OSErr SaveWinAudioSettings() {
     std::memcpy(gWinAudioSettings.inputDeviceName, gWinAudio.openInputName, kWinAudioNameRoom);
     gWinAudioSettings.bitDepth = gRecordBitDepth;
   }
-  return SaveBmidRecord(kWinAudioSettingsId, &gWinAudioSettings, sizeof(WinAudioSettings), nullptr);
+  return SavePrefsBlockRecord(&gWinAudioSettings, int32_t(sizeof(WinAudioSettings)),
+                              kWinAudioSettingsId - kPrefsBlockRecordBase);
 }

@@ -441,12 +441,41 @@ TEST_F(AudioFileConversion, ExportsToFlacAndOggReadBackByTheReferenceTools) {
   }
   // Only the two exports of each source: the intermediates are gone.
   EXPECT_EQ(FilesIn(media_).size(), 2 * std::size(cases));
+
+  // An export that names no bit rate takes the preferences' MP3 bit rate:
+  // 320 kbit/s is quality 320 x 0.003125 = 1.0, oggenc's -q 10, whose
+  // stream states the same nominal bit rate.
+  if (!HaveTool("oggenc")) return;
+  const auto savedSettings = gAudioFilesHooks.GetMp3EncoderSettings;
+  gAudioFilesHooks.GetMp3EncoderSettings = [] {
+    static uint8_t settings[kMp3SettingsBytes] = {};
+    StoreField<int32_t>(settings, kMp3BitRateAt, 320);
+    return settings;
+  };
+  const std::string source = Path("little16.wav");
+  const FileSpec sourceSpec = SpecOfPath(source);
+  ExportSettings settings = {};
+  settings.fileType = kFileTypeOgg;
+  FileSpec ogg = {};
+  const OSErr exported = ConvertAudioFile(&sourceSpec, &ogg, kFileTypeWave, kPreparingExportMessage, &settings);
+  gAudioFilesHooks.GetMp3EncoderSettings = savedSettings;
+  ASSERT_EQ(exported, noErr);
+  const auto nominal = [this](const std::string& path) {
+    const std::string info = Run("ogginfo '" + path + "'");
+    const size_t at = info.find("Nominal bitrate");
+    return at == std::string::npos ? std::string() : info.substr(at, info.find('\n', at) - at);
+  };
+  const std::string reference = Path("reference.ogg");
+  Run("oggenc -Q -q 10 -o '" + reference + "' '" + source + "'");
+  EXPECT_FALSE(nominal(reference).empty());
+  EXPECT_EQ(nominal(SpecPath(&ogg)), nominal(reference));
 }
 
 // MP3 exports through the encoder library: ffprobe reads the stream at the
 // export rate with the source's channels, and ffmpeg's own decoder gives
 // the source back within the codec's error. A render handed on for MP3
-// gets its file beside the render's in the media folder.
+// gets its file beside the render's in the media folder, at the bit rate of
+// the preferences' MP3 settings.
 TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
   if (!HaveTool("ffprobe") || !LoadMp3Encoder()) GTEST_SKIP() << "ffprobe or the MP3 encoder library is missing";
   struct Case {
@@ -494,10 +523,21 @@ TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
     tagged.push_back(path + (RunTool("ffprobe -v error '" + path + "'").status == 0 ? "" : " (not whole)"));
     return noErr;
   };
+  // The render goes out at the bit rate the user chose in the preferences.
+  constexpr int32_t kChosenKilobits = 320;
+  const auto savedSettings = gAudioFilesHooks.GetMp3EncoderSettings;
+  gAudioFilesHooks.GetMp3EncoderSettings = [] {
+    static uint8_t settings[kMp3SettingsBytes] = {};
+    StoreField<int32_t>(settings, kMp3BitRateAt, kChosenKilobits);
+    return settings;
+  };
   const OSErr converted = ConvertRenderedFile(&rendered, &out, false, true, nullptr);
   gAudioFilesHooks.TagExportedFile = savedTagging;
+  gAudioFilesHooks.GetMp3EncoderSettings = savedSettings;
   ASSERT_EQ(converted, noErr);
   EXPECT_EQ(SpecPath(&out.spec), media_ + "/Mix.mp3");
+  EXPECT_EQ(Trimmed(Run("ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 '" + media_ + "/Mix.mp3'")),
+            std::to_string(kChosenKilobits * 1000));
   EXPECT_EQ(tagged, std::vector<std::string>{media_ + "/Mix.mp3"});
   EXPECT_EQ(RunTool("ffprobe -v error '" + media_ + "/Mix.mp3'").status, 0);
   // The render's own file was only the way to the MP3.

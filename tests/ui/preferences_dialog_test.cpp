@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/graph/node_profile.h"
@@ -301,6 +302,40 @@ TEST_F(PreferencesDialog, SaveWritesTheStreamAndTheRecordsReadBackFromTheFiles) 
   EXPECT_EQ(gOverviewKeys, 0x09);
   EXPECT_EQ(gOverviewQuality, 3);
   EXPECT_EQ(gOverviewFlags, kOverviewLiveUpdate);
+}
+
+// A record never set gets the encoder's whole default configuration; one
+// saved with the user's choices but without the configuration's kind keeps
+// them and gains only the kind and layout; the library's path is never
+// touched.
+TEST_F(PreferencesDialog, TheMp3SettingsTakeTheEncodersDefaultsOnlyWhereNoneWereChosen) {
+  const auto field = [](int32_t at) { return LoadField<int32_t>(gMp3ExportSettings, at); };
+  std::memset(gMp3ExportSettings, 0, sizeof gMp3ExportSettings);
+  std::strcpy(reinterpret_cast<char*>(gMp3ExportSettings), "/opt/lame/libmp3lame.so.0");
+  StoreField<int32_t>(gMp3ExportSettings, kMp3MaxBitRateAt, 99);  // stray bytes of a damaged record
+  ASSERT_EQ(GetMp3EncoderSettings(), gMp3ExportSettings);
+  EXPECT_STREQ(gAudioFilesHooks.GetMp3EncoderPath(), "/opt/lame/libmp3lame.so.0");
+  const std::pair<int32_t, int32_t> defaults[] = {
+      {kMp3ConfigKindAt, 256}, {kMp3LayoutVersionAt, 1}, {kMp3LayoutSizeAt, 331}, {kMp3ResampleRateAt, 0},
+      {kMp3ModeAt, 1},         {kMp3BitRateAt, 128},     {kMp3PresetAt, -1},      {kMp3MpegVersionAt, 1},
+      {kMp3OriginalFlagAt, 1}, {kMp3ConstantFlagAt, 1},  {kMp3ConstantFlag2At, 0}, {kMp3MaxBitRateAt, 0},
+      {kMp3VbrModeAt, 0},      {kMp3NoReservoirAt, 1}};
+  for (const auto& [at, value] : defaults) EXPECT_EQ(field(at), value) << "at " << at;
+
+  // The user's choice of 192 kbit/s at a constant rate, saved before the
+  // kind was set, is kept.
+  std::memset(gMp3ExportSettings + kEncoderPathBytes, 0, sizeof gMp3ExportSettings - kEncoderPathBytes);
+  StoreField<int32_t>(gMp3ExportSettings, kMp3BitRateAt, 192);
+  GetMp3EncoderSettings();
+  EXPECT_EQ(field(kMp3BitRateAt), 192);
+  EXPECT_EQ(field(kMp3PresetAt), 0);
+  EXPECT_EQ(field(kMp3ConstantFlagAt), 0);
+  EXPECT_EQ(field(kMp3ConfigKindAt), 256);
+  EXPECT_EQ(field(kMp3LayoutSizeAt), 331);
+  // Once it has a kind the record is the user's as it stands.
+  StoreField<int32_t>(gMp3ExportSettings, kMp3LayoutSizeAt, 7);
+  GetMp3EncoderSettings();
+  EXPECT_EQ(field(kMp3LayoutSizeAt), 7);
 }
 
 TEST_F(PreferencesDialog, RecordsOfTheWrongSizeLeaveTheSettingsAsTheyAre) {
