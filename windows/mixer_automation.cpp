@@ -230,7 +230,7 @@ void ForEachRecordingOwner(const OutputChannel* channel, int32_t index, Visit vi
 
 }  // namespace
 
-void BeginMixerDragRecording(int32_t which) {
+void BeginMixerRecording(int32_t which) {
   gDragRecording.on = false;
   OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
   if (!IsAutomationRecording() || channel == nullptr || gCurrentOutputIndex >= MixerMasterIndex()) return;

@@ -45,5 +45,5 @@ bool RecordMasterVolume(int32_t tick, int32_t volume, int32_t previous);
 // control back while it is held; at its end the switched-off points the
 // drag passed over go (the drag's own points take their place) and the
 // others play again. Nothing for a MIDI output or when not recording.
-void BeginMixerDragRecording(int32_t which);
+void BeginMixerRecording(int32_t which);
 void EndMixerDragRecording();

@@ -19,12 +19,32 @@
 #include "core/engine_lock.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
+#include "midi/ports/output_names.h"
+#include "plugins/plugin_insert.h"
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 
 int32_t gMixerPage = 0;
 bool gUseRotaryPanKnobs = false;
+
+PluginInstance* GetChannelPluginChain(const OutputChannel& channel) {
+  return channel.audioData != 0 ? ChannelRackHead(channel.audioData) : nullptr;
+}
+
+PluginInstance* GetMasterPluginChain() {
+  const OutputChannel* master = GetOutputRecord(gMainOutputCount + gAuxChannelCount);
+  return master != nullptr ? GetChannelPluginChain(*master) : nullptr;
+}
+
+std::string GetAuxChannelName(int32_t a) {
+  // "Master", item 10 of the mixer's labels.
+  constexpr int32_t kMixerLabelMaster = 10;
+  if (a < 0) return {};
+  if (a == gAuxChannelCount) return StringFromPascal(GetMixerLabel(kMixerLabelMaster));
+  const OutputChannel* bus = a < gAuxChannelCount ? GetOutputRecord(gMainOutputCount + a) : nullptr;
+  return bus != nullptr ? StringFromPascal(bus->name) : std::string();
+}
 
 namespace {
 

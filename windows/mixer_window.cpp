@@ -143,7 +143,7 @@ void DrawFlatLabelColumn(const MixerView& view, int32_t first) {
   SetSchemeForeColor(kMixerFlatFrameColour);
   TbRectFrame(&column);
   for (MixerCell divided : {kMixerCellPanValue, kMixerCellVolumeValue}) {
-    const int16_t y = MixerCellRect(view, first, divided).top;
+    const int16_t y = SetMixerCellRect(view, first, divided).top;
     TbPenMoveTo(column.left, y);
     TbPenLineTo(int16_t(column.right - 1), y);
   }
@@ -156,7 +156,7 @@ void DrawMixerHeaderLabels(const MixerView& view) {
   const bool flat = MixerFlatStyle();
   if (flat) DrawFlatLabelColumn(view, first);
   const auto labelled = [&](MixerCell cell, const std::string& text) {
-    Rect rect = MixerCellRect(view, first, cell);
+    Rect rect = SetMixerCellRect(view, first, cell);
     rect.left = 0;
     rect.right = kMixerLabelColumnWidth;
     DrawMixerText(rect, text);
@@ -227,7 +227,7 @@ void DrawMixerPanBar(const Rect& control, int32_t pan) {
 }
 
 void DrawMixerFader(const MixerView& view, int32_t index, int32_t level) {
-  const Rect track = MixerCellRect(view, index, kMixerCellFader);
+  const Rect track = SetMixerCellRect(view, index, kMixerCellFader);
   TbRectErase(&track);
   const auto middle = int16_t((track.left + track.right) / 2);
   TbPenMoveTo(middle, track.top);
@@ -258,7 +258,7 @@ void DrawMeterBar(const Rect& bar, int16_t level) {
 // side, each meter half the cell wide; a MIDI output one meter of its
 // (left) level.
 void DrawStripMeter(const MixerView& view, int32_t index, const OutputChannel& channel) {
-  const Rect cell = MixerCellRect(view, index, kMixerCellMeter);
+  const Rect cell = SetMixerCellRect(view, index, kMixerCellMeter);
   TbRectErase(&cell);
   if (FindOutputDriver(channel.slotType[0]) != nullptr) {
     const auto middle = int16_t((cell.left + cell.right) / 2);
@@ -267,7 +267,11 @@ void DrawStripMeter(const MixerView& view, int32_t index, const OutputChannel& c
   } else {
     DrawMeterBar(cell, channel.leftLevel);
   }
-  Rect clip = MixerCellRect(view, index, kMixerCellClipLight);
+}
+
+// Lit while the channel's clip flag is set.
+void DrawStripClipLight(const MixerView& view, int32_t index, const OutputChannel& channel) {
+  Rect clip = SetMixerCellRect(view, index, kMixerCellClipLight);
   TbRectErase(&clip);
   if (channel.clipFlag == 0) return;
   TbRGBColor pen{};
@@ -299,9 +303,7 @@ std::string MixerPortText(const OutputChannel& channel) {
   return StringFromPascal(GetOutputTypeLabel(channel.slotType[0], channel.slotPort[0], false, 0));
 }
 
-bool HasPluginRack(const OutputChannel& channel) {
-  return channel.audioData != 0 && ChannelRackHead(channel.audioData) != nullptr;
-}
+bool HasPluginRack(const OutputChannel& channel) { return GetChannelPluginChain(channel) != nullptr; }
 
 // A send's point by the list: "Pre" or "Post".
 std::string MixerSendPointText(const OutputSend& send) {
@@ -312,7 +314,7 @@ std::string MixerSendPointText(const OutputSend& send) {
 
 // The name of the first plug-in of a bus's rack, or nothing.
 std::string MixerRackName(const OutputChannel& channel) {
-  const PluginInstance* first = channel.audioData != 0 ? ChannelRackHead(channel.audioData) : nullptr;
+  const PluginInstance* first = GetChannelPluginChain(channel);
   const PluginListEntry* entry = first != nullptr ? PluginEntryAt(first->listIndex) : nullptr;
   return entry != nullptr ? StringFromPascal(PluginListEntryName(entry)) : std::string();
 }
@@ -337,12 +339,12 @@ std::string MixerNumberText(int32_t index) {
   return text;
 }
 
-void DrawMixerNumber(const MixerView& view, int32_t index) {
+void DrawStripNumberLabel(const MixerView& view, int32_t index) {
   if (index == MixerMasterIndex()) return;
   TbRGBColor pen{};
   TbColorForeGet(&pen);
   SetSchemeForeColor(kMixerNumberColour);
-  DrawMixerText(MixerCellRect(view, index, kMixerCellNumber), MixerNumberText(index));
+  DrawMixerText(SetMixerCellRect(view, index, kMixerCellNumber), MixerNumberText(index));
   TbColorForeSet(&pen);
 }
 
@@ -370,6 +372,33 @@ std::string MixerProgramText(const OutputChannel& channel) {
   return std::to_string(channel.startProgram + ((channel.options & kOutputProgramsFromOne) != 0 ? 1 : 0));
 }
 
+void DrawStripVolumeValue(const MixerView& view, int32_t index, int32_t level) {
+  DrawMixerText(SetMixerCellRect(view, index, kMixerCellVolumeValue), std::to_string(std::clamp(level, 0, kMixerTopValue)));
+}
+
+void DrawStripPanValue(const MixerView& view, int32_t index, int32_t pan) {
+  DrawMixerText(SetMixerCellRect(view, index, kMixerCellPanValue), MixerPanText(pan));
+}
+
+// The classic style's knob, or the flat style's bar.
+void DrawPanControl(const Rect& control, int32_t pan) {
+  if (MixerFlatStyle())
+    DrawMixerPanBar(control, pan);
+  else
+    DrawMixerPanKnob(control, pan);
+}
+
+// A selected strip's name is drawn inverted.
+void DrawStripName(const MixerView& view, int32_t index, const OutputChannel& channel) {
+  const Rect name = SetMixerCellRect(view, index, kMixerCellName);
+  if ((channel.flags & kOutputSelected) != 0) TbRectInvert(&name);
+  if (MixerFlatStyle())
+    DrawFlatStripName(name, StringFromPascal(channel.name));
+  else
+    DrawMixerText(name, StringFromPascal(channel.name));
+}
+
+// Any strip: the main strips' cells, a bus's rack name, the master's title.
 void DrawMixerStrip(const MixerView& view, int32_t index) {
   OutputChannel* channel = GetOutputRecord(index);
   if (channel == nullptr) return;
@@ -379,45 +408,46 @@ void DrawMixerStrip(const MixerView& view, int32_t index) {
   const uint8_t* pan = GetStripPanAddress(own);
   const bool main = index < gMainOutputCount;
   if (main) {
-    DrawMixerText(MixerCellRect(view, index, kMixerCellPort), MixerPortText(*channel));
-    DrawMixerText(MixerCellRect(view, index, kMixerCellChannel), std::to_string(channel->slotChannel[0] + 1));
-    DrawMixerText(MixerCellRect(view, index, kMixerCellBank), OutputProgramListName(*channel));
-    DrawMixerText(MixerCellRect(view, index, kMixerCellProgram),
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellPort), MixerPortText(*channel));
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellChannel), std::to_string(channel->slotChannel[0] + 1));
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellBank), OutputProgramListName(*channel));
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellProgram),
                   own ? MixerProgramText(*channel) : MixerSendPointText(channel->sends[gMixerPage - 1]));
   } else if (index != MixerMasterIndex()) {
-    DrawMixerText(MixerCellRect(view, index, kMixerCellProgram), MixerRackName(*channel));
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellProgram), MixerRackName(*channel));
   }
   if (index == MixerMasterIndex()) {
-    const Rect title = MixerCellRect(view, index, kMixerCellTitle);
+    const Rect title = SetMixerCellRect(view, index, kMixerCellTitle);
     TbRectFrame(&title);
   } else {
-    DrawMixerText(MixerCellRect(view, index, kMixerCellPanValue), MixerPanText(pan != nullptr ? *pan : 0));
-    if (MixerFlatStyle())
-      DrawMixerPanBar(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
-    else
-      DrawMixerPanKnob(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
+    DrawStripPanValue(view, index, pan != nullptr ? *pan : 0);
+    DrawPanControl(SetMixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
     const OutputSend* send = own ? nullptr : &channel->sends[gMixerPage - 1];
     const bool muted = send != nullptr ? (send->flags & kOutputSendMuted) != 0 : (channel->options & kOutputMuted) != 0;
     const bool soloed =
         send != nullptr ? (send->flags & kOutputSendSoloed) != 0 : (channel->options & kOutputSoloed) != 0;
     if (MixerFlatStyle()) {
-      DrawMixerTab(MixerCellRect(view, index, kMixerCellMute), muted, kMixerMuteTabColour);
-      DrawMixerTab(MixerCellRect(view, index, kMixerCellSolo), soloed, kMixerSoloTabColour);
+      DrawMixerTab(SetMixerCellRect(view, index, kMixerCellMute), muted, kMixerMuteTabColour);
+      DrawMixerTab(SetMixerCellRect(view, index, kMixerCellSolo), soloed, kMixerSoloTabColour);
     } else {
-      DrawMixerLight(MixerCellRect(view, index, kMixerCellMute), muted);
-      DrawMixerLight(MixerCellRect(view, index, kMixerCellSolo), soloed);
+      DrawMixerLight(SetMixerCellRect(view, index, kMixerCellMute), muted);
+      DrawMixerLight(SetMixerCellRect(view, index, kMixerCellSolo), soloed);
     }
   }
-  DrawMixerText(MixerCellRect(view, index, kMixerCellVolumeValue), std::to_string(level));
+  DrawStripVolumeValue(view, index, level);
   DrawMixerFader(view, index, level);
   DrawStripMeter(view, index, *channel);
-  DrawMixerNumber(view, index);
-  const Rect name = MixerCellRect(view, index, kMixerCellName);
-  if ((channel->flags & kOutputSelected) != 0) TbRectInvert(&name);
-  if (MixerFlatStyle())
-    DrawFlatStripName(name, StringFromPascal(channel->name));
-  else
-    DrawMixerText(name, StringFromPascal(channel->name));
+  DrawStripClipLight(view, index, *channel);
+  DrawStripNumberLabel(view, index);
+  DrawStripName(view, index, *channel);
+}
+
+// The current strip, a main output.
+void DrawMainStrip(const MixerView& view) { DrawMixerStrip(view, gCurrentOutputIndex); }
+
+// Every aux buss, then the master (always shown).
+void DrawAuxAndMasterStrips(const MixerView& view) {
+  for (int32_t index = gMainOutputCount; index <= MixerMasterIndex(); ++index) DrawMixerStrip(view, index);
 }
 
 // What a press holds on: the strip, where the button went down, whether it
@@ -458,7 +488,7 @@ void MoveOtherMainStrips(int32_t dragged, int32_t change, bool send) {
 Point CentreOf(const Rect& rect) { return Point{int16_t((rect.top + rect.bottom) / 2), int16_t((rect.left + rect.right) / 2)}; }
 
 bool MixerPressInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
-  const Rect rect = MixerCellRect(view, press.index, cell);
+  const Rect rect = SetMixerCellRect(view, press.index, cell);
   return TbPointInRect(press.where, &rect);
 }
 
@@ -473,7 +503,7 @@ void DragStripLevel(const MixerPress& press) {
   }
   const bool together = (press.modifiers & kModifierShift) != 0;
   const int32_t atPress = GetStripLevel(!send);
-  BeginMixerDragRecording(kRecordLevel);
+  BeginMixerRecording(kRecordLevel);
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t moved = MulDivRounded(press.where.v - gMousePoint.v, kMixerTopValue, kMixerFaderTravel);
@@ -501,10 +531,10 @@ void DragStripPan(const MixerPress& press) {
     return;
   }
   const int32_t atPress = *pan;
-  BeginMixerDragRecording(kRecordPan);
+  BeginMixerRecording(kRecordPan);
   if (gUseRotaryPanKnobs) {
     // The pan follows the mouse's angle around the knob.
-    const Point centre = CentreOf(MixerCellRect(CurrentMixerView(), press.index, kMixerCellPanKnob));
+    const Point centre = CentreOf(SetMixerCellRect(CurrentMixerView(), press.index, kMixerCellPanKnob));
     while (IsMouseButtonStillDown()) {
       UpdateMousePosition();
       const double degrees = RotaryKnobDegrees(centre, gMousePoint);
@@ -543,7 +573,7 @@ constexpr uint8_t kMixerKeepInputFlags = 0xFF;
 
 void DragMixerCell(const MixerView& view, const MixerPress& press, MixerCell cell, int32_t minimum, int32_t maximum,
                    int32_t value, ValueDragChange change) {
-  gScratchRect = MixerCellRect(view, press.index, cell);
+  gScratchRect = SetMixerCellRect(view, press.index, cell);
   DragValueWithMouse(nullptr, float(minimum), float(maximum), float(value), 0, kValueDragPlain, 0, change);
 }
 
@@ -646,7 +676,7 @@ bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
 // A light acts as a button: it acts when the button comes up over it.
 bool MixerReleasedInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
   while (IsMouseButtonStillDown()) UpdateMousePosition();
-  const Rect rect = MixerCellRect(view, press.index, cell);
+  const Rect rect = SetMixerCellRect(view, press.index, cell);
   return TbPointInRect(gMousePoint, &rect);
 }
 
@@ -760,8 +790,12 @@ void DrawMixerWindow() {
   DrawMixerFrame(view);
   DrawMixerHeaderLabels(view);
   const int32_t saved = gCurrentOutputIndex;
-  for (int32_t index = 0; index <= MixerMasterIndex(); ++index)
-    if (IsMixerStripVisible(view, index)) DrawMixerStrip(view, index);
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    if (!IsMixerStripVisible(view, index)) continue;
+    gCurrentOutputIndex = index;
+    DrawMainStrip(view);
+  }
+  DrawAuxAndMasterStrips(view);
   gCurrentOutputIndex = saved;
 }
 
@@ -773,10 +807,10 @@ void DrawMixerStripAt(int32_t index) {
   // The strip's column down to its clip light, and its name: the names of
   // its neighbours reach into the column on the other row.
   const int16_t left = StripColumnX(view, index);
-  const Rect column{kMixerStripTop, left, MixerCellRect(view, index, kMixerCellNumber).bottom,
+  const Rect column{kMixerStripTop, left, SetMixerCellRect(view, index, kMixerCellNumber).bottom,
                     int16_t(left + kMixerStripWidth)};
   TbRectErase(&column);
-  const Rect name = MixerCellRect(view, index, kMixerCellName);
+  const Rect name = SetMixerCellRect(view, index, kMixerCellName);
   TbRectErase(&name);
   const int32_t saved = gCurrentOutputIndex;
   DrawMixerStrip(view, index);
@@ -787,7 +821,9 @@ void DrawMixerMeterAt(int32_t index) {
   if (!SelectMixerPort()) return;
   const MixerView view = CurrentMixerView();
   const OutputChannel* channel = GetOutputRecord(index);
-  if (channel != nullptr && IsMixerStripVisible(view, index)) DrawStripMeter(view, index, *channel);
+  if (channel == nullptr || !IsMixerStripVisible(view, index)) return;
+  DrawStripMeter(view, index, *channel);
+  DrawStripClipLight(view, index, *channel);
 }
 
 void RefreshMixerLayout() {
@@ -803,11 +839,11 @@ void RefreshMixerLayout() {
   InvalidateWindowContent(gMixerWindow);
 }
 
-int16_t ClickMixerWindow() {
-  if (!SelectMixerPort() || gOutputs == nullptr) return 1;
-  Point point = gEventRecord.where;
-  MapPointToPortWindow(&point, false);
-  gMousePoint = point;
+namespace {
+
+// The press at gMousePoint, on the strip under it.
+int16_t HandleMixerClick() {
+  const Point point = gMousePoint;
   const MixerView view = CurrentMixerView();
   const int32_t index = HitTestMixerStrip(view, point.h);
   if (index < 0 || !IsMixerStripVisible(view, index)) {
@@ -872,4 +908,14 @@ int16_t ClickMixerWindow() {
   gCurrentOutputIndex = saved;
   DrawMixerWindow();
   return 1;
+}
+
+}  // namespace
+
+int16_t ClickMixerWindow() {
+  if (!SelectMixerPort() || gOutputs == nullptr) return 1;
+  Point point = gEventRecord.where;
+  MapPointToPortWindow(&point, false);
+  gMousePoint = point;
+  return HandleMixerClick();
 }

@@ -152,7 +152,7 @@ bool IsMixerStripVisible(const MixerView& view, int32_t index) {
   return column >= 0 && column >= view.scroll && column <= view.scroll + view.visibleStrips - 1;
 }
 
-Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell) {
+Rect SetMixerCellRect(const MixerView& view, int32_t index, MixerCell cell) {
   MixerCellPlace place = PlaceOf(cell);
   // Odd columns' names go one line lower than their neighbours'.
   if (cell == kMixerCellName && !MixerFlatStyle() && (StripColumn(view, index) & 1) != 0)
@@ -163,7 +163,7 @@ Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell) {
 }
 
 Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level) {
-  const Rect track = MixerCellRect(view, index, kMixerCellFader);
+  const Rect track = SetMixerCellRect(view, index, kMixerCellFader);
   const int32_t clamped = std::clamp(level, 0, kMixerTopValue);
   const auto top = int16_t(track.top + kMixerFaderTravel - MulDivRounded(clamped, kMixerFaderTravel, kMixerTopValue));
   return Rect{top, track.left, int16_t(top + kMixerFaderKnobHeight), track.right};

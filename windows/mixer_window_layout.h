@@ -103,7 +103,7 @@ int16_t StripColumnX(const MixerView& view, int32_t index);
 // the master always do.
 bool IsMixerStripVisible(const MixerView& view, int32_t index);
 // Cell `cell` of output `index`'s strip in window coordinates.
-Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell);
+Rect SetMixerCellRect(const MixerView& view, int32_t index, MixerCell cell);
 // The fader knob of output `index` at a level (0..127): at the bottom of
 // the track for 0, at its top for 127.
 Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level);

@@ -560,7 +560,7 @@ TEST_F(MixerLive, AFaderDraggedOverOldAutomationReplacesItsPoints) {
   PlayTo(TickFrame(100));
   gTickCount.store(100);
   gCurrentOutputIndex = kTrackC;
-  BeginMixerDragRecording(kRecordLevel);
+  BeginMixerRecording(kRecordLevel);
   moveAt(100, 90);
   const uint32_t t1 = pointOf(100, 90);
   EXPECT_EQ(points(), (Points{{1000, kAutomationVolume, 0, old},

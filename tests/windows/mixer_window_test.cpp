@@ -183,7 +183,7 @@ TEST(MixerLayout, CellsStayInTheirStripAndNamesAlternateRows) {
   for (int32_t index = 0; index <= 5; ++index) {
     const int32_t x = StripColumnX(view, index);
     for (MixerCell cell : inside) {
-      const Rect r = MixerCellRect(view, index, cell);
+      const Rect r = SetMixerCellRect(view, index, cell);
       EXPECT_GE(r.left, x) << index << " cell " << cell;
       EXPECT_LE(r.right, x + kMixerStripWidth) << index << " cell " << cell;
       EXPECT_GE(r.top, kMixerStripTop) << index << " cell " << cell;
@@ -195,17 +195,17 @@ TEST(MixerLayout, CellsStayInTheirStripAndNamesAlternateRows) {
     for (MixerCell a : apart)
       for (MixerCell b : apart) {
         if (a == b) continue;
-        const Rect ra = MixerCellRect(view, index, a), rb = MixerCellRect(view, index, b);
+        const Rect ra = SetMixerCellRect(view, index, a), rb = SetMixerCellRect(view, index, b);
         Rect common{};
         EXPECT_FALSE(TbRectIntersect(&ra, &rb, &common)) << index << ": " << a << " and " << b;
       }
     // The name is two strips wide less two pixels, centred on its strip,
     // one line lower in odd columns.
-    const Rect name = MixerCellRect(view, index, kMixerCellName);
+    const Rect name = SetMixerCellRect(view, index, kMixerCellName);
     EXPECT_EQ(name.right - name.left, 2 * kMixerStripWidth - 2);
     EXPECT_LE(std::abs((name.left + name.right) - (2 * x + kMixerStripWidth)), 1);
     const int32_t column = index < 4 ? index : 4 + 1 + (index - 4);
-    const Rect even = MixerCellRect(view, 0, kMixerCellName);
+    const Rect even = SetMixerCellRect(view, 0, kMixerCellName);
     EXPECT_EQ(name.top, even.top + (column % 2) * kMixerCellHeight) << index;
   }
 }
@@ -213,7 +213,7 @@ TEST(MixerLayout, CellsStayInTheirStripAndNamesAlternateRows) {
 TEST(MixerLayout, FaderKnobRisesWithTheLevelOverTheTravel) {
   const MixerCounts counts(2, 0);
   const MixerView view{0, 2};
-  const Rect track = MixerCellRect(view, 1, kMixerCellFader);
+  const Rect track = SetMixerCellRect(view, 1, kMixerCellFader);
   EXPECT_EQ(track.bottom - track.top, kMixerFaderTravel + kMixerFaderKnobHeight);
   for (int32_t level : {-5, 0, 1, 63, 64, 100, 126, 127, 200}) {
     const int32_t clamped = std::min(std::max(level, 0), 127);
@@ -348,7 +348,7 @@ class MixerWindow : public SongWindowFixture {
     // The menu answered at once: the button comes up after it.
     while (IsMouseButtonStillDown()) UpdateMousePosition();
   }
-  Point Cell(int32_t index, MixerCell cell) const { return Centre(MixerCellRect(view_, index, cell)); }
+  Point Cell(int32_t index, MixerCell cell) const { return Centre(SetMixerCellRect(view_, index, cell)); }
   Point Knob(int32_t index) const {
     return Centre(MixerFaderKnobRect(view_, index, GetOutputRecord(index)->volume));
   }
@@ -1382,7 +1382,7 @@ TEST_F(MixerWindow, HelpTagsSayWhatAPressOnEachPartDoes) {
   };
   const auto tagAt = [](Point local, Rect* area) {
     Str255 title{}, text{};
-    Tag tag{MixerHelpTag(local, title, text, area), "", ""};
+    Tag tag{UpdateMixerHelpTag(local, title, text, area), "", ""};
     if (tag.found) tag = Tag{true, StringFromPascal(title), StringFromPascal(text)};
     return tag;
   };
@@ -1410,7 +1410,7 @@ TEST_F(MixerWindow, HelpTagsSayWhatAPressOnEachPartDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "strip " << c.index << " cell " << c.cell);
-    const Rect cell = MixerCellRect(view_, c.index, c.cell);
+    const Rect cell = SetMixerCellRect(view_, c.index, c.cell);
     Rect area{};
     EXPECT_EQ(tagAt(Centre(cell), &area), c.tag) << tagAt(Centre(cell), &area).title;
     if (c.tag.found) EXPECT_TRUE(SameRect(area, cell));
@@ -1643,7 +1643,7 @@ TEST_F(MixerWindow, TheToolbarsButtonsSayWhatTheyDo) {
   for (int32_t b = 0; b < kMixerToolButtonCount; ++b) {
     SCOPED_TRACE(b);
     const Point inside{int16_t(kButtonTop + kButtonHeight / 2), int16_t(2 + b * kButtonWidth + kButtonWidth / 2)};
-    ASSERT_TRUE(MixerHelpTag(inside, title, text, &area));
+    ASSERT_TRUE(UpdateMixerHelpTag(inside, title, text, &area));
     EXPECT_EQ(StringFromPascal(title), texts[b]);
     EXPECT_EQ(text[0], 0);
     EXPECT_TRUE(SameRect(area, Rect{int16_t(kButtonTop), int16_t(2 + b * kButtonWidth),
@@ -1652,7 +1652,7 @@ TEST_F(MixerWindow, TheToolbarsButtonsSayWhatTheyDo) {
   // Hidden, the first button says nothing of itself.
   ShowWindow(buttons[0], SW_HIDE);
   const Point first{int16_t(kButtonTop + kButtonHeight / 2), int16_t(2 + kButtonWidth / 2)};
-  if (MixerHelpTag(first, title, text, &area)) EXPECT_NE(StringFromPascal(title), texts[0]);
+  if (UpdateMixerHelpTag(first, title, text, &area)) EXPECT_NE(StringFromPascal(title), texts[0]);
   for (const HWND button : buttons) DestroyWindow(button);
 }
 
@@ -1702,8 +1702,8 @@ TEST(MixerLayout, TheFlatStyleLeavesNoColumnBeforeTheBusses) {
   const MixerCounts counts(4, 1);
   const MixerView view{0, 4};
   for (int32_t index = 0; index <= 5; ++index) {
-    const Rect name = MixerCellRect(view, index, kMixerCellName);
-    EXPECT_EQ(name.top, MixerCellRect(view, 0, kMixerCellName).top) << index;
+    const Rect name = SetMixerCellRect(view, index, kMixerCellName);
+    EXPECT_EQ(name.top, SetMixerCellRect(view, 0, kMixerCellName).top) << index;
     EXPECT_LE(name.right - name.left, kMixerStripWidth) << index;
     EXPECT_EQ(name.bottom - name.top, 2 * kMixerCellHeight) << index;
     EXPECT_LE(name.bottom, MixerContentHeight()) << index;
@@ -1720,7 +1720,7 @@ TEST(MixerLayout, EveryCellLiesWithinTheStylesStripHeight) {
     const MixerDrawFlags style(flags);
     for (int32_t index = 0; index <= 5; ++index)
       for (int32_t cell = kMixerCellPort; cell <= kMixerCellNumber; ++cell) {
-        const Rect r = MixerCellRect(view, index, MixerCell(cell));
+        const Rect r = SetMixerCellRect(view, index, MixerCell(cell));
         if (TbRectIsEmpty(&r)) continue;
         EXPECT_GE(r.top, kMixerStripTop) << index << " cell " << cell;
         EXPECT_LE(r.bottom, kMixerStripTop + kStripHeight) << index << " cell " << cell;
@@ -1752,13 +1752,13 @@ TEST_F(MixerWindow, EveryStripShowsItsNumberUnderItsClipLight) {
     SCOPED_TRACE(numbers[index]);
     const DrawTextRecord* r = FindDrawn(drawn, numbers[index]);
     ASSERT_NE(r, nullptr);
-    const Rect cell = MixerCellRect(view_, index, kMixerCellNumber);
+    const Rect cell = SetMixerCellRect(view_, index, kMixerCellNumber);
     const int32_t middle = (r->rect.left + r->rect.right) / 2;
     EXPECT_GE(middle, cell.left);
     EXPECT_LT(middle, cell.right);
-    const Rect clip = MixerCellRect(view_, index, kMixerCellClipLight);
+    const Rect clip = SetMixerCellRect(view_, index, kMixerCellClipLight);
     EXPECT_GE(cell.top, clip.bottom);
-    EXPECT_LE(cell.bottom, MixerCellRect(view_, index, kMixerCellName).top);
+    EXPECT_LE(cell.bottom, SetMixerCellRect(view_, index, kMixerCellName).top);
   }
   EXPECT_EQ(FindDrawn(drawn, "A03"), nullptr) << "the master has no number";
   EXPECT_EQ(FindDrawn(drawn, "006"), nullptr);
@@ -1792,7 +1792,7 @@ TEST_F(MixerWindow, TheFlatStyleDrawsPansFromTheCentreAndLightsAsTabs) {
   DrawSurface* surface = WinGetSurface(record_.window);
   const auto pixel = [&](int32_t x, int32_t y) { return DrawSurfacePixel(surface, x, y); };
   const auto inside = [&](int32_t index, MixerCell cell) {
-    const Rect r = MixerCellRect(view, index, cell);
+    const Rect r = SetMixerCellRect(view, index, cell);
     return pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   };
   EXPECT_EQ(inside(0, kMixerCellMute), SchemeEntryPixel(71));
@@ -1802,7 +1802,7 @@ TEST_F(MixerWindow, TheFlatStyleDrawsPansFromTheCentreAndLightsAsTabs) {
   // The bar's fill between its centre and the value, not beyond the
   // centre; a centred pan has none.
   const auto barPixel = [&](int32_t index, int32_t pan) {
-    const Rect r = MixerCellRect(view, index, kMixerCellPanKnob);
+    const Rect r = SetMixerCellRect(view, index, kMixerCellPanKnob);
     const int32_t inner = r.right - r.left - 2;
     return pixel(r.left + 1 + int32_t(std::lround(pan * double(inner) / 127)), (r.top + r.bottom) / 2);
   };
@@ -1814,7 +1814,7 @@ TEST_F(MixerWindow, TheFlatStyleDrawsPansFromTheCentreAndLightsAsTabs) {
   EXPECT_NE(barPixel(1, 100), SchemeEntryPixel(106));
   EXPECT_EQ(barPixel(0, 20), SchemeEntryPixel(107)) << "the mark at the value";
   // The label column's ground.
-  const Rect port = MixerCellRect(view, view.scroll, kMixerCellPanKnob);
+  const Rect port = SetMixerCellRect(view, view.scroll, kMixerCellPanKnob);
   EXPECT_EQ(pixel(kMixerLabelColumnWidth / 2, (port.top + port.bottom) / 2), SchemeEntryPixel(98));
   // The classic style draws none of it.
   gDrawFlags = 0;
@@ -1862,7 +1862,7 @@ TEST_F(MixerWindow, TheFlatStylesPanFollowsTheLargerMoveAndItsValueFromTheCentre
     OutputChannel* channel = GetOutputRecord(strip);
     channel->pan = 64;
     const MixerView view = CurrentMixerView();
-    const Point at = Centre(MixerCellRect(view, strip, c.cell));
+    const Point at = Centre(SetMixerCellRect(view, strip, c.cell));
     std::vector<POINT> path(4, POINT{at.h, at.v});
     // A value cell steps by one or two a move: enough moves for its range.
     const size_t moves = c.cell == kMixerCellPanValue ? 200 : 8;
@@ -1924,7 +1924,7 @@ TEST_F(MixerWindow, AnAudioStripMetersBothSidesAndAMidiStripOne) {
   DrawSurface* surface = WinGetSurface(record_.window);
   // A pixel near the bottom of the left and of the right half of a meter.
   const auto side = [&](int32_t index, bool right) {
-    const Rect meter = MixerCellRect(view_, index, kMixerCellMeter);
+    const Rect meter = SetMixerCellRect(view_, index, kMixerCellMeter);
     const int32_t middle = (meter.left + meter.right) / 2;
     return DrawSurfacePixel(surface, right ? meter.right - 1 : middle - 1, meter.bottom - 2);
   };
