@@ -114,7 +114,7 @@ MixerView CurrentMixerView() {
   Rect bounds{};
   if (gMixerWindow != nullptr && gMixerWindow->port != nullptr) GetPortBoundsLocal(gMixerWindow->port, &bounds);
   const int32_t visible = MixerVisibleStrips(int16_t(bounds.right - bounds.left));
-  const int32_t scroll = std::clamp(GetMixerScrollValue(), 0, std::max(0, MixerShownMainStrips() - 1));
+  const int32_t scroll = std::clamp(GetMixerScrollValue(), 0, std::max(0, CountMixerStrips(nullptr) - 1));
   return MixerView{scroll, visible};
 }
 
@@ -744,7 +744,7 @@ void MoveMixerStrip(const MixerPress& press) {
   const int32_t pressedX = StripColumnX(CurrentMixerView(), press.index);
   // Columns count the shown strips only: the drop column is turned into the
   // output shown there.
-  const int32_t shown = MixerShownMainStrips();
+  const int32_t shown = CountMixerStrips(nullptr);
   const int32_t pressedColumn = GetOutputRecord(press.index)->displayColumn;
   int16_t outline = int16_t(pressedX);
   bool drawn = false;
@@ -826,11 +826,32 @@ void DrawMixerMeterAt(int32_t index) {
   DrawStripClipLight(view, index, *channel);
 }
 
+void ScrollMixerBy(int32_t n) {
+  if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return;
+  const int32_t last = std::max(0, CountMixerStrips(nullptr) - CurrentMixerView().visibleStrips);
+  const int32_t scroll = std::clamp(GetMixerScrollValue() + n, 0, last);
+  if (scroll == GetMixerScrollValue()) return;
+  SetMixerScrollValue(scroll);
+  DrawMixerWindow();
+}
+
+void HandleMixerScroll(int16_t part) {
+  const int32_t visible = CurrentMixerView().visibleStrips;
+  switch (part) {
+    case kPartLineUp: ScrollMixerBy(-1); break;
+    case kPartLineDown: ScrollMixerBy(1); break;
+    case kPartPageUp: ScrollMixerBy(1 - visible); break;
+    case kPartPageDown: ScrollMixerBy(visible - 1); break;
+    default: break;
+  }
+}
+
 void RefreshMixerLayout() {
   const int32_t shown = RenumberMixerColumns();
   if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return;
   const MixerView view = CurrentMixerView();
   const int32_t lastScroll = std::max(0, shown - view.visibleStrips);
+  UpdateMixerScrollBar();
   if (GetMixerScrollValue() > lastScroll) SetMixerScrollValue(lastScroll);
   const Rect r = gMixerWindow->port->portRect;
   // A widest width not known yet (no screen measured) limits nothing.

@@ -9,6 +9,7 @@
 #include "core/arithmetic.h"
 #include "model/outputs_table_records.h"
 #include "ui/colour_schemes.h"
+#include "ui/window_panes.h"
 
 namespace {
 
@@ -120,13 +121,6 @@ int16_t MixerMinWidth() {
   return int16_t(kMixerLabelColumnWidth + kMixerAuxGap + strips * kMixerStripWidth + kMixerRightMargin);
 }
 
-int32_t MixerShownMainStrips() {
-  int32_t shown = 0;
-  for (int32_t index = 0; index < gMainOutputCount; ++index)
-    if (MainColumn(index) >= 0) ++shown;
-  return shown;
-}
-
 int32_t MixerStripAtColumn(int32_t column) {
   for (int32_t index = 0; index < gMainOutputCount; ++index)
     if (MainColumn(index) == column) return index;
@@ -134,7 +128,7 @@ int32_t MixerStripAtColumn(int32_t column) {
 }
 
 int16_t MixerMaxWidth() {
-  const int32_t widest = MixerWidthBesideMainStrips() + MixerShownMainStrips() * kMixerStripWidth + kMixerRightMargin;
+  const int32_t widest = MixerWidthBesideMainStrips() + CountMixerStrips(nullptr) * kMixerStripWidth + kMixerRightMargin;
   return int16_t(std::clamp<int32_t>(widest, MixerMinWidth(), INT16_MAX));
 }
 

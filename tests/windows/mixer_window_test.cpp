@@ -65,6 +65,10 @@
 #include "tests/windows/song_window_fixture.h"
 #include "tests/windows/track_events_read.h"
 #include "ui/colour_schemes.h"
+#include "ui/scroll_bars.h"
+#include "ui/window_layout.h"
+#include "ui/window_panes.h"
+#include "platform/draw/port.h"
 #include "ui/control_buttons.h"
 #include "ui/popup_menus.h"
 #include "ui/window_panes.h"
@@ -1253,6 +1257,70 @@ TEST_F(MixerWindow, StoreAutomationWritesTheStripsValuesIntoItsFirstTrack) {
 // "Show MIDI" while a MIDI strip is hidden, and then shows them all. The
 // busses and the master always stay. A strip dragged over a hidden one
 // lands in the column dropped on.
+// The bar ranges over the main strips beside the ones that fit, and its
+// arrows and page parts step through them, never past either end.
+TEST_F(MixerWindow, TheScrollBarRangesOverTheMainStripsAndItsPartsStepWithinIt) {
+  record_.control2 = CreateWindowEx(0, "ScrollBar", nullptr, WS_CHILD | SBS_HORZ, 0, 0, 100, 15, record_.window, 0, 0,
+                                    nullptr);
+  ASSERT_NE(record_.control2, HWND(0));
+  // Room for `fit` main strips beside the busses, the separating column
+  // and the master.
+  const auto narrow = [this](int32_t fit) {
+    const int32_t width =
+        kMixerLabelColumnWidth + kMixerAuxGap + (kMixerBusses + 2 + fit) * kMixerStripWidth + kMixerStripWidth / 2;
+    ResizeWindowPort(record_.port, int16_t(width), MixerContentHeight());
+    TbPortSizeFromSurface(record_.port);
+    RefreshMixerLayout();
+    ASSERT_EQ(CurrentMixerView().visibleStrips, fit);
+  };
+  const auto bar = [this] {
+    return std::make_pair(GetScrollBarMax(&record_, record_.control2, kAxisHorizontal),
+                          GetScrollBarPage(&record_, record_.control2, kAxisHorizontal));
+  };
+  ASSERT_NO_FATAL_FAILURE(narrow(1));
+  EXPECT_EQ(bar(), std::make_pair(kMixerMains - 1, 1));
+  const struct {
+    int16_t part;
+    int32_t scroll;
+  } lines[] = {{kPartLineDown, 1}, {kPartLineDown, 2}, {kPartLineDown, 2}, {kPartLineUp, 1},
+               {kPartLineUp, 0},   {kPartLineUp, 0},   {kPartPageDown, 0}};
+  for (const auto& step : lines) {
+    HandleMixerScroll(step.part);
+    EXPECT_EQ(GetMixerScrollValue(), step.scroll) << step.part;
+  }
+  ScrollMixerBy(kMixerMains);
+  EXPECT_EQ(GetMixerScrollValue(), kMixerMains - 1);
+  EXPECT_TRUE(IsMixerStripVisible(CurrentMixerView(), kMixerMains - 1));
+  EXPECT_FALSE(IsMixerStripVisible(CurrentMixerView(), 0));
+  // Two strips fit: a page moves by one strip.
+  ASSERT_NO_FATAL_FAILURE(narrow(2));
+  EXPECT_EQ(bar(), std::make_pair(kMixerMains - 2, 2));
+  EXPECT_EQ(GetMixerScrollValue(), kMixerMains - 2);
+  HandleMixerScroll(kPartPageUp);
+  EXPECT_EQ(GetMixerScrollValue(), 0);
+  HandleMixerScroll(kPartPageDown);
+  EXPECT_EQ(GetMixerScrollValue(), 1);
+  // Every strip fits: nothing to scroll.
+  ASSERT_NO_FATAL_FAILURE(narrow(kMixerMains));
+  EXPECT_EQ(bar().first, 0);
+  EXPECT_EQ(GetMixerScrollValue(), 0);
+  // A strip the View list hides is no column to scroll to.
+  ASSERT_NO_FATAL_FAILURE(narrow(1));
+  GetOutputRecord(0)->hidden = 1;
+  RefreshMixerLayout();
+  MixerStripCounts counts{};
+  EXPECT_EQ(CountMixerStrips(&counts), kMixerMains - 1);
+  EXPECT_EQ(counts.audioShown + counts.synthShown + counts.midiShown, kMixerMains - 1);
+  EXPECT_EQ(counts.audio + counts.synth + counts.midi, kMixerMains);
+  EXPECT_EQ(bar(), std::make_pair(kMixerMains - 2, 1));
+  ScrollMixerBy(kMixerMains);
+  EXPECT_EQ(GetMixerScrollValue(), kMixerMains - 2);
+  // A current output past the table goes back to the first.
+  gCurrentOutputIndex = OutputRecordCount();
+  UpdateMixerScrollBar();
+  EXPECT_EQ(gCurrentOutputIndex, 0);
+}
+
 TEST_F(MixerWindow, TheViewListHidesStripsAndTheOthersCloseUp) {
   const AudioEngineHooks savedEngine = gAudioEngine;
   gAudioEngine.GetTrackOutputDriver = MixerAudioDriverInSlot;
