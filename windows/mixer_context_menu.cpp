@@ -640,7 +640,7 @@ void RunMixerContextMenu(int32_t index) {
       StoreAutomation(index, chosen == kMixerMenuStoreAtStart || chosen == kMixerMenuReplaceAtStart,
                       chosen == kMixerMenuReplaceAtStart || chosen == kMixerMenuReplace);
       break;
-    case kMixerMenuGroup: GroupSelectedOutputs(); break;
+    case kMixerMenuGroup: GroupSelectedChannels(); break;
     case kMixerMenuUngroup: UngroupSelectedOutputs(); break;
     case kMixerMenuClear: ClearStrips(index); return;
     case kMixerMenuEdit: RunDefineOutputDialog(index, false); break;

@@ -212,6 +212,23 @@ void ChangeStripLevel(int32_t value, bool send) {
   gCurrentOutputIndex = clicked;
 }
 
+namespace {
+
+// Links output `member` (in no group) on after the last member of the group
+// output `chain` is in.
+void LinkChannelToGroup(int32_t member, int32_t chain) {
+  int32_t last = chain;
+  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
+    const uint8_t next = GetOutputRecord(last)->groupNext;
+    if (next == 0 || next > gMainOutputCount || next - 1 == chain) break;
+    last = next - 1;
+  }
+  GetOutputRecord(member)->groupPrevious = uint8_t(last + 1);
+  GetOutputRecord(last)->groupNext = uint8_t(member + 1);
+}
+
+}  // namespace
+
 void FindSimilarChannels(int32_t index) {
   OutputChannel* clicked = GetOutputRecord(index);
   if (clicked == nullptr || index >= gMainOutputCount) return;
@@ -220,13 +237,6 @@ void FindSimilarChannels(int32_t index) {
            other.slotPort[0] == clicked->slotPort[0] && other.slotChannel[0] == clicked->slotChannel[0] &&
            other.volumeController == clicked->volumeController;
   };
-  // The group's last member, where the ones found are linked on.
-  int32_t last = index;
-  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
-    const uint8_t next = GetOutputRecord(last)->groupNext;
-    if (next == 0 || next > gMainOutputCount || next - 1 == index) break;
-    last = next - 1;
-  }
   bool joined = false;
   const EngineEditScope edit;
   // From the next output round to the one before the clicked one.
@@ -235,9 +245,7 @@ void FindSimilarChannels(int32_t index) {
     OutputChannel* other = GetOutputRecord(candidate);
     if (other->groupPrevious != 0 || other->groupNext != 0 || !similar(*other)) continue;
     other->options |= kOutputInGroup;
-    other->groupPrevious = uint8_t(last + 1);
-    GetOutputRecord(last)->groupNext = uint8_t(candidate + 1);
-    last = candidate;
+    LinkChannelToGroup(candidate, index);
     joined = true;
   }
   clicked->options = uint8_t(joined ? clicked->options | kOutputInGroup : clicked->options & ~kOutputInGroup);

@@ -1025,6 +1025,35 @@ TEST_F(MixerWindow, NoStripMovesWhileTheSongPlays) {
 // The right button opens the strip's menu; a strip not selected becomes
 // the only one selected first. Its items as the menu answers them, each
 // read back from the output records: a greyed item answered does nothing.
+// Grouping strips of another group takes them out of it first: the member
+// left behind no longer moves them, and they move together.
+TEST_F(MixerWindow, GroupingStripsOfAnotherGroupTakesThemOutOfIt) {
+  const auto select = [](std::initializer_list<int32_t> strips) {
+    for (int32_t index = 0; index <= kMixerMaster; ++index) GetOutputRecord(index)->flags &= uint8_t(~kOutputSelected);
+    for (int32_t index : strips) GetOutputRecord(index)->flags |= kOutputSelected;
+  };
+  select({0, 2});
+  RightPress(2, kMixerMenuGroup);
+  ASSERT_EQ(GetOutputRecord(0)->groupNext, 3);
+  select({1, 2});
+  RightPress(2, kMixerMenuGroup);
+  EXPECT_EQ(GetOutputRecord(0)->groupNext | GetOutputRecord(0)->groupPrevious, 0);
+  EXPECT_EQ(GetOutputRecord(1)->groupNext, 3);
+  EXPECT_EQ(GetOutputRecord(2)->groupPrevious, 2);
+  const int32_t levels[] = {60, 70, 80};
+  for (int32_t index = 0; index < kMixerMains; ++index) ASSERT_EQ(GetOutputRecord(index)->volume, levels[index]);
+  // Strip 0 alone moves.
+  Drag(Knob(0), -15);
+  EXPECT_EQ(GetOutputRecord(0)->volume, DraggedLevel(60, -15));
+  EXPECT_EQ(GetOutputRecord(1)->volume, 70);
+  EXPECT_EQ(GetOutputRecord(2)->volume, 80);
+  // Strip 2, a member of strip 1's group now, takes its level.
+  Drag(Knob(1), -15);
+  EXPECT_EQ(GetOutputRecord(1)->volume, DraggedLevel(70, -15));
+  EXPECT_EQ(GetOutputRecord(2)->volume, DraggedLevel(70, -15));
+  EXPECT_EQ(GetOutputRecord(0)->volume, DraggedLevel(60, -15));
+}
+
 TEST_F(MixerWindow, TheStripMenuGroupsUngroupsAndClearsTheSelectedStrips) {
   const auto selected = [] {
     uint32_t bits = 0;
