@@ -11,9 +11,11 @@
 #include "core/arithmetic.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
 #include "editors/value_drag.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/input/input_queues.h"
 #include "midi/ports/output_dialogs.h"
 #include "midi/ports/output_names.h"
@@ -610,6 +612,9 @@ void StripProgramDragged(float value) {
   if (program < 0) return;
   const uint8_t message[] = {kMixerProgramChange, uint8_t(program)};
   SendShortToOutput(message, channel, int32_t(sizeof message));
+  // While recording, the tracks playing through the strip take it too.
+  if (IsAutomationRecording() && !RecordMixerEvent(kMixerProgramChange, gTickCount.load(), uint8_t(program), 0))
+    SignalBeep(1);
 }
 
 // On an aux page the program cell chooses where the strip's send to the
