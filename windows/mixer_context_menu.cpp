@@ -232,7 +232,7 @@ void AppendSubsectionTracks(int32_t index, bool (*plays)(const Track*, int32_t),
 }
 
 bool SendsTo(const OutputChannel& strip, int32_t bus) {
-  const OutputSend& send = strip.sends[bus];
+  const SendSlot& send = strip.sends[bus];
   return (send.flags & kOutputSendAudible) != 0 && send.value != 0;
 }
 

@@ -67,7 +67,7 @@ void ReapplyOutputsAfterMaster() {
 
 bool IsMasterStrip() { return gCurrentOutputIndex == gMainOutputCount + gAuxChannelCount; }
 
-OutputSend* PageSend(OutputChannel* channel) {
+SendSlot* PageSend(OutputChannel* channel) {
   return gMixerPage >= 1 && gMixerPage <= kMaxAuxBusses ? &channel->sends[gMixerPage - 1] : nullptr;
 }
 
@@ -113,7 +113,7 @@ struct StripSwitches {
 StripSwitches CurrentStripSwitches() {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return {};
-  if (OutputSend* send = ShowsChannelValues() ? nullptr : PageSend(channel))
+  if (SendSlot* send = ShowsChannelValues() ? nullptr : PageSend(channel))
     return {&send->flags, kOutputSendMuted, kOutputSendSoloed, &send->flags, kOutputSendAudible};
   return {&channel->options, kOutputMuted, kOutputSoloed, &channel->flags, kOutputMadeByInit};
 }
@@ -150,14 +150,14 @@ bool ShowsChannelValues() { return gMixerPage == 0 || gCurrentOutputIndex >= gMa
 int32_t GetStripLevel(bool channelValues) {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return 0;
-  OutputSend* send = channelValues ? nullptr : PageSend(channel);
+  SendSlot* send = channelValues ? nullptr : PageSend(channel);
   return send != nullptr ? send->value : channel->volume;
 }
 
 void StoreStripLevel(int32_t value, bool channelValues) {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return;
-  if (OutputSend* send = channelValues ? nullptr : PageSend(channel)) {
+  if (SendSlot* send = channelValues ? nullptr : PageSend(channel)) {
     send->value = uint16_t(std::clamp(value, 0, 127));
   } else {
     SetChannelVolume(channel, value);
@@ -167,7 +167,7 @@ void StoreStripLevel(int32_t value, bool channelValues) {
 uint8_t* GetStripPanAddress(bool channelValues) {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return nullptr;
-  OutputSend* send = channelValues ? nullptr : PageSend(channel);
+  SendSlot* send = channelValues ? nullptr : PageSend(channel);
   return send != nullptr ? &send->pan : &channel->pan;
 }
 
@@ -304,7 +304,7 @@ int32_t GetCurrentChannelLevel(bool shown) {
   if (!shown) return channel->volume;
   const bool channelValues = ShowsChannelValues();
   if (!channelValues) {
-    const OutputSend* send = PageSend(const_cast<OutputChannel*>(channel));
+    const SendSlot* send = PageSend(const_cast<OutputChannel*>(channel));
     return send != nullptr && (send->flags & kOutputSendAudible) != 0 ? std::clamp<int32_t>(send->value, 0, 127) : 0;
   }
   const bool volumeOnSeven = gCurrentOutputIndex >= gMainOutputCount || channel->volumeController == kVolumeController;

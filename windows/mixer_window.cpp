@@ -308,7 +308,7 @@ std::string MixerPortText(const OutputChannel& channel) {
 bool HasPluginRack(const OutputChannel& channel) { return GetChannelPluginChain(channel) != nullptr; }
 
 // A send's point by the list: "Pre" or "Post".
-std::string MixerSendPointText(const OutputSend& send) {
+std::string MixerSendPointText(const SendSlot& send) {
   Str255 text{};
   const int16_t point = (send.flags & kOutputSendPostFader) != 0 ? kMixerSendPost : kMixerSendPre;
   return StringFromPascal(AppendIndexedString(kMixerSendPointStrings, int16_t(kMixerSendPointsAfter + point), text));
@@ -424,7 +424,7 @@ void DrawMixerStrip(const MixerView& view, int32_t index) {
   } else {
     DrawStripPanValue(view, index, pan != nullptr ? *pan : 0);
     DrawPanControl(SetMixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
-    const OutputSend* send = own ? nullptr : &channel->sends[gMixerPage - 1];
+    const SendSlot* send = own ? nullptr : &channel->sends[gMixerPage - 1];
     const bool muted = send != nullptr ? (send->flags & kOutputSendMuted) != 0 : (channel->options & kOutputMuted) != 0;
     const bool soloed =
         send != nullptr ? (send->flags & kOutputSendSoloed) != 0 : (channel->options & kOutputSoloed) != 0;
@@ -620,7 +620,7 @@ void StripProgramDragged(float value) {
 // On an aux page the program cell chooses where the strip's send to the
 // page's bus leaves it: before its fader or after it.
 void ChooseSendPoint(OutputChannel* channel) {
-  OutputSend& send = channel->sends[gMixerPage - 1];
+  SendSlot& send = channel->sends[gMixerPage - 1];
   AddStringListToPopup(kMixerSendPointStrings, kMixerSendPointsAfter, 0);
   const bool post = (send.flags & kOutputSendPostFader) != 0;
   CheckPopupItem(post ? kMixerSendPost : kMixerSendPre);

@@ -205,7 +205,7 @@ OSErr SetAuxBusCount(int32_t count, uint8_t type, uint8_t port) {
   const int32_t records = OutputRecordCount();
   for (int32_t bus = count; bus < old; ++bus) {
     FreeChannelHandles(GetOutputRecord(gMainOutputCount + bus));
-    for (int32_t index = 0; index < records; ++index) GetOutputRecord(index)->sends[bus] = OutputSend{0, kBussCentrePan, 0};
+    for (int32_t index = 0; index < records; ++index) GetOutputRecord(index)->sends[bus] = SendSlot{0, kBussCentrePan, 0};
   }
   Handle saved = 0;
   int32_t main = 0;

@@ -434,7 +434,7 @@ TEST_F(MixerWindow, ControlsTakeTheirPressesAndNothingElseChanges) {
 
 TEST_F(MixerWindow, OnAnAuxPageTheFaderAndPanMoveTheSend) {
   OutputChannel* strip = GetOutputRecord(0);
-  strip->sends[0] = OutputSend{50, 64, uint8_t(kOutputSendAudible | kOutputSendPostFader)};
+  strip->sends[0] = SendSlot{50, 64, uint8_t(kOutputSendAudible | kOutputSendPostFader)};
   gMixerPage = 1;
   const Point knob = Centre(MixerFaderKnobRect(view_, 0, 50));
   Drag(knob, -30);
@@ -795,7 +795,7 @@ TEST_F(MixerWindow, AnAuxPagesProgramCellChoosesPreOrPostFader) {
   const uint8_t savedOptions = gNoteNameOptions;
   gNoteNameOptions = kNoteNameStandardPopups;
   for (int32_t index = 0; index < kMixerMains; ++index)
-    for (OutputSend& send : GetOutputRecord(index)->sends) send = OutputSend{50, 64, kOutputSendAudible};
+    for (SendSlot& send : GetOutputRecord(index)->sends) send = SendSlot{50, 64, kOutputSendAudible};
   gMixerPage = kPage;
   // Popup items from 1 ("Pre", "Post"); an answer past them chooses nothing.
   const struct {
@@ -1213,7 +1213,7 @@ TEST_F(MixerWindow, TheStripMenuListsWhatPlaysIntoAStripAndWhereItGoes) {
   // Track 1 plays through output 0; track 0 on a channel no output has.
   OnOutput(1, 0);
   TrackAt(0)->channel = 9;
-  GetOutputRecord(2)->sends[0] = OutputSend{50, 64, kOutputSendAudible};
+  GetOutputRecord(2)->sends[0] = SendSlot{50, 64, kOutputSendAudible};
   SelectTrackNumber(0);
   RightPress(0, kMixerMenuInputsFirst + 1);
   EXPECT_EQ(gCurrentTrackNumber, 0) << "past the list";
@@ -1596,7 +1596,7 @@ TEST_F(MixerWindow, TheStripListsFollowPluginOutputsInstrumentRacksAndTheJukebox
     EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
     EXPECT_EQ(gEfxTarget.number, 2);
     // Strip 2 sends to the Verb: its rack first, then its strip.
-    GetOutputRecord(2)->sends[0] = OutputSend{50, 64, kOutputSendAudible};
+    GetOutputRecord(2)->sends[0] = SendSlot{50, 64, kOutputSendAudible};
     gEfxTarget = EfxTarget{};
     RightPress(2, kMixerMenuOutputsFirst);
     EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
