@@ -86,7 +86,7 @@ bool GetHelpTagForPoint(TbPort* port, Point screen, HelpTagRecord* record) {
       break;
     }
     case kKindMixer:
-      found = MixerHelpTag(local, record->title, record->text, &gScratchRect);
+      found = UpdateMixerHelpTag(local, record->title, record->text, &gScratchRect);
       if (found) SetAreaFromScratch(record);
       break;
     case kKindEffects:

@@ -29,6 +29,7 @@
 #include "ui/toolkit/port_windows.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
+#include "windows/mixer_window_layout.h"
 
 uint8_t gAutoScrollTimers = 0;
 
@@ -157,6 +158,10 @@ void ScrollListBar(HWND window, int16_t kind, HWND control, uint16_t request, co
 }  // namespace
 
 OSErr ScrollWindowByPart(int16_t kind, int16_t part, int32_t page) {
+  if (kind == kKindMixer) {
+    HandleMixerScroll(part);
+    return noErr;
+  }
   if (kind == kKindGraphicEditor) {
     EditorHorizontalScroll(part, 0);
     return noErr;
@@ -166,6 +171,11 @@ OSErr ScrollWindowByPart(int16_t kind, int16_t part, int32_t page) {
 }
 
 OSErr ScrollWindowToThumb(int32_t position, int16_t kind) {
+  if (kind == kKindMixer) {
+    if (position == GetMixerScrollValue()) return kViewStayed;
+    ScrollMixerBy(position - GetMixerScrollValue());
+    return noErr;
+  }
   int32_t (*get)() = nullptr;
   void (*set)(int32_t) = nullptr;
   if (!TimeScrollOf(kind, &get, &set)) return kErrNotHandled;

@@ -165,11 +165,11 @@ OutputLevel OutputChannelLevel(OutputChannel* output) {
   return result;
 }
 
-int32_t OutputSendLevel(const OutputSend& slot) {
+int32_t OutputSendLevel(const SendSlot& slot) {
   return (slot.flags & kOutputSendAudible) != 0 ? gFaderLawTable[slot.value & 127] : 0;
 }
 
-bool OutputSendPostFader(const OutputSend& slot) { return (slot.flags & kOutputSendPostFader) != 0; }
+bool OutputSendPostFader(const SendSlot& slot) { return (slot.flags & kOutputSendPostFader) != 0; }
 
 void InitChannelNodeForOutput(int16_t outputIndex, int32_t outputPair, AudioChannelNode* node) {
   OutputChannel* output = GetOutputRecord(outputIndex);
@@ -192,7 +192,7 @@ void BuildSendList(AudioChannelNode* node, int32_t outputIndex) {
     for (int32_t j = 0; j < kNodeSendCount && j < kChannelNodeCount; ++j) {
       const AudioChannelNode* bus = gChannelNodes[j];
       if (bus == nullptr || bus->outputBuffers[0] == nullptr) continue;
-      const OutputSend& slot = output->sends[j];
+      const SendSlot& slot = output->sends[j];
       NodeSend& send = node->sends[filled++];
       send.destination = uint8_t(j + 1);
       send.preFader = !OutputSendPostFader(slot);

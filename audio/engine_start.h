@@ -14,7 +14,7 @@ struct AudioChannelData;
 struct AudioChannelNode;
 struct AudioDriverOps;
 struct OutputChannel;
-struct OutputSend;
+struct SendSlot;
 
 // Modes of StartAudioEngine.
 // Start flags: bit 0, the caller made the one track to play current.
@@ -119,8 +119,8 @@ OutputLevel ReadOutputLevel(AudioChannelNode* node);
 OutputLevel OutputChannelLevel(OutputChannel* output);
 // A send slot's level as a gain (0 unless the send is on), and whether it
 // is taken after the fader.
-int32_t OutputSendLevel(const OutputSend& slot);
-bool OutputSendPostFader(const OutputSend& slot);
+int32_t OutputSendLevel(const SendSlot& slot);
+bool OutputSendPostFader(const SendSlot& slot);
 
 // With profile the nodes' CPU figures join the report of a stop for error
 // 52; without, they go to the debug output.

@@ -41,7 +41,7 @@ void PostOutputToEngine(int32_t outputIndex, int32_t page) {
     if (!sendPage) {
       PostNodeLevel(node, level.level, level.pan);
     } else {
-      const OutputSend& slot = output->sends[page - 1];
+      const SendSlot& slot = output->sends[page - 1];
       PostNodeSend(node, page - 1, OutputSendLevel(slot), slot.pan, OutputSendPostFader(slot));
     }
   }

@@ -40,7 +40,7 @@ constexpr uint8_t kOutputVolumeByTemplate = 0x08;
 constexpr uint8_t kOutputBankLsbReceived = 0x20;
 constexpr uint8_t kOutputBankMsbReceived = 0x40;
 constexpr int16_t kOutputPanSlider = 2;
-// A send's flags (OutputSend::flags): audible (what its mute and solo
+// A send's flags (SendSlot::flags): audible (what its mute and solo
 // leave), soloed, taken after the fader, muted.
 constexpr uint8_t kOutputSendAudible = 0x10;
 constexpr uint8_t kOutputSendSoloed = 0x20;
@@ -54,7 +54,7 @@ constexpr uint8_t kOutputVibratoOn = 0x10;
 constexpr uint8_t kOutputPlayedPending = 0x80;
 
 #pragma pack(push, 1)
-struct OutputSend {
+struct SendSlot {
   uint16_t value;  // converted: send level 0..127
   uint8_t pan;     // 0..127, 64 in a new record
   uint8_t flags;   // bit 4 audible, 5 solo, 6 post-fader, 7 mute; low nibble the buss of older files
@@ -104,7 +104,7 @@ struct OutputChannel {
   int16_t leftPeak;                   // 122: converted, negative: reset
   int16_t leftLevel;                  // 124: converted
   int16_t rightPeak;                  // 126: converted
-  OutputSend sends[kMaxAuxBusses];    // 128
+  SendSlot sends[kMaxAuxBusses];    // 128
   int16_t vibratoDelta;               // 160: clocks added to the vibrato's period at each wrap
   uint8_t unused162[2];               // 162
   uint16_t bankWord;                  // 164
@@ -125,7 +125,7 @@ struct OutputChannel {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(OutputSend) == 4);
+static_assert(sizeof(SendSlot) == 4);
 static_assert(sizeof(OutputChannel) == kOutputChannelSize);
 static_assert(offsetof(OutputChannel, name) == 7);
 static_assert(offsetof(OutputChannel, playStartByte) == 23);

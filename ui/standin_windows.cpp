@@ -129,6 +129,14 @@ int32_t VisibleTrackBarsStandIn() { return 1; }
 bool StepTracksZoomStandIn(int16_t) { return false; }
 void DrawCellFrameStandIn(int16_t, int16_t) { TbRectFrame(&gScratchRect); }
 
+// STAND-IN(windows): until the Mixer fills gMixerPane at start-up no main
+// strip fits, so its bar ranges over every shown strip.
+int32_t MainStripsInWidthStandIn(int16_t) { return 0; }
+
+constexpr auto kMixerPaneSlots = [](auto&& slot) {
+  slot("MainStripsInWidth", &MixerPaneHooks::MainStripsInWidth, MainStripsInWidthStandIn);
+};
+
 constexpr auto kTracksPaneSlots = [](auto&& slot) {
   slot("VisibleTrackBars", &TracksPaneHooks::VisibleTrackBars, VisibleTrackBarsStandIn);
   slot("RecomputeTracksView", &TracksPaneHooks::RecomputeTracksView, WindowsNothingToDo);
@@ -171,6 +179,7 @@ KESTEL_RECORD_OF_STAND_INS(SchemeLayoutHooks, gSchemeLayout, kSchemeLayoutSlots)
 KESTEL_RECORD_OF_STAND_INS(WindowLayoutHooks, gWindowLayoutHooks, kWindowLayoutHooksSlots);
 KESTEL_RECORD_OF_STAND_INS(DropTargetHooks, gDropTargets, kDropTargetsSlots);
 KESTEL_RECORD_OF_STAND_INS(TracksPaneHooks, gTracksPane, kTracksPaneSlots);
+KESTEL_RECORD_OF_STAND_INS(MixerPaneHooks, gMixerPane, kMixerPaneSlots);
 KESTEL_RECORD_OF_STAND_INS(CustomButtonHooks, gCustomButtons, kCustomButtonsSlots);
 
 std::vector<std::pair<SchemeWindow, char>>& SchemeWindowRequests() {

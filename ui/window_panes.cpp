@@ -10,6 +10,9 @@
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "model/current_state.h"
+#include "model/device_types.h"
+#include "model/outputs_table_records.h"
+#include "model/track_outputs.h"
 #include "model/windows_hooks.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/dialogs/dialog.h"
@@ -151,6 +154,7 @@ void UpdateScrollBarsByKind(WindowRecord* record) {
     case kKindSections: UpdateSectionsScrollBar(); break;
     case kKindGraphicEditor: gEditorLanes.UpdateAllLaneScrollBars(); break;
     case kKindTracks: UpdateTrackScrollBars(); break;
+    case kKindMixer: UpdateMixerScrollBar(); break;
     default: break;
   }
   InvalidateWindowContent(record);
@@ -184,6 +188,47 @@ void ResizeAndLayout(WindowRecord* record, int16_t width, int16_t height, bool f
   }
   UpdateScrollBarsByKind(record);
   if (resized) LayoutWindowByKind(record);
+}
+
+int32_t CountMixerStrips(MixerStripCounts* out) {
+  MixerStripCounts counts{};
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    // Without its record (no table yet) an output is shown, in its own
+    // column, as a MIDI strip.
+    const OutputChannel* record = GetOutputRecord(index);
+    const bool shown = record == nullptr || (record->hidden == 0 && record->displayColumn != kNoMixerColumn);
+    counts.shown += shown;
+    const uint8_t type = record != nullptr ? record->slotType[0] : kDeviceTypeMidiPort;
+    if (FindOutputDriver(type) != nullptr) {
+      ++counts.audio;
+      counts.audioShown += shown;
+    } else if (type == kDeviceTypeSoftSynth || type == kDeviceTypeRewire) {
+      ++counts.synth;
+      counts.synthShown += shown;
+    } else {
+      ++counts.midi;
+      counts.midiShown += shown;
+    }
+  }
+  if (out != nullptr) *out = counts;
+  return counts.shown;
+}
+
+int32_t VisibleMixerStrips(const Rect& rect) {
+  return std::clamp(gMixerPane.MainStripsInWidth(int16_t(rect.right - rect.left)), 0, CountMixerStrips(nullptr));
+}
+
+int32_t VisibleMixerChannels() {
+  if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return 0;
+  return VisibleMixerStrips(gMixerWindow->port->portRect);
+}
+
+void UpdateMixerScrollBar() {
+  if (gOutputs != nullptr && gCurrentOutputIndex >= OutputRecordCount()) gCurrentOutputIndex = 0;
+  if (gMixerWindow == nullptr || gMixerWindow->control2 == 0) return;
+  const int32_t visible = VisibleMixerChannels();
+  SetScrollBarPage(gMixerWindow, gMixerWindow->control2, kAxisHorizontal, std::max(visible, 1));
+  SetScrollBarMax(gMixerWindow, gMixerWindow->control2, kAxisHorizontal, std::max(CountMixerStrips(nullptr) - visible, 0));
 }
 
 void FitMixerWindowHeight() {

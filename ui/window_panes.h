@@ -33,6 +33,36 @@ struct TracksPaneHooks {
 };
 extern TracksPaneHooks gTracksPane;
 
+// What the panes need of the Mixer's own strip measures, which the
+// windows own. Filled at start-up; until then the default answers
+// (ui/standin_windows.cpp).
+struct MixerPaneHooks {
+  // The main strips whose columns fit in a window this wide beside the
+  // label column, the busses and the master.
+  int32_t (*MainStripsInWidth)(int16_t width);
+};
+extern MixerPaneHooks gMixerPane;
+
+// The Mixer's main outputs by what they play through: shown ones (not
+// hidden by the View list, with a column) and all, of those on an audio
+// driver, of plug-in instruments and of the others (MIDI).
+struct MixerStripCounts {
+  int32_t shown;
+  int32_t audioShown, audio;
+  int32_t synthShown, synth;
+  int32_t midiShown, midi;
+};
+// The counts into `out` (may be null); the result is the shown strips.
+int32_t CountMixerStrips(MixerStripCounts* out);
+// The main strips a content rectangle shows (at most the shown strips),
+// and those the Mixer's window shows now.
+int32_t VisibleMixerStrips(const Rect& rect);
+int32_t VisibleMixerChannels();
+// The Mixer's horizontal bar: a page of the visible strips, ranging over
+// the shown strips beyond them. A current output index past the table goes
+// back to 0.
+void UpdateMixerScrollBar();
+
 // Fits the Mixer's height to its columns and scroll bar; only its width is
 // kept.
 void FitMixerWindowHeight();

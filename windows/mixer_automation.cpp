@@ -171,6 +171,33 @@ void RecordMidiTrack(void* data) {
   if (!RecordKnobs(*step)) step->failed = true;
 }
 
+struct MixerEventStep {
+  const OutputChannel* channel;
+  int32_t tick;
+  uint8_t kind, data1, data2;
+  bool failed;
+};
+
+void RecordEventIntoTrack(void* data) {
+  auto* step = static_cast<MixerEventStep*>(data);
+  if (gCurrentTrack == nullptr || TrackTableOutput(gCurrentTrack) != step->channel) return;
+  const uint8_t channel = step->channel->slotChannel[0] & 0x0F;
+  const auto status = uint8_t(step->kind | channel);
+  const bool controller = step->kind == kEventKindController;
+  BeginTrackEdit();
+  auto* there = reinterpret_cast<ShortEvent*>(FindEventAtTick(step->tick, [&](TrackEvent* e, int32_t length) {
+    const auto* event = reinterpret_cast<const ShortEvent*>(e);
+    return length == kShortEventSize && event->status == status && (!controller || event->data1 == step->data1);
+  }));
+  if (there != nullptr) {
+    there->data1 = step->data1;
+    there->data2 = step->data2;
+  } else if (InsertShortEvent(step->tick, step->kind, channel, step->data1, step->data2) != noErr) {
+    step->failed = true;
+  }
+  EndTrackEdit();
+}
+
 // The drag being recorded: its strip, the controls it moves (the page's,
 // with the send number) and the tick it started at.
 struct DragRecording {
@@ -230,7 +257,7 @@ void ForEachRecordingOwner(const OutputChannel* channel, int32_t index, Visit vi
 
 }  // namespace
 
-void BeginMixerDragRecording(int32_t which) {
+void BeginMixerRecording(int32_t which) {
   gDragRecording.on = false;
   OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
   if (!IsAutomationRecording() || channel == nullptr || gCurrentOutputIndex >= MixerMasterIndex()) return;
@@ -308,4 +335,12 @@ bool WriteStripValuesToCurrentTrack(int32_t tick) {
   const RecordingStep step{channel, tick, kRecordLevel | kRecordPan, false};
   if (FindOutputDriver(channel->slotType[0]) == nullptr) return RecordKnobs(step);
   return RecordInto(&gCurrentTrack->audioData, step);
+}
+
+bool RecordMixerEvent(uint8_t kind, int32_t tick, uint8_t data1, uint8_t data2) {
+  const OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
+  if (channel == nullptr || FindOutputDriver(channel->slotType[0]) != nullptr) return true;
+  MixerEventStep step{channel, tick, uint8_t(kind & 0xF0), uint8_t(data1 & 0x7F), uint8_t(data2 & 0x7F), false};
+  ForEachTrack(RecordEventIntoTrack, &step);
+  return !step.failed;
 }

@@ -23,6 +23,13 @@ bool IsAutomationRecording();
 // event; its sends record nothing. False when a list could not grow or the engine kept
 // playing the old one: that owner keeps what it had.
 bool RecordMixerAutomation(int32_t tick, int32_t which);
+// A short MIDI message of the current strip (its kind on the strip's
+// slot-0 channel, with its data bytes) into every track of the current
+// section that plays through the strip, at the tick: an event of the same
+// kind there (of a controller, of the same number) takes the new data.
+// Nothing for an output on an audio driver. False when a track could not
+// take it.
+bool RecordMixerEvent(uint8_t kind, int32_t tick, uint8_t data1, uint8_t data2);
 // The current strip's own volume and pan, at the tick, into the current
 // track whatever output it plays through, as a recording step writes them:
 // points of the track's automation for an output on an audio driver, else
@@ -45,5 +52,5 @@ bool RecordMasterVolume(int32_t tick, int32_t volume, int32_t previous);
 // control back while it is held; at its end the switched-off points the
 // drag passed over go (the drag's own points take their place) and the
 // others play again. Nothing for a MIDI output or when not recording.
-void BeginMixerDragRecording(int32_t which);
+void BeginMixerRecording(int32_t which);
 void EndMixerDragRecording();

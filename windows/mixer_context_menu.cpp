@@ -93,10 +93,8 @@ constexpr const char* kJukeboxEntryName = "Jukebox";
 
 // "TO2:Piano": the kind's code, the number from 1 and the name; a track
 // of another section (a subsection's) first says which: "S3:TO2:Piano",
-// by `sectionNumber` (0 for none). Without a menu the entry is only listed.
-void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT first, MixerMenuEntry entry,
-                      const std::string& name, int32_t sectionNumber = 0) {
-  if (entries->size() >= kStripListMost) return;
+// by `sectionNumber` (0 for none).
+std::string FormatMixerMenuEntryName(const MixerMenuEntry& entry, const std::string& name, int32_t sectionNumber) {
   // An instrument's rack is an effect of an output: both codes.
   const std::string code =
       entry.kind == kMixerEntryOutputRack
@@ -104,7 +102,14 @@ void AppendStripEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT fir
                 StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + kMixerEntryTrackPlugin))
           : StringFromPascal(GetMixerLabel(kMixerEntryCodesAfter + entry.kind));
   const std::string section = sectionNumber > 0 ? kOtherSectionMark + std::to_string(sectionNumber) + ":" : "";
-  std::string label = section + code + std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
+  return section + code + std::to_string(entry.number + 1) + (name.empty() ? "" : ":" + name);
+}
+
+// The entry with its label, listed and, with a menu, appended as its item.
+void AppendMixerMenuEntry(HMENU menu, std::vector<MixerMenuEntry>* entries, UINT first, MixerMenuEntry entry,
+                          const std::string& name, int32_t sectionNumber = 0) {
+  if (entries->size() >= kStripListMost) return;
+  std::string label = FormatMixerMenuEntryName(entry, name, sectionNumber);
   label.resize(std::min(label.size(), sizeof entry.label - 1));
   entry.label[0] = uint8_t(label.size());
   label.copy(reinterpret_cast<char*>(entry.label + 1), label.size());
@@ -222,12 +227,12 @@ void AppendSubsectionTracks(int32_t index, bool (*plays)(const Track*, int32_t),
       found.emplace_back(entry, TrimmedTrackName(t));
     }
     PopCurrentSection();
-    for (const auto& [entry, name] : found) AppendStripEntry(menu, entries, kStripInputsFirst, entry, name, number);
+    for (const auto& [entry, name] : found) AppendMixerMenuEntry(menu, entries, kStripInputsFirst, entry, name, number);
   }
 }
 
 bool SendsTo(const OutputChannel& strip, int32_t bus) {
-  const OutputSend& send = strip.sends[bus];
+  const SendSlot& send = strip.sends[bus];
   return (send.flags & kOutputSendAudible) != 0 && send.value != 0;
 }
 
@@ -241,7 +246,7 @@ void ListStripInputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* ent
     entry.kind = kind;
     entry.number = number;
     entry.section = section;
-    AppendStripEntry(menu, entries, kStripInputsFirst, entry, name);
+    AppendMixerMenuEntry(menu, entries, kStripInputsFirst, entry, name);
   };
   if (index < gMainOutputCount) {
     for (int32_t i = 0; gCurrentSection != nullptr && i < gCurrentSection->trackCount; ++i) {
@@ -259,7 +264,7 @@ void ListStripInputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* ent
         entry.number = t->number;
         entry.extra = position;
         entry.section = gCurrentSectionIndex;
-        AppendStripEntry(menu, entries, kStripInputsFirst, entry, TrimmedTrackName(t));
+        AppendMixerMenuEntry(menu, entries, kStripInputsFirst, entry, TrimmedTrackName(t));
       }
     }
     // The jukebox's player, while it plays (or pauses in) an item through
@@ -286,7 +291,7 @@ void ListStripInputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* ent
       entry.number = bus - gMainOutputCount;
       entry.extra = routed.front();
       entry.section = -1;
-      AppendStripEntry(menu, entries, kStripInputsFirst, entry, OutputName(bus));
+      AppendMixerMenuEntry(menu, entries, kStripInputsFirst, entry, OutputName(bus));
       append(kMixerEntryMainOutput, bus, -1, OutputName(bus));
     }
   } else {
@@ -298,7 +303,7 @@ void ListStripInputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* ent
   }
 }
 
-HMENU BuildStripInputs(int32_t index) {
+HMENU BuildMixerInputsMenu(int32_t index) {
   const HMENU menu = CreatePopupMenu();
   ListStripInputs(index, menu, &gStripInputEntries);
   return menu;
@@ -315,7 +320,7 @@ void ListStripOutputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* en
     entry.number = number;
     entry.extra = extra;
     entry.section = kind == kMixerEntryOutputRack ? gCurrentSectionIndex : -1;
-    AppendStripEntry(menu, entries, kStripOutputsFirst, entry, name);
+    AppendMixerMenuEntry(menu, entries, kStripOutputsFirst, entry, name);
   };
   if (index >= MixerMasterIndex()) return;
   if (index >= gMainOutputCount) {
@@ -334,7 +339,7 @@ void ListStripOutputs(int32_t index, HMENU menu, std::vector<MixerMenuEntry>* en
     append(kMixerEntryOutputRack, index, 0, OutputName(index));
 }
 
-HMENU BuildStripOutputs(int32_t index) {
+HMENU BuildMixerOutputsMenu(int32_t index) {
   const HMENU menu = CreatePopupMenu();
   ListStripOutputs(index, menu, &gStripOutputEntries);
   return menu;
@@ -364,7 +369,7 @@ bool AllShown(bool audio) {
   return true;
 }
 
-HMENU BuildStripView() {
+HMENU BuildMixerViewMenu() {
   const HMENU menu = CreatePopupMenu();
   AppendMenuPString(menu, GetMixerLabel(kViewShowAllLabel), kMixerViewShowAll);
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
@@ -605,7 +610,7 @@ void RunMixerContextMenu(int32_t index) {
   if (GetOutputRecord(index) == nullptr) return;
   SelectForMenu(index);
   const HMENU menu = CreatePopupMenu();
-  const HMENU inputs = BuildStripInputs(index), outputs = BuildStripOutputs(index), view = BuildStripView();
+  const HMENU inputs = BuildMixerInputsMenu(index), outputs = BuildMixerOutputsMenu(index), view = BuildMixerViewMenu();
   AppendMenu(menu, MF_POPUP | (gStripInputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(inputs), "Inputs");
   AppendMenu(menu, MF_POPUP | (gStripOutputEntries.empty() ? MF_GRAYED : MF_ENABLED), uintptr_t(outputs), "Outputs");
   AppendMenu(menu, MF_POPUP, uintptr_t(view), "View");
@@ -635,7 +640,7 @@ void RunMixerContextMenu(int32_t index) {
       StoreAutomation(index, chosen == kMixerMenuStoreAtStart || chosen == kMixerMenuReplaceAtStart,
                       chosen == kMixerMenuReplaceAtStart || chosen == kMixerMenuReplace);
       break;
-    case kMixerMenuGroup: GroupSelectedOutputs(); break;
+    case kMixerMenuGroup: GroupSelectedChannels(); break;
     case kMixerMenuUngroup: UngroupSelectedOutputs(); break;
     case kMixerMenuClear: ClearStrips(index); return;
     case kMixerMenuEdit: RunDefineOutputDialog(index, false); break;

@@ -89,7 +89,7 @@ void FollowNodePlayback(AudioChannelNode* node) {
 // A volume or pan controller MIDI playback sent through an output (with
 // the outputs following MIDI controllers) waits in its record, marked
 // pending: the fader and knob follow, the volume's gain by the fader law.
-void FollowMidiPlayback(int32_t index) {
+void ApplyEngineFeedback(int32_t index) {
   OutputChannel* strip = GetOutputRecord(index);
   const uint8_t volume = __atomic_fetch_and(&strip->playedVolume, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
   if ((volume & kOutputPlayedPending) != 0 && index != MixerMasterIndex())
@@ -131,11 +131,15 @@ void AddMidiTrackLevels() {
   ReleaseSpinLock(&gEngineLock);
 }
 
-void TakeNodePeaks(AudioChannelNode* node) {
-  OutputChannel* strip = StripOfNode(node);
-  if (strip == nullptr) return;
-  AddStripPeak(&strip->leftPeak, node->mixerPeakLeft.exchange(kMixerNoPeak, std::memory_order_relaxed));
-  AddStripPeak(&strip->rightPeak, node->mixerPeakRight.exchange(kMixerNoPeak, std::memory_order_relaxed));
+// What an audio node gives its strip: its peaks since the last pass, and
+// the level and pan its automation played.
+void ReadNodeFeedback(AudioChannelNode* node) {
+  if (node == nullptr) return;
+  if (OutputChannel* strip = StripOfNode(node); strip != nullptr) {
+    AddStripPeak(&strip->leftPeak, node->mixerPeakLeft.exchange(kMixerNoPeak, std::memory_order_relaxed));
+    AddStripPeak(&strip->rightPeak, node->mixerPeakRight.exchange(kMixerNoPeak, std::memory_order_relaxed));
+  }
+  FollowNodePlayback(node);
 }
 
 // Without a rack of its own the master shows what the strips sum to.
@@ -180,12 +184,9 @@ void RunMixerFeedbackPass(uint32_t now) {
     strip->rightPeak = kMixerNoPeak;
   }
   AddMidiTrackLevels();
-  for (int32_t i = 0; i < gTrackNodeCount; ++i) TakeNodePeaks(gTrackNodes[i]);
-  for (AudioChannelNode* bus : gChannelNodes) TakeNodePeaks(bus);
-  for (int32_t i = 0; i < gTrackNodeCount; ++i) FollowNodePlayback(gTrackNodes[i]);
-  for (AudioChannelNode* bus : gChannelNodes)
-    if (bus != nullptr) FollowNodePlayback(bus);
-  for (int32_t index = 0; index <= master; ++index) FollowMidiPlayback(index);
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) ReadNodeFeedback(gTrackNodes[i]);
+  for (AudioChannelNode* bus : gChannelNodes) ReadNodeFeedback(bus);
+  for (int32_t index = 0; index <= master; ++index) ApplyEngineFeedback(index);
   DeriveMasterPeaks(GetOutputRecord(master));
   // Only a meter or clip light that changed is drawn again: a pass over
   // still meters draws nothing.
@@ -210,7 +211,9 @@ uint32_t MixerFeedbackInterval() {
   return interval;
 }
 
-void UpdateMixerMeters() {
+void UpdateMixerMeters() { PollMixerFeedback(); }
+
+void PollMixerFeedback() {
   if (!MixerWindowShown()) return;
   const uint32_t now = TbTicks();
   if (int32_t(now - gMixerNextFeedbackTick) < 0) return;

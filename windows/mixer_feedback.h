@@ -17,6 +17,9 @@ constexpr uint32_t kMixerClipHoldTicks = 240;
 // kMixerClipHoldTicks, and the master without a rack shows the strips'
 // sum. The shown meters and clip lights that changed are redrawn.
 void RunMixerFeedbackPass(uint32_t now);
+// The idle's pass: while the window is shown, one pass (above) once the
+// interval since the last has gone by.
+void PollMixerFeedback();
 // The ticks between two passes: the longest block of the engine's nodes,
 // at least one tick.
 uint32_t MixerFeedbackInterval();

@@ -56,7 +56,7 @@ std::string StripTag(const MixerView& view, int32_t index, Point local, Rect* ar
   const OutputChannel* channel = GetOutputRecord(index);
   const bool master = index == MixerMasterIndex(), main = index < gMainOutputCount;
   const auto inside = [&](MixerCell cell) {
-    const Rect rect = MixerCellRect(view, index, cell);
+    const Rect rect = SetMixerCellRect(view, index, cell);
     if (!TbPointInRect(local, &rect)) return false;
     *area = rect;
     return true;
@@ -120,7 +120,7 @@ bool ToolButtonTag(Point local, StringPtr title, Rect* area) {
 
 }  // namespace
 
-bool MixerHelpTag(Point local, StringPtr title, StringPtr text, Rect* area) {
+bool UpdateMixerHelpTag(Point local, StringPtr title, StringPtr text, Rect* area) {
   if (ToolButtonTag(local, title, area)) {
     text[0] = 0;
     return true;

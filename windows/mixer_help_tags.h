@@ -9,4 +9,4 @@
 // (a text of two parts, "click to select|edit plugin", gives its second
 // part as text) and the part's local rectangle into area; false over no
 // part that has one.
-bool MixerHelpTag(Point local, StringPtr title, StringPtr text, Rect* area);
+bool UpdateMixerHelpTag(Point local, StringPtr title, StringPtr text, Rect* area);

@@ -36,18 +36,24 @@ void ShowChannel(HWND dialog, int32_t layer, int32_t shown) {
   SetDlgItemText(dialog, kFirstLayerChannelItem + layer, text.c_str());
 }
 
+// The port combo boxes from the first layer's to lastItem list the MIDI
+// output ports (and "Off"), each showing its layer's port of `output`.
+void FillLayerPortMenus(HWND dialog, int32_t lastItem, const OutputChannel& output) {
+  for (int32_t k = 0; k < kLayerCount && kFirstLayerPortItem + k <= lastItem; ++k) {
+    const bool used = (output.slotMask & (1u << k)) != 0;
+    FillDestinationCombo(dialog, kFirstLayerPortItem + k, kLayerPortMask, used ? output.slotType[k] : kDeviceTypeOff,
+                         used ? output.slotPort[k] : 0);
+  }
+}
+
 void OpenLayers(HWND dialog) {
   const OutputChannel* output = LayersOutput();
   SetDlgItemText(dialog, kLayerNameItem,
                  std::string(reinterpret_cast<const char*>(output->name + 1),
                              std::min<size_t>(output->name[0], kLongestOutputName))
                      .c_str());
-  for (int32_t k = 0; k < kLayerCount; ++k) {
-    const bool used = (output->slotMask & (1u << k)) != 0;
-    FillDestinationCombo(dialog, kFirstLayerPortItem + k, kLayerPortMask, used ? output->slotType[k] : kDeviceTypeOff,
-                         used ? output->slotPort[k] : 0);
-    ShowChannel(dialog, k, (output->slotChannel[k] & 0x0F) + 1);
-  }
+  FillLayerPortMenus(dialog, kFirstLayerPortItem + kLayerCount - 1, *output);
+  for (int32_t k = 0; k < kLayerCount; ++k) ShowChannel(dialog, k, (output->slotChannel[k] & 0x0F) + 1);
 }
 
 void StoreLayerPort(HWND dialog, int32_t layer) {

@@ -35,6 +35,7 @@
 #include "ui/window_records.h"
 #include "windows/effects_window.h"
 #include "windows/mixer_window_layout.h"
+#include "windows/mixer_values.h"
 
 namespace {
 
@@ -186,8 +187,8 @@ int32_t PluginPinDestination(uint8_t deviceType, uint8_t port, uint8_t channel) 
 std::string BusNameWithRack(int32_t index) {
   const OutputChannel* bus = GetOutputRecord(index);
   if (bus == nullptr) return {};
-  std::string name = StringFromPascal(bus->name);
-  const PluginInstance* first = bus->audioData != 0 ? ChannelRackHead(bus->audioData) : nullptr;
+  std::string name = index >= gMainOutputCount ? GetAuxChannelName(index - gMainOutputCount) : StringFromPascal(bus->name);
+  const PluginInstance* first = GetChannelPluginChain(*bus);
   if (first != nullptr) name += " (" + std::string(first->name, strnlen(first->name, sizeof first->name)) + ")";
   return name;
 }

@@ -145,7 +145,9 @@ void SendChannelPan() {
   if (channel != nullptr) SendChannelControl(channel, MixerKnob::kPan, channel->pan);
 }
 
-void SendMidiMessageCommand(int16_t item) {
+void SendMidiMessageCommand(int16_t item) { SendMidiResetCommand(item); }
+
+void SendMidiResetCommand(int16_t item) {
   bool sent = true;
   switch (item) {
     case kItemGeneralMidiOn: sent = SendSysExToEveryPort(kGeneralMidiOn); break;

@@ -31,3 +31,11 @@ void SendChannelControl(OutputChannel* channel, MixerKnob knob, int32_t value);
 void SendChannelVolume();
 // The current strip's pan likewise.
 void SendChannelPan();
+
+// The MIDI reset items: 1 the General MIDI "System On", 3 the GS reset, 5
+// the XG "System On" (each to every open port), 7 all notes off, and one
+// controller on every channel of every output for 8, 10, 11, 13 and 15-18
+// (all sound off, local control off and on, reset all controllers, omni
+// off and on, mono, poly). Other items do nothing; a port that never took
+// its message beeps.
+void SendMidiResetCommand(int16_t item);

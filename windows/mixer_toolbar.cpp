@@ -17,6 +17,7 @@
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_values.h"
+#include "windows/mixer_window_layout.h"
 #include "windows/output_dialogs.h"
 
 namespace {
@@ -85,6 +86,7 @@ void LayoutMixerPanes() {
     for (int32_t item = 1; item <= kMixerPageItems; ++item)
       EnableMenuItem(menu, UINT(item), UINT(item - 1 <= gAuxChannelCount ? MF_ENABLED : MF_GRAYED));
   }
+  UpdateMixerScrollBar();
   // The sends of a bus that is gone are no page to show.
   if (gMixerPage > gAuxChannelCount) {
     if (menu != 0) ShowChosenMixerPage(button, menu, 1);

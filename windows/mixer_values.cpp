@@ -19,12 +19,32 @@
 #include "core/engine_lock.h"
 #include "core/pascal_strings.h"
 #include "core/user_feedback.h"
+#include "midi/ports/output_names.h"
+#include "plugins/plugin_insert.h"
 #include "platform/win/manager/window.h"
 #include "ui/window_records.h"
 #include "windows/main_windows.h"
 
 int32_t gMixerPage = 0;
 bool gUseRotaryPanKnobs = false;
+
+PluginInstance* GetChannelPluginChain(const OutputChannel& channel) {
+  return channel.audioData != 0 ? ChannelRackHead(channel.audioData) : nullptr;
+}
+
+PluginInstance* GetMasterPluginChain() {
+  const OutputChannel* master = GetOutputRecord(gMainOutputCount + gAuxChannelCount);
+  return master != nullptr ? GetChannelPluginChain(*master) : nullptr;
+}
+
+std::string GetAuxChannelName(int32_t a) {
+  // "Master", item 10 of the mixer's labels.
+  constexpr int32_t kMixerLabelMaster = 10;
+  if (a < 0) return {};
+  if (a == gAuxChannelCount) return StringFromPascal(GetMixerLabel(kMixerLabelMaster));
+  const OutputChannel* bus = a < gAuxChannelCount ? GetOutputRecord(gMainOutputCount + a) : nullptr;
+  return bus != nullptr ? StringFromPascal(bus->name) : std::string();
+}
 
 namespace {
 
@@ -47,7 +67,7 @@ void ReapplyOutputsAfterMaster() {
 
 bool IsMasterStrip() { return gCurrentOutputIndex == gMainOutputCount + gAuxChannelCount; }
 
-OutputSend* PageSend(OutputChannel* channel) {
+SendSlot* PageSend(OutputChannel* channel) {
   return gMixerPage >= 1 && gMixerPage <= kMaxAuxBusses ? &channel->sends[gMixerPage - 1] : nullptr;
 }
 
@@ -93,7 +113,7 @@ struct StripSwitches {
 StripSwitches CurrentStripSwitches() {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return {};
-  if (OutputSend* send = ShowsChannelValues() ? nullptr : PageSend(channel))
+  if (SendSlot* send = ShowsChannelValues() ? nullptr : PageSend(channel))
     return {&send->flags, kOutputSendMuted, kOutputSendSoloed, &send->flags, kOutputSendAudible};
   return {&channel->options, kOutputMuted, kOutputSoloed, &channel->flags, kOutputMadeByInit};
 }
@@ -130,14 +150,14 @@ bool ShowsChannelValues() { return gMixerPage == 0 || gCurrentOutputIndex >= gMa
 int32_t GetStripLevel(bool channelValues) {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return 0;
-  OutputSend* send = channelValues ? nullptr : PageSend(channel);
+  SendSlot* send = channelValues ? nullptr : PageSend(channel);
   return send != nullptr ? send->value : channel->volume;
 }
 
 void StoreStripLevel(int32_t value, bool channelValues) {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return;
-  if (OutputSend* send = channelValues ? nullptr : PageSend(channel)) {
+  if (SendSlot* send = channelValues ? nullptr : PageSend(channel)) {
     send->value = uint16_t(std::clamp(value, 0, 127));
   } else {
     SetChannelVolume(channel, value);
@@ -147,7 +167,7 @@ void StoreStripLevel(int32_t value, bool channelValues) {
 uint8_t* GetStripPanAddress(bool channelValues) {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return nullptr;
-  OutputSend* send = channelValues ? nullptr : PageSend(channel);
+  SendSlot* send = channelValues ? nullptr : PageSend(channel);
   return send != nullptr ? &send->pan : &channel->pan;
 }
 
@@ -192,6 +212,23 @@ void ChangeStripLevel(int32_t value, bool send) {
   gCurrentOutputIndex = clicked;
 }
 
+namespace {
+
+// Links output `member` (in no group) on after the last member of the group
+// output `chain` is in.
+void LinkChannelToGroup(int32_t member, int32_t chain) {
+  int32_t last = chain;
+  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
+    const uint8_t next = GetOutputRecord(last)->groupNext;
+    if (next == 0 || next > gMainOutputCount || next - 1 == chain) break;
+    last = next - 1;
+  }
+  GetOutputRecord(member)->groupPrevious = uint8_t(last + 1);
+  GetOutputRecord(last)->groupNext = uint8_t(member + 1);
+}
+
+}  // namespace
+
 void FindSimilarChannels(int32_t index) {
   OutputChannel* clicked = GetOutputRecord(index);
   if (clicked == nullptr || index >= gMainOutputCount) return;
@@ -200,13 +237,6 @@ void FindSimilarChannels(int32_t index) {
            other.slotPort[0] == clicked->slotPort[0] && other.slotChannel[0] == clicked->slotChannel[0] &&
            other.volumeController == clicked->volumeController;
   };
-  // The group's last member, where the ones found are linked on.
-  int32_t last = index;
-  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
-    const uint8_t next = GetOutputRecord(last)->groupNext;
-    if (next == 0 || next > gMainOutputCount || next - 1 == index) break;
-    last = next - 1;
-  }
   bool joined = false;
   const EngineEditScope edit;
   // From the next output round to the one before the clicked one.
@@ -215,9 +245,7 @@ void FindSimilarChannels(int32_t index) {
     OutputChannel* other = GetOutputRecord(candidate);
     if (other->groupPrevious != 0 || other->groupNext != 0 || !similar(*other)) continue;
     other->options |= kOutputInGroup;
-    other->groupPrevious = uint8_t(last + 1);
-    GetOutputRecord(last)->groupNext = uint8_t(candidate + 1);
-    last = candidate;
+    LinkChannelToGroup(candidate, index);
     joined = true;
   }
   clicked->options = uint8_t(joined ? clicked->options | kOutputInGroup : clicked->options & ~kOutputInGroup);
@@ -276,7 +304,7 @@ int32_t GetCurrentChannelLevel(bool shown) {
   if (!shown) return channel->volume;
   const bool channelValues = ShowsChannelValues();
   if (!channelValues) {
-    const OutputSend* send = PageSend(const_cast<OutputChannel*>(channel));
+    const SendSlot* send = PageSend(const_cast<OutputChannel*>(channel));
     return send != nullptr && (send->flags & kOutputSendAudible) != 0 ? std::clamp<int32_t>(send->value, 0, 127) : 0;
   }
   const bool volumeOnSeven = gCurrentOutputIndex >= gMainOutputCount || channel->volumeController == kVolumeController;

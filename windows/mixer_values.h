@@ -5,8 +5,11 @@
 // group with it; the master strip sets the master volume.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "model/output_channel.h"
+
+struct PluginInstance;
 
 // MixerPage: 0 the main page, 1..8 the page of that aux buss.
 extern int32_t gMixerPage;
@@ -14,6 +17,14 @@ extern int32_t gMixerPage;
 // knobs and the rack's parameter knobs follow the mouse's angle around
 // them, not its vertical travel. For this run of the program.
 extern bool gUseRotaryPanKnobs;
+
+// The head of the channel's plug-in rack, or null without a rack; the
+// master's.
+PluginInstance* GetChannelPluginChain(const OutputChannel& channel);
+PluginInstance* GetMasterPluginChain();
+// Aux buss a's name (0-based): nothing for a < 0, "Master" for the master
+// (a = the number of busses).
+std::string GetAuxChannelName(int32_t a);
 
 // k < 0 is refused with a beep; otherwise the page becomes k.
 void SetMixerPage(int32_t k);

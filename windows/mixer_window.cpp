@@ -11,9 +11,11 @@
 #include "core/arithmetic.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "core/win32_helpers.h"
 #include "editors/scheme_drawing.h"
 #include "editors/value_drag.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/input/input_queues.h"
 #include "midi/ports/output_dialogs.h"
 #include "midi/ports/output_names.h"
@@ -114,7 +116,7 @@ MixerView CurrentMixerView() {
   Rect bounds{};
   if (gMixerWindow != nullptr && gMixerWindow->port != nullptr) GetPortBoundsLocal(gMixerWindow->port, &bounds);
   const int32_t visible = MixerVisibleStrips(int16_t(bounds.right - bounds.left));
-  const int32_t scroll = std::clamp(GetMixerScrollValue(), 0, std::max(0, MixerShownMainStrips() - 1));
+  const int32_t scroll = std::clamp(GetMixerScrollValue(), 0, std::max(0, CountMixerStrips(nullptr) - 1));
   return MixerView{scroll, visible};
 }
 
@@ -143,7 +145,7 @@ void DrawFlatLabelColumn(const MixerView& view, int32_t first) {
   SetSchemeForeColor(kMixerFlatFrameColour);
   TbRectFrame(&column);
   for (MixerCell divided : {kMixerCellPanValue, kMixerCellVolumeValue}) {
-    const int16_t y = MixerCellRect(view, first, divided).top;
+    const int16_t y = SetMixerCellRect(view, first, divided).top;
     TbPenMoveTo(column.left, y);
     TbPenLineTo(int16_t(column.right - 1), y);
   }
@@ -156,7 +158,7 @@ void DrawMixerHeaderLabels(const MixerView& view) {
   const bool flat = MixerFlatStyle();
   if (flat) DrawFlatLabelColumn(view, first);
   const auto labelled = [&](MixerCell cell, const std::string& text) {
-    Rect rect = MixerCellRect(view, first, cell);
+    Rect rect = SetMixerCellRect(view, first, cell);
     rect.left = 0;
     rect.right = kMixerLabelColumnWidth;
     DrawMixerText(rect, text);
@@ -227,7 +229,7 @@ void DrawMixerPanBar(const Rect& control, int32_t pan) {
 }
 
 void DrawMixerFader(const MixerView& view, int32_t index, int32_t level) {
-  const Rect track = MixerCellRect(view, index, kMixerCellFader);
+  const Rect track = SetMixerCellRect(view, index, kMixerCellFader);
   TbRectErase(&track);
   const auto middle = int16_t((track.left + track.right) / 2);
   TbPenMoveTo(middle, track.top);
@@ -258,7 +260,7 @@ void DrawMeterBar(const Rect& bar, int16_t level) {
 // side, each meter half the cell wide; a MIDI output one meter of its
 // (left) level.
 void DrawStripMeter(const MixerView& view, int32_t index, const OutputChannel& channel) {
-  const Rect cell = MixerCellRect(view, index, kMixerCellMeter);
+  const Rect cell = SetMixerCellRect(view, index, kMixerCellMeter);
   TbRectErase(&cell);
   if (FindOutputDriver(channel.slotType[0]) != nullptr) {
     const auto middle = int16_t((cell.left + cell.right) / 2);
@@ -267,7 +269,11 @@ void DrawStripMeter(const MixerView& view, int32_t index, const OutputChannel& c
   } else {
     DrawMeterBar(cell, channel.leftLevel);
   }
-  Rect clip = MixerCellRect(view, index, kMixerCellClipLight);
+}
+
+// Lit while the channel's clip flag is set.
+void DrawStripClipLight(const MixerView& view, int32_t index, const OutputChannel& channel) {
+  Rect clip = SetMixerCellRect(view, index, kMixerCellClipLight);
   TbRectErase(&clip);
   if (channel.clipFlag == 0) return;
   TbRGBColor pen{};
@@ -299,12 +305,10 @@ std::string MixerPortText(const OutputChannel& channel) {
   return StringFromPascal(GetOutputTypeLabel(channel.slotType[0], channel.slotPort[0], false, 0));
 }
 
-bool HasPluginRack(const OutputChannel& channel) {
-  return channel.audioData != 0 && ChannelRackHead(channel.audioData) != nullptr;
-}
+bool HasPluginRack(const OutputChannel& channel) { return GetChannelPluginChain(channel) != nullptr; }
 
 // A send's point by the list: "Pre" or "Post".
-std::string MixerSendPointText(const OutputSend& send) {
+std::string MixerSendPointText(const SendSlot& send) {
   Str255 text{};
   const int16_t point = (send.flags & kOutputSendPostFader) != 0 ? kMixerSendPost : kMixerSendPre;
   return StringFromPascal(AppendIndexedString(kMixerSendPointStrings, int16_t(kMixerSendPointsAfter + point), text));
@@ -312,7 +316,7 @@ std::string MixerSendPointText(const OutputSend& send) {
 
 // The name of the first plug-in of a bus's rack, or nothing.
 std::string MixerRackName(const OutputChannel& channel) {
-  const PluginInstance* first = channel.audioData != 0 ? ChannelRackHead(channel.audioData) : nullptr;
+  const PluginInstance* first = GetChannelPluginChain(channel);
   const PluginListEntry* entry = first != nullptr ? PluginEntryAt(first->listIndex) : nullptr;
   return entry != nullptr ? StringFromPascal(PluginListEntryName(entry)) : std::string();
 }
@@ -337,12 +341,12 @@ std::string MixerNumberText(int32_t index) {
   return text;
 }
 
-void DrawMixerNumber(const MixerView& view, int32_t index) {
+void DrawStripNumberLabel(const MixerView& view, int32_t index) {
   if (index == MixerMasterIndex()) return;
   TbRGBColor pen{};
   TbColorForeGet(&pen);
   SetSchemeForeColor(kMixerNumberColour);
-  DrawMixerText(MixerCellRect(view, index, kMixerCellNumber), MixerNumberText(index));
+  DrawMixerText(SetMixerCellRect(view, index, kMixerCellNumber), MixerNumberText(index));
   TbColorForeSet(&pen);
 }
 
@@ -370,6 +374,33 @@ std::string MixerProgramText(const OutputChannel& channel) {
   return std::to_string(channel.startProgram + ((channel.options & kOutputProgramsFromOne) != 0 ? 1 : 0));
 }
 
+void DrawStripVolumeValue(const MixerView& view, int32_t index, int32_t level) {
+  DrawMixerText(SetMixerCellRect(view, index, kMixerCellVolumeValue), std::to_string(std::clamp(level, 0, kMixerTopValue)));
+}
+
+void DrawStripPanValue(const MixerView& view, int32_t index, int32_t pan) {
+  DrawMixerText(SetMixerCellRect(view, index, kMixerCellPanValue), MixerPanText(pan));
+}
+
+// The classic style's knob, or the flat style's bar.
+void DrawPanControl(const Rect& control, int32_t pan) {
+  if (MixerFlatStyle())
+    DrawMixerPanBar(control, pan);
+  else
+    DrawMixerPanKnob(control, pan);
+}
+
+// A selected strip's name is drawn inverted.
+void DrawStripName(const MixerView& view, int32_t index, const OutputChannel& channel) {
+  const Rect name = SetMixerCellRect(view, index, kMixerCellName);
+  if ((channel.flags & kOutputSelected) != 0) TbRectInvert(&name);
+  if (MixerFlatStyle())
+    DrawFlatStripName(name, StringFromPascal(channel.name));
+  else
+    DrawMixerText(name, StringFromPascal(channel.name));
+}
+
+// Any strip: the main strips' cells, a bus's rack name, the master's title.
 void DrawMixerStrip(const MixerView& view, int32_t index) {
   OutputChannel* channel = GetOutputRecord(index);
   if (channel == nullptr) return;
@@ -379,45 +410,46 @@ void DrawMixerStrip(const MixerView& view, int32_t index) {
   const uint8_t* pan = GetStripPanAddress(own);
   const bool main = index < gMainOutputCount;
   if (main) {
-    DrawMixerText(MixerCellRect(view, index, kMixerCellPort), MixerPortText(*channel));
-    DrawMixerText(MixerCellRect(view, index, kMixerCellChannel), std::to_string(channel->slotChannel[0] + 1));
-    DrawMixerText(MixerCellRect(view, index, kMixerCellBank), OutputProgramListName(*channel));
-    DrawMixerText(MixerCellRect(view, index, kMixerCellProgram),
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellPort), MixerPortText(*channel));
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellChannel), std::to_string(channel->slotChannel[0] + 1));
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellBank), OutputProgramListName(*channel));
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellProgram),
                   own ? MixerProgramText(*channel) : MixerSendPointText(channel->sends[gMixerPage - 1]));
   } else if (index != MixerMasterIndex()) {
-    DrawMixerText(MixerCellRect(view, index, kMixerCellProgram), MixerRackName(*channel));
+    DrawMixerText(SetMixerCellRect(view, index, kMixerCellProgram), MixerRackName(*channel));
   }
   if (index == MixerMasterIndex()) {
-    const Rect title = MixerCellRect(view, index, kMixerCellTitle);
+    const Rect title = SetMixerCellRect(view, index, kMixerCellTitle);
     TbRectFrame(&title);
   } else {
-    DrawMixerText(MixerCellRect(view, index, kMixerCellPanValue), MixerPanText(pan != nullptr ? *pan : 0));
-    if (MixerFlatStyle())
-      DrawMixerPanBar(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
-    else
-      DrawMixerPanKnob(MixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
-    const OutputSend* send = own ? nullptr : &channel->sends[gMixerPage - 1];
+    DrawStripPanValue(view, index, pan != nullptr ? *pan : 0);
+    DrawPanControl(SetMixerCellRect(view, index, kMixerCellPanKnob), pan != nullptr ? *pan : kMixerPanCentre);
+    const SendSlot* send = own ? nullptr : &channel->sends[gMixerPage - 1];
     const bool muted = send != nullptr ? (send->flags & kOutputSendMuted) != 0 : (channel->options & kOutputMuted) != 0;
     const bool soloed =
         send != nullptr ? (send->flags & kOutputSendSoloed) != 0 : (channel->options & kOutputSoloed) != 0;
     if (MixerFlatStyle()) {
-      DrawMixerTab(MixerCellRect(view, index, kMixerCellMute), muted, kMixerMuteTabColour);
-      DrawMixerTab(MixerCellRect(view, index, kMixerCellSolo), soloed, kMixerSoloTabColour);
+      DrawMixerTab(SetMixerCellRect(view, index, kMixerCellMute), muted, kMixerMuteTabColour);
+      DrawMixerTab(SetMixerCellRect(view, index, kMixerCellSolo), soloed, kMixerSoloTabColour);
     } else {
-      DrawMixerLight(MixerCellRect(view, index, kMixerCellMute), muted);
-      DrawMixerLight(MixerCellRect(view, index, kMixerCellSolo), soloed);
+      DrawMixerLight(SetMixerCellRect(view, index, kMixerCellMute), muted);
+      DrawMixerLight(SetMixerCellRect(view, index, kMixerCellSolo), soloed);
     }
   }
-  DrawMixerText(MixerCellRect(view, index, kMixerCellVolumeValue), std::to_string(level));
+  DrawStripVolumeValue(view, index, level);
   DrawMixerFader(view, index, level);
   DrawStripMeter(view, index, *channel);
-  DrawMixerNumber(view, index);
-  const Rect name = MixerCellRect(view, index, kMixerCellName);
-  if ((channel->flags & kOutputSelected) != 0) TbRectInvert(&name);
-  if (MixerFlatStyle())
-    DrawFlatStripName(name, StringFromPascal(channel->name));
-  else
-    DrawMixerText(name, StringFromPascal(channel->name));
+  DrawStripClipLight(view, index, *channel);
+  DrawStripNumberLabel(view, index);
+  DrawStripName(view, index, *channel);
+}
+
+// The current strip, a main output.
+void DrawMainStrip(const MixerView& view) { DrawMixerStrip(view, gCurrentOutputIndex); }
+
+// Every aux buss, then the master (always shown).
+void DrawAuxAndMasterStrips(const MixerView& view) {
+  for (int32_t index = gMainOutputCount; index <= MixerMasterIndex(); ++index) DrawMixerStrip(view, index);
 }
 
 // What a press holds on: the strip, where the button went down, whether it
@@ -458,7 +490,7 @@ void MoveOtherMainStrips(int32_t dragged, int32_t change, bool send) {
 Point CentreOf(const Rect& rect) { return Point{int16_t((rect.top + rect.bottom) / 2), int16_t((rect.left + rect.right) / 2)}; }
 
 bool MixerPressInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
-  const Rect rect = MixerCellRect(view, press.index, cell);
+  const Rect rect = SetMixerCellRect(view, press.index, cell);
   return TbPointInRect(press.where, &rect);
 }
 
@@ -473,7 +505,7 @@ void DragStripLevel(const MixerPress& press) {
   }
   const bool together = (press.modifiers & kModifierShift) != 0;
   const int32_t atPress = GetStripLevel(!send);
-  BeginMixerDragRecording(kRecordLevel);
+  BeginMixerRecording(kRecordLevel);
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t moved = MulDivRounded(press.where.v - gMousePoint.v, kMixerTopValue, kMixerFaderTravel);
@@ -501,10 +533,10 @@ void DragStripPan(const MixerPress& press) {
     return;
   }
   const int32_t atPress = *pan;
-  BeginMixerDragRecording(kRecordPan);
+  BeginMixerRecording(kRecordPan);
   if (gUseRotaryPanKnobs) {
     // The pan follows the mouse's angle around the knob.
-    const Point centre = CentreOf(MixerCellRect(CurrentMixerView(), press.index, kMixerCellPanKnob));
+    const Point centre = CentreOf(SetMixerCellRect(CurrentMixerView(), press.index, kMixerCellPanKnob));
     while (IsMouseButtonStillDown()) {
       UpdateMousePosition();
       const double degrees = RotaryKnobDegrees(centre, gMousePoint);
@@ -543,7 +575,7 @@ constexpr uint8_t kMixerKeepInputFlags = 0xFF;
 
 void DragMixerCell(const MixerView& view, const MixerPress& press, MixerCell cell, int32_t minimum, int32_t maximum,
                    int32_t value, ValueDragChange change) {
-  gScratchRect = MixerCellRect(view, press.index, cell);
+  gScratchRect = SetMixerCellRect(view, press.index, cell);
   DragValueWithMouse(nullptr, float(minimum), float(maximum), float(value), 0, kValueDragPlain, 0, change);
 }
 
@@ -580,12 +612,15 @@ void StripProgramDragged(float value) {
   if (program < 0) return;
   const uint8_t message[] = {kMixerProgramChange, uint8_t(program)};
   SendShortToOutput(message, channel, int32_t(sizeof message));
+  // While recording, the tracks playing through the strip take it too.
+  if (IsAutomationRecording() && !RecordMixerEvent(kMixerProgramChange, gTickCount.load(), uint8_t(program), 0))
+    SignalBeep(1);
 }
 
 // On an aux page the program cell chooses where the strip's send to the
 // page's bus leaves it: before its fader or after it.
 void ChooseSendPoint(OutputChannel* channel) {
-  OutputSend& send = channel->sends[gMixerPage - 1];
+  SendSlot& send = channel->sends[gMixerPage - 1];
   AddStringListToPopup(kMixerSendPointStrings, kMixerSendPointsAfter, 0);
   const bool post = (send.flags & kOutputSendPostFader) != 0;
   CheckPopupItem(post ? kMixerSendPost : kMixerSendPre);
@@ -646,7 +681,7 @@ bool PressMainStripCell(const MixerView& view, const MixerPress& press) {
 // A light acts as a button: it acts when the button comes up over it.
 bool MixerReleasedInside(const MixerView& view, const MixerPress& press, MixerCell cell) {
   while (IsMouseButtonStillDown()) UpdateMousePosition();
-  const Rect rect = MixerCellRect(view, press.index, cell);
+  const Rect rect = SetMixerCellRect(view, press.index, cell);
   return TbPointInRect(gMousePoint, &rect);
 }
 
@@ -714,7 +749,7 @@ void MoveMixerStrip(const MixerPress& press) {
   const int32_t pressedX = StripColumnX(CurrentMixerView(), press.index);
   // Columns count the shown strips only: the drop column is turned into the
   // output shown there.
-  const int32_t shown = MixerShownMainStrips();
+  const int32_t shown = CountMixerStrips(nullptr);
   const int32_t pressedColumn = GetOutputRecord(press.index)->displayColumn;
   int16_t outline = int16_t(pressedX);
   bool drawn = false;
@@ -760,8 +795,12 @@ void DrawMixerWindow() {
   DrawMixerFrame(view);
   DrawMixerHeaderLabels(view);
   const int32_t saved = gCurrentOutputIndex;
-  for (int32_t index = 0; index <= MixerMasterIndex(); ++index)
-    if (IsMixerStripVisible(view, index)) DrawMixerStrip(view, index);
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    if (!IsMixerStripVisible(view, index)) continue;
+    gCurrentOutputIndex = index;
+    DrawMainStrip(view);
+  }
+  DrawAuxAndMasterStrips(view);
   gCurrentOutputIndex = saved;
 }
 
@@ -773,10 +812,10 @@ void DrawMixerStripAt(int32_t index) {
   // The strip's column down to its clip light, and its name: the names of
   // its neighbours reach into the column on the other row.
   const int16_t left = StripColumnX(view, index);
-  const Rect column{kMixerStripTop, left, MixerCellRect(view, index, kMixerCellNumber).bottom,
+  const Rect column{kMixerStripTop, left, SetMixerCellRect(view, index, kMixerCellNumber).bottom,
                     int16_t(left + kMixerStripWidth)};
   TbRectErase(&column);
-  const Rect name = MixerCellRect(view, index, kMixerCellName);
+  const Rect name = SetMixerCellRect(view, index, kMixerCellName);
   TbRectErase(&name);
   const int32_t saved = gCurrentOutputIndex;
   DrawMixerStrip(view, index);
@@ -787,7 +826,29 @@ void DrawMixerMeterAt(int32_t index) {
   if (!SelectMixerPort()) return;
   const MixerView view = CurrentMixerView();
   const OutputChannel* channel = GetOutputRecord(index);
-  if (channel != nullptr && IsMixerStripVisible(view, index)) DrawStripMeter(view, index, *channel);
+  if (channel == nullptr || !IsMixerStripVisible(view, index)) return;
+  DrawStripMeter(view, index, *channel);
+  DrawStripClipLight(view, index, *channel);
+}
+
+void ScrollMixerBy(int32_t n) {
+  if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return;
+  const int32_t last = std::max(0, CountMixerStrips(nullptr) - CurrentMixerView().visibleStrips);
+  const int32_t scroll = std::clamp(GetMixerScrollValue() + n, 0, last);
+  if (scroll == GetMixerScrollValue()) return;
+  SetMixerScrollValue(scroll);
+  DrawMixerWindow();
+}
+
+void HandleMixerScroll(int16_t part) {
+  const int32_t visible = CurrentMixerView().visibleStrips;
+  switch (part) {
+    case kPartLineUp: ScrollMixerBy(-1); break;
+    case kPartLineDown: ScrollMixerBy(1); break;
+    case kPartPageUp: ScrollMixerBy(1 - visible); break;
+    case kPartPageDown: ScrollMixerBy(visible - 1); break;
+    default: break;
+  }
 }
 
 void RefreshMixerLayout() {
@@ -795,6 +856,7 @@ void RefreshMixerLayout() {
   if (gMixerWindow == nullptr || gMixerWindow->port == nullptr) return;
   const MixerView view = CurrentMixerView();
   const int32_t lastScroll = std::max(0, shown - view.visibleStrips);
+  UpdateMixerScrollBar();
   if (GetMixerScrollValue() > lastScroll) SetMixerScrollValue(lastScroll);
   const Rect r = gMixerWindow->port->portRect;
   // A widest width not known yet (no screen measured) limits nothing.
@@ -803,11 +865,11 @@ void RefreshMixerLayout() {
   InvalidateWindowContent(gMixerWindow);
 }
 
-int16_t ClickMixerWindow() {
-  if (!SelectMixerPort() || gOutputs == nullptr) return 1;
-  Point point = gEventRecord.where;
-  MapPointToPortWindow(&point, false);
-  gMousePoint = point;
+namespace {
+
+// The press at gMousePoint, on the strip under it.
+int16_t HandleMixerClick() {
+  const Point point = gMousePoint;
   const MixerView view = CurrentMixerView();
   const int32_t index = HitTestMixerStrip(view, point.h);
   if (index < 0 || !IsMixerStripVisible(view, index)) {
@@ -872,4 +934,14 @@ int16_t ClickMixerWindow() {
   gCurrentOutputIndex = saved;
   DrawMixerWindow();
   return 1;
+}
+
+}  // namespace
+
+int16_t ClickMixerWindow() {
+  if (!SelectMixerPort() || gOutputs == nullptr) return 1;
+  Point point = gEventRecord.where;
+  MapPointToPortWindow(&point, false);
+  gMousePoint = point;
+  return HandleMixerClick();
 }

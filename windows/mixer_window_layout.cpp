@@ -9,6 +9,7 @@
 #include "core/arithmetic.h"
 #include "model/outputs_table_records.h"
 #include "ui/colour_schemes.h"
+#include "ui/window_panes.h"
 
 namespace {
 
@@ -120,13 +121,6 @@ int16_t MixerMinWidth() {
   return int16_t(kMixerLabelColumnWidth + kMixerAuxGap + strips * kMixerStripWidth + kMixerRightMargin);
 }
 
-int32_t MixerShownMainStrips() {
-  int32_t shown = 0;
-  for (int32_t index = 0; index < gMainOutputCount; ++index)
-    if (MainColumn(index) >= 0) ++shown;
-  return shown;
-}
-
 int32_t MixerStripAtColumn(int32_t column) {
   for (int32_t index = 0; index < gMainOutputCount; ++index)
     if (MainColumn(index) == column) return index;
@@ -134,7 +128,7 @@ int32_t MixerStripAtColumn(int32_t column) {
 }
 
 int16_t MixerMaxWidth() {
-  const int32_t widest = MixerWidthBesideMainStrips() + MixerShownMainStrips() * kMixerStripWidth + kMixerRightMargin;
+  const int32_t widest = MixerWidthBesideMainStrips() + CountMixerStrips(nullptr) * kMixerStripWidth + kMixerRightMargin;
   return int16_t(std::clamp<int32_t>(widest, MixerMinWidth(), INT16_MAX));
 }
 
@@ -152,7 +146,7 @@ bool IsMixerStripVisible(const MixerView& view, int32_t index) {
   return column >= 0 && column >= view.scroll && column <= view.scroll + view.visibleStrips - 1;
 }
 
-Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell) {
+Rect SetMixerCellRect(const MixerView& view, int32_t index, MixerCell cell) {
   MixerCellPlace place = PlaceOf(cell);
   // Odd columns' names go one line lower than their neighbours'.
   if (cell == kMixerCellName && !MixerFlatStyle() && (StripColumn(view, index) & 1) != 0)
@@ -163,7 +157,7 @@ Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell) {
 }
 
 Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level) {
-  const Rect track = MixerCellRect(view, index, kMixerCellFader);
+  const Rect track = SetMixerCellRect(view, index, kMixerCellFader);
   const int32_t clamped = std::clamp(level, 0, kMixerTopValue);
   const auto top = int16_t(track.top + kMixerFaderTravel - MulDivRounded(clamped, kMixerFaderTravel, kMixerTopValue));
   return Rect{top, track.left, int16_t(top + kMixerFaderKnobHeight), track.right};

@@ -78,8 +78,6 @@ int32_t MixerMasterIndex();
 // The main strips that fit in a window of that width beside the busses
 // and the master (at least one).
 int32_t MixerVisibleStrips(int16_t windowWidth);
-// The main strips the View list leaves shown.
-int32_t MixerShownMainStrips();
 // The main output shown in column `column` (from the first, unscrolled),
 // or -1.
 int32_t MixerStripAtColumn(int32_t column);
@@ -103,7 +101,7 @@ int16_t StripColumnX(const MixerView& view, int32_t index);
 // the master always do.
 bool IsMixerStripVisible(const MixerView& view, int32_t index);
 // Cell `cell` of output `index`'s strip in window coordinates.
-Rect MixerCellRect(const MixerView& view, int32_t index, MixerCell cell);
+Rect SetMixerCellRect(const MixerView& view, int32_t index, MixerCell cell);
 // The fader knob of output `index` at a level (0..127): at the bottom of
 // the track for 0, at its top for 127.
 Rect MixerFaderKnobRect(const MixerView& view, int32_t index, int32_t level);
@@ -127,3 +125,10 @@ struct SongLocation {
   int32_t index;    // for an output, its index in the outputs table
 };
 void ShowLocation(const SongLocation& location);
+
+// The bar's parts (kPartLineUp .. kPartPageDown): a strip left or right, a
+// page of the visible strips less one; nothing past either end.
+void HandleMixerScroll(int16_t part);
+// Scrolls by n strips, kept within the bar's range; the bar keeps the
+// value (the document's window layout saves it) and the window is drawn.
+void ScrollMixerBy(int32_t n);

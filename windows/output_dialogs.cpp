@@ -137,7 +137,7 @@ void StoreGroup(HWND dialog) {
   const bool fade = IsDlgButtonChecked(dialog, kFadeItem) != 0;
   const bool positive = IsDlgButtonChecked(dialog, kPositiveItem) != 0;
   gGroupOptions = uint8_t(action | (fade ? 4 : 0) | (positive ? 8 : 0));
-  if (action == 0) GroupSelectedOutputs();
+  if (action == 0) GroupSelectedChannels();
   if (action == 1) UngroupSelectedOutputs();
   if (action == 2) SetSelectedFaderPolarity(!positive);
 }

@@ -202,7 +202,7 @@ void AppendSendBusses(OutputsSubmenu* submenu, int32_t index) {
   if (record == nullptr) return;
   const int32_t sends = std::min<int32_t>(gAuxChannelCount, int32_t(std::size(record->sends)));
   for (int32_t k = 0; k < sends; ++k) {
-    const OutputSend& send = record->sends[k];
+    const SendSlot& send = record->sends[k];
     if ((send.flags & kSendOn) != 0 && (send.value & 127) != 0) AppendOutput(submenu, gMainOutputCount + k);
   }
 }

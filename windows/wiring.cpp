@@ -42,6 +42,7 @@
 #include "windows/mixer_parameter_edits.h"
 #include "windows/mixer_program_names.h"
 #include "windows/mixer_values.h"
+#include "ui/window_panes.h"
 #include "windows/mixer_window_layout.h"
 #include "windows/markers_window.h"
 #include "windows/movie_window.h"
@@ -196,6 +197,7 @@ void WireWindows() {
   gWindows.UpdateTransportStatus = UpdateTransportStatus;
   gWindows.MixerMinWidth = MixerMinWidth;
   gWindows.MixerMaxWidth = MixerMaxWidth;
+  gMixerPane.MainStripsInWidth = MixerVisibleStrips;
   // A changed outputs table (a strip moved, added or taken away) shows at
   // the window's next paint.
   gWindows.InvalidateMixerWindow = [] { InvalidateWindowContent(gMixerWindow); };

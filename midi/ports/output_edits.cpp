@@ -59,21 +59,6 @@ void ModifyOutputsStep() {
   gWindows.InvalidateMixerWindow();
 }
 
-void GroupStep() {
-  SetUndoKindOutputsEdit();
-  EngineEditScope edit;
-  int32_t previous = -1;
-  for (int32_t index = 0; index < gMainOutputCount; ++index) {
-    if (!Selected(index)) continue;
-    OutputChannel* output = GetOutputRecord(index);
-    output->options |= kOutputInGroup;
-    output->groupPrevious = uint8_t(previous + 1);
-    output->groupNext = 0;
-    if (previous >= 0) GetOutputRecord(previous)->groupNext = uint8_t(index + 1);
-    previous = index;
-  }
-}
-
 // Takes the output out of its chain: its neighbours link past it, and a
 // neighbour left alone leaves the group too.
 void Unlink(int32_t index) {
@@ -88,6 +73,26 @@ void Unlink(int32_t index) {
   output->groupPrevious = 0;
   output->groupNext = 0;
   output->options &= uint8_t(~kOutputInGroup);
+}
+
+// The selected outputs become one group: each first leaves the group it
+// was in (so that no member of that group still links to it), then they
+// are linked in table order.
+void GroupStep() {
+  SetUndoKindOutputsEdit();
+  EngineEditScope edit;
+  for (int32_t index = 0; index < gMainOutputCount; ++index)
+    if (Selected(index)) Unlink(index);
+  int32_t previous = -1;
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    if (!Selected(index)) continue;
+    OutputChannel* output = GetOutputRecord(index);
+    output->options |= kOutputInGroup;
+    output->groupPrevious = uint8_t(previous + 1);
+    output->groupNext = 0;
+    if (previous >= 0) GetOutputRecord(previous)->groupNext = uint8_t(index + 1);
+    previous = index;
+  }
 }
 
 void UngroupStep() {
@@ -200,7 +205,7 @@ OSErr SetAuxBusCount(int32_t count, uint8_t type, uint8_t port) {
   const int32_t records = OutputRecordCount();
   for (int32_t bus = count; bus < old; ++bus) {
     FreeChannelHandles(GetOutputRecord(gMainOutputCount + bus));
-    for (int32_t index = 0; index < records; ++index) GetOutputRecord(index)->sends[bus] = OutputSend{0, kBussCentrePan, 0};
+    for (int32_t index = 0; index < records; ++index) GetOutputRecord(index)->sends[bus] = SendSlot{0, kBussCentrePan, 0};
   }
   Handle saved = 0;
   int32_t main = 0;
@@ -243,7 +248,7 @@ void ApplyModifyOutputs(const ModifyOutputsChoice& choice) {
   RunUndoableKeepLocators(ModifyOutputsStep);
 }
 
-void GroupSelectedOutputs() { RunOutputsEdit(GroupStep); }
+void GroupSelectedChannels() { RunOutputsEdit(GroupStep); }
 void DeleteSelectedOutputs() { RunOutputsEdit(DeleteSelectedStep); }
 void UngroupSelectedOutputs() { RunOutputsEdit(UngroupStep); }
 void SetSelectedFaderPolarity(bool negative) {

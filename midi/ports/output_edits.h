@@ -49,7 +49,7 @@ void ApplyModifyOutputs(const ModifyOutputsChoice& choice);
 // each: joined in one group chain; each taken out of its group; their
 // faders made negative or positive; deleted (Clear, the locators kept, the
 // tracks' references renumbered). With nothing selected nothing changes.
-void GroupSelectedOutputs();
+void GroupSelectedChannels();
 void DeleteSelectedOutputs();
 void UngroupSelectedOutputs();
 void SetSelectedFaderPolarity(bool negative);

@@ -67,7 +67,7 @@ void InitOutputRecord(OutputChannel* record, int32_t channel, int32_t type, int3
   record->volumeController = kVolumeController;
   record->startProgram = kNoProgram;
   record->vibratoController = kModulationController;
-  for (OutputSend& send : record->sends) {
+  for (SendSlot& send : record->sends) {
     send.pan = kCentrePan;
     send.flags = uint8_t(kOutputSendAudible | kOutputSendPostFader);
   }

@@ -204,7 +204,7 @@ class EngineSong : public TransportSong {
     }
     for (int32_t t = 0; t < kEngineTrackCount; ++t) GetOutputRecord(t)->pan = uint8_t(kTrackPan[t]);
     // A's post-fader send to aux bus 1 at unity, centred.
-    OutputSend& send = GetOutputRecord(kTrackA)->sends[0];
+    SendSlot& send = GetOutputRecord(kTrackA)->sends[0];
     send.value = 127;
     send.pan = 64;
     send.flags = 0x50;  // audible, post-fader (the record's bits 4 and 6)

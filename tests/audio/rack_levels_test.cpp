@@ -144,7 +144,7 @@ class RackSong : public RenderSong {
   // track C's own output at level 0, so that a mix holds the aux bus alone.
   static void SendTrackCToAux() {
     OutputChannel* output = GetOutputRecord(kTrackC);
-    output->sends[0] = OutputSend{127, 64, 0x10};  // audible, pre-fader
+    output->sends[0] = SendSlot{127, 64, 0x10};  // audible, pre-fader
     output->volume = 0;
     output->gain = 0;
     TakeOutputsPointer();

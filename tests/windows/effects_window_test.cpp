@@ -980,7 +980,7 @@ TEST_F(EffectsWindow, TheHeadersMenuListsWhatFeedsTheRackAndSetsItsSideChains) {
   choose(pairItem(1, kEfxSideChainFirstTrack + 3 + 1 + 2));  // past the busses
   EXPECT_EQ(source(busHead, 1), std::make_pair(0, true));
   busHead->inputs = savedInputs;
-  GetOutputRecord(0)->sends[1] = OutputSend{50, 64, kOutputSendAudible};
+  GetOutputRecord(0)->sends[1] = SendSlot{50, 64, kOutputSendAudible};
   choose(kEfxMenuInputsFirst);
   EXPECT_NE(GetOutputRecord(0)->flags & kOutputSelected, 0);
 }

@@ -50,7 +50,7 @@ class MixerLive : public EngineSong {
     if (HasFatalFailure()) return;
     // Only C sends to aux bus 1, post-fader, switched on but at 0.
     GetOutputRecord(kTrackA)->sends[0].value = 0;
-    OutputSend& send = GetOutputRecord(kTrackC)->sends[0];
+    SendSlot& send = GetOutputRecord(kTrackC)->sends[0];
     send.value = 0;
     send.pan = 64;
     send.flags = 0x50;
@@ -560,7 +560,7 @@ TEST_F(MixerLive, AFaderDraggedOverOldAutomationReplacesItsPoints) {
   PlayTo(TickFrame(100));
   gTickCount.store(100);
   gCurrentOutputIndex = kTrackC;
-  BeginMixerDragRecording(kRecordLevel);
+  BeginMixerRecording(kRecordLevel);
   moveAt(100, 90);
   const uint32_t t1 = pointOf(100, 90);
   EXPECT_EQ(points(), (Points{{1000, kAutomationVolume, 0, old},

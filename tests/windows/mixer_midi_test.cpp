@@ -366,6 +366,33 @@ TEST_F(MixerMidi, MovesRecordedWhilePlayingBecomeControllerEvents) {
   EXPECT_EQ(TrackShortEvents(TrackAt(0)), want);
 }
 
+// A program change of a strip goes into the tracks playing through it at
+// the tick: one event of that kind per tick, taking the last program, on
+// the strip's channel; a controller event keeps its own number.
+TEST_F(MixerMidi, ProgramChangesAndControllersRecordedIntoTheStripsTracks) {
+  OnOutput(0, 0);
+  OnOutput(1, 0);
+  OnOutput(2, 1);
+  gCurrentOutputIndex = 0;
+  ASSERT_TRUE(RecordMixerEvent(0xC0, 100, 5, 0));
+  ASSERT_TRUE(RecordMixerEvent(0xC0, 100, 9, 0));
+  ASSERT_TRUE(RecordMixerEvent(0xB0, 100, 91, 40));
+  ASSERT_TRUE(RecordMixerEvent(0xB0, 100, 93, 50));
+  ASSERT_TRUE(RecordMixerEvent(0xB0, 100, 91, 60));
+  ASSERT_TRUE(RecordMixerEvent(0xC0, 200, 200, 0));  // data kept in 0..127
+  const std::vector<std::vector<int32_t>> want = {
+      {100, 0xC2, 9, 0}, {100, 0xB2, 91, 60}, {100, 0xB2, 93, 50}, {200, 0xC2, 200 & 0x7F, 0}};
+  std::vector<std::vector<int32_t>> got = TrackShortEvents(TrackAt(0));
+  std::sort(got.begin(), got.end());
+  std::vector<std::vector<int32_t>> sorted = want;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(got, sorted);
+  got = TrackShortEvents(TrackAt(1));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, sorted);
+  EXPECT_TRUE(TrackShortEvents(TrackAt(2)).empty());
+}
+
 // The master fader recorded while playing: its volumes go into the
 // conductor, the one it had before first at the song's first tick.
 TEST_F(MixerMidi, MasterMovesRecordedGoIntoTheConductor) {

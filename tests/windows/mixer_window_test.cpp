@@ -65,6 +65,10 @@
 #include "tests/windows/song_window_fixture.h"
 #include "tests/windows/track_events_read.h"
 #include "ui/colour_schemes.h"
+#include "ui/scroll_bars.h"
+#include "ui/window_layout.h"
+#include "ui/window_panes.h"
+#include "platform/draw/port.h"
 #include "ui/control_buttons.h"
 #include "ui/popup_menus.h"
 #include "ui/window_panes.h"
@@ -183,7 +187,7 @@ TEST(MixerLayout, CellsStayInTheirStripAndNamesAlternateRows) {
   for (int32_t index = 0; index <= 5; ++index) {
     const int32_t x = StripColumnX(view, index);
     for (MixerCell cell : inside) {
-      const Rect r = MixerCellRect(view, index, cell);
+      const Rect r = SetMixerCellRect(view, index, cell);
       EXPECT_GE(r.left, x) << index << " cell " << cell;
       EXPECT_LE(r.right, x + kMixerStripWidth) << index << " cell " << cell;
       EXPECT_GE(r.top, kMixerStripTop) << index << " cell " << cell;
@@ -195,17 +199,17 @@ TEST(MixerLayout, CellsStayInTheirStripAndNamesAlternateRows) {
     for (MixerCell a : apart)
       for (MixerCell b : apart) {
         if (a == b) continue;
-        const Rect ra = MixerCellRect(view, index, a), rb = MixerCellRect(view, index, b);
+        const Rect ra = SetMixerCellRect(view, index, a), rb = SetMixerCellRect(view, index, b);
         Rect common{};
         EXPECT_FALSE(TbRectIntersect(&ra, &rb, &common)) << index << ": " << a << " and " << b;
       }
     // The name is two strips wide less two pixels, centred on its strip,
     // one line lower in odd columns.
-    const Rect name = MixerCellRect(view, index, kMixerCellName);
+    const Rect name = SetMixerCellRect(view, index, kMixerCellName);
     EXPECT_EQ(name.right - name.left, 2 * kMixerStripWidth - 2);
     EXPECT_LE(std::abs((name.left + name.right) - (2 * x + kMixerStripWidth)), 1);
     const int32_t column = index < 4 ? index : 4 + 1 + (index - 4);
-    const Rect even = MixerCellRect(view, 0, kMixerCellName);
+    const Rect even = SetMixerCellRect(view, 0, kMixerCellName);
     EXPECT_EQ(name.top, even.top + (column % 2) * kMixerCellHeight) << index;
   }
 }
@@ -213,7 +217,7 @@ TEST(MixerLayout, CellsStayInTheirStripAndNamesAlternateRows) {
 TEST(MixerLayout, FaderKnobRisesWithTheLevelOverTheTravel) {
   const MixerCounts counts(2, 0);
   const MixerView view{0, 2};
-  const Rect track = MixerCellRect(view, 1, kMixerCellFader);
+  const Rect track = SetMixerCellRect(view, 1, kMixerCellFader);
   EXPECT_EQ(track.bottom - track.top, kMixerFaderTravel + kMixerFaderKnobHeight);
   for (int32_t level : {-5, 0, 1, 63, 64, 100, 126, 127, 200}) {
     const int32_t clamped = std::min(std::max(level, 0), 127);
@@ -348,7 +352,7 @@ class MixerWindow : public SongWindowFixture {
     // The menu answered at once: the button comes up after it.
     while (IsMouseButtonStillDown()) UpdateMousePosition();
   }
-  Point Cell(int32_t index, MixerCell cell) const { return Centre(MixerCellRect(view_, index, cell)); }
+  Point Cell(int32_t index, MixerCell cell) const { return Centre(SetMixerCellRect(view_, index, cell)); }
   Point Knob(int32_t index) const {
     return Centre(MixerFaderKnobRect(view_, index, GetOutputRecord(index)->volume));
   }
@@ -430,7 +434,7 @@ TEST_F(MixerWindow, ControlsTakeTheirPressesAndNothingElseChanges) {
 
 TEST_F(MixerWindow, OnAnAuxPageTheFaderAndPanMoveTheSend) {
   OutputChannel* strip = GetOutputRecord(0);
-  strip->sends[0] = OutputSend{50, 64, uint8_t(kOutputSendAudible | kOutputSendPostFader)};
+  strip->sends[0] = SendSlot{50, 64, uint8_t(kOutputSendAudible | kOutputSendPostFader)};
   gMixerPage = 1;
   const Point knob = Centre(MixerFaderKnobRect(view_, 0, 50));
   Drag(knob, -30);
@@ -791,7 +795,7 @@ TEST_F(MixerWindow, AnAuxPagesProgramCellChoosesPreOrPostFader) {
   const uint8_t savedOptions = gNoteNameOptions;
   gNoteNameOptions = kNoteNameStandardPopups;
   for (int32_t index = 0; index < kMixerMains; ++index)
-    for (OutputSend& send : GetOutputRecord(index)->sends) send = OutputSend{50, 64, kOutputSendAudible};
+    for (SendSlot& send : GetOutputRecord(index)->sends) send = SendSlot{50, 64, kOutputSendAudible};
   gMixerPage = kPage;
   // Popup items from 1 ("Pre", "Post"); an answer past them chooses nothing.
   const struct {
@@ -1021,6 +1025,35 @@ TEST_F(MixerWindow, NoStripMovesWhileTheSongPlays) {
 // The right button opens the strip's menu; a strip not selected becomes
 // the only one selected first. Its items as the menu answers them, each
 // read back from the output records: a greyed item answered does nothing.
+// Grouping strips of another group takes them out of it first: the member
+// left behind no longer moves them, and they move together.
+TEST_F(MixerWindow, GroupingStripsOfAnotherGroupTakesThemOutOfIt) {
+  const auto select = [](std::initializer_list<int32_t> strips) {
+    for (int32_t index = 0; index <= kMixerMaster; ++index) GetOutputRecord(index)->flags &= uint8_t(~kOutputSelected);
+    for (int32_t index : strips) GetOutputRecord(index)->flags |= kOutputSelected;
+  };
+  select({0, 2});
+  RightPress(2, kMixerMenuGroup);
+  ASSERT_EQ(GetOutputRecord(0)->groupNext, 3);
+  select({1, 2});
+  RightPress(2, kMixerMenuGroup);
+  EXPECT_EQ(GetOutputRecord(0)->groupNext | GetOutputRecord(0)->groupPrevious, 0);
+  EXPECT_EQ(GetOutputRecord(1)->groupNext, 3);
+  EXPECT_EQ(GetOutputRecord(2)->groupPrevious, 2);
+  const int32_t levels[] = {60, 70, 80};
+  for (int32_t index = 0; index < kMixerMains; ++index) ASSERT_EQ(GetOutputRecord(index)->volume, levels[index]);
+  // Strip 0 alone moves.
+  Drag(Knob(0), -15);
+  EXPECT_EQ(GetOutputRecord(0)->volume, DraggedLevel(60, -15));
+  EXPECT_EQ(GetOutputRecord(1)->volume, 70);
+  EXPECT_EQ(GetOutputRecord(2)->volume, 80);
+  // Strip 2, a member of strip 1's group now, takes its level.
+  Drag(Knob(1), -15);
+  EXPECT_EQ(GetOutputRecord(1)->volume, DraggedLevel(70, -15));
+  EXPECT_EQ(GetOutputRecord(2)->volume, DraggedLevel(70, -15));
+  EXPECT_EQ(GetOutputRecord(0)->volume, DraggedLevel(60, -15));
+}
+
 TEST_F(MixerWindow, TheStripMenuGroupsUngroupsAndClearsTheSelectedStrips) {
   const auto selected = [] {
     uint32_t bits = 0;
@@ -1180,7 +1213,7 @@ TEST_F(MixerWindow, TheStripMenuListsWhatPlaysIntoAStripAndWhereItGoes) {
   // Track 1 plays through output 0; track 0 on a channel no output has.
   OnOutput(1, 0);
   TrackAt(0)->channel = 9;
-  GetOutputRecord(2)->sends[0] = OutputSend{50, 64, kOutputSendAudible};
+  GetOutputRecord(2)->sends[0] = SendSlot{50, 64, kOutputSendAudible};
   SelectTrackNumber(0);
   RightPress(0, kMixerMenuInputsFirst + 1);
   EXPECT_EQ(gCurrentTrackNumber, 0) << "past the list";
@@ -1253,6 +1286,70 @@ TEST_F(MixerWindow, StoreAutomationWritesTheStripsValuesIntoItsFirstTrack) {
 // "Show MIDI" while a MIDI strip is hidden, and then shows them all. The
 // busses and the master always stay. A strip dragged over a hidden one
 // lands in the column dropped on.
+// The bar ranges over the main strips beside the ones that fit, and its
+// arrows and page parts step through them, never past either end.
+TEST_F(MixerWindow, TheScrollBarRangesOverTheMainStripsAndItsPartsStepWithinIt) {
+  record_.control2 = CreateWindowEx(0, "ScrollBar", nullptr, WS_CHILD | SBS_HORZ, 0, 0, 100, 15, record_.window, 0, 0,
+                                    nullptr);
+  ASSERT_NE(record_.control2, HWND(0));
+  // Room for `fit` main strips beside the busses, the separating column
+  // and the master.
+  const auto narrow = [this](int32_t fit) {
+    const int32_t width =
+        kMixerLabelColumnWidth + kMixerAuxGap + (kMixerBusses + 2 + fit) * kMixerStripWidth + kMixerStripWidth / 2;
+    ResizeWindowPort(record_.port, int16_t(width), MixerContentHeight());
+    TbPortSizeFromSurface(record_.port);
+    RefreshMixerLayout();
+    ASSERT_EQ(CurrentMixerView().visibleStrips, fit);
+  };
+  const auto bar = [this] {
+    return std::make_pair(GetScrollBarMax(&record_, record_.control2, kAxisHorizontal),
+                          GetScrollBarPage(&record_, record_.control2, kAxisHorizontal));
+  };
+  ASSERT_NO_FATAL_FAILURE(narrow(1));
+  EXPECT_EQ(bar(), std::make_pair(kMixerMains - 1, 1));
+  const struct {
+    int16_t part;
+    int32_t scroll;
+  } lines[] = {{kPartLineDown, 1}, {kPartLineDown, 2}, {kPartLineDown, 2}, {kPartLineUp, 1},
+               {kPartLineUp, 0},   {kPartLineUp, 0},   {kPartPageDown, 0}};
+  for (const auto& step : lines) {
+    HandleMixerScroll(step.part);
+    EXPECT_EQ(GetMixerScrollValue(), step.scroll) << step.part;
+  }
+  ScrollMixerBy(kMixerMains);
+  EXPECT_EQ(GetMixerScrollValue(), kMixerMains - 1);
+  EXPECT_TRUE(IsMixerStripVisible(CurrentMixerView(), kMixerMains - 1));
+  EXPECT_FALSE(IsMixerStripVisible(CurrentMixerView(), 0));
+  // Two strips fit: a page moves by one strip.
+  ASSERT_NO_FATAL_FAILURE(narrow(2));
+  EXPECT_EQ(bar(), std::make_pair(kMixerMains - 2, 2));
+  EXPECT_EQ(GetMixerScrollValue(), kMixerMains - 2);
+  HandleMixerScroll(kPartPageUp);
+  EXPECT_EQ(GetMixerScrollValue(), 0);
+  HandleMixerScroll(kPartPageDown);
+  EXPECT_EQ(GetMixerScrollValue(), 1);
+  // Every strip fits: nothing to scroll.
+  ASSERT_NO_FATAL_FAILURE(narrow(kMixerMains));
+  EXPECT_EQ(bar().first, 0);
+  EXPECT_EQ(GetMixerScrollValue(), 0);
+  // A strip the View list hides is no column to scroll to.
+  ASSERT_NO_FATAL_FAILURE(narrow(1));
+  GetOutputRecord(0)->hidden = 1;
+  RefreshMixerLayout();
+  MixerStripCounts counts{};
+  EXPECT_EQ(CountMixerStrips(&counts), kMixerMains - 1);
+  EXPECT_EQ(counts.audioShown + counts.synthShown + counts.midiShown, kMixerMains - 1);
+  EXPECT_EQ(counts.audio + counts.synth + counts.midi, kMixerMains);
+  EXPECT_EQ(bar(), std::make_pair(kMixerMains - 2, 1));
+  ScrollMixerBy(kMixerMains);
+  EXPECT_EQ(GetMixerScrollValue(), kMixerMains - 2);
+  // A current output past the table goes back to the first.
+  gCurrentOutputIndex = OutputRecordCount();
+  UpdateMixerScrollBar();
+  EXPECT_EQ(gCurrentOutputIndex, 0);
+}
+
 TEST_F(MixerWindow, TheViewListHidesStripsAndTheOthersCloseUp) {
   const AudioEngineHooks savedEngine = gAudioEngine;
   gAudioEngine.GetTrackOutputDriver = MixerAudioDriverInSlot;
@@ -1382,7 +1479,7 @@ TEST_F(MixerWindow, HelpTagsSayWhatAPressOnEachPartDoes) {
   };
   const auto tagAt = [](Point local, Rect* area) {
     Str255 title{}, text{};
-    Tag tag{MixerHelpTag(local, title, text, area), "", ""};
+    Tag tag{UpdateMixerHelpTag(local, title, text, area), "", ""};
     if (tag.found) tag = Tag{true, StringFromPascal(title), StringFromPascal(text)};
     return tag;
   };
@@ -1410,7 +1507,7 @@ TEST_F(MixerWindow, HelpTagsSayWhatAPressOnEachPartDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "strip " << c.index << " cell " << c.cell);
-    const Rect cell = MixerCellRect(view_, c.index, c.cell);
+    const Rect cell = SetMixerCellRect(view_, c.index, c.cell);
     Rect area{};
     EXPECT_EQ(tagAt(Centre(cell), &area), c.tag) << tagAt(Centre(cell), &area).title;
     if (c.tag.found) EXPECT_TRUE(SameRect(area, cell));
@@ -1499,7 +1596,7 @@ TEST_F(MixerWindow, TheStripListsFollowPluginOutputsInstrumentRacksAndTheJukebox
     EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
     EXPECT_EQ(gEfxTarget.number, 2);
     // Strip 2 sends to the Verb: its rack first, then its strip.
-    GetOutputRecord(2)->sends[0] = OutputSend{50, 64, kOutputSendAudible};
+    GetOutputRecord(2)->sends[0] = SendSlot{50, 64, kOutputSendAudible};
     gEfxTarget = EfxTarget{};
     RightPress(2, kMixerMenuOutputsFirst);
     EXPECT_EQ(gEfxTarget.kind, kEfxTargetAux);
@@ -1643,7 +1740,7 @@ TEST_F(MixerWindow, TheToolbarsButtonsSayWhatTheyDo) {
   for (int32_t b = 0; b < kMixerToolButtonCount; ++b) {
     SCOPED_TRACE(b);
     const Point inside{int16_t(kButtonTop + kButtonHeight / 2), int16_t(2 + b * kButtonWidth + kButtonWidth / 2)};
-    ASSERT_TRUE(MixerHelpTag(inside, title, text, &area));
+    ASSERT_TRUE(UpdateMixerHelpTag(inside, title, text, &area));
     EXPECT_EQ(StringFromPascal(title), texts[b]);
     EXPECT_EQ(text[0], 0);
     EXPECT_TRUE(SameRect(area, Rect{int16_t(kButtonTop), int16_t(2 + b * kButtonWidth),
@@ -1652,7 +1749,7 @@ TEST_F(MixerWindow, TheToolbarsButtonsSayWhatTheyDo) {
   // Hidden, the first button says nothing of itself.
   ShowWindow(buttons[0], SW_HIDE);
   const Point first{int16_t(kButtonTop + kButtonHeight / 2), int16_t(2 + kButtonWidth / 2)};
-  if (MixerHelpTag(first, title, text, &area)) EXPECT_NE(StringFromPascal(title), texts[0]);
+  if (UpdateMixerHelpTag(first, title, text, &area)) EXPECT_NE(StringFromPascal(title), texts[0]);
   for (const HWND button : buttons) DestroyWindow(button);
 }
 
@@ -1702,8 +1799,8 @@ TEST(MixerLayout, TheFlatStyleLeavesNoColumnBeforeTheBusses) {
   const MixerCounts counts(4, 1);
   const MixerView view{0, 4};
   for (int32_t index = 0; index <= 5; ++index) {
-    const Rect name = MixerCellRect(view, index, kMixerCellName);
-    EXPECT_EQ(name.top, MixerCellRect(view, 0, kMixerCellName).top) << index;
+    const Rect name = SetMixerCellRect(view, index, kMixerCellName);
+    EXPECT_EQ(name.top, SetMixerCellRect(view, 0, kMixerCellName).top) << index;
     EXPECT_LE(name.right - name.left, kMixerStripWidth) << index;
     EXPECT_EQ(name.bottom - name.top, 2 * kMixerCellHeight) << index;
     EXPECT_LE(name.bottom, MixerContentHeight()) << index;
@@ -1720,7 +1817,7 @@ TEST(MixerLayout, EveryCellLiesWithinTheStylesStripHeight) {
     const MixerDrawFlags style(flags);
     for (int32_t index = 0; index <= 5; ++index)
       for (int32_t cell = kMixerCellPort; cell <= kMixerCellNumber; ++cell) {
-        const Rect r = MixerCellRect(view, index, MixerCell(cell));
+        const Rect r = SetMixerCellRect(view, index, MixerCell(cell));
         if (TbRectIsEmpty(&r)) continue;
         EXPECT_GE(r.top, kMixerStripTop) << index << " cell " << cell;
         EXPECT_LE(r.bottom, kMixerStripTop + kStripHeight) << index << " cell " << cell;
@@ -1752,13 +1849,13 @@ TEST_F(MixerWindow, EveryStripShowsItsNumberUnderItsClipLight) {
     SCOPED_TRACE(numbers[index]);
     const DrawTextRecord* r = FindDrawn(drawn, numbers[index]);
     ASSERT_NE(r, nullptr);
-    const Rect cell = MixerCellRect(view_, index, kMixerCellNumber);
+    const Rect cell = SetMixerCellRect(view_, index, kMixerCellNumber);
     const int32_t middle = (r->rect.left + r->rect.right) / 2;
     EXPECT_GE(middle, cell.left);
     EXPECT_LT(middle, cell.right);
-    const Rect clip = MixerCellRect(view_, index, kMixerCellClipLight);
+    const Rect clip = SetMixerCellRect(view_, index, kMixerCellClipLight);
     EXPECT_GE(cell.top, clip.bottom);
-    EXPECT_LE(cell.bottom, MixerCellRect(view_, index, kMixerCellName).top);
+    EXPECT_LE(cell.bottom, SetMixerCellRect(view_, index, kMixerCellName).top);
   }
   EXPECT_EQ(FindDrawn(drawn, "A03"), nullptr) << "the master has no number";
   EXPECT_EQ(FindDrawn(drawn, "006"), nullptr);
@@ -1792,7 +1889,7 @@ TEST_F(MixerWindow, TheFlatStyleDrawsPansFromTheCentreAndLightsAsTabs) {
   DrawSurface* surface = WinGetSurface(record_.window);
   const auto pixel = [&](int32_t x, int32_t y) { return DrawSurfacePixel(surface, x, y); };
   const auto inside = [&](int32_t index, MixerCell cell) {
-    const Rect r = MixerCellRect(view, index, cell);
+    const Rect r = SetMixerCellRect(view, index, cell);
     return pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   };
   EXPECT_EQ(inside(0, kMixerCellMute), SchemeEntryPixel(71));
@@ -1802,7 +1899,7 @@ TEST_F(MixerWindow, TheFlatStyleDrawsPansFromTheCentreAndLightsAsTabs) {
   // The bar's fill between its centre and the value, not beyond the
   // centre; a centred pan has none.
   const auto barPixel = [&](int32_t index, int32_t pan) {
-    const Rect r = MixerCellRect(view, index, kMixerCellPanKnob);
+    const Rect r = SetMixerCellRect(view, index, kMixerCellPanKnob);
     const int32_t inner = r.right - r.left - 2;
     return pixel(r.left + 1 + int32_t(std::lround(pan * double(inner) / 127)), (r.top + r.bottom) / 2);
   };
@@ -1814,7 +1911,7 @@ TEST_F(MixerWindow, TheFlatStyleDrawsPansFromTheCentreAndLightsAsTabs) {
   EXPECT_NE(barPixel(1, 100), SchemeEntryPixel(106));
   EXPECT_EQ(barPixel(0, 20), SchemeEntryPixel(107)) << "the mark at the value";
   // The label column's ground.
-  const Rect port = MixerCellRect(view, view.scroll, kMixerCellPanKnob);
+  const Rect port = SetMixerCellRect(view, view.scroll, kMixerCellPanKnob);
   EXPECT_EQ(pixel(kMixerLabelColumnWidth / 2, (port.top + port.bottom) / 2), SchemeEntryPixel(98));
   // The classic style draws none of it.
   gDrawFlags = 0;
@@ -1862,7 +1959,7 @@ TEST_F(MixerWindow, TheFlatStylesPanFollowsTheLargerMoveAndItsValueFromTheCentre
     OutputChannel* channel = GetOutputRecord(strip);
     channel->pan = 64;
     const MixerView view = CurrentMixerView();
-    const Point at = Centre(MixerCellRect(view, strip, c.cell));
+    const Point at = Centre(SetMixerCellRect(view, strip, c.cell));
     std::vector<POINT> path(4, POINT{at.h, at.v});
     // A value cell steps by one or two a move: enough moves for its range.
     const size_t moves = c.cell == kMixerCellPanValue ? 200 : 8;
@@ -1924,7 +2021,7 @@ TEST_F(MixerWindow, AnAudioStripMetersBothSidesAndAMidiStripOne) {
   DrawSurface* surface = WinGetSurface(record_.window);
   // A pixel near the bottom of the left and of the right half of a meter.
   const auto side = [&](int32_t index, bool right) {
-    const Rect meter = MixerCellRect(view_, index, kMixerCellMeter);
+    const Rect meter = SetMixerCellRect(view_, index, kMixerCellMeter);
     const int32_t middle = (meter.left + meter.right) / 2;
     return DrawSurfacePixel(surface, right ? meter.right - 1 : middle - 1, meter.bottom - 2);
   };

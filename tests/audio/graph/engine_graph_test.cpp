@@ -249,7 +249,7 @@ TEST_F(EngineGraph, SendsFollowTheOutputsSlotsWhoseBusHasANode) {
   EXPECT_EQ(node.feedsEffects, 1);
 
   // Slots switched off send nothing and feed no effects.
-  for (OutputSend& slot : output->sends) slot.flags = 0;
+  for (SendSlot& slot : output->sends) slot.flags = 0;
   BuildSendList(&node, 0);
   EXPECT_EQ(node.sends[0].level, 0);
   EXPECT_EQ(node.feedsEffects, 0);

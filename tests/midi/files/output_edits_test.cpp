@@ -137,11 +137,11 @@ TEST_F(OutputEdits, RowsOfOutputsWrapTheirMidiChannelsAndStopAtTheMostOutputs) {
 TEST_F(OutputEdits, GroupsJoinTheSelectedOutputsAndComeApartLinkByLink) {
   MakeOutputs(6, 0);
   Select({});
-  GroupSelectedOutputs();
+  GroupSelectedChannels();
   EXPECT_EQ(Links(1), (std::vector<int>{0, 0, 0}));  // nothing selected: nothing changes
 
   Select({1, 2, 4});
-  GroupSelectedOutputs();
+  GroupSelectedChannels();
   EXPECT_EQ(Links(1), (std::vector<int>{0, 3, 1}));
   EXPECT_EQ(Links(2), (std::vector<int>{2, 5, 1}));
   EXPECT_EQ(Links(4), (std::vector<int>{3, 0, 1}));
@@ -186,7 +186,7 @@ TEST_F(OutputEdits, ClearDeletesTheSelectedOutputsInOneStep) {
 TEST_F(OutputEdits, GroupsPolarityAndDefinedSettingsLastThroughTheOutputsFile) {
   MakeOutputs(4, 0);
   Select({0, 3});
-  GroupSelectedOutputs();
+  GroupSelectedChannels();
   SetSelectedFaderPolarity(true);
   OutputChannel defined = *GetOutputRecord(2);
   defined.playReset = 0x80 | 0x10 | 0x01;
@@ -254,7 +254,7 @@ TEST_F(OutputEditsDocument, AGroupAndADefinedOutputComeBackWithTheSavedSong) {
   ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
   GetOutputRecord(0)->flags |= kOutputSelected;
   GetOutputRecord(1)->flags |= kOutputSelected;
-  GroupSelectedOutputs();
+  GroupSelectedChannels();
   SetSelectedFaderPolarity(true);
   OutputChannel defined = *GetOutputRecord(1);
   defined.playReset = 0x80 | 0x10 | 0x04;
