@@ -188,7 +188,7 @@ void DrawChannel(const ChannelEntries& channel, int32_t index, int32_t tick, con
 bool ChannelBlocks(uint8_t* bytes, int32_t size, std::vector<uint8_t*>* blocks) {
   int64_t offset = 0;
   while (size - offset >= kOverviewHeaderBytes && blocks->size() < size_t(kOverviewMaxChannels)) {
-    AudioOverviewHeader header;
+    AudioOverview header;
     std::memcpy(&header, bytes + offset, sizeof header);
     const int64_t length = OverviewChannelBlockBytes(header);
     if (length > size - offset) return false;
@@ -338,7 +338,7 @@ void DrawOverviewWaveform(Handle overview, const WaveformView& view) {
   const ForeColourSwap colour(view.colour);
   const int16_t height = SubLaneHeight(view, blocks.size());
   for (size_t c = 0; c < blocks.size(); ++c) {
-    AudioOverviewHeader header;
+    AudioOverview header;
     std::memcpy(&header, blocks[c], sizeof header);
     ChannelEntries channel{blocks[c] + kOverviewHeaderBytes, int32_t(header.count), 1};
     // A summary of another group size or size than the entries give is
