@@ -246,11 +246,11 @@ struct SilenceMeasure {
   OSErr status = noErr;
 };
 
-void MeasureTrackSilenceLevel(void* data) {
+void MeasureSilenceTrack(void* data) {
   auto* measure = static_cast<SilenceMeasure*>(data);
   int64_t start = 0, end = 0;
   OSErr status = CurrentTrackEditRange(&start, &end);
-  if (status == noErr) status = RaiseSilenceLevelToPeak(gCurrentTrack->audioData, start, end, &gSilenceSettings);
+  if (status == noErr) status = MeasureSilenceLevel(gCurrentTrack->audioData, start, end, &gSilenceSettings);
   if (status == kErrNotHandled) return;
   if (status != noErr) {
     measure->status = status;
@@ -267,7 +267,7 @@ bool MeasureSelectionSilenceLevel() {
   const SilenceSettings before = gSilenceSettings;
   gSilenceSettings.threshold = 0;
   SilenceMeasure measure;
-  ForEachSelectedAudioTrack(MeasureTrackSilenceLevel, &measure);
+  ForEachSelectedAudioTrack(MeasureSilenceTrack, &measure);
   if (measure.status == noErr && measure.measured) return true;
   gSilenceSettings = before;
   if (measure.status == noErr) return true;
