@@ -19,6 +19,11 @@
 // made.
 bool MakeEditOutputSpec(FileSpec* out, ConstStringPtr nameEnd = nullptr);
 
+// Creates the file as the program's own of `fileType` (never one that
+// exists: -48, and that file is left alone) and opens it for reading and
+// writing; a file that cannot be opened once made is deleted again.
+OSErr OpenNewAudioFile(const FileSpec* spec, OSType fileType, NativeFile* file);
+
 // An edit's output file while the edit runs.
 struct EditOutputFile {
   FileSpec spec = {};
