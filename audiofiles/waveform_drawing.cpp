@@ -16,6 +16,7 @@
 #include "audiofiles/overview_builder.h"
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/overview_upkeep.h"
+#include "core/pascal_strings.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
@@ -448,4 +449,9 @@ bool DrawTrackWaveform(Handle audioData, const WaveformView& view) {
   }
   DrawWaveformFromSamples(audioData, view);
   return true;
+}
+
+StringPtr GetAudioLaneLabel(int16_t n) {
+  gPascalScratch[0] = 0;
+  return AppendIndexedString(kAudioStringList, int16_t(n - 1), gPascalScratch);
 }

@@ -72,3 +72,11 @@ OSErr DrawSamplesAtSampleZoom(Handle audioData, const SampleWaveformView& view);
 // unless the Fast Audio Overviews switch is on. True while a build runs
 // for the track (the lane then says so).
 bool DrawTrackWaveform(Handle audioData, const WaveformView& view);
+
+// The "Audio" string list, whose entries a lane shows in place of (or over)
+// a waveform.
+constexpr int16_t kAudioStringList = 154;
+constexpr int16_t kAudioLaneBuilding = 7;  // "Building Audio Overview..."
+// Entry n (counted from 1) of the "Audio" string list, in gPascalScratch
+// (empty when the list has no such entry).
+StringPtr GetAudioLaneLabel(int16_t n);
