@@ -283,9 +283,13 @@ void DrawSampleChannel(const std::vector<double>& values, const SampleWaveformVi
 
 }  // namespace
 
-int16_t SampleValueToY(int16_t top, int16_t height, double value, double zero, double half) {
-  const double share = (value - zero + half) / (2 * half);
+int16_t RatioToY(int16_t top, int16_t height, double a, double b) {
+  const double share = a / b;
   return int16_t(top + std::trunc(std::clamp(share, 0.0, 1.0) * (height - kLaneRowMargin)));
+}
+
+int16_t SampleValueToY(int16_t top, int16_t height, double value, double zero, double half) {
+  return RatioToY(top, height, value - zero + half, 2 * half);
 }
 
 OSErr DrawSamplesAtSampleZoom(Handle audioData, const SampleWaveformView& view) {

@@ -57,6 +57,9 @@ struct SampleWaveformView {
 // top at the negative end of full scale down to height - 2 rows below it
 // at the positive end, silence in the middle.
 int16_t SampleValueToY(int16_t top, int16_t height, double value, double zero, double half);
+// The row a share a / b of the sub-lane's rows (held to 0..1) puts a value
+// on, the share's 0 at the top.
+int16_t RatioToY(int16_t top, int16_t height, double a, double b);
 // Draws the frames in view one by one, each sub-lane's zero line first:
 // with a pixel or more per frame a line joins the samples (and at more
 // than one pixel a three-pixel cross marks each); with several frames per
