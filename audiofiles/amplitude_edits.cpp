@@ -80,13 +80,8 @@ OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int
                         frame);
       }
     }
-    const int64_t offset = output->dataStart + output->dataBytes;
-    if (OSErr status = NativeFileWriteAt(output->file, offset, buffer, got * scale.bytesPerFrame, nullptr);
-        status != noErr)
-      return status;
-    output->dataBytes += int64_t(got) * scale.bytesPerFrame;
+    if (OSErr status = WriteEditBuffer(output, buffer, got, scale.bytesPerFrame); status != noErr) return status;
     at += got;
-    if (OSErr status = AdvanceEditProgress(got); status != noErr) return status;
   }
   return noErr;
 }
@@ -333,6 +328,15 @@ EditProgress::~EditProgress() {
   if (!shown_) return;
   gUserInterface.EndProgress();
   gEditProgress = ProgressState{};
+}
+
+OSErr WriteEditBuffer(EditOutput* output, const uint8_t* buffer, int32_t frames, int16_t bytesPerFrame) {
+  const int64_t offset = output->dataStart + output->dataBytes;
+  if (OSErr status = NativeFileWriteAt(output->file, offset, buffer, frames * bytesPerFrame, nullptr);
+      status != noErr)
+    return status;
+  output->dataBytes += int64_t(frames) * bytesPerFrame;
+  return AdvanceEditProgress(frames);
 }
 
 OSErr AdvanceEditProgress(int64_t frames) {
