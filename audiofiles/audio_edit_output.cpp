@@ -181,7 +181,7 @@ void DiscardEditOutputFile(EditOutputFile* out) {
   out->created = false;
 }
 
-OSErr CurrentTrackEditRange(int64_t* start, int64_t* end) {
+OSErr SetupSelectionEdit(int64_t* start, int64_t* end) {
   const Handle audioData = gCurrentTrack->audioData;
   if (audioData == 0) return kErrParam;
   GetSelectionSamplePositions(start, end, AudioChannelDataOf(audioData)->sampleRate);

@@ -54,7 +54,7 @@ void DiscardEditOutputFile(EditOutputFile* out);
 // the edit selection at the track's rate, its end held to the end of the
 // track's last region with audio. kErrNotHandled (nothing to show) when
 // the selection starts after that end.
-OSErr CurrentTrackEditRange(int64_t* start, int64_t* end);
+OSErr SetupSelectionEdit(int64_t* start, int64_t* end);
 
 // An edit of the frames [start, end) of the channel's audio into the output
 // (ApplyDivisors, ApplyFade, ApplyCombine): on an error it leaves the

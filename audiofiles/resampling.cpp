@@ -149,7 +149,7 @@ OSErr ResampleTrackAudio(double ratio, FileSpec* made) {
   *made = FileSpec{};
   if (!HasCurrentTrack() || gCurrentTrack->audioData == 0) return kErrParam;
   int64_t start = 0, end = 0;
-  if (OSErr status = CurrentTrackEditRange(&start, &end); status != noErr) return status;
+  if (OSErr status = SetupSelectionEdit(&start, &end); status != noErr) return status;
   const EditProgress progress(kResamplingMessage, end - start);
   return RunTrackAudioEdit(start, end, ResampleRange, &ratio, made);
 }

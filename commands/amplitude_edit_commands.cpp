@@ -93,7 +93,7 @@ OSErr GapsRange(Handle audioData, int64_t start, int64_t end, EditOutput* output
 // The range and scale of the current track, or a failure noted.
 bool CurrentTrackRange(AmplitudeEditRun* run, int64_t* start, int64_t* end, SampleScale* scale) {
   OSErr status = SampleScaleOfChannel(gCurrentTrack->audioData, scale);
-  if (status == noErr) status = CurrentTrackEditRange(start, end);
+  if (status == noErr) status = SetupSelectionEdit(start, end);
   if (status != noErr) NoteFailure(run, status, FileSpec{});
   return status == noErr;
 }
@@ -229,7 +229,7 @@ void MeasureGroupPeaks(void* data) {
   int64_t start = 0, end = 0;
   double peaks[2] = {};
   OSErr status = SampleScaleOfChannel(gCurrentTrack->audioData, &scale);
-  if (status == noErr) status = CurrentTrackEditRange(&start, &end);
+  if (status == noErr) status = SetupSelectionEdit(&start, &end);
   if (status == noErr) status = MeasureRangePeaks(gCurrentTrack->audioData, start, end, peaks);
   if (status == kErrNotHandled) return;
   if (status != noErr) {
@@ -251,7 +251,7 @@ struct SilenceMeasure {
 void MeasureSilenceTrack(void* data) {
   auto* measure = static_cast<SilenceMeasure*>(data);
   int64_t start = 0, end = 0;
-  OSErr status = CurrentTrackEditRange(&start, &end);
+  OSErr status = SetupSelectionEdit(&start, &end);
   if (status == noErr) status = MeasureSilenceLevel(gCurrentTrack->audioData, start, end, &gSilenceSettings);
   if (status == kErrNotHandled) return;
   if (status != noErr) {

@@ -44,7 +44,7 @@ TimingRun gTimingRun;
 void ExtractTimingTrack(void* data) {
   auto* run = static_cast<TimingRun*>(data);
   int64_t start = 0, end = 0;
-  OSErr status = CurrentTrackEditRange(&start, &end);
+  OSErr status = SetupSelectionEdit(&start, &end);
   if (status == noErr) {
     constexpr int16_t kExtractingTimingMessage = 37;
     const EditProgress progress(kExtractingTimingMessage, end - start);
