@@ -56,6 +56,12 @@ void PaintSpan(const WaveformView& view, int32_t left, int32_t right, int32_t to
   TbRectPaint(&r);
 }
 
+// One column of a waveform: the rows from the lowest to the highest level
+// of the ticks the column takes.
+void DrawWaveformStroke(const WaveformView& view, int32_t x, int16_t top, int16_t height, int32_t low, int32_t high) {
+  PaintSpan(view, x, x + 1, OverviewValueToY(top, height, low), OverviewValueToY(top, height, high) + 1);
+}
+
 // The first tick after `tick` that the view puts in a later column than
 // x (the column of `tick`), found from the scale and then made exact
 // against WaveformTickToX itself, so the columns are those it gives.
@@ -162,9 +168,7 @@ void DrawChannel(const ChannelEntries& channel, int32_t index, int32_t tick, con
       high = std::max(high, lo + b);
       ++at;
     }
-    if (low <= high) {
-      PaintSpan(view, x, x + 1, OverviewValueToY(top, height, low), OverviewValueToY(top, height, high) + 1);
-    }
+    if (low <= high) DrawWaveformStroke(view, x, top, height, low, high);
   }
   // The zero line reaches as far as the entries cover, up to the view's
   // end (the same colour as the columns: painted after them, the same
