@@ -258,3 +258,11 @@ void SaveOverviewFiles(const FileSpec* document) {
 void LoadOverviewFiles() {
   ForEverySectionTrack([](int32_t, int32_t, Track* track) { LoadTrackOverviewFile(track); });
 }
+
+void DropAllOverviews() {
+  WaitForOverviewBuilder();
+  ForEverySectionTrack([](int32_t, int32_t, Track* track) {
+    if (track->audioData != 0) DropTrackOverview(track->audioData);
+    if (track->audioData2 != 0) DropTrackOverview(track->audioData2);
+  });
+}
