@@ -46,8 +46,8 @@ struct EditRoute {
 // The frames [from, to) of the record through the edit (none: as they are)
 // into the output, frame `firstFrame` of the edit first. A record that
 // reads as silence gives the level of silence.
-OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int64_t firstFrame, const EditRoute& route,
-                        const SampleScale& scale, EditOutput* output, uint8_t* buffer) {
+OSErr RunSampleEdit(const AudioRegion& region, int64_t from, int64_t to, int64_t firstFrame, const EditRoute& route,
+                    const SampleScale& scale, EditOutput* output, uint8_t* buffer) {
   const SampleEditFn edit = route.sample;
   void* const data = route.data;
   const int64_t bytes = (to - from) * scale.bytesPerFrame;
@@ -80,13 +80,8 @@ OSErr WriteEditedFrames(const AudioRegion& region, int64_t from, int64_t to, int
                         frame);
       }
     }
-    const int64_t offset = output->dataStart + output->dataBytes;
-    if (OSErr status = NativeFileWriteAt(output->file, offset, buffer, got * scale.bytesPerFrame, nullptr);
-        status != noErr)
-      return status;
-    output->dataBytes += int64_t(got) * scale.bytesPerFrame;
+    if (OSErr status = WriteEditBuffer(output, buffer, got, scale.bytesPerFrame); status != noErr) return status;
     at += got;
-    if (OSErr status = AdvanceEditProgress(got); status != noErr) return status;
   }
   return noErr;
 }
@@ -213,7 +208,7 @@ constexpr int32_t kDivideBlock = 256;
 
 // The channel's samples of the buffer divided as NormalizeSample
 // divides them, step by step in its order and precision, then stored as
-// WriteEditedFrames stores a result: the same division, not a multiply by
+// RunSampleEdit stores a result: the same division, not a multiply by
 // the reciprocal, whose product can differ in the last bit and round a
 // sample the other way. Integers go from the double straight to the
 // sample's bytes, so samples of more than 24 bits keep their low bits.
@@ -333,6 +328,15 @@ EditProgress::~EditProgress() {
   if (!shown_) return;
   gUserInterface.EndProgress();
   gEditProgress = ProgressState{};
+}
+
+OSErr WriteEditBuffer(EditOutput* output, const uint8_t* buffer, int32_t frames, int16_t bytesPerFrame) {
+  const int64_t offset = output->dataStart + output->dataBytes;
+  if (OSErr status = NativeFileWriteAt(output->file, offset, buffer, frames * bytesPerFrame, nullptr);
+      status != noErr)
+    return status;
+  output->dataBytes += int64_t(frames) * bytesPerFrame;
+  return AdvanceEditProgress(frames);
 }
 
 OSErr AdvanceEditProgress(int64_t frames) {
@@ -487,8 +491,8 @@ OSErr ApplyEditRoute(Handle audioData, int64_t start, int64_t end, const EditRou
     }
     if (!silent && region.bytesPerFrame != scale.bytesPerFrame) return kErrParam;
     if (from > 0) result.push_back(PieceOfRegion(region, 0, from));
-    if (OSErr status = WriteEditedFrames(region, from, to, recordStart + from - start, route, scale, output,
-                                         buffer.data());
+    if (OSErr status = RunSampleEdit(region, from, to, recordStart + from - start, route, scale, output,
+                                     buffer.data());
         status != noErr)
       return status;
     if (!oneRegion) {

@@ -61,6 +61,9 @@ class EditProgress {
 };
 // Counts frames done; kErrUserCanceled once a stop was asked for.
 OSErr AdvanceEditProgress(int64_t frames);
+// The buffer's frames written at the output's end and counted as done:
+// a write error, or kErrUserCanceled once a stop was asked for.
+OSErr WriteEditBuffer(EditOutput* output, const uint8_t* buffer, int32_t frames, int16_t bytesPerFrame);
 
 // The largest |value - zero| per channel over the frames [start, end) that
 // hold audio: gaps and silenced regions are not measured.

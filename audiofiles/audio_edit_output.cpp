@@ -101,6 +101,15 @@ OSErr EnterOutputFile(const AudioChannelData& channel, EditOutputFile* out) {
 
 }  // namespace
 
+OSErr OpenNewAudioFile(const FileSpec* spec, OSType fileType, NativeFile* file) {
+  // The spec names a file that did not exist: one that appeared since is
+  // someone else's and is never replaced.
+  if (OSErr status = TbFileCreate(spec, kKestelCreator, fileType); status != noErr) return status;
+  const OSErr status = OpenFileSpec(spec, kOpenReadWrite, file);
+  if (status != noErr) TbFileDelete(spec);
+  return status;
+}
+
 OSErr CreateEditOutputFile(Handle audioData, EditOutputFile* out, ConstStringPtr nameEnd, int16_t channels) {
   *out = EditOutputFile{};
   SampleScale scale;
@@ -112,12 +121,9 @@ OSErr CreateEditOutputFile(Handle audioData, EditOutputFile* out, ConstStringPtr
   if (unsignedSamples && nameEnd == nullptr) nameEnd = kWaveExtension;
   if (!MakeEditOutputSpec(&out->spec, nameEnd)) return kErrUserCanceled;
   out->fileType = unsignedSamples ? kFileTypeWave : OwnAudioFileType();
-  // The spec names a file that did not exist: one that appeared since is
-  // someone else's and is never replaced.
-  OSErr status = TbFileCreate(&out->spec, kKestelCreator, out->fileType);
+  OSErr status = OpenNewAudioFile(&out->spec, out->fileType, &out->output.file);
   if (status != noErr) return status;
   out->created = true;
-  status = OpenFileSpec(&out->spec, kOpenReadWrite, &out->output.file);
   const AudioChannelData& channel = *AudioChannelDataOf(audioData);
   if (status == noErr) status = SeekFile(out->output.file, kSeekFromStart, 0);
   if (status == noErr) {
@@ -175,7 +181,7 @@ void DiscardEditOutputFile(EditOutputFile* out) {
   out->created = false;
 }
 
-OSErr CurrentTrackEditRange(int64_t* start, int64_t* end) {
+OSErr SetupSelectionEdit(int64_t* start, int64_t* end) {
   const Handle audioData = gCurrentTrack->audioData;
   if (audioData == 0) return kErrParam;
   GetSelectionSamplePositions(start, end, AudioChannelDataOf(audioData)->sampleRate);

@@ -19,6 +19,11 @@
 // made.
 bool MakeEditOutputSpec(FileSpec* out, ConstStringPtr nameEnd = nullptr);
 
+// Creates the file as the program's own of `fileType` (never one that
+// exists: -48, and that file is left alone) and opens it for reading and
+// writing; a file that cannot be opened once made is deleted again.
+OSErr OpenNewAudioFile(const FileSpec* spec, OSType fileType, NativeFile* file);
+
 // An edit's output file while the edit runs.
 struct EditOutputFile {
   FileSpec spec = {};
@@ -49,7 +54,7 @@ void DiscardEditOutputFile(EditOutputFile* out);
 // the edit selection at the track's rate, its end held to the end of the
 // track's last region with audio. kErrNotHandled (nothing to show) when
 // the selection starts after that end.
-OSErr CurrentTrackEditRange(int64_t* start, int64_t* end);
+OSErr SetupSelectionEdit(int64_t* start, int64_t* end);
 
 // An edit of the frames [start, end) of the channel's audio into the output
 // (ApplyDivisors, ApplyFade, ApplyCombine): on an error it leaves the

@@ -35,7 +35,7 @@ void ForgetStaleOverviewFiles(Handle audioData) {
   channel->overviewAlias = 0;
 }
 
-void CountChannelReferences(Handle audioData, bool live) {
+void CountTrackFileReferences(Handle audioData, bool live) {
   if (audioData == 0) return;
   const Handle table = AudioChannelDataOf(audioData)->regions;
   const int32_t count = RegionCount(table);
@@ -54,8 +54,8 @@ void CountSectionReferences(DeepWalkContext* context) {
   ForEachTrackRecord(
       [](void* data, Track* track) -> int32_t {
         const bool live = static_cast<const PurgeWalk*>(data)->live;
-        CountChannelReferences(track->audioData, live);
-        if (track->kind != kTrackKindNoOutput) CountChannelReferences(track->audioData2, live);
+        CountTrackFileReferences(track->audioData, live);
+        if (track->kind != kTrackKindNoOutput) CountTrackFileReferences(track->audioData2, live);
         return 0;
       },
       context->data, false);

@@ -10,6 +10,7 @@
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_file_readers.h"
 #include "audiofiles/jukebox_files.h"
+#include "audiofiles/overview_files.h"
 #include "core/alias_records.h"
 #include "core/win32_helpers.h"
 #include "model/document_header.h"
@@ -129,6 +130,8 @@ OSErr RelinkAudioFileEntry(int32_t index, Handle alias) {
   }
   entry->flags |= kEntryLinkChanged;
   gDocumentDirty = 1;
+  // Waveforms drawn from the old file's samples no longer show the audio.
+  DropAllOverviews();
   return status;
 }
 

@@ -156,7 +156,7 @@ int64_t OverviewSummaryBytes(int64_t count) {
   return (count + kOverviewSummaryGroup - 1) / kOverviewSummaryGroup * kOverviewSummaryRecordBytes;
 }
 
-int64_t OverviewChannelBlockBytes(const AudioOverviewHeader& header) {
+int64_t OverviewChannelBlockBytes(const AudioOverview& header) {
   return kOverviewHeaderBytes + (int64_t(header.count) + 1) * kOverviewEntryBytes + int64_t(header.summaryBytes);
 }
 
@@ -198,7 +198,7 @@ Handle PackOverviewChannels(const std::vector<OverviewChannel>& channels) {
   if (block == 0) return 0;
   auto* at = static_cast<uint8_t*>(TbHandleDeref(block));
   for (size_t c = 0; c < channels.size(); ++c) {
-    AudioOverviewHeader header{};
+    AudioOverview header{};
     header.channels = uint16_t(channels.size());
     header.count = uint32_t(channels[c].EntryCount());
     header.link = c + 1 < channels.size() ? 1 : 0;
@@ -221,7 +221,7 @@ void StampOverview(Handle block, uint32_t fingerprint) {
   int32_t size = 0;
   auto* bytes = static_cast<uint8_t*>(block != 0 ? TbHandleDerefSized(block, &size) : nullptr);
   for (int64_t offset = 0; bytes != nullptr && size - offset >= kOverviewHeaderBytes;) {
-    AudioOverviewHeader header;
+    AudioOverview header;
     std::memcpy(&header, bytes + offset, sizeof header);
     header.fingerprint = fingerprint;
     std::memcpy(bytes + offset, &header, sizeof header);
@@ -234,7 +234,7 @@ uint32_t OverviewStamp(Handle block) {
   int32_t size = 0;
   const auto* bytes = static_cast<const uint8_t*>(block != 0 ? TbHandleDerefSized(block, &size) : nullptr);
   if (bytes == nullptr || size < kOverviewHeaderBytes) return 0;
-  AudioOverviewHeader header;
+  AudioOverview header;
   std::memcpy(&header, bytes, sizeof header);
   return header.fingerprint;
 }
@@ -246,7 +246,7 @@ bool UnpackOverviewChannels(const uint8_t* bytes, int64_t size, std::vector<Over
   int32_t declared = 0;
   for (;;) {
     if (size - offset < kOverviewHeaderBytes) return false;
-    AudioOverviewHeader header;
+    AudioOverview header;
     std::memcpy(&header, bytes + offset, sizeof header);
     if (header.channels < 1 || header.channels > kOverviewMaxChannels) return false;
     if (declared != 0 && header.channels != declared) return false;
@@ -274,7 +274,7 @@ OverviewSummaryState CompareOverviewSummaries(const uint8_t* bytes, int64_t size
   bool missing = true, damaged = false;
   int64_t offset = 0, packedOffset = 0;
   while (size - offset >= kOverviewHeaderBytes && packedSize - packedOffset >= kOverviewHeaderBytes) {
-    AudioOverviewHeader stored, built;
+    AudioOverview stored, built;
     std::memcpy(&stored, bytes + offset, sizeof stored);
     std::memcpy(&built, rebuilt + packedOffset, sizeof built);
     const int64_t summaryAt = kOverviewHeaderBytes + (int64_t(stored.count) + 1) * kOverviewEntryBytes;

@@ -28,7 +28,8 @@
 #include "platform/types.h"
 
 #pragma pack(push, 1)
-struct AudioOverviewHeader {
+// A channel block of an overview as it starts: its entries follow the header.
+struct AudioOverview {
   uint16_t channels;       // 0: the track's channel count when the overview was built
   uint16_t reserved2;      // 2
   uint32_t fingerprint;    // 4: of the audio and tempo map it was built from
@@ -44,9 +45,9 @@ struct AudioOverviewHeader {
   uint32_t reserved76;     // 76
 };
 #pragma pack(pop)
-static_assert(sizeof(AudioOverviewHeader) == 80);
+static_assert(sizeof(AudioOverview) == 80);
 
-constexpr int32_t kOverviewHeaderBytes = sizeof(AudioOverviewHeader);
+constexpr int32_t kOverviewHeaderBytes = sizeof(AudioOverview);
 constexpr int32_t kOverviewEntryBytes = 2;
 constexpr uint8_t kOverviewMarker = 255;     // lo of a run of silent ticks
 constexpr uint8_t kOverviewLongestRun = 255;
@@ -63,7 +64,7 @@ static_assert(kOverviewSummaryGroup * 255 <= 0xFFFF);
 // The summary's size for a channel of `count` entries.
 int64_t OverviewSummaryBytes(int64_t count);
 // The bytes of a channel block with this header, summary included.
-int64_t OverviewChannelBlockBytes(const AudioOverviewHeader& header);
+int64_t OverviewChannelBlockBytes(const AudioOverview& header);
 // A summary record: the lowest and highest level of its group (lowest
 // above highest for silence) and the ticks it covers.
 struct OverviewSummaryRecord {

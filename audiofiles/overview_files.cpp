@@ -29,14 +29,14 @@ namespace {
 constexpr int32_t kBlockCountBytes = 4;
 // The header's 16-bit words, then its 32-bit words, that a file stores
 // big-endian.
-constexpr size_t kHeaderShortFields[] = {offsetof(AudioOverviewHeader, channels),
-                                         offsetof(AudioOverviewHeader, reserved2),
-                                         offsetof(AudioOverviewHeader, summaryGroup)};
+constexpr size_t kHeaderShortFields[] = {offsetof(AudioOverview, channels),
+                                         offsetof(AudioOverview, reserved2),
+                                         offsetof(AudioOverview, summaryGroup)};
 constexpr size_t kHeaderLongFields[] = {
-    offsetof(AudioOverviewHeader, fingerprint), offsetof(AudioOverviewHeader, count),
-    offsetof(AudioOverviewHeader, peakTick),  offsetof(AudioOverviewHeader, peakEntry),
-    offsetof(AudioOverviewHeader, drawTick),  offsetof(AudioOverviewHeader, drawEntry),
-    offsetof(AudioOverviewHeader, summaryBytes), offsetof(AudioOverviewHeader, link)};
+    offsetof(AudioOverview, fingerprint), offsetof(AudioOverview, count),
+    offsetof(AudioOverview, peakTick),  offsetof(AudioOverview, peakEntry),
+    offsetof(AudioOverview, drawTick),  offsetof(AudioOverview, drawEntry),
+    offsetof(AudioOverview, summaryBytes), offsetof(AudioOverview, link)};
 
 // Turns a header between memory order and file order (the swap is its own
 // inverse on this little-endian machine's layout: each field is reversed).
@@ -47,7 +47,7 @@ void SwapOverviewHeader(uint8_t* header) {
 
 // The byte length of the channel block at `at` in a packed overview.
 int64_t ChannelBlockBytes(const uint8_t* at) {
-  AudioOverviewHeader header;
+  AudioOverview header;
   std::memcpy(&header, at, sizeof header);
   return OverviewChannelBlockBytes(header);
 }
@@ -101,6 +101,51 @@ void ForEverySectionTrack(Fn fn) {
 void FreeOverviewAlias(AudioChannelData* data) {
   if (data->overviewAlias != 0) TbHandleDispose(data->overviewAlias);
   data->overviewAlias = 0;
+}
+
+// The overview file of one track (s, t counted from 0) beside the document:
+// its old alias freed, its overview (when one is ready) written and aliased.
+// The name written, or an empty one.
+std::string SaveTrackOverviewFile(const FileSpec* document, const std::string& folder, const std::string& documentName,
+                                  int32_t s, int32_t t, Track* track) {
+  AudioChannelData* data = AudioChannelDataOf(GetTrackAudioData(track));
+  if (data == nullptr) return {};
+  FreeOverviewAlias(data);
+  if (data->overview == 0 || data->overviewState != kOverviewStateReady) return {};
+  const std::string name = OverviewFileName(documentName, s + 1, t + 1);
+  const std::string path = folder + "/" + name;
+  if (WriteOverviewFile(path, data->overview) != noErr) return {};
+  FileSpec spec{};
+  Handle alias = 0;
+  if (TbPathToFileSpec(path.c_str(), &spec) != noErr || TbAliasNew(document, &spec, &alias) != noErr) return {};
+  // The alias call may have moved blocks: the track's record is found again.
+  AudioChannelDataOf(GetTrackAudioData(track))->overviewAlias = alias;
+  return name;
+}
+
+// The track's overview from the file its alias names; the alias dropped
+// when the file cannot be found or read.
+void LoadTrackOverviewFile(Track* track) {
+  const Handle audioData = GetTrackAudioData(track);
+  AudioChannelData* data = AudioChannelDataOf(audioData);
+  if (data == nullptr || data->overviewAlias == 0) return;
+  FileSpec spec{};
+  bool changed = false;
+  Handle overview = 0;
+  OSErr status = TbAliasResolve(nullptr, data->overviewAlias, &spec, &changed);
+  data = AudioChannelDataOf(audioData);
+  if (status == noErr) {
+    status = ReadOverviewFile(SpecPath(&spec), data->format.channels, &overview);
+    // A file that breaks the layout; one of another channel count
+    // belongs to audio since changed and is no damage.
+    if (status == kErrEndOfFile) ReportDamagedOverviewFile(SpecPath(&spec), "the overview will be built again.");
+  }
+  data = AudioChannelDataOf(audioData);
+  if (status != noErr) {
+    FreeOverviewAlias(data);
+    return;
+  }
+  StoreBuiltOverview(audioData, overview);
 }
 
 }  // namespace
@@ -174,7 +219,7 @@ OSErr ReadOverviewFile(const std::string& path, int16_t channels, Handle* overvi
   int16_t trackChannels = 0;
   if (!UnpackOverviewChannels(packed.data(), int64_t(packed.size()), &found, &trackChannels)) return kErrEndOfFile;
   if (trackChannels != channels) return kErrParam;
-  AudioOverviewHeader first;
+  AudioOverview first;
   std::memcpy(&first, packed.data(), sizeof first);
   *overview = PackOverviewChannels(found);
   if (*overview == 0) return kErrMemFull;
@@ -198,19 +243,8 @@ void SaveOverviewFiles(const FileSpec* document) {
   CollectBuiltOverviews();
   std::set<std::string> written;
   ForEverySectionTrack([&](int32_t s, int32_t t, Track* track) {
-    AudioChannelData* data = AudioChannelDataOf(GetTrackAudioData(track));
-    if (data == nullptr) return;
-    FreeOverviewAlias(data);
-    if (data->overview == 0 || data->overviewState != kOverviewStateReady) return;
-    const std::string name = OverviewFileName(documentName, s + 1, t + 1);
-    const std::string path = folder + "/" + name;
-    if (WriteOverviewFile(path, data->overview) != noErr) return;
-    FileSpec spec{};
-    Handle alias = 0;
-    if (TbPathToFileSpec(path.c_str(), &spec) != noErr || TbAliasNew(document, &spec, &alias) != noErr) return;
-    // The alias call may have moved blocks: the track's record is found again.
-    AudioChannelDataOf(GetTrackAudioData(track))->overviewAlias = alias;
-    written.insert(name);
+    const std::string name = SaveTrackOverviewFile(document, folder, documentName, s, t, track);
+    if (!name.empty()) written.insert(name);
   });
   std::vector<std::string> names;
   if (NativeFolderList(folder.c_str(), &names) != noErr) return;
@@ -222,26 +256,13 @@ void SaveOverviewFiles(const FileSpec* document) {
 }
 
 void LoadOverviewFiles() {
-  ForEverySectionTrack([&](int32_t, int32_t, Track* track) {
-    const Handle audioData = GetTrackAudioData(track);
-    AudioChannelData* data = AudioChannelDataOf(audioData);
-    if (data == nullptr || data->overviewAlias == 0) return;
-    FileSpec spec{};
-    bool changed = false;
-    Handle overview = 0;
-    OSErr status = TbAliasResolve(nullptr, data->overviewAlias, &spec, &changed);
-    data = AudioChannelDataOf(audioData);
-    if (status == noErr) {
-      status = ReadOverviewFile(SpecPath(&spec), data->format.channels, &overview);
-      // A file that breaks the layout; one of another channel count
-      // belongs to audio since changed and is no damage.
-      if (status == kErrEndOfFile) ReportDamagedOverviewFile(SpecPath(&spec), "the overview will be built again.");
-    }
-    data = AudioChannelDataOf(audioData);
-    if (status != noErr) {
-      FreeOverviewAlias(data);
-      return;
-    }
-    StoreBuiltOverview(audioData, overview);
+  ForEverySectionTrack([](int32_t, int32_t, Track* track) { LoadTrackOverviewFile(track); });
+}
+
+void DropAllOverviews() {
+  WaitForOverviewBuilder();
+  ForEverySectionTrack([](int32_t, int32_t, Track* track) {
+    if (track->audioData != 0) DropTrackOverview(track->audioData);
+    if (track->audioData2 != 0) DropTrackOverview(track->audioData2);
   });
 }

@@ -45,3 +45,10 @@ void SaveOverviewFiles(const FileSpec* document);
 // is damaged, is dropped with its alias: the overview is built again when
 // the track is drawn. A damaged file is reported, naming it.
 void LoadOverviewFiles();
+
+// Every track's overview dropped, in every section (a build under way is
+// stopped first): each is built again from its audio as it now is. For
+// changes the overviews' fingerprints cannot see, such as a file relinked
+// to another of the same length and layout. The overview files stay until
+// the next save writes them anew.
+void DropAllOverviews();

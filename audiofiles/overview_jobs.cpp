@@ -1,5 +1,5 @@
 // The builder thread and its queue. One lock guards the queue, the list of
-// finished jobs and the running flag; it is held for a few instructions by
+// finished jobs and the builder count; it is held for a few instructions by
 // either side and never while a build reads or the user-interface thread
 // waits. Appending a job and the thread's last look at the queue take the
 // same lock, so a job appended while the thread finishes is either taken by
@@ -53,10 +53,14 @@ struct OverviewBuilder {
   std::deque<std::unique_ptr<OverviewJob>> queued;
   std::unique_ptr<OverviewJob> building;  // the job the thread works on
   std::vector<std::unique_ptr<OverviewJob>> finished;
-  bool running = false;
   Thread* thread = nullptr;  // the last thread started, joined by the next start or stop
-  std::atomic<bool> cancel{false};
 };
+
+// Set to make the running build stop (tested before each chunk it reads)
+// and the builder take no further job.
+std::atomic<bool> gOverviewCancel{false};
+// Builder threads running: 0 or 1. Changed under the builder's lock only.
+int32_t gOverviewBuilderCount = 0;
 
 OverviewBuilder& Builder() {
   static OverviewBuilder builder;
@@ -68,6 +72,25 @@ void SetOverviewState(Handle audioData, int8_t state) {
   if (AudioChannelData* data = AudioChannelDataOf(audioData)) data->overviewState = state;
 }
 
+// The job's overview built on the builder thread from its own copies,
+// stopping with -128 as soon as gOverviewCancel is set.
+void BuildTrackOverviewInBackground(OverviewJob* job, uint8_t* buffer) {
+  if (buffer == nullptr) {
+    job->status = kErrMemFull;
+    return;
+  }
+  job->status = BuildOverviewChannels(job->source, 1, job->lastTick, &gOverviewCancel, buffer,
+                                      kOverviewReadBufferBytes, &job->channels);
+}
+
+// One job: the build, then the windows that draw overviews asked to redraw,
+// which collects the result on the user-interface thread.
+void RunOverviewJob(OverviewJob* job, uint8_t* buffer) {
+  BuildTrackOverviewInBackground(job, buffer);
+  RequestWindowUpdate(kWindowKindGraphicEditor);
+  RequestWindowUpdate(kWindowKindTracks);
+}
+
 void RunOverviewJobs(void*) {
   OverviewBuilder& b = Builder();
   ThreadSetPriority(kThreadPriorityBelowNormal);
@@ -77,8 +100,8 @@ void RunOverviewJobs(void*) {
     {
       std::lock_guard<std::mutex> hold(b.lock);
       if (b.building) b.finished.push_back(std::move(b.building));
-      if (b.queued.empty() || b.cancel.load()) {
-        b.running = false;
+      if (b.queued.empty() || gOverviewCancel.load()) {
+        gOverviewBuilderCount = 0;
         b.stopped.notify_all();
         break;
       }
@@ -86,14 +109,7 @@ void RunOverviewJobs(void*) {
       b.queued.pop_front();
       job = b.building.get();
     }
-    if (!buffer) {
-      job->status = kErrMemFull;
-    } else {
-      job->status = BuildOverviewChannels(job->source, 1, job->lastTick, &b.cancel, buffer.get(),
-                                          kOverviewReadBufferBytes, &job->channels);
-    }
-    RequestWindowUpdate(kWindowKindGraphicEditor);
-    RequestWindowUpdate(kWindowKindTracks);
+    RunOverviewJob(job, buffer.get());
   }
 }
 
@@ -153,20 +169,20 @@ OSErr QueueOverviewJob(Handle audioData) {
   {
     std::lock_guard<std::mutex> hold(b.lock);
     b.queued.push_back(std::move(job));
-    if (!b.running) {
-      b.running = true;
+    if (gOverviewBuilderCount == 0) {
+      gOverviewBuilderCount = 1;
       start = true;
     }
   }
   if (start) {
     // The thread before has said it is done; its record is freed here.
     JoinFinishedThread(b);
-    b.cancel.store(false);
+    gOverviewCancel.store(false);
     b.thread = ThreadStart(RunOverviewJobs, nullptr, false);
     if (b.thread == nullptr) {
       std::lock_guard<std::mutex> hold(b.lock);
       b.queued.pop_back();
-      b.running = false;
+      gOverviewBuilderCount = 0;
       return kErrMemFull;  // no thread to be had: the system is out of resources
     }
   }
@@ -200,13 +216,13 @@ void WaitForOverviewBuilder() {
   std::vector<std::unique_ptr<OverviewJob>> unused;
   {
     std::unique_lock<std::mutex> hold(b.lock);
-    b.cancel.store(true);
-    b.stopped.wait(hold, [&] { return !b.running; });
+    gOverviewCancel.store(true);
+    b.stopped.wait(hold, [&] { return gOverviewBuilderCount == 0; });
     dropped.swap(b.queued);
     unused.swap(b.finished);
   }
   JoinFinishedThread(b);
-  b.cancel.store(false);
+  gOverviewCancel.store(false);
   for (const auto& job : dropped) SetOverviewState(job->audioData, kOverviewStateReady);
   for (const auto& job : unused) SetOverviewState(job->audioData, kOverviewStateReady);
 }
@@ -214,7 +230,7 @@ void WaitForOverviewBuilder() {
 bool IsOverviewBuildRunning() {
   OverviewBuilder& b = Builder();
   std::lock_guard<std::mutex> hold(b.lock);
-  return b.running;
+  return gOverviewBuilderCount != 0;
 }
 
 bool IsOverviewJobPending(Handle audioData) {

@@ -92,9 +92,7 @@ void OverviewDeleteTicks(Handle audioData, int32_t tick, int32_t count) {
   PatchOverview(audioData, [&](OverviewChannel& channel) { DeleteOverviewTicks(&channel, tick, count); });
 }
 
-void RefreshOverviewRange(Handle audioData, int32_t first, int32_t end) {
-  if (first < 1 || end <= first) return;
-  if (CancelTrackOverviewBuild(audioData)) return;
+void RebuildOverviewRange(Handle audioData, int32_t first, int32_t end) {
   std::vector<OverviewChannel> channels;
   int16_t trackChannels = 0;
   if (!UnpackedOverview(audioData, &channels, &trackChannels)) return;
@@ -116,4 +114,10 @@ void RefreshOverviewRange(Handle audioData, int32_t first, int32_t end) {
   }
   for (size_t c = 0; c < channels.size(); ++c) SpliceOverviewRange(&channels[c], first, built[c]);
   StorePatchedOverview(audioData, channels);
+}
+
+void RefreshOverviewRange(Handle audioData, int32_t first, int32_t end) {
+  if (first < 1 || end <= first) return;
+  if (CancelTrackOverviewBuild(audioData)) return;
+  RebuildOverviewRange(audioData, first, end);
 }

@@ -32,3 +32,7 @@ void OverviewDeleteTicks(Handle audioData, int32_t tick, int32_t count);
 // and spliced into the overview. Without an overview (or when the range
 // cannot be built) the overview is dropped.
 void RefreshOverviewRange(Handle audioData, int32_t first, int32_t end);
+// The splice itself, for audio data no build is working on: ticks first ..
+// end - 1 built from the samples and put in place of the overview's, or
+// the overview dropped when the range cannot be built or no longer fits.
+void RebuildOverviewRange(Handle audioData, int32_t first, int32_t end);

@@ -42,7 +42,7 @@ struct MixRun {
 
 // The mixed value of the audio there `d` and the pasted `s` (both about
 // silence) at `position` frames into the paste, held inside full scale.
-double MixValue(double d, double s, int16_t channel, int64_t position, const SampleScale& scale, MixRun* run) {
+double MixSample(double d, double s, int16_t channel, int64_t position, const SampleScale& scale, MixRun* run) {
   if (run->options.crossfade) {
     d *= FadeGain(run->fadeOut, position);
     s *= FadeGain(run->fadeIn, position);
@@ -63,7 +63,7 @@ double MixValue(double d, double s, int16_t channel, int64_t position, const Sam
 
 }  // namespace
 
-OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t first, int32_t sourceEnd,
+OSErr MixRegionsIntoChannel(Handle channel, void* mixContext, Handle source, int32_t first, int32_t sourceEnd,
                        int64_t start, int64_t end, Handle* mixed) {
   *mixed = 0;
   if (channel == 0 || source == 0 || start < 0 || end < start) return kErrParam;
@@ -111,15 +111,12 @@ OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t 
       for (int16_t c = 0; c < scale.channels; ++c) {
         const double d = ReadEditValue(there.data(), scale, c, frame) - scale.zero;
         const double s = ReadEditValue(added.data(), scale, c, frame) - scale.zero;
-        const double mixedValue = scale.zero + MixValue(d, s, c, at + frame, scale, &run);
+        const double mixedValue = scale.zero + MixSample(d, s, c, at + frame, scale, &run);
         WriteEditSample(mixedValue, scale.floatData, scale.formatClass, there.data(), scale.bits,
                         scale.channels, c, frame);
       }
     }
-    const int64_t offset = out.output.dataStart + out.output.dataBytes;
-    status = NativeFileWriteAt(out.output.file, offset, there.data(), count * scale.bytesPerFrame, nullptr);
-    if (status == noErr) out.output.dataBytes += int64_t(count) * scale.bytesPerFrame;
-    if (status == noErr) status = AdvanceEditProgress(count);
+    status = WriteEditBuffer(&out.output, there.data(), count, scale.bytesPerFrame);
     at += count;
   }
   if (status == noErr) status = FinishEditOutputFile(channel, &out);

@@ -251,7 +251,7 @@ OSErr PasteRegionsIntoChannel(Handle channel, int32_t first, int32_t sourceEnd, 
       })) {
     // A source whose file could not be opened has nothing to mix in.
     if (entered != noErr) return entered;
-    if (OSErr status = MixPastedRegions(channel, mixContext, source, first, sourceEnd, start, end, &mixed);
+    if (OSErr status = MixRegionsIntoChannel(channel, mixContext, source, first, sourceEnd, start, end, &mixed);
         status != noErr)
       return status;
   }

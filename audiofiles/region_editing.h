@@ -103,7 +103,7 @@ extern CrossfadeSettings gCrossfadeSettings;
 // inside full scale. The new file is the current track's: named after it.
 // On an error no file is left and *mixed is 0; kMsgAudioFormatMismatch for
 // a source of another frame size.
-OSErr MixPastedRegions(Handle channel, void* mixContext, Handle source, int32_t first, int32_t sourceEnd,
+OSErr MixRegionsIntoChannel(Handle channel, void* mixContext, Handle source, int32_t first, int32_t sourceEnd,
                        int64_t start, int64_t end, Handle* mixed);
 // Cuts the engine's playback copy of a table for the song's end tick and
 // the loop range [loopStart, loopEnd) and writes its loop links (with

@@ -32,26 +32,43 @@ struct ResampleOutput {
   int32_t count = 0;  // frames in the buffer
   int32_t capacity = 0;
 
-  OSErr Flush() {
-    if (count == 0) return noErr;
-    const int64_t offset = output->dataStart + output->dataBytes;
-    if (OSErr status = NativeFileWriteAt(output->file, offset, buffer.data(), count * scale->bytesPerFrame, nullptr);
-        status != noErr)
-      return status;
-    output->dataBytes += int64_t(count) * scale->bytesPerFrame;
-    count = 0;
-    return noErr;
-  }
-  OSErr Put(const double values[2]) {
-    for (int16_t c = 0; c < scale->channels; ++c) {
-      double v = values[c];
-      if (!scale->floatData) v = scale->zero + std::trunc(v - scale->zero);
-      WriteEditSample(v, scale->floatData, scale->formatClass, buffer.data(), scale->bits, scale->channels, c,
-                      count);
-    }
-    return ++count == capacity ? Flush() : noErr;
-  }
+  OSErr Put(const double values[2]);
 };
+
+// The frames made so far written at the output's end; the buffer empty.
+OSErr FlushResampleOutput(ResampleOutput* out) {
+  if (out->count == 0) return noErr;
+  const int64_t offset = out->output->dataStart + out->output->dataBytes;
+  const int32_t bytes = out->count * out->scale->bytesPerFrame;
+  if (OSErr status = NativeFileWriteAt(out->output->file, offset, out->buffer.data(), bytes, nullptr); status != noErr)
+    return status;
+  out->output->dataBytes += bytes;
+  out->count = 0;
+  return noErr;
+}
+
+OSErr ResampleOutput::Put(const double values[2]) {
+  for (int16_t c = 0; c < scale->channels; ++c) {
+    double v = values[c];
+    if (!scale->floatData) v = scale->zero + std::trunc(v - scale->zero);
+    WriteEditSample(v, scale->floatData, scale->formatClass, buffer.data(), scale->bits, scale->channels, c, count);
+  }
+  return ++count == capacity ? FlushResampleOutput(this) : noErr;
+}
+
+// Input frame k read: every output frame not yet made whose input
+// position (its index times the ratio) lies at or before k, each on the
+// straight line between frames k - 1 and k.
+OSErr ResampleSample(ResampleOutput* out, int64_t k, const double previous[2], const double current[2], double ratio,
+                     int64_t made, int64_t* next) {
+  for (double p = double(*next) * ratio; p <= double(k) && *next < made; p = double(++*next) * ratio) {
+    const double back = double(k) - p;  // 0 at frame k, 1 at frame k - 1
+    double values[2];
+    for (int16_t c = 0; c < out->scale->channels; ++c) values[c] = current[c] + back * (previous[c] - current[c]);
+    if (OSErr status = out->Put(values); status != noErr) return status;
+  }
+  return noErr;
+}
 
 }  // namespace
 
@@ -118,12 +135,8 @@ OSErr ApplyResample(Handle audioData, int64_t start, int64_t end, double ratio, 
         previous[c] = k == 0 ? ReadEditValue(input.data(), scale, c, frame) : current[c];
         current[c] = ReadEditValue(input.data(), scale, c, frame);
       }
-      for (double p = double(next) * ratio; p <= double(k) && next < made; p = double(++next) * ratio) {
-        const double back = double(k) - p;  // 0 at frame k, 1 at frame k - 1
-        double values[2];
-        for (int16_t c = 0; c < scale.channels; ++c) values[c] = current[c] + back * (previous[c] - current[c]);
-        if (OSErr status = out.Put(values); status != noErr) return status;
-      }
+      if (OSErr status = ResampleSample(&out, k, previous, current, ratio, made, &next); status != noErr)
+        return status;
     }
     at += count;
     if (OSErr status = AdvanceEditProgress(count); status != noErr) return status;
@@ -131,7 +144,7 @@ OSErr ApplyResample(Handle audioData, int64_t start, int64_t end, double ratio, 
   // Positions past the last input frame hold its value.
   for (; next < made; ++next)
     if (OSErr status = out.Put(current); status != noErr) return status;
-  if (OSErr status = out.Flush(); status != noErr) return status;
+  if (OSErr status = FlushResampleOutput(&out); status != noErr) return status;
 
   return ReplaceSpanByOutput(audioData, records, start, end, made, *output, scale);
 }
@@ -149,7 +162,7 @@ OSErr ResampleTrackAudio(double ratio, FileSpec* made) {
   *made = FileSpec{};
   if (!HasCurrentTrack() || gCurrentTrack->audioData == 0) return kErrParam;
   int64_t start = 0, end = 0;
-  if (OSErr status = CurrentTrackEditRange(&start, &end); status != noErr) return status;
+  if (OSErr status = SetupSelectionEdit(&start, &end); status != noErr) return status;
   const EditProgress progress(kResamplingMessage, end - start);
   return RunTrackAudioEdit(start, end, ResampleRange, &ratio, made);
 }

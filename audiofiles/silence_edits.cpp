@@ -122,7 +122,7 @@ double SilenceThresholdFor(Handle audioData, const SilenceSettings& settings) {
   return SilenceLevelIn(settings.threshold, settings.bits, scale.floatData ? 0 : scale.bits);
 }
 
-OSErr RaiseSilenceLevelToPeak(Handle audioData, int64_t start, int64_t end, SilenceSettings* settings) {
+OSErr MeasureSilenceLevel(Handle audioData, int64_t start, int64_t end, SilenceSettings* settings) {
   SampleScale scale;
   if (OSErr status = SampleScaleOfChannel(audioData, &scale); status != noErr) return status;
   double peaks[2] = {};

@@ -35,7 +35,7 @@ double SilenceThresholdFor(Handle audioData, const SilenceSettings& settings);
 // Raises the settings' level to the peak of the frames [start, end) of
 // the channel's audio (gaps and silenced regions not measured); the level
 // is then kept in that track's units.
-OSErr RaiseSilenceLevelToPeak(Handle audioData, int64_t start, int64_t end, SilenceSettings* settings);
+OSErr MeasureSilenceLevel(Handle audioData, int64_t start, int64_t end, SilenceSettings* settings);
 
 // The level's decibels below full scale (the positive half of the integer
 // range, 1.0 for float data) for `bits` (0: float data); minus

@@ -16,6 +16,7 @@
 #include "audiofiles/overview_builder.h"
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/overview_upkeep.h"
+#include "core/pascal_strings.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/menu_switches.h"
@@ -53,6 +54,12 @@ void PaintSpan(const WaveformView& view, int32_t left, int32_t right, int32_t to
   if (left >= right || top >= bottom) return;
   const Rect r{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
   TbRectPaint(&r);
+}
+
+// One column of a waveform: the rows from the lowest to the highest level
+// of the ticks the column takes.
+void DrawWaveformStroke(const WaveformView& view, int32_t x, int16_t top, int16_t height, int32_t low, int32_t high) {
+  PaintSpan(view, x, x + 1, OverviewValueToY(top, height, low), OverviewValueToY(top, height, high) + 1);
 }
 
 // The first tick after `tick` that the view puts in a later column than
@@ -161,9 +168,7 @@ void DrawChannel(const ChannelEntries& channel, int32_t index, int32_t tick, con
       high = std::max(high, lo + b);
       ++at;
     }
-    if (low <= high) {
-      PaintSpan(view, x, x + 1, OverviewValueToY(top, height, low), OverviewValueToY(top, height, high) + 1);
-    }
+    if (low <= high) DrawWaveformStroke(view, x, top, height, low, high);
   }
   // The zero line reaches as far as the entries cover, up to the view's
   // end (the same colour as the columns: painted after them, the same
@@ -188,7 +193,7 @@ void DrawChannel(const ChannelEntries& channel, int32_t index, int32_t tick, con
 bool ChannelBlocks(uint8_t* bytes, int32_t size, std::vector<uint8_t*>* blocks) {
   int64_t offset = 0;
   while (size - offset >= kOverviewHeaderBytes && blocks->size() < size_t(kOverviewMaxChannels)) {
-    AudioOverviewHeader header;
+    AudioOverview header;
     std::memcpy(&header, bytes + offset, sizeof header);
     const int64_t length = OverviewChannelBlockBytes(header);
     if (length > size - offset) return false;
@@ -282,9 +287,13 @@ void DrawSampleChannel(const std::vector<double>& values, const SampleWaveformVi
 
 }  // namespace
 
-int16_t SampleValueToY(int16_t top, int16_t height, double value, double zero, double half) {
-  const double share = (value - zero + half) / (2 * half);
+int16_t RatioToY(int16_t top, int16_t height, double a, double b) {
+  const double share = a / b;
   return int16_t(top + std::trunc(std::clamp(share, 0.0, 1.0) * (height - kLaneRowMargin)));
+}
+
+int16_t SampleValueToY(int16_t top, int16_t height, double value, double zero, double half) {
+  return RatioToY(top, height, value - zero + half, 2 * half);
 }
 
 OSErr DrawSamplesAtSampleZoom(Handle audioData, const SampleWaveformView& view) {
@@ -338,7 +347,7 @@ void DrawOverviewWaveform(Handle overview, const WaveformView& view) {
   const ForeColourSwap colour(view.colour);
   const int16_t height = SubLaneHeight(view, blocks.size());
   for (size_t c = 0; c < blocks.size(); ++c) {
-    AudioOverviewHeader header;
+    AudioOverview header;
     std::memcpy(&header, blocks[c], sizeof header);
     ChannelEntries channel{blocks[c] + kOverviewHeaderBytes, int32_t(header.count), 1};
     // A summary of another group size or size than the entries give is
@@ -448,4 +457,9 @@ bool DrawTrackWaveform(Handle audioData, const WaveformView& view) {
   }
   DrawWaveformFromSamples(audioData, view);
   return true;
+}
+
+StringPtr GetAudioLaneLabel(int16_t n) {
+  gPascalScratch[0] = 0;
+  return AppendIndexedString(kAudioStringList, int16_t(n - 1), gPascalScratch);
 }

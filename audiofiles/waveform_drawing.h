@@ -57,6 +57,9 @@ struct SampleWaveformView {
 // top at the negative end of full scale down to height - 2 rows below it
 // at the positive end, silence in the middle.
 int16_t SampleValueToY(int16_t top, int16_t height, double value, double zero, double half);
+// The row a share a / b of the sub-lane's rows (held to 0..1) puts a value
+// on, the share's 0 at the top.
+int16_t RatioToY(int16_t top, int16_t height, double a, double b);
 // Draws the frames in view one by one, each sub-lane's zero line first:
 // with a pixel or more per frame a line joins the samples (and at more
 // than one pixel a three-pixel cross marks each); with several frames per
@@ -72,3 +75,11 @@ OSErr DrawSamplesAtSampleZoom(Handle audioData, const SampleWaveformView& view);
 // unless the Fast Audio Overviews switch is on. True while a build runs
 // for the track (the lane then says so).
 bool DrawTrackWaveform(Handle audioData, const WaveformView& view);
+
+// The "Audio" string list, whose entries a lane shows in place of (or over)
+// a waveform.
+constexpr int16_t kAudioStringList = 154;
+constexpr int16_t kAudioLaneBuilding = 7;  // "Building Audio Overview..."
+// Entry n (counted from 1) of the "Audio" string list, in gPascalScratch
+// (empty when the list has no such entry).
+StringPtr GetAudioLaneLabel(int16_t n);

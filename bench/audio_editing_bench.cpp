@@ -374,7 +374,7 @@ void HideOverviewSummary(Handle overview) {
   int32_t size = 0;
   auto* bytes = static_cast<uint8_t*>(TbHandleDerefSized(overview, &size));
   for (int64_t offset = 0; bytes != nullptr && size - offset >= kOverviewHeaderBytes;) {
-    AudioOverviewHeader header;
+    AudioOverview header;
     std::memcpy(&header, bytes + offset, sizeof header);
     header.summaryGroup = 0;
     std::memcpy(bytes + offset, &header, sizeof header);

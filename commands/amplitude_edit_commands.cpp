@@ -93,28 +93,37 @@ OSErr GapsRange(Handle audioData, int64_t start, int64_t end, EditOutput* output
 // The range and scale of the current track, or a failure noted.
 bool CurrentTrackRange(AmplitudeEditRun* run, int64_t* start, int64_t* end, SampleScale* scale) {
   OSErr status = SampleScaleOfChannel(gCurrentTrack->audioData, scale);
-  if (status == noErr) status = CurrentTrackEditRange(start, end);
+  if (status == noErr) status = SetupSelectionEdit(start, end);
   if (status != noErr) NoteFailure(run, status, FileSpec{});
   return status == noErr;
 }
 
-void NormalizeTrack(AmplitudeEditRun* run) {
+// One track of Normalize (measure on: divisors that bring the selection's
+// peaks to the target) or of Scale Amplitude (measure off: the settings'
+// percent). A track the edit would not change keeps its regions.
+void RunNormalizeOrScale(AmplitudeEditRun* run, bool measure) {
   int64_t start = 0, end = 0;
   SampleScale scale;
   if (!CurrentTrackRange(run, &start, &end, &scale)) return;
-  double peaks[2] = {};
-  if (OSErr status = MeasureRangePeaks(gCurrentTrack->audioData, start, end, peaks); status != noErr) {
-    NoteFailure(run, status, FileSpec{});
+  double divisors[2] = {};
+  if (measure) {
+    double peaks[2] = {};
+    if (OSErr status = MeasureRangePeaks(gCurrentTrack->audioData, start, end, peaks); status != noErr) {
+      NoteFailure(run, status, FileSpec{});
+      return;
+    }
+    // A track already at the target (or silent) keeps its regions; the
+    // others are still normalized.
+    if (!NormalizeDivisors(scale, peaks, gAmplitudeEditSettings.normalizePercent,
+                           gAmplitudeEditSettings.independentChannels, divisors))
+      return;
+  } else if (!ScaleDivisors(scale, gAmplitudeEditSettings.scalePercent, divisors)) {
     return;
   }
-  double divisors[2] = {};
-  // A track already at the target (or silent) keeps its regions; the
-  // others are still normalized.
-  if (!NormalizeDivisors(scale, peaks, gAmplitudeEditSettings.normalizePercent,
-                         gAmplitudeEditSettings.independentChannels, divisors))
-    return;
   RunRangeEdit(run, start, end, DivideRange, divisors);
 }
+
+void NormalizeTrack(AmplitudeEditRun* run) { RunNormalizeOrScale(run, true); }
 
 void GroupNormalizeTrack(AmplitudeEditRun* run) {
   int64_t start = 0, end = 0;
@@ -125,14 +134,7 @@ void GroupNormalizeTrack(AmplitudeEditRun* run) {
   RunRangeEdit(run, start, end, DivideRange, divisors);
 }
 
-void ScaleTrack(AmplitudeEditRun* run) {
-  int64_t start = 0, end = 0;
-  SampleScale scale;
-  if (!CurrentTrackRange(run, &start, &end, &scale)) return;
-  double divisors[2] = {};
-  if (!ScaleDivisors(scale, gAmplitudeEditSettings.scalePercent, divisors)) return;
-  RunRangeEdit(run, start, end, DivideRange, divisors);
-}
+void ScaleTrack(AmplitudeEditRun* run) { RunNormalizeOrScale(run, false); }
 
 void FadeTrack(AmplitudeEditRun* run) {
   int64_t start = 0, end = 0;
@@ -221,13 +223,13 @@ struct PeakWalk {
   OSErr status;
 };
 
-void MeasureTrackPeaks(void* data) {
+void MeasureGroupPeaks(void* data) {
   auto* walk = static_cast<PeakWalk*>(data);
   SampleScale scale;
   int64_t start = 0, end = 0;
   double peaks[2] = {};
   OSErr status = SampleScaleOfChannel(gCurrentTrack->audioData, &scale);
-  if (status == noErr) status = CurrentTrackEditRange(&start, &end);
+  if (status == noErr) status = SetupSelectionEdit(&start, &end);
   if (status == noErr) status = MeasureRangePeaks(gCurrentTrack->audioData, start, end, peaks);
   if (status == kErrNotHandled) return;
   if (status != noErr) {
@@ -246,11 +248,11 @@ struct SilenceMeasure {
   OSErr status = noErr;
 };
 
-void MeasureTrackSilenceLevel(void* data) {
+void MeasureSilenceTrack(void* data) {
   auto* measure = static_cast<SilenceMeasure*>(data);
   int64_t start = 0, end = 0;
-  OSErr status = CurrentTrackEditRange(&start, &end);
-  if (status == noErr) status = RaiseSilenceLevelToPeak(gCurrentTrack->audioData, start, end, &gSilenceSettings);
+  OSErr status = SetupSelectionEdit(&start, &end);
+  if (status == noErr) status = MeasureSilenceLevel(gCurrentTrack->audioData, start, end, &gSilenceSettings);
   if (status == kErrNotHandled) return;
   if (status != noErr) {
     measure->status = status;
@@ -267,7 +269,7 @@ bool MeasureSelectionSilenceLevel() {
   const SilenceSettings before = gSilenceSettings;
   gSilenceSettings.threshold = 0;
   SilenceMeasure measure;
-  ForEachSelectedAudioTrack(MeasureTrackSilenceLevel, &measure);
+  ForEachSelectedAudioTrack(MeasureSilenceTrack, &measure);
   if (measure.status == noErr && measure.measured) return true;
   gSilenceSettings = before;
   if (measure.status == noErr) return true;
@@ -278,7 +280,7 @@ bool MeasureSelectionSilenceLevel() {
 bool MeasureSelectedTrackPeaks(SelectionPeaks* peaks) {
   *peaks = SelectionPeaks{};
   PeakWalk walk{peaks, false, noErr};
-  ForEachSelectedAudioTrack(MeasureTrackPeaks, &walk);
+  ForEachSelectedAudioTrack(MeasureGroupPeaks, &walk);
   if (walk.status != noErr) ShowErrorAlert(walk.status);
   return walk.measured && walk.status == noErr;
 }

@@ -163,7 +163,7 @@ void ApplyEffectsToCurrentTrack() {
   run.status = SampleScaleOfChannel(audio, &scale);
   if (run.status == noErr && scale.bits < kEffectsLeastBits) run.status = kMsgOfflineEffectBits;
   if (run.status == noErr && job.head == nullptr) run.status = kErrNotHandled;
-  if (run.status == noErr) run.status = CurrentTrackEditRange(&start, &end);
+  if (run.status == noErr) run.status = SetupSelectionEdit(&start, &end);
   if (run.status != noErr) return;
   // Every instance that is not bypassed is switched on (a CLAP instance
   // activated) at the rate and block it has, as before a run of the engine.

@@ -74,7 +74,7 @@ struct AudioScaling {
 OSErr StretchCurrentTrackAudio(const AudioScaling& scaling) {
   int64_t start = 0, end = 0;
   // A range after the track's audio has nothing to stretch.
-  if (CurrentTrackEditRange(&start, &end) != noErr || end <= start) return noErr;
+  if (SetupSelectionEdit(&start, &end) != noErr || end <= start) return noErr;
   const double ratio = 1.0 / scaling.factor;
   FileSpec made = {};
   if (OSErr status = ResampleTrackAudio(ratio, &made); status != noErr) return status;

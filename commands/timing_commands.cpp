@@ -41,10 +41,10 @@ struct TimingRun {
 };
 TimingRun gTimingRun;
 
-void FindTrackTimingNotes(void* data) {
+void ExtractTimingTrack(void* data) {
   auto* run = static_cast<TimingRun*>(data);
   int64_t start = 0, end = 0;
-  OSErr status = CurrentTrackEditRange(&start, &end);
+  OSErr status = SetupSelectionEdit(&start, &end);
   if (status == noErr) {
     constexpr int16_t kExtractingTimingMessage = 37;
     const EditProgress progress(kExtractingTimingMessage, end - start);
@@ -97,7 +97,7 @@ void ExtractTimingCommand() {
   gTimingRun = TimingRun{};
   // The selection is read before the undo step takes its snapshot, which
   // resets the edit range while it runs.
-  ForEachSelectedAudioTrack(FindTrackTimingNotes, &gTimingRun);
+  ForEachSelectedAudioTrack(ExtractTimingTrack, &gTimingRun);
   if (gTimingRun.status != noErr) {
     // Stopped from the progress window: nothing to say.
     if (!IsUserStop(gTimingRun.status)) ShowErrorAlert(gTimingRun.status);

@@ -161,6 +161,12 @@ bool AudioLaneView(const Rect& lane, WaveformView* view) {
 
 namespace {
 
+// A region's frame in the lane from `top` to `bottom`: from the column of
+// its first frame through the column its end falls in.
+Rect RegionFrameRect(int16_t top, int16_t bottom, int32_t startX, int32_t endX) {
+  return Rect{int16_t(top + 1), int16_t(startX), bottom, int16_t(endX + 1)};
+}
+
 // Each region of the table that holds audio and starts before `endFrame`,
 // framed from `top` to `bottom` between the columns `xOf` gives its first
 // frame and its end.
@@ -181,7 +187,7 @@ void ForEachRegionFrame(Handle audioData, int64_t endFrame, int16_t top, int16_t
     if (frame >= endFrame) break;
     frame += int64_t(std::min<uint64_t>(each.region.length, uint64_t(INT64_MAX - frame)));
     if ((each.region.flags & kRegionGap) == 0 && each.region.length > 0) {
-      each.frame = Rect{int16_t(top + 1), int16_t(xOf(each.start)), bottom, int16_t(xOf(frame) + 1)};
+      each.frame = RegionFrameRect(top, bottom, xOf(each.start), xOf(frame));
       if (!visit(each)) return;
     }
     if (each.region.flags & kRegionLast) break;
@@ -250,6 +256,28 @@ void PaintAudioLane(const Track* track, const Rect& lane) {
   WaveformView view;
   if (!AudioLaneView(lane, &view)) return;
   view.colour = colour;
-  DrawTrackWaveform(track->audioData, view);
+  if (DrawTrackWaveform(track->audioData, view)) DrawAudioLaneText(lane, GetAudioLaneLabel(kAudioLaneBuilding));
   DrawRegionFrames(track, view);
+}
+
+void DrawAudioLaneText(const Rect& lane, ConstStringPtr text) {
+  TbPort* port = TbPortCurrentGet();
+  if (port == nullptr || text == nullptr || text[0] == 0) return;
+  const int16_t savedMode = port->textMode;
+  TbRGBColor savedColour{};
+  TbColorForeGet(&savedColour);
+  TbFontInfo font{};
+  TbFontInfoGet(&font);
+  const int32_t rowHeight = font.ascent + font.descent + font.leading;
+  // Centred on the lane's middle row, a little above it as the text's
+  // descent would otherwise push it down.
+  constexpr int32_t kLaneTextRaise = 6;
+  const int32_t baseline = (lane.top - kLaneTextRaise + rowHeight + lane.bottom) / 2;
+  const int32_t left = (lane.left + lane.right - TbTextWidth(text)) / 2;
+  SetSchemeForeColor(kAudioLaneTextColor);
+  TbTextModeSet(kTbModeSrcCopy);
+  TbPenMoveTo(int16_t(left), int16_t(baseline));
+  TbTextDraw(text);
+  TbTextModeSet(savedMode);
+  TbColorForeSet(&savedColour);
 }

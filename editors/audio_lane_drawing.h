@@ -45,3 +45,9 @@ void ForEachLaneRegionFrame(Handle audioData, const SampleWaveformView& view,
 // the axis counts sample frames, the frames one by one, the regions framed
 // where their first and last frames lie.
 void PaintAudioLane(const Track* track, const Rect& lane);
+
+// The scheme colour of a lane's text.
+constexpr int16_t kAudioLaneTextColor = 25;
+// Draws a lane's text (an entry of the "Audio" list, such as the one shown
+// while an overview is built) centred in the lane, over what it covers.
+void DrawAudioLaneText(const Rect& lane, ConstStringPtr text);

@@ -4,8 +4,11 @@ resource 'STR#' 151 "EFX" {
   "Send", "Dry", "Wet", "Drag plug-in here.", "Select audio track then drag plug-in here."
 }
 
+# The audio texts: the rack's words, and from entry 5 on what an audio
+# lane or a region shows in place of audio.
 resource 'STR#' 154 "Audio" {
-  "Power", "Edit", "", "Save Preset As...", "", "", "", "", "", "",
+  "Power", "Edit", "", "Save Preset As...", "None. Region is silent", "None. Region is missing",
+  "Building Audio Overview...", "(File is missing)", "", "",
   "", "", "", "", "", "", "", "", "Bypass", "",
   "", "", "", "Save Factory Slots as Bank...", "-- Factory Slots --", "-- Additional Banks and Programs --"
 }

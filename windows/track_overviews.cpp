@@ -12,6 +12,7 @@
 #include "audiofiles/waveform_drawing.h"
 #include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
+#include "editors/audio_lane_drawing.h"
 #include "editors/play_position.h"
 #include "editors/scheme_drawing.h"
 #include "model/audio_records.h"
@@ -413,5 +414,5 @@ void DrawAudioRegions() {
   view.originX = TickToTracksX(gTracksFirstTick);
   view.pixelsPerTick = std::ldexp(1.0, -std::clamp<int16_t>(gTracksZoomShift, 0, 30));
   view.colour = colour;
-  DrawTrackWaveform(t->audioData, view);
+  if (DrawTrackWaveform(t->audioData, view)) DrawAudioLaneText(view.lane, GetAudioLaneLabel(kAudioLaneBuilding));
 }

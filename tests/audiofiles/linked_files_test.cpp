@@ -8,8 +8,12 @@
 #include <string>
 
 #include "audiofiles/audio_file_entries.h"
+#include "audiofiles/overview_blocks.h"
+#include "audiofiles/overview_builder.h"
+#include "audiofiles/overview_upkeep.h"
 #include "core/alias_records.h"
 #include "model/audio_records.h"
+#include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/section.h"
 #include "platform/files.h"
@@ -59,6 +63,43 @@ TEST_F(LinkedFiles, AReplacementWhoseDataStartsElsewhereKeepsTheRegionsOnTheirFr
   EXPECT_EQ(gDocumentDirty, 1);
   const auto* region = static_cast<const AudioRegion*>(TbHandleDeref(table));
   EXPECT_EQ(region->byteOffset, entry->dataOffset + intoData);
+}
+
+// A file relinked to another of the same length and layout but other
+// samples: the waveform drawn from the old samples is dropped, to be built
+// again from the new ones.
+TEST_F(LinkedFiles, AReplacementDropsTheOverviewsOfTheOldSamples) {
+  const std::string folder = MakeTestFolder("linked_files_overviews");
+  const std::string first = folder + "/take.wav";
+  const std::string second = folder + "/other.wav";
+  const std::string bytes = WaveBytes(kLinkedFrames, kLinkedChannels, kLinkedRate, kLinkedBits);
+  std::string louder = bytes;
+  // The last quarter of the frames made loud: the header stays the same.
+  const size_t loud = kLinkedFrames / 4 * kLinkedChannels * kLinkedBits / 8;
+  for (size_t i = louder.size() - loud; i < louder.size(); i += 2) louder[i + 1] = 0x40;
+  WriteFileBytes(first, bytes);
+  WriteFileBytes(second, louder);
+  const int32_t index = LinkCheckedAudioFile(first);
+  const uint32_t offset = AudioFileEntryAt(index)->dataOffset;
+  const Handle table = NewTestRegionTable({{uint16_t(index), offset, kLinkedFrames, false}}, kLinkedChannels,
+                                          kLinkedBits, float(kLinkedRate));
+  const Handle data = NewTestAudioData(table, FourCC("sowt"), kLinkedChannels, kLinkedBits, float(kLinkedRate));
+  TrackAt(0)->audioData = data;
+  OSErr status = noErr;
+  StoreBuiltOverview(data, BuildTrackOverview(data, 1, 0, &status));
+  ASSERT_EQ(status, noErr);
+  const Handle built = AudioChannelDataOf(data)->overview;
+  ASSERT_NE(built, 0u);
+  const uint32_t fingerprint = OverviewFingerprint(data, gCurrentSection);
+
+  const FileSpec spec = SpecOfPath(second);
+  std::string refusal;
+  ASSERT_EQ(ReplaceLinkedFile(index, &spec, &refusal), noErr) << refusal;
+  EXPECT_EQ(OverviewFingerprint(data, gCurrentSection), fingerprint) << "the fingerprint cannot tell the files apart";
+  const Handle overview = AudioChannelDataOf(data)->overview;
+  const int8_t state = AudioChannelDataOf(data)->overviewState;
+  EXPECT_EQ(overview, 0u);
+  EXPECT_EQ(state, kOverviewStateReady) << "built again when next drawn";
 }
 
 }  // namespace

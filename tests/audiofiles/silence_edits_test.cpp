@@ -164,7 +164,7 @@ TEST_F(SilenceTrack, MeasuringRaisesTheLevelToTheSelectionsPeak) {
     SilenceSettings settings;
     settings.threshold = c.kept;
     settings.bits = c.keptBits;
-    ASSERT_EQ(RaiseSilenceLevelToPeak(audio_, c.start, c.end, &settings), noErr);
+    ASSERT_EQ(MeasureSilenceLevel(audio_, c.start, c.end, &settings), noErr);
     EXPECT_EQ(settings.threshold, c.expected);
     EXPECT_EQ(settings.bits, 16);
   }

@@ -212,7 +212,7 @@ std::vector<OverviewChannel> HourOfTicks() {
 Handle EntriesOnly(const std::vector<OverviewChannel>& channels) {
   std::vector<uint8_t> bytes;
   for (size_t c = 0; c < channels.size(); ++c) {
-    AudioOverviewHeader header{};
+    AudioOverview header{};
     header.channels = uint16_t(channels.size());
     header.count = uint32_t(channels[c].EntryCount());
     header.link = c + 1 < channels.size() ? 1 : 0;

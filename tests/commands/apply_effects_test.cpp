@@ -368,7 +368,7 @@ TEST_F(ApplyEffects, ThirtyTwoBitSamplesKeepTheirLowBitsThroughEveryEdit) {
           const uint16_t file = EnterTestAudioFile("exact32_paste", Encode32(pasted, little));
           const Handle source = NewTestRegionTable({{file, 0, uint64_t(kSpan), false}}, 1, 32, kRate);
           Handle mixed = 0;
-          ASSERT_EQ(MixPastedRegions(audio_, nullptr, source, 0, 1, kStart, kEnd, &mixed), noErr);
+          ASSERT_EQ(MixRegionsIntoChannel(audio_, nullptr, source, 0, 1, kStart, kEnd, &mixed), noErr);
           ASSERT_NE(mixed, Handle(0));
           actual = Read32(mixed, 0, kSpan, little);
           for (int64_t p = 0; p < kSpan; ++p) expected.push_back(held(samples[size_t(kStart + p)] + pasted[size_t(p)]));

@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audiofiles/overview_blocks.h"
 #include "audiofiles/overview_builder.h"
+#include "audiofiles/overview_jobs.h"
+#include "audiofiles/overview_upkeep.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/waveform_drawing.h"
 #include "editors/audio_lane_clicks.h"
@@ -26,6 +29,7 @@
 #include "model/time_ruler.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/surface.h"
+#include "platform/draw/text.h"
 #include "platform/memory.h"
 #include "tests/support/song_support.h"
 #include "tests/audiofiles/test_audio_tracks.h"
@@ -39,6 +43,11 @@ constexpr int kFrames = 50000;
 
 class AudioLane : public ::testing::Test {
  protected:
+  // The program's resources hold the lane's texts.
+  static void SetUpTestSuite() { OpenProgramResources(&resources_, "audio-lane"); }
+  static void TearDownTestSuite() { CloseProgramResources(&resources_); }
+  static inline ResFileRef resources_ = -1;
+
   void SetUp() override {
     song_ = MakeTempoSong();
     const Rect bounds{0, 0, kHeight, kWidth};
@@ -336,6 +345,43 @@ TEST_F(AudioLane, AStereoLaneNamesItsChannelsInItsHeaderStrip) {
   EXPECT_EQ(strip(0, lane.top) + strip(lane.bottom, kHeight), 0);
   data = AudioChannelDataOf(track_->audioData);
   data->format.channels = 1;
+}
+
+// While the overview is built in the background the lane draws the samples
+// and says so, centred in the lane; once built it draws the overview and
+// says nothing.
+TEST_F(AudioLane, TheLaneSaysSoWhileItsOverviewIsBuilt) {
+  const Rect lane{10, 0, 50, kWidth};
+  const std::string building = "Building Audio Overview...";
+  SetEditorZoom(0, 0.0);
+  gEditorTimeOrigin = 30;
+  gViewStartTick = 1;
+  const Handle data = track_->audioData;
+  AudioChannelDataOf(data)->overviewState = kOverviewStateReady;
+  const auto textsDrawn = [&] {
+    std::vector<DrawTextRecord> texts;
+    for (const DrawTextRecord& r : DrawTextJournalRead())
+      if (r.text == building) texts.push_back(r);
+    return texts;
+  };
+  DrawTextJournalClear();
+  PaintAudioLane(track_, lane);
+  const std::vector<DrawTextRecord> shown = textsDrawn();
+  ASSERT_EQ(shown.size(), 1u);
+  Str255 text = {};
+  text[0] = uint8_t(building.size());
+  std::memcpy(text + 1, building.data(), building.size());
+  EXPECT_EQ(shown[0].rect.left, (lane.left + lane.right - TbTextWidth(text)) / 2);
+  EXPECT_GE(shown[0].rect.top, lane.top);
+  EXPECT_LE(shown[0].rect.bottom, lane.bottom);
+  while (IsOverviewBuildRunning()) std::this_thread::yield();
+  EXPECT_EQ(CollectBuiltOverviews(), 1);
+  DrawTextJournalClear();
+  PaintAudioLane(track_, lane);
+  EXPECT_TRUE(textsDrawn().empty()) << "an overview that is there is drawn without a word";
+  WaitForOverviewBuilder();
+  DropTrackOverview(data);
+  AudioChannelDataOf(data)->overviewState = kOverviewStateNone;
 }
 
 TEST_F(AudioLane, ATrackWithoutAudioDrawsNothing) {
