@@ -87,8 +87,8 @@ void DrawByKind(TbPort* port, int16_t kind) {
     case kKindGraphicEditor: DrawGraphicEditor(); break;
     case kKindTracks: DrawTracksWindow(); break;
     case kKindMixer: DrawMixerWindow(); break;
-    case kKindEventEditor: DrawEventEditor(); break;
-    case kKindSectionEventEditor: DrawSectionEventEditor(); break;
+    case kKindEventEditor: PaintEventEditor(); break;
+    case kKindSectionEventEditor: PaintSectionEventEditor(); break;
     case kKindRemoteControl:
       DrawRemoteControlList();
       ShowRemoteControlWindow();

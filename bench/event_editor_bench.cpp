@@ -69,7 +69,7 @@ class EventEditorSong {
   static void Open() {
     InvalidateEventListCache();
     SetEventListFirstRow(0);
-    DrawEventEditor();
+    PaintEventEditor();
     DrawTextJournalClear();
   }
   static int32_t LastBar() { return TicksToBarFloor(GetTrackEndTick() - 1) + 1; }

@@ -59,7 +59,7 @@ int32_t RandomBetween(int32_t a, int32_t b) {
   return low + RandomBelow(width);
 }
 
-int16_t CountSetBits(int16_t bitCount, uint64_t value) {
+int16_t CountBits64(int16_t bitCount, uint64_t value) {
   if (bitCount > 0 && bitCount < 64) value &= (uint64_t(1) << bitCount) - 1;
   // Zero low bytes are passed over at once.
   while (value != 0 && (value & 0xFF) == 0) value >>= 8;

@@ -16,7 +16,7 @@ constexpr int32_t kWholePercent = 100;
 // Sets (flag non-zero) or clears bit `bit` (0..7) of *byte; the new byte.
 uint8_t SetBitInByte(uint8_t* byte, int16_t bit, int16_t flag);
 // The set bits among the low bitCount bits (0: all 64) of the value.
-int16_t CountSetBits(int16_t bitCount, uint64_t value);
+int16_t CountBits64(int16_t bitCount, uint64_t value);
 
 // 0..n-1 from one MwcRandom sample; 0 without a sample when n < 2.
 int32_t RandomBelow(uint16_t n);

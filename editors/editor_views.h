@@ -9,9 +9,9 @@
 // The Graphic Editor's update routine (editors/graphic_editor_window.h).
 void DrawGraphicEditor();
 void ClickGraphicEditor(EventRecord* event);
-void DrawEventEditor();
+void PaintEventEditor();
 void ClickEventEditor();
-void DrawSectionEventEditor();
+void PaintSectionEventEditor();
 void ClickSectionEventEditor();
 // Steps the current item of the front window by delta (-1 or +1).
 void StepFrontWindowItem(int16_t delta);

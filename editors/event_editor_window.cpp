@@ -577,7 +577,7 @@ void DrawEventRows() {
     DrawNumericEntry();
 }
 
-void DrawEventEditor() {
+void PaintEventEditor() {
   if (!WindowOpen()) return;
   TbPort* saved = TbPortCurrentGet();
   PrepareToDraw();
@@ -590,7 +590,7 @@ void DrawEventEditor() {
 void RedrawEventEditor() {
   if (!WindowOpen()) return;
   UpdateBar();
-  RedrawWindowWith(gEventEditorWindow, DrawEventEditor);
+  RedrawWindowWith(gEventEditorWindow, PaintEventEditor);
 }
 
 void UpdateEventEditorScrollBar() { UpdateBar(); }
@@ -907,5 +907,5 @@ void RefreshEventListsAfterEdit() {
   InvalidateEventListCache();
   RedrawEventEditor();
   if (gSectionEventEditorWindow != nullptr && gSectionEventEditorWindow->port != nullptr)
-    RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+    RedrawWindowWith(gSectionEventEditorWindow, PaintSectionEventEditor);
 }

@@ -1,7 +1,7 @@
 // The Event Editor window: a header with the track box and the "Insert",
 // "Goto Bar" and "Filter" boxes, a line of column titles, and the rows of
 // the current track's events (editors/event_list_rows.h) from the first
-// visible row, which its vertical scroll bar holds. DrawEventEditor and
+// visible row, which its vertical scroll bar holds. PaintEventEditor and
 // ClickEventEditor are declared with the other views (editors/editor_views.h).
 // User-interface thread only.
 #pragma once

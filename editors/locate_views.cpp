@@ -34,7 +34,7 @@ void LocateViewsToTime(int32_t tick, uint32_t viewMask) {
   if ((viewMask & kLocateEventList) != 0 && IsWindowRecordVisible(gEventEditorWindow))
     LocateEventListToTime(gSongPosition.tick);
   if ((viewMask & kLocateConductorList) != 0 && IsWindowRecordVisible(gSectionEventEditorWindow))
-    RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+    RedrawWindowWith(gSectionEventEditorWindow, PaintSectionEventEditor);
   if ((viewMask & kLocateMarkersWindow) != 0 && IsWindowRecordVisible(gMarkersWindow)) gWindows.RedrawMarkersWindow();
 }
 

@@ -207,7 +207,7 @@ void AfterConductorChange() {
   gEditors.RedrawTrackViews(true);
   if (WindowOpen()) {
     UpdateBar();
-    RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+    RedrawWindowWith(gSectionEventEditorWindow, PaintSectionEventEditor);
   }
 }
 
@@ -486,7 +486,7 @@ void DeleteSelectedConductorPending() {
   gDocumentDirty = 1;
 }
 
-void RedrawSectionEventEditor() { RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor); }
+void RedrawSectionEventEditor() { RedrawWindowWith(gSectionEventEditorWindow, PaintSectionEventEditor); }
 
 // Every row the pointer enters gets the choice (selected or not); the
 // earliest time of a row entered into *earliest.
@@ -769,7 +769,7 @@ void ScrollSectionEventEditor(int16_t part) {
   wanted = std::clamp<int32_t>(wanted, 0, std::max<int32_t>(CountConductorRows() - VisibleRows(), 0));
   if (!WindowOpen()) return;
   SetScrollBarValue(gSectionEventEditorWindow, 0, kAxisVertical, wanted);
-  RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+  RedrawWindowWith(gSectionEventEditorWindow, PaintSectionEventEditor);
 }
 
 bool ConductorCellRect(int32_t row, int16_t column, Rect* out) {
@@ -847,7 +847,7 @@ void ClearSectionEventListPlayArrow() {
   if (WindowOpen()) RedrawSectionEventEditor();
 }
 
-void DrawSectionEventEditor() {
+void PaintSectionEventEditor() {
   if (!WindowOpen() || gCurrentSection == nullptr) return;
   TbPort* saved = TbPortCurrentGet();
   TbPortCurrentSet(gSectionEventEditorWindow->port);

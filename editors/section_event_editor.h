@@ -3,7 +3,7 @@
 // the section's default meter, tempo and key in its header. It shares the
 // Event Editor's columns, time cells and in-place typing; each edit and
 // each insertion is one undo step, after which the tempo map, the markers'
-// times and the Transport follow. DrawSectionEventEditor and
+// times and the Transport follow. PaintSectionEventEditor and
 // ClickSectionEventEditor are declared with the other views
 // (editors/editor_views.h). User-interface thread only.
 #pragma once

@@ -577,7 +577,7 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode) {
   const int32_t slots = std::clamp<int32_t>(settings.slotsPerPart, 1, kGeneratorMaxSlots);
   gGeneratorSlots = slots;
   gRunningState = state;
-  int32_t n = CountSetBits(kAlgorithmCount, mask);
+  int32_t n = CountBits64(kAlgorithmCount, mask);
   if (IsZeroSeed(state->seeds[0][0]) || IsZeroSeed(state->seeds[kGeneratorParts - 1][0])) mode = kGenerateNew;
   auto replaying = [&]() { return mode == kRegenerate || mode == kGeneratePrevious; };
   const bool drumLane = IsDrumLaneKind(gLaneKind);

@@ -139,7 +139,7 @@ void RedrawSchemeWindowWithScrollBar(SchemeWindow window) {
       return;
     case SchemeWindow::kSectionEventEditor:
       UpdateSectionEventEditorScrollBar();
-      RedrawWindowWith(gSectionEventEditorWindow, DrawSectionEventEditor);
+      RedrawWindowWith(gSectionEventEditorWindow, PaintSectionEventEditor);
       return;
     case SchemeWindow::kRemoteControl:
       UpdateRemoteControlScrollBar();

@@ -260,10 +260,10 @@ TEST_F(PopupMenus, MarksAndCounts) {
   Build(3);
   DisablePopupItem(1500);  // past the marked items: ignored
   CheckPopupItem(1500);
-  EXPECT_EQ(CountSetBits(0, ~uint64_t(0)), 64);
-  EXPECT_EQ(CountSetBits(8, 0xFF0F), 4);
-  EXPECT_EQ(CountSetBits(64, 0x8000000000000000ull), 1);
-  EXPECT_EQ(CountSetBits(16, 0x10000), 0);
+  EXPECT_EQ(CountBits64(0, ~uint64_t(0)), 64);
+  EXPECT_EQ(CountBits64(8, 0xFF0F), 4);
+  EXPECT_EQ(CountBits64(64, 0x8000000000000000ull), 1);
+  EXPECT_EQ(CountBits64(16, 0x10000), 0);
   struct Columns {
     int16_t count, perColumn;
   };

@@ -140,7 +140,7 @@ class EventEditorTest : public SongWindowFixture {
     OpenListWindow("Event Editor", kKindEventEditor, kWidth, height, &gEventEditorWindow);
     gEventEdit = EventEditCopy{};
     gNumericEntry = NumericEntryState{};
-    DrawnBy(DrawEventEditor);
+    DrawnBy(PaintEventEditor);
   }
   void TearDown() override {
     gNumericEntry = NumericEntryState{};
@@ -228,7 +228,7 @@ TEST_F(EventEditorTest, EveryKindShowsItsFields) {
 }
 
 TEST_F(EventEditorTest, ThePaintDrawsTheHeaderAndTheRows) {
-  const std::vector<std::string> drawn = DrawnBy(DrawEventEditor);
+  const std::vector<std::string> drawn = DrawnBy(PaintEventEditor);
   for (const char* text : {"Insert", "Filter", "Goto Bar", "Bar", "Beat", "Clock", "Event ", "RNote", "PAft", "Ctrl",
                            "192"}) {
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), text), drawn.end()) << text;
@@ -236,7 +236,7 @@ TEST_F(EventEditorTest, ThePaintDrawsTheHeaderAndTheRows) {
   // The last rows, scrolled to.
   ScrollEventList(kEventScrollPageDown);
   ScrollEventList(kEventScrollPageDown);
-  const std::vector<std::string> last = DrawnBy(DrawEventEditor);
+  const std::vector<std::string> last = DrawnBy(PaintEventEditor);
   for (const char* text : {"Reset (6)", "End\xC2\xA0\xC2\xA0", "..."})
     EXPECT_NE(std::find(last.begin(), last.end(), text), last.end()) << text;
   // The track box names the track by its number.

@@ -126,7 +126,7 @@ TEST_F(SectionEventEditorTest, RowsShowEachTypeAndEditsAreUndoSteps) {
                                     {"4", kKeyLabel, "G", "Major"},
                                     {"5", kVolumeLabel, "100", ""}};
   ASSERT_EQ(Rows(), opening);
-  const std::vector<std::string> drawn = DrawnBy(DrawSectionEventEditor);
+  const std::vector<std::string> drawn = DrawnBy(PaintSectionEventEditor);
   for (const std::string& text : {kTempoLabel, kMeterLabel, std::string("90.0"), std::string("Data Value")})
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), text), drawn.end()) << text;
 
@@ -425,7 +425,7 @@ TEST_F(SectionEventEditorTest, ADragInTheSelectionColumnSelectsOrDeselectsTheRow
 TEST_F(SectionEventEditorTest, ThePlayArrowMarksTheEventInForce) {
   // Enough master volumes after the opening four that the list scrolls.
   for (int32_t i = 0; i < 12; ++i) Put(kConductorMasterVolume, TickOfBarIn34(6 + i), uint16_t(10 + i));
-  DrawnBy(DrawSectionEventEditor);
+  DrawnBy(PaintSectionEventEditor);
   std::vector<int32_t> times;
   for (int32_t row = 0; row < CountConductorRows(); ++row) times.push_back(int32_t(ConductorRowEvent(row)->time));
   const int32_t rows = int32_t(times.size());
