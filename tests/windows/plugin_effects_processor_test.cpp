@@ -88,6 +88,7 @@ class PluginEffectsProcessor : public CommandSong {
     CloseDialogFrame();
     DisposeProcessorImages();
     CommandSong::TearDown();
+    DisposePluginList(gPluginCount);
     ReleaseTestAudioFiles();
     gAudioFilesHooks = savedHooks_;
     unsetenv(kTpGainLatencyEnv);

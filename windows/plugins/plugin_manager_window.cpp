@@ -111,7 +111,7 @@ void ShowSelectionInList(bool scroll) {
 
 void SelectRow(int32_t row, bool scroll) {
   if (row < 0) return;
-  SelectManagerEntry(ManagerRowEntry(row));
+  SelectManagerRow(ManagerRowEntry(row));
   ShowSelectionInList(scroll);
 }
 
@@ -210,7 +210,7 @@ bool RescanFromManager(bool dropMissing) {
   SaveManagerSettings();
   if (list != 0) SetListViewItemCount(list, 0, true);
   DisposePluginList(gPluginCount);
-  SelectManagerEntry(-1);
+  ClearManagerSelection();
   RescanPlugins(2, true, dropMissing);
   LoadPluginList(2, false);
   ResetPluginRowOrder();
@@ -228,7 +228,7 @@ void TypeIntoPluginList(char key) {
   SelectRow(FindRowByPrefix(gManagerTypeAhead), true);
 }
 
-bool HandlePluginListNotify(const NMHDR* header, LRESULT* result) {
+bool PluginManagerNotify(const NMHDR* header, LRESULT* result) {
   if (header == nullptr || gManagerList == 0 || header->hwndFrom != gManagerList) return false;
   *result = 0;
   switch (header->code) {
@@ -274,13 +274,19 @@ void RefreshPluginList() {
   ShowRows();
 }
 
-void PlacePluginList() {
+void LayoutPluginManager() {
   if (gManagerWindow == 0 || gManagerList == 0 || !IsWindow(gManagerList)) return;
   KeepListInRecord();
   RECT client{};
   GetClientRect(gManagerWindow, &client);
   SetWindowPos(gManagerList, 0, 0, kPluginsToolRowHeight, client.right,
-               std::max<int32_t>(0, client.bottom - kPluginsToolRowHeight), SWP_NOZORDER | SWP_SHOWWINDOW);
+               std::max<int32_t>(0, client.bottom - kPluginsToolRowHeight), SWP_NOZORDER);
+}
+
+void PlacePluginList() {
+  if (gManagerWindow == 0 || gManagerList == 0 || !IsWindow(gManagerList)) return;
+  LayoutPluginManager();
+  ShowWindow(gManagerList, SW_SHOW);
   ShowRows();
 }
 

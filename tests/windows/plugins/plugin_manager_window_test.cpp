@@ -154,7 +154,7 @@ WNDPROC gStaticProc = nullptr;
 LRESULT ManagerTestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NOTIFY) {
     LRESULT result = 0;
-    if (HandlePluginListNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
+    if (PluginManagerNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
   }
   return CallWindowProc(gStaticProc, window, message, wParam, lParam);
 }
@@ -187,7 +187,7 @@ class ManagerWindowTest : public Fixture {
     gPluginsWindow = nullptr;
     if (gPluginSearchField != 0) DestroyWindow(gPluginSearchField);
     gPluginSearchField = 0;
-    SelectManagerEntry(-1);
+    SelectManagerRow(-1);
     gPluginWindowSettings = savedSettings_;
   }
 
