@@ -20,6 +20,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/win_keys.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
@@ -223,9 +224,29 @@ bool RescanFromManager(bool dropMissing) {
   return true;
 }
 
-void TypeIntoPluginList(char key) {
-  if (gManagerTypeAhead.size() < kTypeAheadLimit) gManagerTypeAhead += key;
-  SelectRow(FindRowByPrefix(gManagerTypeAhead), true);
+void HandleManagerKey(uint16_t key) {
+  const int32_t rows = GetPluginListCount();
+  const int32_t current = ManagerRowOfEntry(gSelectedPluginEntry);
+  const auto page = int32_t(gManagerList != 0 ? SendMessage(gManagerList, LVM_GETCOUNTPERPAGE, 0, 0) : 1);
+  int32_t row = -1;
+  switch (key) {
+    case VK_HOME: row = 0; break;
+    case VK_END: row = rows - 1; break;
+    case VK_UP:
+    case VK_LEFT: row = current - 1; break;
+    case VK_DOWN:
+    case VK_RIGHT: row = current + 1; break;
+    case VK_PRIOR: row = current - std::max(page, 1); break;
+    case VK_NEXT: row = current + std::max(page, 1); break;
+    default:
+      if (!IsTypeAheadKey(key)) return;
+      if (gManagerTypeAhead.size() < kTypeAheadLimit) gManagerTypeAhead += char(key);
+      SelectRow(FindRowByPrefix(gManagerTypeAhead), true);
+      return;
+  }
+  // A move beyond the rows does nothing.
+  if (row < 0 || row >= rows) return;
+  SelectRow(row, true);
 }
 
 bool PluginManagerNotify(const NMHDR* header, LRESULT* result) {
@@ -251,7 +272,7 @@ bool PluginManagerNotify(const NMHDR* header, LRESULT* result) {
     case NM_RCLICK: RunOptionsPopup(reinterpret_cast<const NMITEMACTIVATE*>(header)); break;
     case LVN_KEYDOWN: {
       const uint16_t key = reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey;
-      if (IsTypeAheadKey(key)) TypeIntoPluginList(char(key));
+      HandleManagerKey(key);
       break;
     }
     default: break;
