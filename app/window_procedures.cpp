@@ -554,7 +554,7 @@ LRESULT ChildWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_NOTIFY: {
       LRESULT result = 0;
       const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-      if (HandlePluginListNotify(header, &result)) return result;
+      if (PluginManagerNotify(header, &result)) return result;
       if (header == nullptr) break;
       if (header->code == kTracksHeaderChanged) {
         RefreshAfterTrackMenu(0, 0);

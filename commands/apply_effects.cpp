@@ -159,9 +159,7 @@ void ApplyEffectsToCurrentTrack() {
   job.head = run.rack != nullptr ? run.rack : ChannelRackHead(audio);
   job.extraFrames = std::max(run.extraFrames, 0);
   int64_t start = 0, end = 0;
-  SampleScale scale;
-  run.status = SampleScaleOfChannel(audio, &scale);
-  if (run.status == noErr && scale.bits < kEffectsLeastBits) run.status = kMsgOfflineEffectBits;
+  run.status = CheckOfflineEffectFormat(audio);
   if (run.status == noErr && job.head == nullptr) run.status = kErrNotHandled;
   if (run.status == noErr) run.status = SetupSelectionEdit(&start, &end);
   if (run.status != noErr) return;
@@ -180,8 +178,21 @@ void ApplyEffectsToCurrentTrack() {
 
 }  // namespace
 
-// The current track's selection through the chain (none: the track's own
-// rack), as ApplyEffectsToAudio says.
+int32_t ProcessingChainLatency(PluginInstance* chain) {
+  SumChainLatency(chain, true, false);
+  int32_t frames = 0;
+  for (const PluginInstance* p = chain; p != nullptr; p = p->next)
+    if (p->bypassed.load() == 0) frames += p->latency;
+  return frames;
+}
+
+OSErr CheckOfflineEffectFormat(Handle audioData) {
+  SampleScale scale;
+  const OSErr status = SampleScaleOfChannel(audioData, &scale);
+  if (status == noErr && scale.bits < kEffectsLeastBits) return kMsgOfflineEffectBits;
+  return status;
+}
+
 OSErr ApplyChainToAudio(PluginInstance* chain, int16_t progressMessage, int32_t extraFrames) {
   if (!HasCurrentTrack() || gCurrentTrack->audioData == 0) return kErrParam;
   // The rack is run here, on this thread: no engine may run it meanwhile.
@@ -217,9 +228,7 @@ OSErr ApplyPluginEntryToSelection(int32_t listIndex) {
   if (!HasCurrentTrack() || gCurrentTrack->audioData == 0) return kErrParam;
   const Handle audio = gCurrentTrack->audioData;
   // Refused before anything is loaded.
-  SampleScale scale;
-  OSErr status = SampleScaleOfChannel(audio, &scale);
-  if (status == noErr && scale.bits < kEffectsLeastBits) status = kMsgOfflineEffectBits;
+  OSErr status = CheckOfflineEffectFormat(audio);
   // The plug-in is loaded into a rack of its own, on a copy of the track's
   // channel record (its rate and format), so the track's rack and what
   // the engine plays stay as they are.
@@ -233,8 +242,7 @@ OSErr ApplyPluginEntryToSelection(int32_t listIndex) {
   if (status != noErr) {
     ShowErrorAlert(status);
   } else {
-    constexpr int16_t kApplyingEffectMessage = 16;
-    status = ApplyChainToAudio(chain, kApplyingEffectMessage, SumChainLatency(chain, true, false));
+    status = ApplyChainToAudio(chain, kApplyingEffectMessage, ProcessingChainLatency(chain));
   }
   if (holder != 0) {
     if (chain != nullptr) RemoveAllPluginsOfChannel(holder, nullptr);

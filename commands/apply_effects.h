@@ -7,6 +7,8 @@
 
 #include "platform/types.h"
 
+struct PluginInstance;
+
 // The current track's selection through its rack as one undo step, the
 // track's old files unwritten. `extraFrames` (the rack's latency) are
 // rendered past the selection's end and as many frames are dropped from the
@@ -25,3 +27,15 @@ OSErr ApplyEffectsToAudio(uint8_t kind, int16_t progressMessage, int32_t extraFr
 // unloaded afterwards. A track of 8 bits or fewer is refused before the
 // plug-in loads; a plug-in that cannot be loaded is shown. The status.
 OSErr ApplyPluginEntryToSelection(int32_t listIndex);
+// The current track's selection through the chain (none: the track's own
+// rack) as ApplyEffectsToAudio does it, the chain left where it is.
+OSErr ApplyChainToAudio(PluginInstance* chain, int16_t progressMessage, int32_t extraFrames);
+// The frames the chain delays what it plays by: the latencies (asked of
+// the plug-ins again) of the instances that are not bypassed, since a
+// bypassed instance passes its input on undelayed.
+int32_t ProcessingChainLatency(PluginInstance* chain);
+// noErr when the offline render takes the channel's audio; message 53 for
+// 8 bits or fewer, or the status of reading its format.
+OSErr CheckOfflineEffectFormat(Handle audioData);
+// The progress window's message while a plug-in is applied.
+constexpr int16_t kApplyingEffectMessage = 16;

@@ -181,6 +181,21 @@ void DropUndoRecords(int32_t mode, bool refresh) {
   if (refresh) gAudioFilesHooks.PurgeAudioFileTable();
 }
 
+UndoStoreHeader MarkUndoHistory() { return gUndoStore != nullptr ? *gUndoStore : UndoStoreHeader{}; }
+
+void DropUndoStepsSince(const UndoStoreHeader& mark) {
+  if (gUndoStore == nullptr) return;
+  UndoStoreHeader& store = *gUndoStore;
+  if (store.head == mark.head && store.current == mark.current && store.tail == mark.tail) return;
+  if (store.tail != mark.tail) {
+    DropUndoRecords(1, false);
+    return;
+  }
+  for (int32_t slot = mark.current; slot != store.head; slot = NextSlot(slot)) FreeUndoRecord(Records() + slot);
+  store.head = mark.current;
+  store.current = mark.current;
+}
+
 UndoRecord* BeginUndoRecord() {
   if (gUndoStore == nullptr && AllocUndoStore(gUndoLevels) != noErr) return nullptr;
   if (gUndoStore == nullptr) return nullptr;

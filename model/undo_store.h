@@ -73,6 +73,11 @@ void PrepareUndoRecordSection();
 UndoRecord* ClearUndoHistory();
 bool CanUndo();
 bool CanRedo();
+// Where the history stands, and every step begun since that mark dropped
+// again (the whole history when the ring has given up older steps since):
+// for edits made on a stand-in that is gone once they end.
+UndoStoreHeader MarkUndoHistory();
+void DropUndoStepsSince(const UndoStoreHeader& mark);
 
 // Whether a record in use holds the current section (its snapshot, a
 // section of its section array, or a subsection block one of those refers

@@ -93,6 +93,37 @@ std::string PluginEditorName(const PluginInstance* instance) {
 
 bool PluginEditorWindowsCanOpen() { return WinBackendRunning() != kWinBackendHeadless; }
 
+OSErr OpenEditorInWindow(PluginInstance* instance, PluginWindowPlacement* placement, bool show) {
+  if (instance == nullptr || placement == nullptr) return kErrParam;
+  const std::string name = PluginEditorName(instance);
+  const bool answered = OpenPluginEditor(instance, placement->window.id);
+  // An X11 editor makes its window inside ours; a plug-in that made none
+  // and said no has no editor to show.
+  if (!answered && NativeEditorWindowChildren(placement->window) <= 0) {
+    if ((instance->editorFlags & kEditorOpen) != 0) ClosePluginEditor(instance);
+    char text[160];
+    std::snprintf(text, sizeof text, "The editor of \"%s\" did not open.", name.c_str());
+    gPluginScreen.Warn(text, PluginWarning::kError);
+    return kErrUnimplemented;
+  }
+  placement->open = 1;
+  // Some editors know their size only once open.
+  if (placement->defaultSize != 0) {
+    Rect rect{};
+    GetEditorRectOrdered(instance, &rect);
+    if (rect.top < rect.bottom && rect.left < rect.right &&
+        ResizeNativeEditorWindow(&placement->window, RectWidth(rect), RectHeight(rect))) {
+      placement->editorRect = rect;
+      placement->defaultSize = 0;
+    }
+  }
+  if (show) {
+    ShowNativeEditorWindow(&placement->window, true);
+    placement->shown = 1;
+  }
+  return noErr;
+}
+
 OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
   if (instance == nullptr) return kErrParam;
   if (instance->editorWindow != nullptr) return noErr;
@@ -121,27 +152,10 @@ OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
     }
     MoveNativeEditorWindow(&placement->window, x, y);
   }
-  const bool answered = OpenPluginEditor(instance, placement->window.id);
-  // An X11 editor makes its window inside ours; a plug-in that made none
-  // and said no has no editor to show.
-  if (!answered && NativeEditorWindowChildren(placement->window) <= 0) {
-    if ((instance->editorFlags & kEditorOpen) != 0) ClosePluginEditor(instance);
+  const OSErr status = OpenEditorInWindow(instance, placement.get(), false);
+  if (status != noErr) {
     DestroyNativeEditorWindow(&placement->window);
-    char text[160];
-    std::snprintf(text, sizeof text, "The editor of \"%s\" did not open.", name.c_str());
-    gPluginScreen.Warn(text, PluginWarning::kError);
-    return kErrUnimplemented;
-  }
-  placement->open = 1;
-  // Some editors know their size only once open.
-  if (placement->defaultSize != 0) {
-    Rect rect{};
-    GetEditorRectOrdered(instance, &rect);
-    if (rect.top < rect.bottom && rect.left < rect.right &&
-        ResizeNativeEditorWindow(&placement->window, RectWidth(rect), RectHeight(rect))) {
-      placement->editorRect = rect;
-      placement->defaultSize = 0;
-    }
+    return status;
   }
   instance->editorWindow = placement.get();
   gPluginWindowPlacements.push_back(std::move(placement));
@@ -152,6 +166,8 @@ OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t /*synthPort*/) {
 OSErr ShowPluginEditor(PluginInstance* instance) {
   if (instance == nullptr || (instance->editorFlags & kEditorExists) == 0) return noErr;
   if (const auto at = PlacementOf(instance); at != gPluginWindowPlacements.end()) {
+    // A window kept when its editor closed opens the editor in it again.
+    if ((*at)->open == 0) return OpenEditorInWindow(instance, at->get(), true);
     ShowNativeEditorWindow(&(*at)->window, true);
     (*at)->shown = 1;
     return noErr;
@@ -176,10 +192,18 @@ bool SizePluginEditorWindow(const PluginInstance* instance, int32_t width, int32
   return true;
 }
 
-void ClosePluginEditorWindow(PluginInstance* instance) {
+void ClosePluginWindowRecord(PluginInstance* instance, bool keep) {
   const auto at = PlacementOf(instance);
-  if (at != gPluginWindowPlacements.end()) DestroyPlacement(at);
+  if (at == gPluginWindowPlacements.end()) return;
+  if (!keep) return DestroyPlacement(at);
+  PluginWindowPlacement* placement = at->get();
+  if (placement->open != 0) ClosePluginEditor(instance);
+  placement->open = 0;
+  ShowNativeEditorWindow(&placement->window, false);
+  placement->shown = 0;
 }
+
+void ClosePluginEditorWindow(PluginInstance* instance) { ClosePluginWindowRecord(instance, false); }
 
 void ServicePluginEditorWindows() {
   // A plug-in's idle call may close or open an editor: the list is walked
@@ -197,14 +221,24 @@ void ServicePluginEditorWindows() {
 
 int32_t PluginEditorWindowCount() { return int32_t(gPluginWindowPlacements.size()); }
 
+bool ForEachPluginWindow(bool (*function)(PluginWindowPlacement* placement, void* data), void* data) {
+  // The function may close a window: the list is read again each step.
+  for (size_t i = 0; i < gPluginWindowPlacements.size(); ++i)
+    if (function(gPluginWindowPlacements[i].get(), data)) return true;
+  return false;
+}
+
 void SaveOrRestorePluginWindows(std::vector<PluginWindowState>* states) {
   if (states == nullptr) return;
   if (states->empty()) {
-    for (const auto& placement : gPluginWindowPlacements) {
-      PluginWindowState state{placement->instance, placement->shown != 0};
-      AccessPluginMidiOutput(placement->instance, &state.port, &state.kind, &state.extra, false);
-      states->push_back(state);
-    }
+    ForEachPluginWindow(
+        [](PluginWindowPlacement* placement, void* list) {
+          PluginWindowState state{placement->instance, placement->shown != 0};
+          AccessPluginMidiOutput(placement->instance, &state.port, &state.kind, &state.extra, false);
+          static_cast<std::vector<PluginWindowState>*>(list)->push_back(state);
+          return false;
+        },
+        states);
     return;
   }
   for (PluginWindowState& state : *states) {

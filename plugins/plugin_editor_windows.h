@@ -39,7 +39,13 @@ bool PluginEditorWindowsCanOpen();
 // the user, naming the plug-in, nothing left) when the plug-in's editor did
 // not open, kErrMemFull when no window could be made.
 OSErr OpenPluginEditorWindow(PluginInstance* instance, int32_t synthPort);
-// Opens the editor of an instance that has one, or shows its window again;
+// Opens the instance's editor in the placement's window (made already):
+// the window takes the editor's size when it had the default one, and with
+// show it is shown. kErrUnimplemented (told to the user, naming the
+// plug-in) when the editor did not open; the window stays the caller's.
+OSErr OpenEditorInWindow(PluginInstance* instance, PluginWindowPlacement* placement, bool show);
+// Opens the editor of an instance that has one, or shows its window again
+// (opening its editor in it again when a kept window's editor was closed);
 // the status of OpenPluginEditorWindow.
 OSErr ShowPluginEditor(PluginInstance* instance);
 // Hides the window of an open editor; the editor stays open.
@@ -47,14 +53,20 @@ void HidePluginEditorWindow(PluginInstance* instance);
 // The plug-in asks for a new editor size; false when it has no window or
 // the size is refused.
 bool SizePluginEditorWindow(const PluginInstance* instance, int32_t width, int32_t height);
-// Closes the instance's editor and destroys its window (nothing when it has
-// none).
+// Closes the instance's editor: with keep the window stays, hidden, with
+// its place and size, to take the editor again when it is shown; else the
+// window is destroyed with its record (nothing when it has none).
+void ClosePluginWindowRecord(PluginInstance* instance, bool keep);
+// The same without keeping the window.
 void ClosePluginEditorWindow(PluginInstance* instance);
 // Each editor's idle call; a window the user closed is closed with its
 // editor.
 void ServicePluginEditorWindows();
 
 int32_t PluginEditorWindowCount();
+// Calls the function for each editor window in the order they were opened
+// until it answers true; whether one did.
+bool ForEachPluginWindow(bool (*function)(PluginWindowPlacement* placement, void* data), void* data);
 
 // The editor windows' state as a group: each window's instance, whether it
 // shows, and its instance's MIDI output assignment.

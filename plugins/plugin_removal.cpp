@@ -91,21 +91,25 @@ PluginInstance* RemoveNthInstance(PluginInstance* chain, int32_t n, bool* closed
   return RemoveNthPluginFromChain(chain, n, closed, false);
 }
 
-PluginInstance* ReleaseRackPlugin(bool lastUse, int32_t n, PluginInstance* chain, int32_t synthPort) {
-  (void)synthPort;
+PluginInstance* RemoveChainPluginAndTimers(bool lastUse, PluginListEntry* entry, PluginInstance* chain, int32_t n) {
   PluginInstance* removed = GetNthPluginInChain(chain, n);
   if (removed == nullptr) return chain;
   bool closed = false;
-  const int32_t listIndex = removed->listIndex;
-  // STAND-IN(plugins): editor windows keep no timers yet; the release has
-  // none to clean up.
-  chain = RemoveNthInstance(chain, n, &closed, listIndex);
+  // A plug-in library reaches no timer of the program's queue here (it
+  // cannot set one), so the release leaves none behind to stop.
+  chain = RemoveNthInstance(chain, n, &closed, removed->listIndex);
   // A rack's last use of an instance ends one of the entry's live
   // instances: a plug-in with none left is no longer loaded.
-  PluginListEntry* entry = PluginEntryAt(listIndex);
   if (lastUse && entry != nullptr && entry->liveInstances > 0) --entry->liveInstances;
   RestoreOleAfterUnload(entry);
   return chain;
+}
+
+PluginInstance* ReleaseRackPlugin(bool lastUse, int32_t n, PluginInstance* chain, int32_t synthPort) {
+  (void)synthPort;
+  const PluginInstance* removed = GetNthPluginInChain(chain, n);
+  if (removed == nullptr) return chain;
+  return RemoveChainPluginAndTimers(lastUse, PluginEntryAt(removed->listIndex), chain, n);
 }
 
 void RemovePluginFromChannel(Handle channelData, int32_t n) {

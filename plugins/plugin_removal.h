@@ -8,6 +8,7 @@
 #include "platform/types.h"
 
 struct PluginInstance;
+struct PluginListEntry;
 
 // Removes the plug-in at position n of the channel's rack, inside a step
 // the caller records for undo.
@@ -17,7 +18,11 @@ OSErr RemovePluginUndoable(Handle channelData, int32_t n);
 // Detaches the rack (the channel's when chain is null) and releases every
 // plug-in of it.
 void RemoveAllPluginsOfChannel(Handle channelData, PluginInstance* chain);
-// Removes position n of the chain and releases it; the new head.
+// Removes position n of the chain and releases it; with lastUse the
+// entry (the instance's list entry) counts one live instance less. The new
+// head.
+PluginInstance* RemoveChainPluginAndTimers(bool lastUse, PluginListEntry* entry, PluginInstance* chain, int32_t n);
+// The same for the instance's own list entry; the new head.
 PluginInstance* ReleaseRackPlugin(bool lastUse, int32_t n, PluginInstance* chain, int32_t synthPort);
 // Unlinks and releases position n (stopping the engine first when the
 // list counts no live instance of the plug-in); the new head.

@@ -21,3 +21,20 @@ resource 'KDLG' 1580 "Searching For Matching Plug-In..." {
   item 4 static rect 62 16 80 404 ""
   item 2 button rect 92 324 114 404 "Cancel" default
 }
+
+# Plugin Effects Processor: the chosen plug-in's rack is drawn in the user
+# item 4 (pressed like the Effects window); item 5 takes ticks, item 6
+# shows the time they span from the selection's start; Preview (3) plays
+# the selection through the plug-in and reads "Stop" while it plays.
+resource 'KDLG' 553 "Plugin Effects Processor" {
+  bounds 0 0 330 704
+  title "Plugin Effects Processor"
+  item 4 user rect 8 16 264 688
+  item 7 static rect 282 16 300 70 "Ticks ="
+  item 5 edit rect 280 72 300 152 ""
+  item 6 static rect 282 160 300 240 ""
+  item 8 static rect 282 244 300 340 "milliseconds"
+  item 3 button rect 296 432 320 512 "Preview"
+  item 2 button rect 296 520 320 600 "Cancel"
+  item 1 button rect 296 608 320 688 "OK" default
+}

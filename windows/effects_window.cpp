@@ -65,6 +65,7 @@
 #include "windows/effects_presets.h"
 #include "windows/main_windows.h"
 #include "windows/name_cell_edit.h"
+#include "windows/plugin_effects_processor.h"
 #include "windows/plugins/plugin_menus.h"
 
 EfxTarget gEfxTarget{kEfxTargetUnset, 0};
@@ -909,12 +910,13 @@ void ClickEffectsWindow(int16_t) {
   RedrawEfxNow();
 }
 
-// The menu's item data is the plug-in list's index; the processor's dialog
-// (its preview and settings kept per plug-in) is not built yet: the
-// plug-in is applied with the settings it loads with.
+// The menu's item data is the plug-in list's index; the plug-in is set up
+// and previewed in the processor's dialog first.
 OSErr ApplyPluginToSelection(intptr_t identifier) {
   if (identifier < 0 || identifier > INT32_MAX) return kErrParam;
-  return ApplyPluginEntryToSelection(int32_t(identifier));
+  OSErr status = noErr;
+  RunPluginEffectsProcessor(int32_t(identifier), &status);
+  return status;
 }
 
 namespace {

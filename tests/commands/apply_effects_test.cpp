@@ -43,7 +43,6 @@ namespace {
 constexpr int kFrames = 40000;
 constexpr int64_t kStart = 5000, kEnd = 30000;
 constexpr float kRate = 44100.0f;
-constexpr int16_t kApplyingEffectMessage = 16;
 
 // A sine loud enough that doubling it clips.
 std::vector<int> Source() {
@@ -227,6 +226,20 @@ TEST_F(ApplyEffects, ARackGivingNoNumbersLeavesTheTrackAsItWas) {
   EXPECT_EQ(TrackSamples(), source_);
   EXPECT_EQ(ReadFileBytes(path_), bytes_);
   EXPECT_EQ(FilesIn(song.folder), 0);  // no new file left behind
+}
+
+// A bypassed plug-in passes its input on undelayed: its latency is not
+// taken back out, or the selection would come back early by that much.
+TEST_F(ApplyEffects, ABypassedPluginsLatencyIsNotTakenOut) {
+  setenv(kTpGainLatencyEnv, "300", 1);
+  const EditOutputSong song("apply_effects_bypassed");
+  PluginInstance* head = MakeTrack("apply_in", 0.5f);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(ProcessingChainLatency(head), 300);
+  SetPluginBypass(head, true, 0);
+  ASSERT_EQ(ProcessingChainLatency(head), 0);
+  ASSERT_EQ(ApplyEffectsToAudio(kPluginKindVst, kApplyingEffectMessage, ProcessingChainLatency(head)), noErr);
+  EXPECT_EQ(TrackSamples(), source_);
 }
 
 TEST_F(ApplyEffects, ATrackWithoutARackIsLeftAlone) {

@@ -95,6 +95,52 @@ TEST_F(PluginEditorWindows, APackagedEditorOpensInsideAWindowOfItsSizeAndGoesWit
   ReleasePluginInstance(instance);
 }
 
+// An editor closed with its window kept: the editor's own window goes, ours
+// stays hidden with its size, and showing the plug-in again opens a new
+// editor inside that same window.
+TEST_F(PluginEditorWindows, AnEditorClosedWithItsWindowKeptOpensAgainInThatWindow) {
+  PluginInstance* instance = MakePackaged();
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
+  const uint64_t window = WindowOf(instance);
+  ServicePluginEditorWindows();
+  const std::vector<uint64_t> children = XWindowChildren(window);
+  ASSERT_FALSE(children.empty());
+  const std::optional<XWindowFacts> before = QueryXWindow(window);
+  ASSERT_TRUE(before.has_value());
+
+  ClosePluginWindowRecord(instance, true);
+  ServicePluginEditorWindows();
+  EXPECT_EQ(instance->editorFlags & kEditorOpen, 0);
+  ASSERT_EQ(PluginEditorWindowCount(), 1);
+  EXPECT_EQ(PluginEditorWindowAt(0)->open, 0);
+  const std::optional<XWindowFacts> kept = QueryXWindow(window);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_FALSE(kept->mapped);
+
+  ASSERT_EQ(ShowPluginEditor(instance), noErr);
+  ServicePluginEditorWindows();
+  EXPECT_EQ(WindowOf(instance), window);
+  EXPECT_NE(instance->editorFlags & kEditorOpen, 0);
+  EXPECT_EQ(PluginEditorWindowAt(0)->open, 1);
+  const std::optional<XWindowFacts> again = QueryXWindow(window);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(again->mapped);
+  EXPECT_EQ(again->width, before->width);
+  EXPECT_EQ(again->height, before->height);
+  EXPECT_FALSE(XWindowChildren(window).empty()) << "no editor inside the kept window";
+
+  // The walk over the windows stops where its function says so.
+  int32_t seen = 0;
+  EXPECT_TRUE(ForEachPluginWindow(
+      [](PluginWindowPlacement*, void* count) { return ++*static_cast<int32_t*>(count) == 1; }, &seen));
+  EXPECT_EQ(seen, 1);
+  ClosePluginWindowRecord(instance, false);
+  EXPECT_FALSE(QueryXWindow(window).has_value());
+  EXPECT_EQ(PluginEditorWindowCount(), 0);
+  ReleasePluginInstance(instance);
+}
+
 TEST_F(PluginEditorWindows, ReleasingThePlugInOrTheUsersCloseRequestDestroysTheWindowAndItsEditor) {
   for (const bool byUser : {false, true}) {
     SCOPED_TRACE(byUser ? "closed by the user" : "plug-in released");

@@ -83,6 +83,11 @@ TEST_F(PluginWindowMenu, TheMenuListsTheOpenEditorsAndShowsTheOneChosen) {
   // An item past the editors, or one of the menu's own, shows nothing.
   ShowPluginWindowForItem(int16_t(kFirstEditorWindowItem + 2), 0);
   ShowPluginWindowForItem(3, 0);
+  const PluginWindowPlacement* record = FindPluginEditorWindow(first);
+  EXPECT_EQ(SelectPluginWindowMenuItem(int16_t(kFirstEditorWindowItem + 2), &record), kErrParam);
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(SelectPluginWindowMenuItem(int16_t(kFirstEditorWindowItem + 1), &record), noErr);
+  EXPECT_EQ(record, FindPluginEditorWindow(second));
 
   // The first one closed: the list follows at the next rebuild.
   ClosePluginEditorWindow(first);

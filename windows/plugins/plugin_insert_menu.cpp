@@ -47,6 +47,13 @@ std::string InsertMenuText(int16_t index) {
   return StringFromPascal(text);
 }
 
+// Appends the menu text of that index, followed by a blank and the suffix
+// when one is given, as an item of those flags and that id (or submenu).
+void AppendPIStringItem(HMENU menu, int16_t index, const std::string& suffix, UINT flags, uintptr_t item) {
+  const std::string text = suffix.empty() ? InsertMenuText(index) : InsertMenuText(index) + " " + suffix;
+  AppendMenu(menu, flags, item, text.c_str());
+}
+
 std::string EntryDisplayName(const PluginListEntry& entry) {
   return StringFromPascal(PluginListEntryName(&entry));
 }
@@ -111,25 +118,24 @@ InsertRack FindInsertRack(int32_t target, int32_t number) {
 // name, with more a submenu listing them.
 void AppendRackItems(HMENU menu, int16_t textIndex, PluginInstance* chain, bool enabled, UINT single,
                      UINT base) {
-  const std::string text = InsertMenuText(textIndex);
   const int32_t count = RackLength(chain);
   if (count < 2) {
-    const std::string label = count == 1 ? text + " " + RackPluginName(chain) : text;
-    AppendMenu(menu, enabled && count == 1 ? MF_STRING : MF_GRAYED, single, label.c_str());
+    AppendPIStringItem(menu, textIndex, count == 1 ? RackPluginName(chain) : std::string(),
+                       enabled && count == 1 ? MF_STRING : MF_GRAYED, single);
     return;
   }
   const HMENU submenu = CreatePopupMenu();
   int32_t n = 0;
   for (const PluginInstance* p = chain; p != nullptr; p = p->next, ++n)
     AppendMenu(submenu, MF_STRING, base + UINT(n), RackPluginName(p).c_str());
-  AppendMenu(menu, (enabled ? MF_STRING : MF_GRAYED) | MF_POPUP, submenu, text.c_str());
+  AppendPIStringItem(menu, textIndex, std::string(), (enabled ? MF_STRING : MF_GRAYED) | MF_POPUP, submenu);
 }
 
 void AppendListSubmenu(HMENU menu, int16_t textIndex, void (*fill)(HMENU, const PluginInstance*, bool),
                        const PluginInstance* chain) {
   const HMENU submenu = CreatePopupMenu();
   fill(submenu, chain, true);
-  AppendMenu(menu, MF_STRING | MF_POPUP, submenu, InsertMenuText(textIndex).c_str());
+  AppendPIStringItem(menu, textIndex, std::string(), MF_STRING | MF_POPUP, submenu);
 }
 
 uint8_t CurrentMenuView() {
@@ -220,15 +226,15 @@ int32_t BuildPluginSubmenus(int32_t grouping, HMENU parent, PluginMenuFilter fil
 HMENU BuildInsertPluginMenu(PluginInstance* chain, bool haveRack, InsertFilterContext* context, uint8_t view) {
   const HMENU menu = CreatePopupMenu();
   if (menu == 0) return 0;
-  AppendMenu(menu, MF_GRAYED, 0,
-             InsertMenuText(context->mode == kInsertModeSynths ? kTextSelectSynth : kTextSelectPlugin).c_str());
+  AppendPIStringItem(menu, context->mode == kInsertModeSynths ? kTextSelectSynth : kTextSelectPlugin, std::string(),
+                     MF_GRAYED, 0);
   AppendRackItems(menu, kTextEdit, chain, haveRack, kInsertMenuEditSingle, kInsertMenuEditBase);
   AppendRackItems(menu, kTextClear, chain, haveRack, kInsertMenuClearSingle, kInsertMenuClearBase);
   const HMENU views = CreatePopupMenu();
   for (uint8_t v = 1; v <= kMenuViewCount; ++v)
-    AppendMenu(views, v == CurrentMenuView() ? MF_CHECKED : MF_STRING, kInsertMenuViewBase + v,
-               InsertMenuText(int16_t(kTextFirstView + v - 1)).c_str());
-  AppendMenu(menu, MF_STRING | MF_POPUP, views, InsertMenuText(kTextView).c_str());
+    AppendPIStringItem(views, int16_t(kTextFirstView + v - 1), std::string(),
+                       v == CurrentMenuView() ? MF_CHECKED : MF_STRING, kInsertMenuViewBase + v);
+  AppendPIStringItem(menu, kTextView, std::string(), MF_STRING | MF_POPUP, views);
   AppendListSubmenu(menu, kTextRecentlyInstantiated, AppendRecentlyInstantiatedItems, chain);
   AppendListSubmenu(menu, kTextRecentlyDiscovered, AppendRecentlyDiscoveredItems, chain);
   AppendListSubmenu(menu, kTextMostInstantiated, AppendMostInstantiatedItems, chain);

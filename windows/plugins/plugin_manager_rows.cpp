@@ -28,8 +28,8 @@ constexpr const char* kShellMemberKindText = "Shell Pearl";
 // A bridge's mark in a manufacturer's name, left out of its order.
 constexpr const char* kBridgeMark = "[jBridge]";
 
-std::vector<int32_t> gManagerRowOrder;
-std::vector<int32_t> gManagerFilterRows;
+std::vector<int32_t> gPluginRowOrder;
+std::vector<int32_t> gPluginFilterRows;
 std::string gManagerSearchText;
 bool gManagerSearchOn = false;
 // The list's generation the rows were taken from.
@@ -137,22 +137,22 @@ bool RowMatches(int32_t listIndex, const std::string& upperText) {
 }
 
 void FilterRows() {
-  gManagerFilterRows.clear();
+  gPluginFilterRows.clear();
   if (!gManagerSearchOn) return;
   const std::string upper = UpperCased(gManagerSearchText);
-  for (int32_t listIndex : gManagerRowOrder)
-    if (RowMatches(listIndex, upper)) gManagerFilterRows.push_back(listIndex);
+  for (int32_t listIndex : gPluginRowOrder)
+    if (RowMatches(listIndex, upper)) gPluginFilterRows.push_back(listIndex);
 }
 
 // The rows follow a list that was taken afresh or changed its length.
 void KeepRowsWithList() {
-  if (gManagerRowsGeneration != gPluginListGeneration || gManagerRowOrder.size() != size_t(std::max(gPluginCount, 0)))
+  if (gManagerRowsGeneration != gPluginListGeneration || gPluginRowOrder.size() != size_t(std::max(gPluginCount, 0)))
     ResetPluginRowOrder();
 }
 
 const std::vector<int32_t>& ShownRows() {
   KeepRowsWithList();
-  return gManagerSearchOn ? gManagerFilterRows : gManagerRowOrder;
+  return gManagerSearchOn ? gPluginFilterRows : gPluginRowOrder;
 }
 
 }  // namespace
@@ -172,8 +172,8 @@ int32_t ManagerSortColumn() {
 
 void ResetPluginRowOrder() {
   gManagerRowsGeneration = gPluginListGeneration;
-  gManagerRowOrder.resize(size_t(std::max(gPluginCount, 0)));
-  for (size_t i = 0; i < gManagerRowOrder.size(); ++i) gManagerRowOrder[i] = int32_t(i);
+  gPluginRowOrder.resize(size_t(std::max(gPluginCount, 0)));
+  for (size_t i = 0; i < gPluginRowOrder.size(); ++i) gPluginRowOrder[i] = int32_t(i);
   SortPluginRows(ManagerSortColumn());
 }
 
@@ -182,13 +182,13 @@ void SortPluginRows(int32_t column) {
   KeepRowsWithList();
   // Indexed by list index: the row order holds each index once.
   std::vector<SortKey> keys;
-  keys.reserve(gManagerRowOrder.size());
-  for (size_t listIndex = 0; listIndex < gManagerRowOrder.size(); ++listIndex)
+  keys.reserve(gPluginRowOrder.size());
+  for (size_t listIndex = 0; listIndex < gPluginRowOrder.size(); ++listIndex)
     keys.push_back(KeyOf(int32_t(listIndex)));
   const int32_t tie = gManagerTieColumn != column ? gManagerTieColumn : -1;
   const int32_t direction = gPluginWindowSettings.sortDescending != 0 ? -1 : 1;
   // Stable: rows equal in both columns keep the order they had.
-  std::stable_sort(gManagerRowOrder.begin(), gManagerRowOrder.end(), [&](int32_t a, int32_t b) {
+  std::stable_sort(gPluginRowOrder.begin(), gPluginRowOrder.end(), [&](int32_t a, int32_t b) {
     const SortKey &left = keys[size_t(a)], &right = keys[size_t(b)];
     int32_t order = CompareKeys(left, right, column);
     if (order == 0 && ValidColumn(tie)) order = CompareKeys(left, right, tie);
@@ -233,7 +233,7 @@ int32_t ManagerRowEntry(int32_t row) {
 
 std::vector<int32_t> PluginsInRowOrder() {
   KeepRowsWithList();
-  return gManagerRowOrder;
+  return gPluginRowOrder;
 }
 
 int32_t ManagerRowOfEntry(int32_t listIndex) {
@@ -277,9 +277,14 @@ int32_t FindRowByPrefix(const std::string& prefix) {
   return -1;
 }
 
-void SelectManagerEntry(int32_t listIndex) {
+void ClearManagerSelection() {
   for (int32_t i = 0; i < gPluginCount; ++i)
     if (PluginListEntry* entry = PluginEntryAt(i)) entry->stateFlags &= uint8_t(~kPluginStateSelected);
+  gSelectedPluginEntry = -1;
+}
+
+void SelectManagerRow(int32_t listIndex) {
+  ClearManagerSelection();
   PluginListEntry* chosen = PluginEntryAt(listIndex);
   if (chosen != nullptr) chosen->stateFlags |= kPluginStateSelected;
   gSelectedPluginEntry = chosen != nullptr ? listIndex : -1;

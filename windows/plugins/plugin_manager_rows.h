@@ -53,9 +53,11 @@ std::string PluginKindText(const struct PluginListEntry& entry);
 // begins with the prefix, without regard to case; -1 none.
 int32_t FindRowByPrefix(const std::string& prefix);
 
+// No entry carries the selected state, and none is the selected plug-in.
+void ClearManagerSelection();
 // The selected plug-in becomes the list index (-1 none): its entry alone
 // carries the selected state.
-void SelectManagerEntry(int32_t listIndex);
+void SelectManagerRow(int32_t listIndex);
 // What the empty search field shows for the list's length: "None",
 // "Only 1 Plugin" or "Search n Plugins".
 std::string PluginCountPlaceholder();

@@ -20,6 +20,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
+#include "platform/win/manager/win_keys.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
@@ -111,7 +112,7 @@ void ShowSelectionInList(bool scroll) {
 
 void SelectRow(int32_t row, bool scroll) {
   if (row < 0) return;
-  SelectManagerEntry(ManagerRowEntry(row));
+  SelectManagerRow(ManagerRowEntry(row));
   ShowSelectionInList(scroll);
 }
 
@@ -210,7 +211,7 @@ bool RescanFromManager(bool dropMissing) {
   SaveManagerSettings();
   if (list != 0) SetListViewItemCount(list, 0, true);
   DisposePluginList(gPluginCount);
-  SelectManagerEntry(-1);
+  ClearManagerSelection();
   RescanPlugins(2, true, dropMissing);
   LoadPluginList(2, false);
   ResetPluginRowOrder();
@@ -223,12 +224,32 @@ bool RescanFromManager(bool dropMissing) {
   return true;
 }
 
-void TypeIntoPluginList(char key) {
-  if (gManagerTypeAhead.size() < kTypeAheadLimit) gManagerTypeAhead += key;
-  SelectRow(FindRowByPrefix(gManagerTypeAhead), true);
+void HandleManagerKey(uint16_t key) {
+  const int32_t rows = GetPluginListCount();
+  const int32_t current = ManagerRowOfEntry(gSelectedPluginEntry);
+  const auto page = int32_t(gManagerList != 0 ? SendMessage(gManagerList, LVM_GETCOUNTPERPAGE, 0, 0) : 1);
+  int32_t row = -1;
+  switch (key) {
+    case VK_HOME: row = 0; break;
+    case VK_END: row = rows - 1; break;
+    case VK_UP:
+    case VK_LEFT: row = current - 1; break;
+    case VK_DOWN:
+    case VK_RIGHT: row = current + 1; break;
+    case VK_PRIOR: row = current - std::max(page, 1); break;
+    case VK_NEXT: row = current + std::max(page, 1); break;
+    default:
+      if (!IsTypeAheadKey(key)) return;
+      if (gManagerTypeAhead.size() < kTypeAheadLimit) gManagerTypeAhead += char(key);
+      SelectRow(FindRowByPrefix(gManagerTypeAhead), true);
+      return;
+  }
+  // A move beyond the rows does nothing.
+  if (row < 0 || row >= rows) return;
+  SelectRow(row, true);
 }
 
-bool HandlePluginListNotify(const NMHDR* header, LRESULT* result) {
+bool PluginManagerNotify(const NMHDR* header, LRESULT* result) {
   if (header == nullptr || gManagerList == 0 || header->hwndFrom != gManagerList) return false;
   *result = 0;
   switch (header->code) {
@@ -251,7 +272,7 @@ bool HandlePluginListNotify(const NMHDR* header, LRESULT* result) {
     case NM_RCLICK: RunOptionsPopup(reinterpret_cast<const NMITEMACTIVATE*>(header)); break;
     case LVN_KEYDOWN: {
       const uint16_t key = reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey;
-      if (IsTypeAheadKey(key)) TypeIntoPluginList(char(key));
+      HandleManagerKey(key);
       break;
     }
     default: break;
@@ -274,13 +295,19 @@ void RefreshPluginList() {
   ShowRows();
 }
 
-void PlacePluginList() {
+void LayoutPluginManager() {
   if (gManagerWindow == 0 || gManagerList == 0 || !IsWindow(gManagerList)) return;
   KeepListInRecord();
   RECT client{};
   GetClientRect(gManagerWindow, &client);
   SetWindowPos(gManagerList, 0, 0, kPluginsToolRowHeight, client.right,
-               std::max<int32_t>(0, client.bottom - kPluginsToolRowHeight), SWP_NOZORDER | SWP_SHOWWINDOW);
+               std::max<int32_t>(0, client.bottom - kPluginsToolRowHeight), SWP_NOZORDER);
+}
+
+void PlacePluginList() {
+  if (gManagerWindow == 0 || gManagerList == 0 || !IsWindow(gManagerList)) return;
+  LayoutPluginManager();
+  ShowWindow(gManagerList, SW_SHOW);
   ShowRows();
 }
 

@@ -35,6 +35,8 @@ std::string ShownSearchPlaceholder();
 // manager's settings; false when the user kept the changed document
 // (nothing was scanned).
 bool RescanFromManager(bool dropMissing);
-// A printable key typed into the list: added to the type-ahead text, the
-// first row that begins with it selected.
-void TypeIntoPluginList(char key);
+// A key pressed in the list: Home and End select the first and last row,
+// the arrows the row before or after, Page Up and Page Down a page away (a
+// move beyond the rows does nothing); a digit or letter is added to the
+// type-ahead text and the first row that begins with it is selected.
+void HandleManagerKey(uint16_t key);

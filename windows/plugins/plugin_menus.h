@@ -36,6 +36,10 @@ void RebuildPluginWindowMenuItems(HMENU windowsMenu);
 // Shows (and opens again when hidden) the editor window of the Windows
 // menu's item; nothing for an item that is no editor window's.
 void ShowPluginWindowForItem(int16_t item, int16_t flags);
+// The same, giving the window's record (null for none) and the status:
+// kErrParam for an item that is no editor window's.
+struct PluginWindowPlacement;
+OSErr SelectPluginWindowMenuItem(int16_t item, const PluginWindowPlacement** record);
 
 // The placement of a plug-in editor window: null when the port is none.
 struct PluginWindowPlacement;
@@ -55,10 +59,12 @@ void DestroyPluginEditorWindow(PluginWindowPlacement* placement);
 bool HandlePluginEditorMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // A notification from the Plug-Ins window's list control; true when it was
 // the list's, with its result in *result.
-bool HandlePluginListNotify(const NMHDR* header, LRESULT* result);
+bool PluginManagerNotify(const NMHDR* header, LRESULT* result);
 // Places the plug-in list control in the Plug-Ins window below its tool
 // row, as wide and as high as the rest of the client area, and shows it.
 void PlacePluginList();
+// The list control alone placed there, as the window's size changes.
+void LayoutPluginManager();
 void DrawPluginsWindow(int16_t whole);
 // 1 when the press was taken.
 int16_t ClickPluginsWindow();

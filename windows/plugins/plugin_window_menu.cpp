@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/pascal_strings.h"
+#include "platform/status.h"
 #include "platform/win/manager/menu.h"
 #include "plugins/plugin_editor_windows.h"
 #include "ui/toolkit/menu_helpers.h"
@@ -18,7 +19,12 @@ void RebuildPluginWindowMenuItems(HMENU windowsMenu) {
   }
 }
 
-void ShowPluginWindowForItem(int16_t item, int16_t) {
+OSErr SelectPluginWindowMenuItem(int16_t item, const PluginWindowPlacement** record) {
+  if (record != nullptr) *record = nullptr;
   const PluginWindowPlacement* placement = PluginEditorWindowAt(item - kFirstEditorWindowItem);
-  if (placement != nullptr) ShowPluginEditor(placement->instance);
+  if (placement == nullptr) return kErrParam;
+  if (record != nullptr) *record = placement;
+  return ShowPluginEditor(placement->instance);
 }
+
+void ShowPluginWindowForItem(int16_t item, int16_t) { SelectPluginWindowMenuItem(item, nullptr); }

@@ -154,7 +154,7 @@ WNDPROC gStaticProc = nullptr;
 LRESULT ManagerTestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NOTIFY) {
     LRESULT result = 0;
-    if (HandlePluginListNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
+    if (PluginManagerNotify(reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
   }
   return CallWindowProc(gStaticProc, window, message, wParam, lParam);
 }
@@ -187,7 +187,7 @@ class ManagerWindowTest : public Fixture {
     gPluginsWindow = nullptr;
     if (gPluginSearchField != 0) DestroyWindow(gPluginSearchField);
     gPluginSearchField = 0;
-    SelectManagerEntry(-1);
+    SelectManagerRow(-1);
     gPluginWindowSettings = savedSettings_;
   }
 
@@ -426,6 +426,29 @@ TEST_F(PluginManagerWindow, AClickSelectsAndTypingFindsByTheSortColumn) {
   // The first Delay row in row order.
   for (int32_t row = 0; row < SelectedRow(); ++row)
     EXPECT_NE(ManagerCellText(ManagerRowEntry(row), kManagerColumnCategory, 100), "Delay");
+}
+
+// Home, End, the arrows and the page keys move the selection over the rows
+// in their order; a move past the first or last row leaves it where it is.
+TEST_F(PluginManagerWindow, TheNavigationKeysMoveTheSelectionWithinTheRows) {
+  const int32_t rows = Rows();
+  ASSERT_GT(rows, 3);
+  const auto page = int32_t(SendMessage(list_, LVM_GETCOUNTPERPAGE, 0, 0));
+  ASSERT_GT(page, 0);
+  ClickRow(1);
+  const struct {
+    uint16_t key;
+    int32_t row;
+  } steps[] = {
+      {VK_DOWN, 2},        {VK_RIGHT, 3}, {VK_UP, 2}, {VK_LEFT, 1}, {VK_END, rows - 1}, {VK_DOWN, rows - 1},
+      {VK_HOME, 0},        {VK_UP, 0},    {VK_NEXT, page < rows ? page : 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "key " << step.key);
+    Type(std::string(1, char(step.key)));
+    EXPECT_EQ(SelectedRow(), step.row);
+    EXPECT_EQ(gSelectedPluginEntry, ManagerRowEntry(step.row));
+  }
 }
 
 TEST_F(PluginManagerWindow, HideFromTheRightClickSwitchesThePluginOffAndOn) {
