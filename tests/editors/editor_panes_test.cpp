@@ -95,6 +95,20 @@ class EditorPanesTest : public TrackSong {
     DistributePaneHeights();
   }
 
+  // The editor's window at (40, 30), its record the program's editor.
+  static void OpenEditorWindow(WindowRecord* editor, int16_t width, int16_t height) {
+    editor->window =
+        CreateWindowEx(0, "Static", "Editor", WS_POPUP | WS_VISIBLE, 40, 30, width, height, 0, 0, 0, nullptr);
+    editor->port = TbPortCreateForWindow(editor->window, nullptr, 0);
+    editor->kind = kKindGraphicEditor;
+    gGraphicEditorWindow = editor;
+  }
+  static void CloseEditorWindow(WindowRecord* editor) {
+    gGraphicEditorWindow = nullptr;
+    TbPortDisposeForWindow(editor->port);
+    DestroyWindow(editor->window);
+  }
+
   static std::vector<int16_t> Tops() {
     std::vector<int16_t> tops;
     for (int16_t i = 0; i < gEditorTrackSlotCount; ++i) tops.push_back(EditorSlotRect(i).top);
@@ -125,12 +139,9 @@ TEST_F(EditorPanesTest, PanesShareTheHeightBelowTheHeaderEqually) {
 }
 
 TEST_F(EditorPanesTest, LayingThePanesOutKeepsWhereTheEditorIsInTheCurrentSection) {
-  const HWND window = CreateWindowEx(0, "Static", "Editor", WS_POPUP | WS_VISIBLE, 40, 30, 500, 300, 0, 0, 0, nullptr);
   WindowRecord editor{};
-  editor.window = window;
-  editor.port = TbPortCreateForWindow(window, nullptr, 0);
-  editor.kind = kKindGraphicEditor;
-  gGraphicEditorWindow = &editor;
+  OpenEditorWindow(&editor, 500, 300);
+  const HWND window = editor.window;
   MakePanes(2);
   TbPort* const current = TbPortCurrentGet();
   // The section's placement values hold the editor's top, left, height and
@@ -146,9 +157,7 @@ TEST_F(EditorPanesTest, LayingThePanesOutKeepsWhereTheEditorIsInTheCurrentSectio
   LayoutEditorLanes();
   EXPECT_EQ(placement(), (std::vector<uint16_t>{25, 15, 260, 420, 77, 0, 0, 0}));
   EXPECT_EQ(TbPortCurrentGet(), current) << "the drawing port stays the caller's";
-  gGraphicEditorWindow = nullptr;
-  TbPortDisposeForWindow(editor.port);
-  DestroyWindow(window);
+  CloseEditorWindow(&editor);
 }
 
 int16_t gFrontKindForBars = kKindGraphicEditor;
@@ -158,12 +167,8 @@ int16_t gFrontKindForBars = kKindGraphicEditor;
 // lane keep theirs hidden whatever the editor's state, and a bar that went
 // dead comes back live when the editor does.
 TEST_F(EditorPanesTest, PaneBarsAreLiveOnlyWhileTheEditorIsActiveInFront) {
-  const HWND window = CreateWindowEx(0, "Static", "Editor", WS_POPUP | WS_VISIBLE, 40, 30, 506, 214, 0, 0, 0, nullptr);
   WindowRecord editor{};
-  editor.window = window;
-  editor.port = TbPortCreateForWindow(window, nullptr, 0);
-  editor.kind = kKindGraphicEditor;
-  gGraphicEditorWindow = &editor;
+  OpenEditorWindow(&editor, 506, 214);
   const auto savedFront = gUserInterface.GetFrontWindowKind;
   gUserInterface.GetFrontWindowKind = [] { return gFrontKindForBars; };
   MakePanes(4);
@@ -207,9 +212,7 @@ TEST_F(EditorPanesTest, PaneBarsAreLiveOnlyWhileTheEditorIsActiveInFront) {
   }
   gFrontKindForBars = kKindGraphicEditor;
   gUserInterface.GetFrontWindowKind = savedFront;
-  gGraphicEditorWindow = nullptr;
-  TbPortDisposeForWindow(editor.port);
-  DestroyWindow(window);
+  CloseEditorWindow(&editor);
 }
 
 TEST_F(EditorPanesTest, ZoomingAPaneFillsTheWindowAndZoomingAgainPutsAllBack) {
