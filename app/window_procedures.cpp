@@ -20,6 +20,7 @@
 #include "windows/generator_window.h"
 #include "windows/keyboard_window.h"
 #include "core/ui_hooks.h"
+#include "editors/editor_pane_layout.h"
 #include "editors/editor_rows.h"
 #include "editors/editor_views.h"
 #include "editors/event_editor_window.h"
@@ -140,6 +141,7 @@ OSErr ActivationStep(TbPort* port, bool active) {
     case kKindTransport: return noErr;
     case kKindGraphicEditor:
       EnableScrollBar(record, active);
+      HighlightRowScrollBars(active);
       if (gPlaying) ChooseFollowView();
       if (active) ReselectEventsOfSelectedTracks();
       if (!active) RefreshEditingViews(1);

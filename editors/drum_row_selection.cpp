@@ -7,6 +7,7 @@
 #include "editors/editor_clicks.h"
 #include "editors/drum_rows.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_rows.h"
 #include "core/win32_helpers.h"
 #include "editors/lane_kinds.h"
 #include "model/current_state.h"
@@ -53,7 +54,7 @@ bool IsNoteInSelectedRows() {
 }
 
 bool IsNoteFilterActive() {
-  if (gUserInterface.GetFrontWindowKind() != kKindGraphicEditor || !IsNoteLikeLaneKind(gLaneKind)) return false;
+  if (!IsGraphicEditorFront() || !IsNoteLikeLaneKind(gLaneKind)) return false;
   if (IsDrumLaneKind(gLaneKind)) {
     const DrumSet* set = TrackDrums(gCurrentTrack);
     if (set != nullptr && (set->flags & kDrumSetRowSelectionMode) != 0) return true;

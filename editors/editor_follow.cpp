@@ -26,6 +26,7 @@
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "platform/time.h"
+#include "platform/win/manager/activation.h"
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/window_records.h"
@@ -65,7 +66,7 @@ SlotPosition PositionOf(const EditorTrackSlot& entry) {
 }
 
 bool MayTurnPage() {
-  if (gFollowPlayback == 0 || TransportRequestHas(kTransportFromParent)) return false;
+  if (gFollowPlayback == 0 || TransportRequestHas(kTransportFromParent) || HoldViewScrolling()) return false;
   return TbTicks() - gLastViewScrollTick > kUserScrollHold;
 }
 
@@ -90,6 +91,8 @@ void EnsureSelectionStartVisible() {
   if (x >= gEditorTimeOrigin && x < EditorLanesRight()) return;
   ScrollViewToTick(std::max(1, gSelectionStartTick));
 }
+
+bool HoldViewScrolling() { return GetCapture() != 0; }
 
 void NoteUserScrolled() { gLastViewScrollTick = TbTicks(); }
 

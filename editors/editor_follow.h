@@ -21,6 +21,10 @@ void EnsureSelectionStartVisible();
 // drawn again at once; no pane shows a cursor afterwards.
 void TurnEditorPageTo(int32_t tick);
 
+// Whether the views are held where they are: while a drag holds the mouse
+// the view the user works in neither turns pages by itself nor is located.
+bool HoldViewScrolling();
+
 // The platform tick of the user's last scroll or locate: the views do not
 // turn pages by themselves for four seconds after it.
 extern uint32_t gLastViewScrollTick;

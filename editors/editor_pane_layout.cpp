@@ -9,6 +9,7 @@
 
 #include "editors/drum_lanes.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_rows.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
@@ -51,15 +52,21 @@ void SetCurrentLaneKindFor(EditorTrackSlot* slot) {
   }
 }
 
-// Places one pane's bar beside its lane, shown when the lane is tall enough
-// and scrolls (data lanes have no vertical bar).
+// A pane shows its bar when the lane is tall enough and scrolls (data lanes
+// have no vertical bar).
+bool LaneShowsBar(int16_t lane, const EditorTrackSlot& slot) {
+  const Rect area = EditorLaneRect(lane);
+  return !IsCollapsed(slot) && area.bottom - area.top > kSmallestLaneWithBar && !IsDataLane(slot.laneKind);
+}
+
+// Places one pane's bar beside its lane, shown when the lane has one.
 void PlaceLaneBar(int16_t lane) {
   const HWND bar = gEditorLaneWindows[lane];
   const EditorTrackSlot* slot = EditorSlotAt(lane);
   if (bar == 0 || slot == nullptr) return;
   const Rect area = EditorLaneRect(lane);
   const int32_t height = area.bottom - area.top;
-  const bool shown = !IsCollapsed(*slot) && height > kSmallestLaneWithBar && !IsDataLane(slot->laneKind);
+  const bool shown = LaneShowsBar(lane, *slot);
   if (shown) MoveWindow(bar, EditorLanesRight(), area.top, gScrollBarWidth, height, true);
   ShowWindow(bar, shown ? SW_SHOW : SW_HIDE);
 }
@@ -205,6 +212,19 @@ void LayoutEditorLanes() {
   for (int16_t i = 0; i < count; ++i) PlaceLaneBar(i);
   PlaceHorizontalBar();
   SaveGraphicEditorRect();
+}
+
+void HighlightRowScrollBars(bool active) {
+  if (gGraphicEditorWindow == nullptr) return;
+  const bool live = active && IsGraphicEditorFront();
+  for (int16_t lane = 0; lane < EditorPaneCount(); ++lane) {
+    const HWND bar = gEditorLaneWindows[lane];
+    const EditorTrackSlot* slot = EditorSlotAt(lane);
+    if (bar == 0 || slot == nullptr) continue;
+    const int16_t flags = live && LaneShowsBar(lane, *slot) ? kScrollBarEnable | kScrollBarShow | kScrollBarApplyShow
+                                                             : kScrollBarApplyShow;
+    EnableScrollBarControl(gGraphicEditorWindow, bar, kAxisVertical, flags);
+  }
 }
 
 void UpdateAllLaneScrollBars() {

@@ -30,6 +30,11 @@ void SelectEditorTrackSlot(int16_t lane);
 // Every pane's top from the window's size and the zoom, and its scroll bar
 // placed, shown or hidden; the bottom of the last pane is gEditorPanesEnd.
 void LayoutEditorLanes();
+// Each pane's vertical bar is live (shown and enabled) while active, the
+// editor is in front and the pane shows it (not collapsed, tall enough, a
+// lane that scrolls); otherwise hidden and disabled, as the panes of a
+// window behind others show no bars to use.
+void HighlightRowScrollBars(bool active);
 // Each pane's vertical bar ranged over its rows (pitches for note panes).
 void UpdateAllLaneScrollBars();
 // The pane's vertical scroll bar, made in the editor window.

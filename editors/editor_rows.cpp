@@ -207,6 +207,8 @@ void RedrawTrackViews(bool withTracksWindow) {
   if (gWindows.GetSectionsWindowOption() != 0) gWindows.RedrawSectionsWindow();
 }
 
+bool IsGraphicEditorFront() { return gUserInterface.GetFrontWindowKind() == kKindGraphicEditor; }
+
 void UpdateTrackScrollRange() {
   if (gTrackWindow == nullptr || gTrackWindow->port == nullptr || gCurrentSection == nullptr) return;
   if (GetFrontWindowPort(false) == gTrackWindow->port && SectionLastBar(gCurrentSection) > 0)

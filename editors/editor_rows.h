@@ -23,6 +23,9 @@ void StepViewByButton(int16_t button, int16_t flag);
 // with keep, the current track's stored lane kind.
 void ChooseTrackLaneKind(int16_t keep);
 
+// Whether the front window is the graphic editor.
+bool IsGraphicEditorFront();
+
 // The rows of the current track: all, those showing notes (kinds 1, 16,
 // 17) and those showing note-like lanes.
 void CountRowsOfCurrentTrack(int16_t* rows, int16_t* noteRows, int16_t* noteLikeRows);

@@ -24,6 +24,7 @@
 #include "editors/step_entry_values.h"
 #include "editors/track_toggles.h"
 #include "midi/clock/transport_state.h"
+#include "midi/playback/song_position.h"
 #include "midi/playback/transport.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -97,7 +98,11 @@ void PlayOrStop() {
 void ReturnToStart() {
   if (gPlaying) SetTransportRequestBits(kTransportStop);
   PressTransportButton(kTransportButtonReturn, 0);
-  LocateViewsToTime(1, kLocateAllViews);
+  if (HoldViewScrolling()) {
+    LocateSongPosition(1);
+  } else {
+    LocateViewsToTime(1, kLocateAllViews);
+  }
 }
 
 void Cue() {

@@ -13,6 +13,7 @@
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
+#include "core/ui_hooks.h"
 #include "docs/window_layout.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
@@ -45,6 +46,8 @@
 #include "ui/drawing_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/scroll_bars.h"
+#include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 
 namespace {
@@ -92,6 +95,20 @@ class EditorPanesTest : public TrackSong {
     DistributePaneHeights();
   }
 
+  // The editor's window at (40, 30), its record the program's editor.
+  static void OpenEditorWindow(WindowRecord* editor, int16_t width, int16_t height) {
+    editor->window =
+        CreateWindowEx(0, "Static", "Editor", WS_POPUP | WS_VISIBLE, 40, 30, width, height, 0, 0, 0, nullptr);
+    editor->port = TbPortCreateForWindow(editor->window, nullptr, 0);
+    editor->kind = kKindGraphicEditor;
+    gGraphicEditorWindow = editor;
+  }
+  static void CloseEditorWindow(WindowRecord* editor) {
+    gGraphicEditorWindow = nullptr;
+    TbPortDisposeForWindow(editor->port);
+    DestroyWindow(editor->window);
+  }
+
   static std::vector<int16_t> Tops() {
     std::vector<int16_t> tops;
     for (int16_t i = 0; i < gEditorTrackSlotCount; ++i) tops.push_back(EditorSlotRect(i).top);
@@ -122,12 +139,9 @@ TEST_F(EditorPanesTest, PanesShareTheHeightBelowTheHeaderEqually) {
 }
 
 TEST_F(EditorPanesTest, LayingThePanesOutKeepsWhereTheEditorIsInTheCurrentSection) {
-  const HWND window = CreateWindowEx(0, "Static", "Editor", WS_POPUP | WS_VISIBLE, 40, 30, 500, 300, 0, 0, 0, nullptr);
   WindowRecord editor{};
-  editor.window = window;
-  editor.port = TbPortCreateForWindow(window, nullptr, 0);
-  editor.kind = kKindGraphicEditor;
-  gGraphicEditorWindow = &editor;
+  OpenEditorWindow(&editor, 500, 300);
+  const HWND window = editor.window;
   MakePanes(2);
   TbPort* const current = TbPortCurrentGet();
   // The section's placement values hold the editor's top, left, height and
@@ -143,9 +157,62 @@ TEST_F(EditorPanesTest, LayingThePanesOutKeepsWhereTheEditorIsInTheCurrentSectio
   LayoutEditorLanes();
   EXPECT_EQ(placement(), (std::vector<uint16_t>{25, 15, 260, 420, 77, 0, 0, 0}));
   EXPECT_EQ(TbPortCurrentGet(), current) << "the drawing port stays the caller's";
-  gGraphicEditorWindow = nullptr;
-  TbPortDisposeForWindow(editor.port);
-  DestroyWindow(window);
+  CloseEditorWindow(&editor);
+}
+
+int16_t gFrontKindForBars = kKindGraphicEditor;
+
+// A pane's bar is live (shown and enabled) only while the editor is active
+// and in front and the pane has a bar to use; a collapsed pane and a data
+// lane keep theirs hidden whatever the editor's state, and a bar that went
+// dead comes back live when the editor does.
+TEST_F(EditorPanesTest, PaneBarsAreLiveOnlyWhileTheEditorIsActiveInFront) {
+  WindowRecord editor{};
+  OpenEditorWindow(&editor, 506, 214);
+  const auto savedFront = gUserInterface.GetFrontWindowKind;
+  gUserInterface.GetFrontWindowKind = [] { return gFrontKindForBars; };
+  MakePanes(4);
+  EditorSlotAt(2)->laneKind = kLaneController;
+  DistributePaneHeights();
+  EditorSlotAt(1)->flags |= kSlotFlagCollapsed;
+  std::array<HWND, 4> bars{};
+  for (int16_t i = 0; i < 4; ++i) {
+    SetScratchRect(0, 0, kBar, 40);
+    bars[size_t(i)] = CreateScrollBarControl(editor.port, 0);
+    ASSERT_NE(bars[size_t(i)], HWND(0));
+    gEditorLaneWindows[i] = bars[size_t(i)];
+  }
+  struct Case {
+    const char* what;
+    bool active;
+    int16_t front;
+    bool live;
+  };
+  const Case cases[] = {
+      {"active in front", true, kKindGraphicEditor, true},
+      {"deactivated", false, kKindGraphicEditor, false},
+      {"active again", true, kKindGraphicEditor, true},
+      {"another window in front", true, kKindTracks, false},
+      {"in front again", true, kKindGraphicEditor, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gFrontKindForBars = c.front;
+    HighlightRowScrollBars(c.active);
+    for (int16_t i = 0; i < 4; ++i) {
+      // Panes 0 and 3 show notes at full height; 1 is collapsed, 2 a data lane.
+      const bool live = c.live && (i == 0 || i == 3);
+      EXPECT_EQ(IsWindowVisible(bars[size_t(i)]), live) << "pane " << i;
+      EXPECT_EQ(IsWindowEnabled(bars[size_t(i)]), live) << "pane " << i;
+    }
+  }
+  for (int16_t i = 0; i < 4; ++i) {
+    gEditorLaneWindows[i] = 0;
+    DestroyWindow(bars[size_t(i)]);
+  }
+  gFrontKindForBars = kKindGraphicEditor;
+  gUserInterface.GetFrontWindowKind = savedFront;
+  CloseEditorWindow(&editor);
 }
 
 TEST_F(EditorPanesTest, ZoomingAPaneFillsTheWindowAndZoomingAgainPutsAllBack) {

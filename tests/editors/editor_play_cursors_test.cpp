@@ -16,12 +16,16 @@
 #include "editors/slot_cursors.h"
 #include "editors/wiring.h"
 #include "midi/playback/play_views_hooks.h"
+#include "model/editors_hooks.h"
 #include "model/menu_switches.h"
+#include "model/time_ruler.h"
 #include "platform/time.h"
+#include "platform/win/manager/activation.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/editors/editor_wiring_kept.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/scroll_bars.h"
 
 namespace {
 
@@ -228,6 +232,47 @@ TEST_F(EditorPlayCursors, TheIdlePassMovesTheCursorsEveryTwentyMilliseconds) {
   SetTransportRequestBits(kTransportStop);
   SettleTransport();
   gFollowHandler = nullptr;
+}
+
+// A following view turns its page to a position it does not show, but not
+// while a drag holds the mouse: the notes under the user's hand stay put
+// until the button comes up, and the next pass turns the page.
+TEST_F(EditorPlayCursors, ADragHoldsTheViewAndItsEndLetsThePageTurn) {
+  WireEditors();
+  gFollowPlayback = kFollowFront;
+  // The editor's bar, whose value counts bars at this zoom.
+  constexpr int32_t kMaximum = 150, kPage = 12;
+  const HWND bar = CreateScrollBarControl(editor_.port, 1);
+  ASSERT_NE(bar, HWND(0));
+  editor_.control2 = bar;
+  gEditors.SetEditorScrollRange(kMaximum, kPage);
+  SetScrollBarMax(&editor_, 0, kAxisHorizontal, kMaximum);
+  SetScrollBarPage(&editor_, 0, kAxisHorizontal, kPage);
+  const int32_t shown = BarStart(3);
+  ScrollViewToTick(shown);
+  ASSERT_EQ(gViewStartTick, shown);
+  LocateSongPosition(BarStart(1));
+  Request(kTransportPlay);
+  ASSERT_NE(gPlaying, 0);
+  // The user last scrolled long ago.
+  gLastViewScrollTick = TbTicks() - 1000u;
+  SetCapture(editor_.window);
+  ASSERT_TRUE(HoldViewScrolling());
+  RunClockToTick(BarStart(1) + 300);
+  FollowEditorPlayPosition();
+  EXPECT_EQ(gViewStartTick, shown) << "the view turned under the drag";
+  ReleaseCapture();
+  EXPECT_FALSE(HoldViewScrolling());
+  RunClockToTick(BarStart(1) + 400);
+  FollowEditorPlayPosition();
+  const int32_t song = gTickCount.load();
+  EXPECT_LE(gViewStartTick, song);
+  EXPECT_LT(gViewStartTick, shown) << "the page did not turn to the song";
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  editor_.control2 = 0;
+  DestroyWindow(bar);
+  gEditors.SetEditorScrollRange(0, 0);
 }
 
 // Panes brought back from a section's stored ones carry the cursor x they
