@@ -123,7 +123,7 @@ resource 'KDLG' 131 "Ultra Cadrille Preferences" {
 
 # The General page. The sliders take the places of the user items.
 resource 'KDLG' 134 "General" {
-  bounds 0 0 390 376
+  bounds 0 0 396 376
   item 20 static rect 3 8 21 368 "Pattern / Phrase / Lead Generator"
   item 21 static rect 25 8 43 130 "Variability"
   item 22 static rect 25 132 43 168 "High"
@@ -157,8 +157,8 @@ resource 'KDLG' 134 "General" {
   item 41 static rect 273 8 291 368 "*Arp 1 does not produce chords"
   item 43 static rect 297 8 315 168 "User Pattern:"
   item 10 combo rect 296 170 496 300 ""
-  item 44 static rect 321 8 339 168 "Try to use only:"
-  item 3 list rect 320 170 386 300 multiple
+  item 44 static rect 327 8 345 168 "Try to use only:"
+  item 3 list rect 326 170 392 300 multiple
 }
 
 # Lead Generator 1: the lead generator's switches.
