@@ -18,6 +18,7 @@
 #include "commands/event_walk.h"
 #include "commands/quantize.h"
 #include "commands/repeated_notes.h"
+#include "core/arithmetic.h"
 #include "core/memory_helpers.h"
 #include "core/random.h"
 #include "core/standin_user_feedback.h"

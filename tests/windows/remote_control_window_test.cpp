@@ -16,6 +16,7 @@
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
 #include "midi/input/input_ring.h"
+#include "midi/input/remote_control_list_file.h"
 #include "model/undo_menu.h"
 #include "model/document_header.h"
 #include "model/undo_store.h"
