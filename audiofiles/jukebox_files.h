@@ -11,7 +11,8 @@ OSErr OpenJukeboxFile(const FileSpec* spec);
 // desktop's opener cannot select a file, so it opens the folder that holds
 // it (a path that names a folder opens that folder). The opener's status.
 OSErr ShowInExplorer(const char* path);
-// The same for a file specification: kErrParam for one without a name.
+// The same for a file record of the file choosers: kErrParam for one
+// without a name.
 OSErr ShowFileInExplorer(const FileSpec* spec);
 // Set by a left-button press in any floating window.
 extern uint8_t gFloatingClick;
