@@ -102,7 +102,7 @@ OSErr EnterOutputFile(const AudioChannelData& channel, EditOutputFile* out) {
 }  // namespace
 
 OSErr OpenNewAudioFile(const FileSpec* spec, OSType fileType, NativeFile* file) {
-  // The spec names a file that did not exist: one that appeared since is
+  // The file named here did not exist: one that appeared since is
   // someone else's and is never replaced.
   if (OSErr status = TbFileCreate(spec, kKestelCreator, fileType); status != noErr) return status;
   const OSErr status = OpenFileSpec(spec, kOpenReadWrite, file);
