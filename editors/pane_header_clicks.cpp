@@ -19,6 +19,7 @@
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
+#include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/section_lifecycle.h"
 #include "model/selection.h"
@@ -98,6 +99,14 @@ void RunPaneTrackPopup(int16_t slot) {
   if (RunTrackSelectorPopup(current, nullptr, kSelectorNewTrack) == kSelectorTrackAssigned) RedrawEditor();
 }
 
+// The output an output pane shows, numbered from 1: aux bus n by its
+// number, the master after the last aux bus; 0 for any other pane.
+int32_t OutputPaneNumber(const EditorTrackSlot& entry) {
+  if (entry.slotKind == kSlotMaster) return gAuxChannelCount + 1;
+  if (entry.slotKind > kSlotFirstOutput) return entry.slotKind - kSlotFirstOutput;
+  return 0;
+}
+
 }  // namespace
 
 void DragDrumNameEdge() {
@@ -141,7 +150,20 @@ void SelectPaneRow(int16_t slot, uint16_t modifiers) {
   const EditorTrackSlot entry = EditorSlotEntry(gCurrentEditorTrackSlot);
   const uint32_t bit = 1u << gCurrentEditorTrackSlot;
   const bool shift = (modifiers & kModifierShift) != 0;
-  if (entry.slotKind != kSlotTrack) {
+  if (const int32_t output = OutputPaneNumber(entry); output > 0) {
+    // A mixer channel's pane selects its channel, never a track.
+    const uint32_t outputBit = 1u << ((output - 1) & 31);
+    if (shift) {
+      gTrackRowMask |= bit;
+      gSelectedOutputMask |= outputBit;
+    } else {
+      gTrackRowMask = bit;
+      gSelectedOutputMask = outputBit;
+      gTrackSelection = TrackSelection{};
+      StoreSelectionInSection();
+    }
+    gCurrentOutputIndex = gMainOutputCount + output - 1;
+  } else if (entry.slotKind != kSlotTrack) {
     gTrackRowMask = shift ? gTrackRowMask | bit : bit;
   } else if (shift) {
     gTrackRowMask |= bit;

@@ -12,6 +12,7 @@
 int16_t gEditorTrackSlotCount = 0;
 int16_t gCurrentEditorTrackSlot = 0;
 uint32_t gTrackRowMask = 0;
+uint32_t gSelectedOutputMask = 0;
 HWND gEditorLaneWindows[kEditorTrackSlotCount] = {};
 
 EditorTrackSlot* LockEditorTrackSlots(uint8_t* state) {

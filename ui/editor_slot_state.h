@@ -61,6 +61,9 @@ constexpr int32_t kSlotStateLaneCount = 0, kSlotStateCurrentLane = 1, kSlotState
 extern int16_t gEditorTrackSlotCount;    // lanes in use, 0 to 16
 extern int16_t gCurrentEditorTrackSlot;  // the current lane
 extern uint32_t gTrackRowMask;           // bit n set: lane n is shown selected
+// The output channels selected through their panes: bit n - 1 for output
+// n, an aux bus by its number from 1, the master after the last aux bus.
+extern uint32_t gSelectedOutputMask;
 
 // The live entries (made, zero-filled, when there are none yet), locked
 // until RestoreEditorTrackSlots gives back the block's state from before,
