@@ -95,11 +95,12 @@ void DrawHeaderBand(const Rect& port) {
   for (const Rect* box : {&gEditorHeader.pitchBendView, &gEditorHeader.rest, &gEditorHeader.noteDuration, &gEditorHeader.channel,
                           &gEditorHeader.legato, &gEditorHeader.outputBank, &gEditorHeader.program,
                           &gEditorHeader.swing, &gEditorHeader.outputVolume, &gEditorHeader.outputPan,
-                          &gEditorHeader.velocity[0], &gEditorHeader.readoutMessage, &gEditorHeader.readoutPitch,
-                          &gEditorHeader.readoutValue, &gEditorHeader.readoutTime}) {
+                          &gEditorHeader.velocity[0]}) {
     TbRectFrame(box);
   }
   for (const Rect& zoom : gEditorHeader.zoom) TbRectFrame(&zoom);
+  DrawReadoutFrames();
+  SetSchemeBackColor(kEditorHeaderColor);
   DrawStatusBox(gEditorHeader.status);
   DrawHeaderControls();
   // The header's bottom line, from the header's left to the window's right.

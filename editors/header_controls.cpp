@@ -134,20 +134,22 @@ void DrawReadoutTexts() {
   DrawInBox(h.readoutTime, gEditorReadout.time, false, kNarrowBoxInset);
 }
 
-// The readout's boxes erased and framed, and the text colour set for
-// what goes in them.
+}  // namespace
+
+void SetReadoutColor() { SetSchemeBackColor(kReadoutGroundColor); }
+
 void DrawReadoutFrames() {
   const EditorHeaderLayout& h = gEditorHeader;
-  SetSchemeBackColor(kEditorHeaderColor);
+  SetReadoutColor();
   SetSchemeForeColor(kEditorLineColor);
   for (const Rect* box : {&h.readoutMessage, &h.readoutPitch, &h.readoutValue, &h.readoutTime}) {
     TbRectErase(box);
     TbRectFrame(box);
   }
   SetSchemeForeColor(kEditorTextColor);
+  // The texts go over the boxes' ground, not in cells of the background.
+  TbTextModeSet(kTbModeSrcOr);
 }
-
-}  // namespace
 
 void RedrawEditorReadout() {
   if (gGraphicEditorWindow == nullptr || gGraphicEditorWindow->port == nullptr) return;

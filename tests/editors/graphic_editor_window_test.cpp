@@ -15,6 +15,8 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_views.h"
 #include "editors/grid_snapping.h"
+#include "editors/header_controls.h"
+#include "editors/position_readout.h"
 #include "editors/step_entry_values.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
@@ -69,6 +71,36 @@ TEST_F(GraphicEditorWindowTest, TheWholeWindowDrawsTheHeadersBottomLine) {
   // The lanes are drawn again: the section's end shows in every pane.
   const int16_t end = int16_t(XOf(gCurrentSection->sectionLength) + 2);
   for (int16_t slot = 0; slot < kPaneCount; ++slot) EXPECT_EQ(PixelAt(end, LaneMiddle(slot)), Pixel(gBackdropColor));
+}
+
+// The position readout's four boxes have a ground of their own (scheme
+// entry 104) inside their frames, in the whole window's drawing and when
+// the readout alone is drawn again; the band around them keeps its own.
+TEST_F(GraphicEditorWindowTest, TheReadoutsBoxesShowTheirOwnGround) {
+  constexpr int16_t kReadoutBandHeight = 40;
+  const Rect* boxes[] = {&gEditorHeader.readoutMessage, &gEditorHeader.readoutPitch, &gEditorHeader.readoutValue,
+                         &gEditorHeader.readoutTime};
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const Rect* box : boxes) {
+      ASSERT_LT(box->left + 2, box->right);
+      EXPECT_EQ(PixelAt(box->left + 1, box->top + 1), SchemeEntryPixel(kReadoutGroundColor));
+      EXPECT_EQ(PixelAt(box->left, box->top + 1), SchemeEntryPixel(kEditorLineColor)) << "the frame";
+    }
+    // Left of the first box, the band's own ground.
+    EXPECT_EQ(PixelAt(gEditorHeader.readoutMessage.left - 1, gEditorHeader.readoutMessage.top + 1),
+              SchemeEntryPixel(kEditorHeaderColor));
+  };
+  // A band tall enough for the readout's two rows.
+  gEditorHeaderHeight = kReadoutBandHeight;
+  gRulerHeight = int16_t(kPanesTop - kReadoutBandHeight);
+  DrawGraphicEditor();
+  check("the whole window");
+  DrawReadoutField(100, 60, 0, 90, false);
+  check("the readout alone");
+  gEditorHeaderHeight = kHeaderHeight;
+  gRulerHeight = int16_t(kPanesTop - kHeaderHeight);
+  LayoutEditorHeader(0, 0, kWidth);
 }
 
 // Left of the ruler, over the pane headers' column, a box shows the "+"
