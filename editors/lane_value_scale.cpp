@@ -137,13 +137,29 @@ LaneValueRange GetLaneValueRange(int16_t slot) {
   return range;
 }
 
-std::string LaneScaleLabel(const LaneValueRange& range, double value) {
+namespace {
+
+// "%g" of a number rounded to the labels' decimals.
+std::string LabelText(double number) {
   // Adding 0 turns a rounded -0 into 0.
-  const double label = std::round((range.labelAtZero + value * range.labelPerValue) * kLabelRounding) /
-                           kLabelRounding + 0.0;
+  const double label = std::round(number * kLabelRounding) / kLabelRounding + 0.0;
   char text[32];
   std::snprintf(text, sizeof text, "%g", label);
   return text;
+}
+
+}  // namespace
+
+std::string LaneScaleLabel(const LaneValueRange& range, double value) {
+  return LabelText(range.labelAtZero + value * range.labelPerValue);
+}
+
+float DenormalizeLaneValue(int16_t slot, float normalised) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (entry.laneKind != kLaneEffect || entry.parameter < 0) return normalised;
+  PluginInstance* effect = GetLanePlugin(slot);
+  if (effect == nullptr || entry.parameter >= effect->parameters) return normalised;
+  return DenormalizeParameter(effect, entry.parameter, normalised);
 }
 
 std::string LaneValueReadoutText(int16_t slot, uint16_t value) {
@@ -154,6 +170,12 @@ std::string LaneValueReadoutText(int16_t slot, uint16_t value) {
     return text;
   }
   const LaneValueRange range = GetLaneValueRange(slot);
+  if (kind == kLaneEffect && EditorSlotEntry(slot).parameter >= 0 && GetLanePlugin(slot) != nullptr) {
+    // The value the plug-in gets, as the plug-in reads it: a parameter
+    // need not follow its display range in a straight line.
+    const double maximum = LaneMaximum(kLaneEffect);
+    return LabelText(DenormalizeLaneValue(slot, ParameterValueOfStep(value, maximum, EffectParameterSteps(slot))));
+  }
   if (kind == kLanePitchBend) {
     // Whole cents: two octaves and their unit still fit the message box.
     char text[32];

@@ -35,10 +35,16 @@ struct LaneValueRange {
 LaneValueRange GetLaneValueRange(int16_t slot);
 // The label of a value, "%g" of what it stands for.
 std::string LaneScaleLabel(const LaneValueRange& range, double value);
+// The plain value a plug-in parameter takes for a normalised value, as the
+// plug-in of the pane's EFX lane converts it; the value unchanged when the
+// pane shows no parameter of a plug-in (another lane, the rack's own
+// levels and switch, a missing effect).
+float DenormalizeLaneValue(int16_t slot, float normalised);
 // What the position readout says of a value of the pane's lane: a pitch
 // bend in whole cents ("-50 ct"), a tempo in BPM ("120 BPM"), a volume of the
-// audio mixer as its gain (unity 1, two decimals), any other value as its
-// scale labels it.
+// audio mixer as its gain (unity 1, two decimals), an effect parameter as
+// the plug-in's plain value of what the lane writes for it, any other value
+// as its scale labels it.
 std::string LaneValueReadoutText(int16_t slot, uint16_t value);
 // The readout for a value drawn at the pointer (window coordinates): the
 // time under it and the value's text.

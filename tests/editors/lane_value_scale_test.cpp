@@ -20,12 +20,17 @@
 
 #include "core/pascal_strings.h"
 #include "editors/editor_pane_layout.h"
+#include "editors/editor_panes.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
 #include "platform/draw/fonts.h"
 #include "platform/draw/text.h"
 #include "plugins/plugin_chain.h"
+#include "plugins/plugin_format.h"
+#include "plugins/plugin_insert.h"
+#include "plugins/plugin_instance.h"
+#include "plugins/plugin_parameters.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 
@@ -155,6 +160,45 @@ TEST_F(LaneValueScale, AnEffectsBypassReadsOffAndOnAtAQuarterAndThreeQuarters) {
   PascalFromString("Off", off);
   PascalFromString("On", on);
   EXPECT_EQ(width, std::max(TbTextWidth(off), TbTextWidth(on)) + kLaneScaleColumnMargin);
+}
+
+// A plug-in parameter whose plain value is no straight line over its
+// display range: a frequency from 20 Hz, doubling every tenth of the range.
+float FrequencyOf(PluginInstance*, int32_t, float normalised) { return 20.0f * std::pow(2.0f, 10.0f * normalised); }
+void FrequencyInfo(PluginInstance*, int32_t, ParameterInfo* info) {
+  *info = ParameterInfo{kParameterFloat, 20.0f, 20480.0f, 0.5f, 0};
+}
+
+// The readout of an EFX lane's value is what the plug-in makes of the
+// normalised value the lane writes (value / 16384), to three decimals; the
+// rack's own levels and switch, and other lanes, keep the value as it is.
+TEST_F(LaneValueScale, AnEffectParametersReadoutIsThePluginsPlainValue) {
+  Handle data = 0;
+  ASSERT_EQ(NewAudioChannelData(&data, 48000.0f), noErr);
+  TrackAt(1)->audioData = data;
+  PluginFormat format = kNoPluginFormat;
+  format.getParameterInfo = FrequencyInfo;
+  format.denormalizeParameter = FrequencyOf;
+  PluginInstance effect{};
+  effect.format = &format;
+  effect.parameters = 2;
+  SetChannelRackHead(data, &effect);
+  constexpr int16_t kParameter = 1;
+  SetLane(kSlotTrack, kLaneEffect, kParameter);
+  EditorSlotAt(kScalePane)->effectNumber = 0;
+  constexpr double kMaximum = 16384;
+  for (const uint16_t value : {0, 4096, 8192, 12000, 16384}) {
+    const float plain = FrequencyOf(nullptr, kParameter, float(value / kMaximum));
+    EXPECT_EQ(LaneValueReadoutText(kScalePane, value), Text(std::round(double(plain) * 1000) / 1000 + 0.0)) << value;
+    EXPECT_FLOAT_EQ(DenormalizeLaneValue(kScalePane, float(value / kMaximum)), plain) << value;
+  }
+  SetLane(kSlotTrack, kLaneEffect, int16_t(kParamBypass));
+  EXPECT_FLOAT_EQ(DenormalizeLaneValue(kScalePane, 0.25f), 0.25f);
+  SetLane(kSlotTrack, kLaneController, 7);
+  EXPECT_FLOAT_EQ(DenormalizeLaneValue(kScalePane, 0.25f), 0.25f);
+  SetChannelRackHead(data, nullptr);
+  SetLane(kSlotTrack, kLaneEffect, kParameter);
+  EXPECT_FLOAT_EQ(DenormalizeLaneValue(kScalePane, 0.25f), 0.25f) << "no plug-in";
 }
 
 // Notes and drums draw no scale; a data pane's labels push the time origin
