@@ -430,6 +430,20 @@ StringPtr FormatSlotHeading(int16_t slot, StringPtr out) {
   return out;
 }
 
+namespace {
+
+// The heading row: the lane's kind and what it shows of it (the
+// controller, key, effect parameter or aux bus), where a press chooses it.
+void DrawLaneParameterLabel(int16_t slot, int16_t textColour, bool raised) {
+  SetHeaderFieldRect(slot, kHeaderFieldHeading);
+  if (raised) DrawHeaderBox();
+  if (raised) SetSchemeForeColor(textColour); else SetTextColourOn(textColour);
+  Str255 text;
+  DrawFieldText(FormatSlotHeading(slot, text));
+}
+
+}  // namespace
+
 void DrawSlotPluginNames(int16_t slot) {
   const EditorTrackSlot* s = SlotRecord(slot);
   const Track* t = gCurrentTrack;
@@ -569,11 +583,7 @@ void DrawSlotHeader(int16_t slot) {
   TbTextStyleSet(bold ? kTbStyleBold : 0);
   DrawFieldText(text);
   TbTextStyleSet(0);
-  // Heading row.
-  SetHeaderFieldRect(slot, kHeaderFieldHeading);
-  if (raised) DrawHeaderBox();
-  if (raised) SetSchemeForeColor(textColour); else SetTextColourOn(textColour);
-  DrawFieldText(FormatSlotHeading(slot, text));
+  DrawLaneParameterLabel(slot, textColour, raised);
   // Output row.
   if (t != nullptr) {
     SetHeaderFieldRect(slot, kHeaderFieldOutput);
