@@ -52,3 +52,17 @@ double LaneYToValue(int32_t y, double maximum, uint8_t laneKind, const Rect& sca
 int32_t LaneYToIntValue(int32_t y, double maximum, uint8_t laneKind, const Rect& scale) {
   return int32_t(LaneYToValue(y, maximum - 1.0, laneKind, scale));
 }
+
+int32_t ArcPoints(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t startDegrees, const ArcPointFn& fn) {
+  constexpr int32_t kQuarterTurn = 90;
+  constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+  int32_t firstX = cx;
+  for (int32_t d = startDegrees; d <= startDegrees + kQuarterTurn; ++d) {
+    const double angle = d * kRadiansPerDegree;
+    const int32_t x = cx + int32_t(std::lround(rx * std::cos(angle)));
+    const int32_t y = cy + int32_t(std::lround(ry * std::sin(angle)));
+    if (d == startDegrees) firstX = x;
+    fn(x, y, d != startDegrees);
+  }
+  return firstX;
+}

@@ -4,6 +4,7 @@
 // User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/types.h"
 
@@ -25,3 +26,11 @@ int32_t ValueToLaneY(double value, double maximum, const Rect& scale);
 double LaneYToValue(int32_t y, double maximum, uint8_t laneKind, const Rect& scale);
 // The whole value of a row for a lane whose values run below `maximum`.
 int32_t LaneYToIntValue(int32_t y, double maximum, uint8_t laneKind, const Rect& scale);
+
+// A quarter of the ellipse about (cx, cy) with radii rx and ry, through its
+// points at every whole degree d from start to start + 90: x = cx + rx x
+// cos d, y = cy + ry x sin d, rounded to whole units; fn gets each in turn,
+// with following false for the first only (a stroke moves there, then
+// draws on). Returns the first x.
+using ArcPointFn = std::function<void(int32_t x, int32_t y, bool following)>;
+int32_t ArcPoints(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t startDegrees, const ArcPointFn& fn);

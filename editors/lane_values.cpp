@@ -505,17 +505,37 @@ void DrawLaneCurveWithMouse(int16_t slot, Point where, bool flatAtPress) {
   DrawLaneValuesWithMouse(slot, where, flatAtPress ? LaneStroke::kCurveFlat : LaneStroke::kCurveSteep);
 }
 
-double LaneCurveFraction(LaneStroke stroke, double u) {
-  u = std::clamp(u, 0.0, 1.0);
-  switch (stroke) {
-    // A quarter ellipse whose centre lies level with the press point,
-    // below or above the end: it leaves the press point upright.
-    case LaneStroke::kCurveSteep: return std::sqrt(1.0 - (1.0 - u) * (1.0 - u));
-    // Centred below or above the press point, level with the end: it
-    // leaves the press point level.
-    case LaneStroke::kCurveFlat: return 1.0 - std::sqrt(1.0 - u * u);
-    default: return u;
-  }
+void PutLaneSegment(int32_t fromColumn, int32_t fromValue, int32_t toColumn, int32_t toValue, const LanePut& put) {
+  const int32_t n = std::abs(toColumn - fromColumn);
+  const int32_t step = toColumn >= fromColumn ? 1 : -1;
+  const int32_t rise = toValue - fromValue;
+  for (int32_t i = 0; i <= n; ++i) put(fromColumn + i * step, uint16_t(fromValue + rise * i / std::max(n, 1)));
+}
+
+void PutLaneCurve(LaneStroke stroke, int32_t fromColumn, int32_t fromValue, int32_t toColumn, int32_t toValue,
+                  const LanePut& put) {
+  constexpr int32_t kRightwards[] = {90, 270}, kLeftwards[] = {270, 90};  // steep, flat
+  const bool rightwards = toColumn >= fromColumn;
+  const bool flat = stroke == LaneStroke::kCurveFlat;
+  const int32_t start = (rightwards ? kRightwards : kLeftwards)[flat ? 1 : 0];
+  // The steep quarter is centred level with the press point, below or
+  // above the end, and leaves the press point upright; the flat one is
+  // centred below or above the press point, level with the end, and leaves
+  // it level. The quarter's points are joined by straight strokes, each
+  // over the columns it crosses.
+  const int32_t centreColumn = flat ? fromColumn : toColumn, centreValue = flat ? toValue : fromValue;
+  const int32_t rx = std::abs(toColumn - fromColumn), ry = rightwards ? toValue - fromValue : fromValue - toValue;
+  int32_t lastColumn = 0, lastValue = 0;
+  ArcPoints(centreColumn, centreValue, rx, ry, start, [&](int32_t column, int32_t value, bool following) {
+    // A stroke within one column leaves the column at its end's value.
+    if (following && column != lastColumn) {
+      PutLaneSegment(lastColumn, lastValue, column, value, put);
+    } else {
+      put(column, uint16_t(value));
+    }
+    lastColumn = column;
+    lastValue = value;
+  });
 }
 
 void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke) {
@@ -552,14 +572,10 @@ void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke) {
         gLaneValues.values[size_t(c)] = before[size_t(c)];
         touched[size_t(c)] = false;
       }
-      const int32_t n = std::abs(column - start);
-      const int32_t step = column >= start ? 1 : -1;
-      const int32_t rise = int32_t(value) - int32_t(startValue);
-      for (int32_t i = 0; i <= n; ++i) {
-        const int32_t offset = stroke == LaneStroke::kLine
-                                   ? rise * i / std::max(n, 1)
-                                   : int32_t(std::lround(rise * LaneCurveFraction(stroke, double(i) / std::max(n, 1))));
-        put(start + i * step, uint16_t(int32_t(startValue) + offset));
+      if (stroke == LaneStroke::kLine) {
+        PutLaneSegment(start, startValue, column, value, put);
+      } else {
+        PutLaneCurve(stroke, start, startValue, column, value, put);
       }
       low = std::min(start, column);
       high = std::max(start, column);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "editors/lane_kinds.h"
 
@@ -68,6 +69,34 @@ TEST(LaneValueMapping, PitchBendRowsAtTheCentreGiveTheCentre) {
     EXPECT_DOUBLE_EQ(LaneYToValue(bottom - c.value, kMaximum, kLanePitchBend, scale), c.expected) << c.value;
     // Other lanes take the row's value as it is.
     EXPECT_DOUBLE_EQ(LaneYToValue(bottom - c.value, kMaximum, kLaneController, scale), double(c.value)) << c.value;
+  }
+}
+
+// A quarter ellipse goes through its points at every whole degree from the
+// start angle, 91 of them, x = cx + rx cos d and y = cy + ry sin d rounded;
+// the first call is told it is the first, and its x comes back.
+TEST(LaneValueMapping, ArcPointsVisitEveryWholeDegreeOfTheQuarter) {
+  constexpr double kPi = 3.14159265358979323846;
+  struct Case {
+    int32_t cx, cy, rx, ry, start;
+  } const cases[] = {{100, 50, 40, 30, 90}, {100, 50, 40, -30, 270}, {0, 0, 7, 200, 180}, {10, 10, 0, 5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    struct Point2 {
+      int32_t x, y;
+      bool following;
+    };
+    std::vector<Point2> got;
+    const int32_t first = ArcPoints(c.cx, c.cy, c.rx, c.ry, c.start,
+                                    [&](int32_t x, int32_t y, bool following) { got.push_back({x, y, following}); });
+    ASSERT_EQ(got.size(), 91u);
+    for (int32_t i = 0; i <= 90; ++i) {
+      const double angle = (c.start + i) * kPi / 180;
+      EXPECT_EQ(got[size_t(i)].x, c.cx + std::lround(c.rx * std::cos(angle))) << i;
+      EXPECT_EQ(got[size_t(i)].y, c.cy + std::lround(c.ry * std::sin(angle))) << i;
+      EXPECT_EQ(got[size_t(i)].following, i != 0) << i;
+    }
+    EXPECT_EQ(first, got.front().x);
   }
 }
 

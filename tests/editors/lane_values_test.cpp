@@ -375,33 +375,68 @@ TEST_F(LaneDrawing, AnAuxBussVolumeDrawnIsItsAutomationInOneUndoStep) {
   EXPECT_EQ(undone, Handle(0));
 }
 
+// A curve is the quarter of an ellipse with its axes along the lane
+// through the press point and the pointer, taken at every whole degree and
+// joined by straight strokes (a column two strokes cross keeps the later
+// one's value, a stroke within one column its end's). The steep curve's quarter is centred level with the press
+// point (degrees 90 to 180 dragged rightwards, 270 to 360 leftwards) and
+// leaves it upright; the flat one's is centred level with the pointer
+// (degrees 270 to 360 rightwards, 90 to 180 leftwards) and leaves the press
+// point level.
 TEST_F(LaneDrawing, TheCurvesFollowAQuarterEllipseSteepOrFlatAtThePressPoint) {
   constexpr int32_t kMaximum = 128;
-  const int16_t x0 = kOrigin + 40, n = 24;
+  constexpr double kPi = 3.14159265358979323846;
+  const int16_t n = 24;
   const int16_t low = int16_t(PaneTop(kControllerPane + 1) - 10), high = int16_t(LaneTop(kControllerPane) + 8);
-  const int32_t from = RowValue(kControllerPane, low, kMaximum), to = RowValue(kControllerPane, high, kMaximum);
   const uint8_t status = kEventKindController | kTrackChannel;
   struct Case {
     int16_t tool;
-    // The ellipse's centre: level with the press point (below or above
-    // the end), or below or above the press point (level with the end).
-    bool centreLevelWithPress;
-  } const cases[] = {{kDataToolCurveSteep, true}, {kDataToolCurveFlat, false}};
+    bool rightwards;
+  } const cases[] = {{kDataToolCurveSteep, true}, {kDataToolCurveFlat, true},
+                     {kDataToolCurveSteep, false}, {kDataToolCurveFlat, false}};
   for (const Case& c : cases) {
-    DrawWith(c.tool, kControllerPane, {{low, x0}, {high, int16_t(x0 + n)}});
+    SCOPED_TRACE(testing::Message() << "tool " << c.tool << (c.rightwards ? " rightwards" : " leftwards"));
+    const bool flat = c.tool == kDataToolCurveFlat;
+    // Rightwards from a low row up to a high one, leftwards from high to low.
+    const int16_t pressX = int16_t(c.rightwards ? kOrigin + 40 : kOrigin + 40 + n);
+    const int16_t endX = int16_t(c.rightwards ? pressX + n : pressX - n);
+    const int16_t pressY = c.rightwards ? low : high, endY = c.rightwards ? high : low;
+    DrawWith(c.tool, kControllerPane, {{pressY, pressX}, {endY, endX}});
+    const int32_t from = RowValue(kControllerPane, pressY, kMaximum), to = RowValue(kControllerPane, endY, kMaximum);
+    const int32_t startDegrees = c.rightwards ? (flat ? 270 : 90) : (flat ? 90 : 270);
+    const double cx = flat ? pressX : endX, cv = flat ? to : from;
+    const double rx = n, rv = c.rightwards ? to - from : from - to;
+    std::vector<int32_t> columns(size_t(kWidth), -1);  // a value per x
+    int32_t lastX = 0, lastV = 0;
+    for (int32_t d = startDegrees; d <= startDegrees + 90; ++d) {
+      const int32_t x = int32_t(cx + std::lround(rx * std::cos(d * kPi / 180)));
+      const int32_t v = int32_t(cv + std::lround(rv * std::sin(d * kPi / 180)));
+      if (d == startDegrees || x == lastX) {
+        columns[size_t(x)] = v;
+      } else {
+        const int32_t steps = std::abs(x - lastX), dir = x >= lastX ? 1 : -1;
+        for (int32_t i = 0; i <= steps; ++i) columns[size_t(lastX + i * dir)] = lastV + (v - lastV) * i / std::max(steps, 1);
+      }
+      lastX = x;
+      lastV = v;
+    }
+    EXPECT_EQ(columns[size_t(pressX)], from);
+    EXPECT_EQ(columns[size_t(endX)], to);
     std::vector<Event> expected;
     int32_t previous = -1;
-    for (int32_t i = 0; i <= n; ++i) {
-      // On the ellipse through both points with its axes along the lane:
-      // ((x - cx) / n)^2 + ((v - cv) / (to - from))^2 = 1.
-      const double dx = c.centreLevelWithPress ? double(i - n) / n : double(i) / n;
-      const double along = std::sqrt(1.0 - dx * dx);
-      const double v = c.centreLevelWithPress ? from + (to - from) * along : to - (to - from) * along;
-      const int32_t value = int32_t(std::lround(v));
-      if (value != previous) expected.push_back({TickOf(x0 + i), status, kDrawnController, uint8_t(value)});
-      previous = value;
+    for (int32_t x = std::min(pressX, endX); x <= std::max(pressX, endX); ++x) {
+      if (columns[size_t(x)] != previous) expected.push_back({TickOf(x), status, kDrawnController, uint8_t(columns[size_t(x)])});
+      previous = columns[size_t(x)];
     }
-    EXPECT_EQ(EventsOf(0, kEventKindController), expected) << "tool " << c.tool;
+    EXPECT_EQ(EventsOf(0, kEventKindController), expected);
+    // Leaving the press point: a steep curve has gone most of the way up by
+    // the second column, a flat one hardly at all.
+    const int32_t second = columns[size_t(pressX + (c.rightwards ? 2 : -2))];
+    if (flat) {
+      EXPECT_LT(std::abs(second - from), std::abs(to - from) / 10);
+    } else {
+      EXPECT_GT(std::abs(second - from), std::abs(to - from) / 3);
+    }
     UndoLastStep();
     EXPECT_TRUE(EventsOf(0, kEventKindController).empty());
   }
