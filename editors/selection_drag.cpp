@@ -16,6 +16,7 @@
 #include "editors/pane_header_clicks.h"
 #include "editors/pitch_grid.h"
 #include "editors/ruler_selection.h"
+#include "editors/selection_audition.h"
 #include "midi/playback/song_position.h"
 #include "model/current_state.h"
 #include "model/locators.h"
@@ -138,12 +139,14 @@ void DragEditorSelection(uint16_t modifiers, bool inRuler) {
     last = pointer;
     // The range reaches the lanes' edge while the pointer is beyond it.
     gMousePoint.h = std::clamp<int16_t>(pointer.h, gEditorTimeOrigin, int16_t(lanesRight - 1));
+    const int32_t shownStart = gSelectionStartTick, shownEnd = gSelectionEndTick;
     if (samples) {
       SelectSamplesFromDrag(anchorSample, EditorXToMs(gMousePoint.h), inRuler && shift);
     } else {
       SelectFromRulerDrag(anchor, EditorMouseXToClocks(), inRuler, inRuler && shift);
     }
     gMousePoint = pointer;
+    if (gAuditionOnSelect) AuditionNotesInRange(shownStart, shownEnd, gSelectionStartTick, gSelectionEndTick);
     if (rows) {
       SelectDrumRowsBetween(gCurrentEditorTrackSlot, startY, gMousePoint.v);
     } else if (pitches) {
