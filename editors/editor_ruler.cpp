@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/scheme_drawing.h"
 #include "editors/step_entry_values.h"
@@ -29,6 +30,7 @@
 #include "ui/counter_text.h"
 #include "ui/drawing_fonts.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 namespace {
 
@@ -359,6 +361,17 @@ void DrawBeatGridLines(int32_t rightTick, int32_t firstBar, int16_t top, int16_t
   TbPenStateSet(&pen);
 }
 
+namespace {
+
+// The baseline of the band's labels: above the ticks where the band has
+// room for both, else on the band's bottom, over the ticks.
+int16_t RulerLabelBaseline(const Rect& ruler) {
+  const bool roomForBoth = ruler.bottom - ruler.top >= gListRowHeight + kTickHeight + 1;
+  return int16_t(ruler.bottom - (roomForBoth ? kTickHeight + 1 : 1) - gListFontMeasures.descent - 1);
+}
+
+}  // namespace
+
 void DrawEditorRulerBand(const Rect& ruler) {
   if (ruler.right <= ruler.left || ruler.bottom <= ruler.top) return;
   const ClipToRect clip(ruler);
@@ -367,12 +380,37 @@ void DrawEditorRulerBand(const Rect& ruler) {
   SetSchemeForeColor(kRulerLabelColor);
   const KeepConductorState keep;
   const int32_t rightTick = EditorXToClocks(ruler.right, false);
-  // The labels stand above the ticks where the band has room for both,
-  // else on the band's bottom, over the ticks.
-  const bool roomForBoth = ruler.bottom - ruler.top >= gListRowHeight + kTickHeight + 1;
-  const int16_t baseline =
-      int16_t(ruler.bottom - (roomForBoth ? kTickHeight + 1 : 1) - gListFontMeasures.descent - 1);
-  DrawEditorRuler(rightTick, baseline, FirstBarAt(ruler.left), ruler.bottom);
+  DrawEditorRuler(rightTick, RulerLabelBaseline(ruler), FirstBarAt(ruler.left), ruler.bottom);
+}
+
+uint8_t gRulerHover = 0;
+
+bool HitBarNumberTab(int32_t t) {
+  if (gCurrentSection == nullptr || gDocHeader.eventListDisplay != 0) return false;
+  const KeepConductorState keep;
+  // At wide zoom only the first bar of each labelled span has its box.
+  int32_t bar = TicksToBarFloor(std::max<int32_t>(t, 1));
+  bar -= bar % RulerLabelEvery(gEditorZoomLevel);
+  const Rect ruler = EditorRulerRect();
+  const int16_t top = int16_t(RulerLabelBaseline(ruler) - BarNumberBaseline(0));
+  Rect box{top, ToX(BarToTicks(bar)), int16_t(top + gListRowHeight), 0};
+  BarNumberBox(&box, bar + 1);
+  // The tab's outline, recorded as the pen would draw it.
+  TbPenState pen;
+  TbPenStateGet(&pen);
+  TbRegion* tab = TbRegionNew();
+  TbRegionRecordBegin();
+  TbPenMoveTo(box.left, box.top);
+  TbPenLineTo(box.right, box.top);
+  TbPenLineTo(box.right, box.bottom);
+  TbPenLineTo(box.left, box.bottom);
+  TbPenLineTo(box.left, box.top);
+  TbRegionRecordEnd(tab);
+  TbPenStateSet(&pen);
+  const bool hit = tab != nullptr && TbPointInRegion(gMousePoint, tab);
+  if (tab != nullptr) TbRegionDispose(tab);
+  if (hit) gRulerHover = kRulerHoverOnTab;
+  return hit;
 }
 
 void DrawLaneBeatGrid(const Rect& lane, bool withSubdivisions) {

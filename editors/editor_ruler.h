@@ -66,5 +66,11 @@ int16_t BarNumberBaseline(int16_t y);
 // in the ruler's ground, then DrawEditorRuler for the view, clipped to
 // `ruler` and the port's current clip.
 void DrawEditorRulerBand(const Rect& ruler);
+// Whether the mouse (gMousePoint) lies on the box of the bar number that
+// labels time t (bars, not time codes: the first bar of its span at wide
+// zoom); a hit sets gRulerHover to kRulerHoverOnTab.
+constexpr uint8_t kRulerHoverOnTab = 255;
+extern uint8_t gRulerHover;
+bool HitBarNumberTab(int32_t t);
 // The grid of a lane's area `lane` (left at the time origin), clipped to it.
 void DrawLaneBeatGrid(const Rect& lane, bool withSubdivisions);

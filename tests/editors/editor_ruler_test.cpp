@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/win32_helpers.h"
+#include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
 #include "editors/step_entry_values.h"
 #include "model/conductor_edits.h"
@@ -30,10 +31,12 @@
 #include "platform/memory.h"
 #include "tests/editors/distinct_scheme_colours.h"
 #include "tests/model/tempo_fixture.h"
+#include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
 #include "ui/drawing_fonts.h"
 #include "ui/layout_sizes.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 namespace {
 
@@ -357,6 +360,68 @@ TEST_F(EditorRuler, BarNumberBoxesGrowWithTheirDigits) {
     EXPECT_EQ(width, digits * digit + digits * digit / 4) << number;
     EXPECT_EQ(box.right, 10 + width);
   }
+}
+
+// The tab of a time is the box of the bar number that labels it (at wide
+// zoom the first bar of its span of 2^(level - 6) bars), where the ruler
+// draws it: a point inside it hits, one beside or below it does not, and a
+// hit marks the ruler hovered. Time codes have no tabs.
+TEST_F(EditorRuler, ABarNumbersTabIsHitWhereTheRulerDrawsItsBox) {
+  // The editor's ruler band is the test's.
+  const int16_t keptHeader = gEditorHeaderHeight, keptRuler = gRulerHeight;
+  gEditorHeaderHeight = kRuler.top;
+  gRulerHeight = int16_t(2 * (kRuler.bottom - kRuler.top));
+  ASSERT_EQ(EditorRulerRect().top, kRuler.top);
+  ASSERT_EQ(EditorRulerRect().bottom, kRuler.bottom);
+  const int16_t digit = TbTextCharWidth('0');
+  struct Case {
+    int16_t level;
+    int32_t tick;   // the time asked
+    int32_t bar;    // 0-based, whose box is the tab
+  };
+  const Case cases[] = {
+      {3, BarTick(0) + 5, 0},
+      {3, BarTick(4) + kQuarter, 4},
+      {3, BarTick(5) - 1, 4},
+      {8, BarTick(9) + 7, 8},   // spans of 4 bars
+      {8, BarTick(11), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " tick " << c.tick);
+    Zoom(c.level);
+    EraseAll();
+    DrawEditorRulerBand(kRuler);
+    const int32_t left = X(BarTick(c.bar), c.level);
+    const int32_t digits = int32_t(std::to_string(c.bar + 1).size());
+    const int32_t right = left + digits * digit + digits * digit / 4;
+    // The box's frame as drawn: its top and bottom rows down its left edge.
+    int32_t top = -1, bottom = -1;
+    for (int y = kRuler.top; y < kRuler.bottom; ++y) {
+      if (Pixel(left, y) != Entry(kRulerLabelColor) || Pixel(left + 1, y) != Entry(kRulerLabelColor)) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    ASSERT_GE(top, 0);
+    ASSERT_GT(bottom, top + 2);
+    struct Probe {
+      int32_t x, y;
+      bool hit;
+    } const probes[] = {{left + 1, top + 1, true},      {right - 1, bottom, true}, {left, top, true},
+                        {right + 1, top + 1, false},    {left - 1, top + 1, false},
+                        {left + 1, bottom + 2, false}};
+    for (const Probe& p : probes) {
+      gRulerHover = 0;
+      gMousePoint = Point{int16_t(p.y), int16_t(p.x)};
+      EXPECT_EQ(HitBarNumberTab(c.tick), p.hit) << p.x << "," << p.y;
+      EXPECT_EQ(gRulerHover, p.hit ? kRulerHoverOnTab : 0) << p.x << "," << p.y;
+    }
+  }
+  gDocHeader.eventListDisplay = 1;
+  gMousePoint = Point{int16_t(kRuler.bottom - 5), int16_t(X(BarTick(0), 3) + 1)};
+  EXPECT_FALSE(HitBarNumberTab(BarTick(0) + 5));
+  gDocHeader.eventListDisplay = 0;
+  gEditorHeaderHeight = keptHeader;
+  gRulerHeight = keptRuler;
 }
 
 // A strip drawn alone, as after a scroll, equals that strip of a drawing of
