@@ -156,10 +156,14 @@ void RedrawEditorReadout() {
   TbPort* saved = TbPortCurrentGet();
   TbPort* port = gGraphicEditorWindow->port;
   TbPortCurrentSet(port);
-  const int16_t savedSize = port->textSize;
+  const int16_t savedSize = port->textSize, savedMode = port->textMode;
   TbTextSizeSet(kHeaderTextSize);
   DrawReadoutFrames();
   DrawReadoutTexts();
+  // The band's ground and text mode are the port's again for what draws
+  // next.
+  SetSchemeBackColor(kEditorHeaderColor);
+  TbTextModeSet(savedMode);
   TbTextSizeSet(savedSize);
   TbPortFlush(port);
   TbPortCurrentSet(saved);
