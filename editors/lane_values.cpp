@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "core/user_feedback.h"
 #include "docs/automation_list.h"
@@ -505,6 +506,13 @@ void DrawLaneCurveWithMouse(int16_t slot, Point where, bool flatAtPress) {
   DrawLaneValuesWithMouse(slot, where, flatAtPress ? LaneStroke::kCurveFlat : LaneStroke::kCurveSteep);
 }
 
+namespace {
+
+// What a drawing writes: a value into a column of gLaneValues.
+using LanePut = std::function<void(int32_t column, uint16_t value)>;
+
+// A straight stroke from one column's value to another's, each column
+// between taking its share of the rise (rounded towards the first value).
 void PutLaneSegment(int32_t fromColumn, int32_t fromValue, int32_t toColumn, int32_t toValue, const LanePut& put) {
   const int32_t n = std::abs(toColumn - fromColumn);
   const int32_t step = toColumn >= fromColumn ? 1 : -1;
@@ -512,6 +520,9 @@ void PutLaneSegment(int32_t fromColumn, int32_t fromValue, int32_t toColumn, int
   for (int32_t i = 0; i <= n; ++i) put(fromColumn + i * step, uint16_t(fromValue + rise * i / std::max(n, 1)));
 }
 
+// A curve tool's quarter ellipse from the press column's value to the
+// pointer's (ArcPoints), its points joined by straight strokes; a column
+// two strokes cross keeps the later one's value.
 void PutLaneCurve(LaneStroke stroke, int32_t fromColumn, int32_t fromValue, int32_t toColumn, int32_t toValue,
                   const LanePut& put) {
   constexpr int32_t kRightwards[] = {90, 270}, kLeftwards[] = {270, 90};  // steep, flat
@@ -537,6 +548,8 @@ void PutLaneCurve(LaneStroke stroke, int32_t fromColumn, int32_t fromValue, int3
     lastValue = value;
   });
 }
+
+}  // namespace
 
 void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke) {
   const Rect lane = EditorLaneRect(slot);

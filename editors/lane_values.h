@@ -6,7 +6,6 @@
 // User-interface thread only.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "platform/types.h"
@@ -92,16 +91,7 @@ void DrawLaneValuesWithMouse(int16_t slot, Point where, LaneStroke stroke);
 // The curve tools' drawing: a quarter ellipse from the press point to the
 // pointer, steep at the press point or flat there.
 void DrawLaneCurveWithMouse(int16_t slot, Point where, bool flatAtPress);
-// What a drawing writes: a value into a column of gLaneValues.
-using LanePut = std::function<void(int32_t column, uint16_t value)>;
-// A straight stroke from one column's value to another's, each column
-// between taking its share of the rise (rounded towards the first value).
-void PutLaneSegment(int32_t fromColumn, int32_t fromValue, int32_t toColumn, int32_t toValue, const LanePut& put);
-// A curve tool's quarter ellipse from the press column's value to the
-// pointer's (ArcPoints), its points joined by straight strokes; a column
-// two strokes cross keeps the later one's value.
-void PutLaneCurve(LaneStroke stroke, int32_t fromColumn, int32_t fromValue, int32_t toColumn, int32_t toValue,
-                  const LanePut& put);
+
 // The drawn columns left..right of gLaneValues as events of the lane's
 // kind in their time range, one undoable step; 0 or the status, which has
 // been shown to the user. The velocity lane sets the velocities of the
