@@ -36,11 +36,26 @@ struct GeneratorSettings {
   uint8_t insertHigh;           // 27
   uint8_t lead28;               // 28
   uint8_t flags29;              // 29: bit 0 advance parts while playing
-  uint8_t lead30[11];           // 30
+  uint8_t lead30[8];            // 30: four u16
+  uint8_t lead38;               // 38
+  uint8_t lead39;               // 39
+  uint8_t lead40;               // 40: shown one less; 101 when +39 and +40 are 0
   uint8_t flags41;              // 41
   uint8_t lead42[3];            // 42
   uint8_t lengthWeights[kGeneratorLengthCount];  // 45
-  uint8_t lead62[35];           // 62
+  uint8_t lead62;               // 62
+  uint8_t lead63;               // 63
+  uint8_t lead64;               // 64
+  uint8_t useScaleKey;          // 65: the lead's key byte + 1; 0 none
+  uint8_t lead66;               // 66: percent
+  uint8_t lead67;               // 67
+  uint16_t lead68;              // 68
+  uint32_t lead70;              // 70
+  uint8_t lead74[4];            // 74
+  uint16_t lead78;              // 78: not swapped for files
+  uint16_t lead80;              // 80: not swapped for files
+  uint8_t lead82[14];           // 82: the lead data handle at 86, flags at 94
+  uint8_t lead96;               // 96
   uint8_t controllerPercent[kControllerPages];  // 97
   uint8_t controllerLow[kControllerPages];      // 105
   uint8_t controllerHigh[kControllerPages];     // 113
@@ -49,10 +64,13 @@ struct GeneratorSettings {
   uint8_t velocityLow;          // 130
   uint8_t velocityHigh;         // 131
   uint8_t reduceAbovePitch;     // 132: 0 off
-  uint8_t lead133[43];          // 133
+  uint8_t lead133[8];           // 133: lead chances, percent
+  uint8_t lead141;              // 141: percent
+  uint8_t lead142[34];          // 142
   uint8_t chordInsertLow;       // 176
   uint8_t chordInsertHigh;      // 177
-  uint8_t lead178[7];           // 178
+  uint8_t lead178[6];           // 178
+  uint8_t lead184;              // 184: shown one less; 13 when 0
   uint8_t exemptZones;          // 185: bit z: zone z keeps its velocities
   uint8_t zoneLowPlus1[kVelocityZones];   // 186
   uint8_t zoneHighPlus1[kVelocityZones];  // 194
@@ -74,9 +92,14 @@ static_assert(offsetof(GeneratorSettings, enabledAlgorithms) == 10);
 static_assert(offsetof(GeneratorSettings, allowedLengths) == 22);
 static_assert(offsetof(GeneratorSettings, flags41) == 41);
 static_assert(offsetof(GeneratorSettings, lengthWeights) == 45);
+static_assert(offsetof(GeneratorSettings, useScaleKey) == 65);
+static_assert(offsetof(GeneratorSettings, lead70) == 70);
+static_assert(offsetof(GeneratorSettings, lead96) == 96);
 static_assert(offsetof(GeneratorSettings, controllerPercent) == 97);
 static_assert(offsetof(GeneratorSettings, velocityLow) == 130);
+static_assert(offsetof(GeneratorSettings, lead141) == 141);
 static_assert(offsetof(GeneratorSettings, chordInsertLow) == 176);
+static_assert(offsetof(GeneratorSettings, lead184) == 184);
 static_assert(offsetof(GeneratorSettings, exemptZones) == 185);
 static_assert(offsetof(GeneratorSettings, linkFlag) == kGeneratorLinkFlagAt);
 static_assert(offsetof(GeneratorSettings, rangeStart) == kGeneratorRangeStartAt);

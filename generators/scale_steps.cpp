@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/key_signatures.h"
 #include "core/note_names.h"
 #include "generators/chord_chooser.h"
 #include "model/midi_bytes.h"
@@ -78,12 +79,6 @@ void LoadCurrentScale() {
   gCurrentScale->stepCursor = 0;
 }
 
-int32_t StepPitchInCurrentScale(int32_t pitch, int32_t count, bool snapToScale) {
-  IntervalTable table{};
-  std::copy(std::begin(gCurrentScale->table), std::end(gCurrentScale->table), table.begin());
-  return StepPitchByScale(pitch, count, ScaleDegreesOf(table), ScaleTonicOfSignature(gKeyByte), snapToScale);
-}
-
 int32_t gScaleOctave = 0;
 
 namespace {
@@ -91,14 +86,26 @@ namespace {
 constexpr int32_t kChromaticStep = 1;
 
 // The number of degrees of the current chooser's table; 0 for a damaged
-// table whose steps cannot be walked.
-int32_t CurrentDegreeCount() { return std::min<int32_t>(gCurrentScale->table[0], kIntervalTableMaxSteps); }
+// table whose steps cannot be walked: a walk over steps that add up to
+// nothing would never reach its pitch.
+int32_t CurrentDegreeCount() {
+  const int32_t degrees = std::min<int32_t>(gCurrentScale->table[0], kIntervalTableMaxSteps);
+  int32_t octave = 0;
+  for (int32_t i = 1; i <= degrees; ++i) octave += gCurrentScale->table[i];
+  return octave == 0 ? 0 : degrees;
+}
+
+// A table that cannot be walked has no degree to stand on but its tonic.
+int32_t StepChromatically() {
+  gCurrentScale->stepCursor = 0;
+  return kChromaticStep;
+}
 
 }  // namespace
 
 int32_t ScaleStepUp() {
   const int32_t degrees = CurrentDegreeCount();
-  if (degrees == 0) return kChromaticStep;
+  if (degrees == 0) return StepChromatically();
   int32_t cursor = gCurrentScale->stepCursor % degrees;
   const int32_t step = gCurrentScale->table[1 + cursor];
   if (++cursor == degrees) {
@@ -111,7 +118,7 @@ int32_t ScaleStepUp() {
 
 int32_t ScaleStepDown() {
   const int32_t degrees = CurrentDegreeCount();
-  if (degrees == 0) return kChromaticStep;
+  if (degrees == 0) return StepChromatically();
   int32_t cursor = gCurrentScale->stepCursor % degrees;
   if (cursor == 0) {
     cursor = degrees;
@@ -120,4 +127,42 @@ int32_t ScaleStepDown() {
   --cursor;
   gCurrentScale->stepCursor = uint16_t(cursor);
   return gCurrentScale->table[1 + cursor];
+}
+
+void LocatePitchInScale(int32_t pitch, int32_t* steps, int32_t* overshoot) {
+  const int32_t pitchClass = PitchClassOf(pitch);
+  int32_t tone = ScaleTonicOfSignature(gKeyByte);
+  gCurrentScale->stepCursor = 0;
+  gScaleOctave = (pitch - pitchClass) / kSemitonesPerOctave;
+  if (tone > pitchClass) {
+    tone -= kSemitonesPerOctave;
+    --gScaleOctave;
+  }
+  int32_t count = 0;
+  while (tone < pitchClass) {
+    const int32_t octaveBefore = gScaleOctave;
+    tone += ScaleStepUp();
+    // Only a wrap that leaves the walk below the pitch passes an octave.
+    if (tone >= pitchClass) gScaleOctave = octaveBefore;
+    ++count;
+  }
+  *steps = count;
+  *overshoot = tone - pitchClass;
+}
+
+int32_t StepPitchInCurrentScale(int32_t pitch, int32_t count, bool snapToScale) {
+  int32_t steps = 0, overshoot = 0;
+  LocatePitchInScale(pitch, &steps, &overshoot);
+  if (overshoot != 0 && snapToScale) {
+    const int32_t below = ScaleStepDown();
+    if (overshoot < below - overshoot) {
+      ScaleStepUp();
+      pitch += overshoot;
+    } else {
+      pitch -= below - overshoot;
+    }
+  }
+  for (; count > 0; --count) pitch += ScaleStepUp();
+  for (; count < 0; ++count) pitch -= ScaleStepDown();
+  return pitch;
 }

@@ -29,9 +29,10 @@ bool ScaleDegreesOfId(int32_t id, TransposeScale* out);
 void LoadCurrentScale();
 
 // The pitch moved by `count` degrees (negative: down) of the current
-// chooser's scale on the tonic of the current key byte. A pitch between
-// degrees keeps its distance above the degree below it, or, with
-// `snapToScale`, first goes to the nearest degree (the lower one at a tie).
+// chooser's scale on the tonic of the current key byte, stepping the
+// cursor from where LocatePitchInScale leaves it. A pitch between degrees
+// keeps its distance below the degree above it, or, with `snapToScale`,
+// first goes to the nearest degree (the lower one at a tie).
 int32_t StepPitchInCurrentScale(int32_t pitch, int32_t count, bool snapToScale);
 
 // Octaves the current chooser's step cursor has passed since the caller
@@ -39,9 +40,20 @@ int32_t StepPitchInCurrentScale(int32_t pitch, int32_t count, bool snapToScale);
 // tonic takes one away.
 extern int32_t gScaleOctave;
 
+// Walks the current chooser's cursor up from the tonic of the current key
+// byte's scale (the octave's tonic at or below the pitch) to the first
+// degree at or above `pitch`, and leaves it there: *steps is the number of
+// degrees walked, *overshoot how far that degree lies above the pitch (0
+// for a tone of the scale). gScaleOctave becomes the octave the walk
+// started in (pitch / 12, one less when the tonic's pitch class lies above
+// the pitch's); a wrap past the last degree adds to it only while the walk
+// is still below the pitch.
+void LocatePitchInScale(int32_t pitch, int32_t* steps, int32_t* overshoot);
+
 // The step in semitones from the current degree to the next one up, the
 // cursor moved onto it; from the last degree the cursor wraps to the tonic.
-// A table without steps (a damaged one) steps chromatically.
+// A table without steps, or whose steps add up to nothing (a damaged one),
+// steps chromatically.
 int32_t ScaleStepUp();
 // The step in semitones from the degree below down to the current one, the
 // cursor moved onto the degree below; from the tonic it wraps to the last

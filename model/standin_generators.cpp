@@ -4,8 +4,8 @@
 // has a scale, a scale changes no chord number and the upgrade option is
 // clear. No generator runs, so no state is attached to a track, no track is
 // generated and play start and stop have nothing to tell it; no input stream
-// ever starts; nothing is key-mapped; no remote-control entry exists, so none
-// refers to a port and every received message passes; the keyboard window's
+// ever starts; nothing is key-mapped; no remote-control entry exists, so
+// every received message passes and no window shows one; the keyboard window's
 // arpeggiator is never on, and the keyboard window is never there. The tonic of a key is read from the circle of
 // fifths without touching a chooser's step cursor, and with no scale tables
 // the scale chooser shows only the default major and minor scales. No

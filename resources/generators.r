@@ -161,14 +161,39 @@ resource 'KDLG' 134 "General" {
   item 3 list rect 326 170 392 300 multiple
 }
 
-# Lead Generator 1: the lead generator's switches.
+# Lead Generator 1: the lead generator's switches, its numbers, the key
+# of its scale, the weight of each note length and its eight controller
+# pages.
 resource 'KDLG' 133 "Lead Generator 1" {
-  bounds 0 0 250 376
+  bounds 0 0 396 376
   item 10 static rect 3 8 21 368 "Arps / Lead Generator"
-  item 47 checkbox rect 28 8 46 240 "Prefer 7th chords"
-  item 57 checkbox rect 50 8 68 240 "Prefer chord root note"
-  item 55 checkbox rect 72 8 90 240 "Predominant scales"
-  item 101 checkbox rect 94 8 112 240 "Extend Into Rests"
+  item 47 checkbox rect 28 8 46 236 "Prefer 7th chords"
+  item 57 checkbox rect 50 8 68 236 "Prefer chord root note"
+  item 55 checkbox rect 72 8 90 236 "Predominant scales"
+  item 101 checkbox rect 94 8 112 236 "Extend Into Rests"
+  item 16 static rect 29 244 47 308 "Level 1:"
+  item 40 edit rect 28 310 48 350 ""
+  item 17 static rect 29 352 47 368 "%"
+  item 18 static rect 53 244 71 308 "Level 2:"
+  item 42 edit rect 52 310 72 350 ""
+  item 19 static rect 53 352 71 368 "%"
+  item 20 static rect 77 244 95 308 "Level 3:"
+  item 91 edit rect 76 310 96 350 ""
+  item 21 static rect 77 352 95 368 "%"
+  item 22 static rect 101 244 119 308 "Level 4:"
+  item 43 edit rect 100 310 120 350 ""
+  item 23 static rect 101 352 119 368 "%"
+  item 24 static rect 125 244 143 308 "Level 5:"
+  item 44 edit rect 124 310 144 350 ""
+  item 25 static rect 125 352 143 368 "%"
+  item 26 static rect 153 244 171 308 "Value 1:"
+  item 62 edit rect 152 310 172 368 ""
+  item 27 static rect 177 244 195 308 "Value 2:"
+  item 67 edit rect 176 310 196 368 ""
+  item 28 static rect 201 244 219 308 "Value 3:"
+  item 68 edit rect 200 310 220 368 ""
+  item 29 static rect 225 244 243 308 "Value 4:"
+  item 98 edit rect 224 310 244 368 ""
   item 71 combo rect 122 8 252 160 ""
   item 11 static rect 149 8 167 100 "Amount:"
   item 41 edit rect 148 104 168 144 ""
@@ -179,9 +204,17 @@ resource 'KDLG' 133 "Lead Generator 1" {
   item 59 edit rect 172 170 192 210 ""
   item 15 static rect 197 8 215 100 "Mod Type"
   item 70 combo rect 196 104 326 224 ""
+  item 30 static rect 255 8 273 100 "Use scale:"
+  item 61 edit rect 254 104 274 154 ""
+  item 31 static rect 283 8 301 112 "Note lengths:"
+  item 46 list rect 282 116 390 244 ""
+  item 32 static rect 283 250 301 310 "Weight:"
+  item 48 edit rect 282 312 302 352 ""
+  item 56 checkbox rect 308 250 326 350 "Allowed"
 }
 
-# Lead Generator 2: how often a phrase repeats and where full chords go.
+# Lead Generator 2: how often a phrase repeats, where full chords go and
+# three numbers of the lead generator.
 resource 'KDLG' 135 "Lead Generator 2" {
   bounds 0 0 250 376
   item 10 static rect 27 8 45 226 "Repeat:"
@@ -191,6 +224,15 @@ resource 'KDLG' 135 "Lead Generator 2" {
   item 81 edit rect 50 228 70 278 ""
   item 13 static rect 51 282 69 300 "to"
   item 82 edit rect 50 302 70 352 ""
+  item 14 static rect 75 8 93 226 "Level 1:"
+  item 72 edit rect 74 228 94 268 ""
+  item 15 static rect 75 272 93 288 "%"
+  item 16 static rect 99 8 117 226 "Level 2:"
+  item 77 edit rect 98 228 118 268 ""
+  item 17 static rect 99 272 117 288 "%"
+  item 18 static rect 123 8 141 226 "Level 3:"
+  item 64 edit rect 122 228 142 268 ""
+  item 19 static rect 123 272 141 288 "%"
 }
 
 # The Duration Variability choices.

@@ -4,7 +4,10 @@
 #include "windows/generator_preferences.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/note_names.h"
@@ -56,6 +59,40 @@ constexpr uint8_t kPreferSeventhsBit = 0x01, kPredominantScalesBit = 0x08, kPref
 constexpr int32_t kExtendIntoRestsAt = 94;
 constexpr uint8_t kExtendIntoRestsBit = 0x40;
 constexpr int32_t kRepeatAt = 143;
+constexpr int32_t kMostByte = 0xFF, kMostWord = 0xFFFF, kMostLong = INT32_MAX;
+
+// A number field of the lead generator pages: the settings field it shows
+// (its offset and size), how much less than the field it shows, and the
+// most it may show.
+struct LeadNumberField {
+  int16_t item;
+  size_t at;
+  size_t bytes;
+  int32_t shownBelowKept;
+  int32_t most;
+};
+constexpr LeadNumberField kLead1Numbers[] = {
+    {kGenPrefLeadLevel1, offsetof(GeneratorSettings, lead28), sizeof(GeneratorSettings::lead28), 0, kMostPercent},
+    {kGenPrefLeadLevel2, offsetof(GeneratorSettings, lead38), sizeof(GeneratorSettings::lead38), 0, kMostPercent},
+    {kGenPrefLeadLevel3, offsetof(GeneratorSettings, lead63), sizeof(GeneratorSettings::lead63), 0, kMostPercent},
+    {kGenPrefLeadLevel4, offsetof(GeneratorSettings, lead39), sizeof(GeneratorSettings::lead39), 0, kMostPercent},
+    {kGenPrefLeadLevel5, offsetof(GeneratorSettings, lead40), sizeof(GeneratorSettings::lead40), 1, kMostPercent},
+    {kGenPrefLeadValue1, offsetof(GeneratorSettings, lead70), sizeof(GeneratorSettings::lead70), 0, kMostLong},
+    {kGenPrefLeadValue2, offsetof(GeneratorSettings, lead78), sizeof(GeneratorSettings::lead78), 0, kMostWord},
+    {kGenPrefLeadValue3, offsetof(GeneratorSettings, lead80), sizeof(GeneratorSettings::lead80), 0, kMostWord},
+    {kGenPrefLeadValue4, offsetof(GeneratorSettings, lead184), sizeof(GeneratorSettings::lead184), 1, kMostByte - 1},
+};
+constexpr LeadNumberField kLead2Numbers[] = {
+    {kGenPrefLead2Level1, offsetof(GeneratorSettings, lead96), sizeof(GeneratorSettings::lead96), 0, kMostPercent},
+    {kGenPrefLead2Level2, offsetof(GeneratorSettings, lead141), sizeof(GeneratorSettings::lead141), 0, kMostPercent},
+    {kGenPrefLead2Level3, offsetof(GeneratorSettings, lead66), sizeof(GeneratorSettings::lead66), 0, kMostPercent},
+};
+// "Use scale:" shows this for no key.
+constexpr char kNoScaleKey[] = "--";
+// The note length whose weight the Lead Generator 1 page shows, and the
+// text "Use scale:" showed when the page was filled.
+int32_t gShownLength = 0;
+std::string gShownScaleKey;
 
 struct PreferencesState {
   HWND tabs = 0;
@@ -172,7 +209,104 @@ void StoreControllerPage(HWND page) {
   s.controllerKind[p] = uint8_t(std::clamp(GetDialogPopupIndex(page, kGenPrefModType), 0, kModTypeCount - 1));
 }
 
+int64_t LeadFieldValue(const LeadNumberField& field) {
+  const void* record = &gGeneratorSettings;
+  if (field.bytes == sizeof(uint32_t)) return LoadField<uint32_t>(record, field.at);
+  if (field.bytes == sizeof(uint16_t)) return LoadField<uint16_t>(record, field.at);
+  return LoadField<uint8_t>(record, field.at);
+}
+
+int32_t ShownLeadValue(const LeadNumberField& field) {
+  return int32_t(std::clamp<int64_t>(LeadFieldValue(field) - field.shownBelowKept, 0, field.most));
+}
+
+void ShowLeadNumbers(HWND page, const LeadNumberField* fields, size_t count) {
+  for (size_t i = 0; i < count; ++i) SetDlgItemInt(page, fields[i].item, uint32_t(ShownLeadValue(fields[i])), false);
+}
+
+// A field left as shown keeps its value, also one it cannot show (a 0
+// kept one above what is shown).
+void StoreLeadNumbers(HWND page, const LeadNumberField* fields, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const LeadNumberField& field = fields[i];
+    const int32_t typed = ReadClamped(page, field.item, 0, field.most);
+    if (typed == ShownLeadValue(field)) continue;
+    const auto kept = uint32_t(typed + field.shownBelowKept);
+    void* record = &gGeneratorSettings;
+    if (field.bytes == sizeof(uint32_t)) {
+      StoreField<uint32_t>(record, field.at, kept);
+    } else if (field.bytes == sizeof(uint16_t)) {
+      StoreField<uint16_t>(record, field.at, uint16_t(kept));
+    } else {
+      StoreField<uint8_t>(record, field.at, uint8_t(kept));
+    }
+  }
+}
+
+std::string ScaleKeyText(HWND page) {
+  char text[32] = "";
+  GetDlgItemText(page, kGenPrefUseScale, text, int32_t(sizeof text));
+  return text;
+}
+
+// The key shown is that of the key byte kept one above it.
+void ShowScaleKey(HWND page) {
+  const uint8_t kept = gGeneratorSettings.useScaleKey;
+  if (kept == 0) {
+    SetDlgItemText(page, kGenPrefUseScale, kNoScaleKey);
+  } else {
+    SetDialogItemKeyName(page, uint8_t(kept - 1), kGenPrefUseScale);
+  }
+  gShownScaleKey = ScaleKeyText(page);
+}
+
+// A key left as shown stays as kept: a name does not tell a minor key or
+// its spelling back.
+void StoreScaleKey(HWND page) {
+  const std::string text = ScaleKeyText(page);
+  if (text == gShownScaleKey) return;
+  if (text.empty() || text == kNoScaleKey) {
+    gGeneratorSettings.useScaleKey = 0;
+    return;
+  }
+  uint8_t keyByte = 0;
+  GetDialogItemKeySignature(page, &keyByte, kGenPrefUseScale);
+  gGeneratorSettings.useScaleKey = uint8_t(keyByte + 1);
+}
+
+bool LengthAllowed(int32_t length) {
+  const uint32_t allowed = gGeneratorSettings.allowedLengths & kEveryLength;
+  return allowed == 0 || ((allowed >> length) & 1u) != 0;
+}
+
+void ShowLengthWeight(HWND page) {
+  SetDlgItemInt(page, kGenPrefLengthWeight, gGeneratorSettings.lengthWeights[gShownLength], false);
+  SetDialogCheck(page, kGenPrefLengthAllowed, LengthAllowed(gShownLength));
+}
+
+// The mask changes only when the check box says otherwise than the mask
+// (none allowed meaning all), so that leaving the page changes nothing
+// untouched.
+void StoreLengthWeight(HWND page) {
+  GeneratorSettings& s = gGeneratorSettings;
+  s.lengthWeights[gShownLength] = uint8_t(ReadClamped(page, kGenPrefLengthWeight, 0, kMostByte));
+  const bool allowed = GetDialogCheck(page, kGenPrefLengthAllowed) != 0;
+  if (allowed == LengthAllowed(gShownLength)) return;
+  const uint32_t mask = (s.allowedLengths & kEveryLength) == 0 ? kEveryLength : s.allowedLengths;
+  s.allowedLengths = mask ^ (1u << gShownLength);
+}
+
 void FillLead1(HWND page) {
+  ShowLeadNumbers(page, kLead1Numbers, std::size(kLead1Numbers));
+  ShowScaleKey(page);
+  gShownLength = 0;
+  for (int32_t i = 0; i < kGeneratorLengthCount; ++i) {
+    Str255 text{};
+    TbStringListGet(text, kNoteLengthNames, int16_t(i + 1));
+    SendDlgItemMessage(page, kGenPrefLengthList, LB_ADDSTRING, 0, LPARAM(StringFromPascal(text).c_str()));
+  }
+  SendDlgItemMessage(page, kGenPrefLengthList, LB_SETCURSEL, WPARAM(gShownLength), 0);
+  ShowLengthWeight(page);
   gShownControllerPage = 0;
   AddStringListToCombo(page, kGenPrefControllerPage, kControllerPageNames, kControllerPages);
   AddStringListToCombo(page, kGenPrefModType, kModTypeNames, kModTypeCount);
@@ -188,6 +322,9 @@ void FillLead1(HWND page) {
 void SetBit(uint8_t* byte, uint8_t bit, bool on) { *byte = on ? uint8_t(*byte | bit) : uint8_t(*byte & ~bit); }
 
 void StoreLead1(HWND page) {
+  StoreLeadNumbers(page, kLead1Numbers, std::size(kLead1Numbers));
+  StoreScaleKey(page);
+  StoreLengthWeight(page);
   StoreControllerPage(page);
   uint8_t& flags = gGeneratorSettings.flags41;
   SetBit(&flags, kPreferSeventhsBit, GetDialogCheck(page, kGenPrefPreferSevenths) != 0);
@@ -201,12 +338,14 @@ void FillLead2(HWND page) {
                 false);
   ShowNote(page, kGenPrefChordInsertLow, gGeneratorSettings.chordInsertLow);
   ShowNote(page, kGenPrefChordInsertHigh, gGeneratorSettings.chordInsertHigh);
+  ShowLeadNumbers(page, kLead2Numbers, std::size(kLead2Numbers));
 }
 
 void StoreLead2(HWND page) {
   SettingsByte(kRepeatAt) = uint8_t(kMostPercent - ReadClamped(page, kGenPrefRepeat, 0, kMostPercent));
   gGeneratorSettings.chordInsertLow = ReadNote(page, kGenPrefChordInsertLow);
   gGeneratorSettings.chordInsertHigh = ReadNote(page, kGenPrefChordInsertHigh);
+  StoreLeadNumbers(page, kLead2Numbers, std::size(kLead2Numbers));
 }
 
 void FillPage(HWND page, int32_t index) {
@@ -223,10 +362,23 @@ void StorePage(HWND page, int32_t index) {
 
 PreferencesState* StateOf(const DialogContext* context) { return static_cast<PreferencesState*>(context->data); }
 
-// A controller page chosen: the fields of the page shown are stored, the
-// chosen page's shown.
+// A note length chosen: the weight and the check box of the length shown
+// are stored, the chosen length's shown.
+intptr_t ChooseShownLength(HWND page) {
+  const auto chosen = int32_t(SendDlgItemMessage(page, kGenPrefLengthList, LB_GETCURSEL, 0, 0));
+  if (chosen < 0 || chosen >= kGeneratorLengthCount || chosen == gShownLength) return 1;
+  StoreLengthWeight(page);
+  gShownLength = chosen;
+  ShowLengthWeight(page);
+  return 1;
+}
+
+// A controller page or a note length chosen: the fields of the one shown
+// are stored, the chosen one's shown.
 intptr_t GeneratorPreferencesPage(HWND page, UINT message, WPARAM wParam, LPARAM) {
-  if (message != WM_COMMAND || LOWORD(wParam) != kGenPrefControllerPage || HIWORD(wParam) != CBN_SELCHANGE) return 0;
+  if (message != WM_COMMAND) return 0;
+  if (LOWORD(wParam) == kGenPrefLengthList && HIWORD(wParam) == LBN_SELCHANGE) return ChooseShownLength(page);
+  if (LOWORD(wParam) != kGenPrefControllerPage || HIWORD(wParam) != CBN_SELCHANGE) return 0;
   const int32_t chosen = GetDialogPopupIndex(page, kGenPrefControllerPage);
   if (chosen < 0 || chosen >= kControllerPages || chosen == gShownControllerPage) return 1;
   StoreControllerPage(page);

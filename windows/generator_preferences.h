@@ -30,6 +30,19 @@ enum GeneratorPreferencesItem : int16_t {
   kGenPrefVelocityHigh = 75,
   kGenPrefReduceAbove = 78,
   // Lead Generator 1
+  kGenPrefLeadLevel1 = 40,        // five percentages of the lead generator
+  kGenPrefLeadLevel2 = 42,
+  kGenPrefLeadLevel3 = 91,
+  kGenPrefLeadLevel4 = 43,
+  kGenPrefLeadLevel5 = 44,
+  kGenPrefLeadValue1 = 62,        // four numbers of the lead generator
+  kGenPrefLeadValue2 = 67,
+  kGenPrefLeadValue3 = 68,
+  kGenPrefLeadValue4 = 98,
+  kGenPrefUseScale = 61,          // "Use scale:", a key or "--" for none
+  kGenPrefLengthList = 46,        // the note lengths whose weights the next two show
+  kGenPrefLengthWeight = 48,
+  kGenPrefLengthAllowed = 56,
   kGenPrefControllerAmount = 41,  // the controller page's percentage
   kGenPrefControllerLow = 58,
   kGenPrefControllerHigh = 59,
@@ -40,6 +53,9 @@ enum GeneratorPreferencesItem : int16_t {
   kGenPrefPreferRoot = 57,
   kGenPrefExtendIntoRests = 101,
   // Lead Generator 2
+  kGenPrefLead2Level1 = 72,  // three percentages of the lead generator
+  kGenPrefLead2Level2 = 77,
+  kGenPrefLead2Level3 = 64,
   kGenPrefRepeat = 80,
   kGenPrefChordInsertLow = 81,
   kGenPrefChordInsertHigh = 82,

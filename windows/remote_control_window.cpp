@@ -302,6 +302,10 @@ void RedrawRemoteControlWindow() {
   InvalidateRect(gRemoteControlWindow->window, nullptr, false);
 }
 
+void RefreshRemoteControlPorts(int32_t) {
+  if (gQuitRequested == 0) RedrawRemoteControlWindow();
+}
+
 std::string FormatRemoteKeyName(const uint8_t* entry) {
   const uint8_t flags = entry[kRemoteKeyFlagsAt];
   std::string text;

@@ -109,6 +109,11 @@ bool RemoteListHasUnsavedChanges(int32_t list);
 
 // The window drawn again (its rows or the states its entries show).
 void RedrawRemoteControlWindow();
+// The port table changed (flag 1 from its reconciliation). The entries
+// name their inputs and plug-ins by ids a new table leaves as they are, so
+// there is nothing to re-read: the window is drawn again, unless the
+// program is quitting.
+void RefreshRemoteControlPorts(int32_t flag);
 void DrawRemoteControlList();
 // The header: its popups and the shown preset's name.
 void ShowRemoteControlWindow();

@@ -178,6 +178,7 @@ void WireWindows() {
   gGenerators.KeyboardWindowExists = KeyboardWindowExists;
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gGenerators.RemoteControlStopHook = RemoteDisplayAndFeedback;
+  gGenerators.RefreshRemoteControlPorts = RefreshRemoteControlPorts;
   // A command record read from an input queue runs like one from the
   // remote control's own ring; recording takes nothing of it.
   gRecordingHooks.RemoteControlMouseButton = [](const InputEvent* record) { ExecuteRemoteCommand(*record); };

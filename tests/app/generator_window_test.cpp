@@ -20,6 +20,7 @@
 #include "midi/playback/play_procedures.h"
 #include "midi/playback/transport.h"
 #include "platform/mm_timer.h"
+#include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "core/random.h"
 #include "generators/generator_block.h"
@@ -34,6 +35,7 @@
 #include "generators/seed_history.h"
 #include "model/current_state.h"
 #include "model/resolution.h"
+#include "model/scale_choosers.h"
 #include "model/selection_range.h"
 #include "model/track_generator_block.h"
 #include "model/undo_exchange.h"
@@ -908,6 +910,130 @@ TEST_F(GeneratorPreferencesTest, TheControllerPopupShowsAndStoresEachPagesFields
   // In the track's own settings too.
   EXPECT_EQ(StoredByte(gCurrentTrack, 97), 70);
   EXPECT_EQ(StoredByte(gCurrentTrack, 97 + kExpression), 100);
+}
+
+// The lead generator's numbers, the key of "Use scale:" and each note
+// length's weight and permission: shown as the settings hold them, stored
+// clamped when the page is left, kept by the track and shown again when
+// the track is chosen anew.
+TEST_F(GeneratorPreferencesTest, TheLeadPagesFieldsAreStoredAndComeBackWithTheTrack) {
+  static constexpr int32_t kEighthLength = 9, kHalfLength = 3, kLengths = 17, kEveryLength = (1 << kLengths) - 1;
+  // D major: two sharps, the third place on the circle of fifths.
+  static constexpr uint8_t kDMajorKey = 2;
+  ASSERT_NE(MakeShown(), 0u);
+  const int32_t scaleBefore = gScaleChooser.currentId;
+  gScaleChooser.currentId = kScaleMajor;
+  GeneratorSettings& s = gGeneratorSettings;
+  s.lead28 = 10, s.lead38 = 20, s.lead63 = 25, s.lead39 = 30, s.lead40 = 101;
+  s.lead70 = 70000, s.lead78 = 300, s.lead80 = 65535, s.lead184 = 13;
+  s.lead96 = 35, s.lead141 = 40, s.lead66 = 55, s.useScaleKey = 0;
+  for (int32_t i = 0; i < kLengths; ++i) s.lengthWeights[i] = uint8_t(10 + i);
+  s.allowedLengths = 0;
+  struct Field {
+    int32_t tab, item;
+    const char* shown;  // the kept value, less one for the two fields kept one above
+    const char* typed;
+  };
+  const Field fields[] = {
+      {1, kGenPrefLeadLevel1, "10", "150"},   {1, kGenPrefLeadLevel2, "20", "21"},
+      {1, kGenPrefLeadLevel3, "25", "26"},    {1, kGenPrefLeadLevel4, "30", "31"},
+      {1, kGenPrefLeadLevel5, "100", "0"},    {1, kGenPrefLeadValue1, "70000", "123456"},
+      {1, kGenPrefLeadValue2, "300", "70000"}, {1, kGenPrefLeadValue3, "65535", "7"},
+      {1, kGenPrefLeadValue4, "12", "254"},   {2, kGenPrefLead2Level1, "35", "60"},
+      {2, kGenPrefLead2Level2, "40", "101"},  {2, kGenPrefLead2Level3, "55", "5"},
+  };
+  AnswerLiveDialog(kGeneratorPreferencesTemplate, [&fields](HWND dialog) {
+    for (const int32_t tab : {1, 2}) {
+      const HWND page = ShowPreferencesTab(dialog, tab);
+      for (const Field& f : fields) {
+        if (f.tab != tab) continue;
+        EXPECT_EQ(FieldText(page, f.item), f.shown) << f.item;
+        SetDlgItemText(page, f.item, f.typed);
+      }
+      if (tab != 1) continue;
+      EXPECT_EQ(FieldText(page, kGenPrefUseScale), "--");
+      SetDlgItemText(page, kGenPrefUseScale, "D");
+      EXPECT_EQ(SendDlgItemMessage(page, kGenPrefLengthList, LB_GETCOUNT, 0, 0), kLengths);
+      char name[64] = {};
+      SendDlgItemMessage(page, kGenPrefLengthList, LB_GETTEXT, kEighthLength, LPARAM(name));
+      EXPECT_STREQ(name, "Eighth");
+      EXPECT_EQ(FieldText(page, kGenPrefLengthWeight), "10") << "the whole note's";
+      EXPECT_EQ(GetDialogCheck(page, kGenPrefLengthAllowed), 1) << "none allowed is all";
+      SetDlgItemText(page, kGenPrefLengthWeight, "77");
+      const auto choose = [page](int32_t length) {
+        SendDlgItemMessage(page, kGenPrefLengthList, LB_SETCURSEL, WPARAM(length), 0);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(kGenPrefLengthList, LBN_SELCHANGE),
+                    LPARAM(GetDlgItem(page, kGenPrefLengthList)));
+      };
+      choose(kEighthLength);
+      EXPECT_EQ(FieldText(page, kGenPrefLengthWeight), "19");
+      SetDlgItemText(page, kGenPrefLengthWeight, "300");
+      CheckDlgButton(page, kGenPrefLengthAllowed, BST_UNCHECKED);
+      choose(kHalfLength);
+      EXPECT_EQ(FieldText(page, kGenPrefLengthWeight), "13");
+    }
+    return int32_t(IDOK);
+  });
+  Click(kGenPreferences);
+  EXPECT_EQ(int32_t(s.lead28), 100) << "clamped";
+  EXPECT_EQ(int32_t(s.lead38), 21);
+  EXPECT_EQ(int32_t(s.lead63), 26);
+  EXPECT_EQ(int32_t(s.lead39), 31);
+  EXPECT_EQ(int32_t(s.lead40), 1) << "kept one above the 0 shown";
+  EXPECT_EQ(uint32_t(s.lead70), 123456u);
+  EXPECT_EQ(int32_t(s.lead78), 65535) << "clamped";
+  EXPECT_EQ(int32_t(s.lead80), 7);
+  EXPECT_EQ(int32_t(s.lead184), 255);
+  EXPECT_EQ(int32_t(s.lead96), 60);
+  EXPECT_EQ(int32_t(s.lead141), 100) << "clamped";
+  EXPECT_EQ(int32_t(s.lead66), 5);
+  EXPECT_EQ(int32_t(s.useScaleKey), kDMajorKey + 1);
+  EXPECT_EQ(int32_t(s.lengthWeights[0]), 77);
+  EXPECT_EQ(int32_t(s.lengthWeights[kEighthLength]), 255) << "clamped";
+  EXPECT_EQ(int32_t(s.lengthWeights[kHalfLength]), 13);
+  EXPECT_EQ(uint32_t(s.allowedLengths), uint32_t(kEveryLength & ~(1 << kEighthLength)));
+  EXPECT_EQ(StoredByte(gCurrentTrack, 65), kDMajorKey + 1);
+  EXPECT_EQ(StoredByte(gCurrentTrack, 184), 255);
+
+  // Forgotten by the working settings, given back by the track.
+  s.lead28 = s.lead40 = s.lead184 = s.lead141 = s.useScaleKey = 0;
+  s.lead70 = 0, s.lead78 = s.lead80 = 0;
+  ChooseTrackAgain(GetCurrentTrackIndex());
+  EXPECT_EQ(int32_t(s.lead28), 100);
+  EXPECT_EQ(int32_t(s.useScaleKey), kDMajorKey + 1);
+  EXPECT_EQ(uint32_t(s.lead70), 123456u);
+  EXPECT_EQ(int32_t(s.lead78), 65535);
+  EXPECT_EQ(int32_t(s.lead80), 7);
+  // Values a field cannot show stay as they are while it is left alone.
+  s.lead40 = 0;
+  s.lead70 = 0xFFFFFFFFu;
+  AnswerLiveDialog(kGeneratorPreferencesTemplate, [](HWND dialog) {
+    HWND page = ShowPreferencesTab(dialog, 1);
+    EXPECT_EQ(FieldText(page, kGenPrefLeadLevel1), "100");
+    EXPECT_EQ(FieldText(page, kGenPrefLeadLevel5), "0");
+    EXPECT_EQ(FieldText(page, kGenPrefLeadValue1), "2147483647");
+    EXPECT_EQ(FieldText(page, kGenPrefLeadValue4), "254");
+    EXPECT_EQ(FieldText(page, kGenPrefUseScale), "D");
+    EXPECT_EQ(FieldText(page, kGenPrefLengthWeight), "77");
+    SetDlgItemText(page, kGenPrefUseScale, "--");
+    page = ShowPreferencesTab(dialog, 2);
+    EXPECT_EQ(FieldText(page, kGenPrefLead2Level2), "100");
+    return int32_t(IDOK);
+  });
+  Click(kGenPreferences);
+  EXPECT_EQ(int32_t(s.useScaleKey), 0) << "\"--\" is no key";
+  EXPECT_EQ(int32_t(s.lead184), 255) << "the fields not touched are kept";
+  EXPECT_EQ(int32_t(s.lead40), 0);
+  EXPECT_EQ(uint32_t(s.lead70), 0xFFFFFFFFu);
+  // A minor key left as shown stays minor: its name alone would not say so.
+  s.useScaleKey = uint8_t(kKeyMinor + 1);
+  AnswerLiveDialog(kGeneratorPreferencesTemplate, [](HWND dialog) {
+    EXPECT_NE(FieldText(ShowPreferencesTab(dialog, 1), kGenPrefUseScale), "--");
+    return int32_t(IDOK);
+  });
+  Click(kGenPreferences);
+  EXPECT_EQ(int32_t(s.useScaleKey), kKeyMinor + 1);
+  gScaleChooser.currentId = scaleBefore;
 }
 
 // Cancel puts every byte back, whatever the pages left stored on the way.

@@ -115,6 +115,65 @@ TEST_F(ScaleSteps, AMissingScaleIsTheChromaticOne) {
   }
 }
 
+// Every pitch, for every scale and a few keys: the walk from the tonic at
+// or below it ends on the first scale tone at or above it, and a step from
+// a pitch between tones keeps its distance below the tone above.
+TEST_F(ScaleSteps, LocatingAPitchEndsOnTheFirstToneAtOrAboveIt) {
+  int32_t count = 0;
+  const NamedIntervalTable* tables = BuiltInScaleTables(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    for (uint8_t key : {uint8_t(0), uint8_t(5), uint8_t(2 | kKeyMinor)}) {
+      UseScale(tables[i].id, key);
+      const int32_t tonic = ScaleTonicOfSignature(key);
+      const std::vector<int32_t> tones = ScaleTonesAround(tables[i].table, tonic);
+      const int32_t n = tables[i].table[0];
+      SCOPED_TRACE(std::string(tables[i].name) + " key " + std::to_string(key));
+      for (int32_t pitch = 0; pitch <= 127; ++pitch) {
+        const auto above = size_t(std::lower_bound(tones.begin(), tones.end(), pitch) - tones.begin());
+        // The walk starts on the tonic at or below the pitch.
+        size_t start = above;
+        while (tones[start] > pitch || start % size_t(n) != 0) --start;
+        int32_t steps = -1, overshoot = -1;
+        LocatePitchInScale(pitch, &steps, &overshoot);
+        ASSERT_EQ(steps, int32_t(above - start)) << pitch;
+        ASSERT_EQ(overshoot, tones[above] - pitch) << pitch;
+        EXPECT_EQ(int32_t(gScaleChooser.stepCursor), int32_t(above % size_t(n))) << pitch;
+        EXPECT_EQ(gScaleOctave, pitch / kStepsOctave - (tonic > pitch % kStepsOctave ? 1 : 0)) << pitch;
+        for (int32_t move : {-n - 1, -2, -1, 1, 2, n}) {
+          EXPECT_EQ(StepPitchInCurrentScale(pitch, move, false), tones[above + size_t(move)] - overshoot)
+              << pitch << " " << move;
+        }
+      }
+    }
+  }
+}
+
+// Stepping up from the last degree passes into the next octave: the octave
+// counter rises from the pitch's own.
+TEST_F(ScaleSteps, AStepPastTheLastDegreeRaisesTheOctaveCounter) {
+  UseScale(kScaleMajor, 0);
+  EXPECT_EQ(StepPitchInCurrentScale(71, 1, true), 72);
+  EXPECT_EQ(gScaleOctave, 71 / kStepsOctave + 1);
+  EXPECT_EQ(gScaleChooser.stepCursor, 0);
+  EXPECT_EQ(StepPitchInCurrentScale(72, -1, true), 71);
+  EXPECT_EQ(gScaleOctave, 72 / kStepsOctave - 1);
+}
+
+// A table from the preferences whose steps add up to nothing would walk
+// forever: it steps chromatically.
+TEST_F(ScaleSteps, ATableWhoseStepsAddUpToNothingStepsChromatically) {
+  gCurrentScale = &gScaleChooser;
+  gKeyByte = 0;
+  std::fill(std::begin(gScaleChooser.table), std::end(gScaleChooser.table), uint8_t(0));
+  gScaleChooser.table[0] = 4;
+  int32_t steps = -1, overshoot = -1;
+  LocatePitchInScale(67, &steps, &overshoot);
+  EXPECT_EQ(steps, 7);
+  EXPECT_EQ(overshoot, 0);
+  EXPECT_EQ(StepPitchInCurrentScale(60, 3, true), 63);
+  EXPECT_EQ(StepPitchInCurrentScale(60, -2, false), 58);
+}
+
 TEST(ScaleDegrees, DamagedTablesGiveAnAscendingScaleWithinTheOctave) {
   struct Case {
     std::vector<uint8_t> bytes;  // count, then steps

@@ -14,6 +14,7 @@
 #include "core/standin_app.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "platform/win/manager/paint.h"
 #include "core/user_feedback.h"
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_list_file.h"
@@ -471,6 +472,21 @@ class RemoteWindowOnScreen : public RemoteWindow {
   WindowRecord record_{};
   int16_t savedRowHeight_ = 0;
 };
+
+// A change of the port table draws the window again, except while the
+// program quits.
+TEST_F(RemoteWindowOnScreen, AChangedPortTableDrawsTheWindowAgainUnlessQuitting) {
+  const uint8_t quitting = gQuitRequested;
+  RECT update{};
+  ValidateRect(record_.window, nullptr);
+  gQuitRequested = 1;
+  RefreshRemoteControlPorts(1);
+  EXPECT_FALSE(GetUpdateRect(record_.window, &update, false));
+  gQuitRequested = 0;
+  RefreshRemoteControlPorts(1);
+  EXPECT_TRUE(GetUpdateRect(record_.window, &update, false));
+  gQuitRequested = quitting;
+}
 
 // A list longer than the window: the bar ranges over the rows that do not
 // fit, and scrolled to its end the window shows and clicks the last rows.
