@@ -128,7 +128,7 @@ void ClearSelection(int32_t undoKind) {
     case kFocusSectionEventEditor: gEditFocusHooks.ClearSelectedConductorEvents(); break;
     case kFocusRemoteControl: gEditTargets.ClearRemoteControlEntries(); break;
     case kFocusMixer: gEditTargets.ClearSelectedAuxChannels(); break;
-    case kFocusMarkers: RunUndoable(ClearMarkersOperation); break;
+    case kFocusMarkers: CallWithTrackSetReset(ClearMarkersOperation); break;
     case kFocusEffects: gEditTargets.ClearEffectsRackSelection(); break;
     case kFocusJukebox: gEditTargets.RunJukeboxCommand(kJukeboxClear); break;
     default: break;  // the Note Pad and windows 16 and 21 have nothing to clear

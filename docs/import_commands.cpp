@@ -230,7 +230,7 @@ void ImportLyricsFile() {
     return;
   }
   gLyricsText = {text, size};
-  RunUndoableCurrentTrack(InsertLyricMarkers);
+  CallWithTrackSetReset(InsertLyricMarkers);
   gLyricsText = {};
   TbPointerDispose(text);
   RefreshMarkerViews();

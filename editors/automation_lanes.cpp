@@ -185,7 +185,7 @@ Handle GetAutomationTargetEffects(int16_t slot) {
 
 AudioChannelData* GetAutomationTargetRecord(int16_t slot) { return RecordOf(GetAutomationTargetEffects(slot)); }
 
-Handle GetAutomationListOwner(int16_t slot) {
+Handle GetAutomationListSlot(int16_t slot) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   if (const OutputChannel* channel = SlotMixerChannel(entry)) return channel->audioData;
   const Track* track = SlotTrackOf(entry);
@@ -194,12 +194,12 @@ Handle GetAutomationListOwner(int16_t slot) {
 
 Handle GetAutomationList(int16_t slot) {
   // The record is packed: its fields are read by value, never by address.
-  const AudioChannelData* record = RecordOf(GetAutomationListOwner(slot));
+  const AudioChannelData* record = RecordOf(GetAutomationListSlot(slot));
   return record != nullptr ? record->automation : 0;
 }
 
 Handle GetOrCreateAutomationTarget(int16_t slot) {
-  const Handle owner = GetAutomationListOwner(slot);
+  const Handle owner = GetAutomationListSlot(slot);
   if (owner != 0) return owner;
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   Handle made = 0;

@@ -56,10 +56,11 @@ OSErr MakeLaneAutomationKey(int16_t slot, AutomationEvent* key);
 Handle GetAutomationTargetEffects(int16_t slot);
 // Its contents, or null.
 AudioChannelData* GetAutomationTargetRecord(int16_t slot);
-// The record that owns the pane's automation list: the target, except
-// that a track's automation always lives with the track's own record.
-// 0 when there is none.
-Handle GetAutomationListOwner(int16_t slot);
+// Where the pane's automation list lives: the record whose list field
+// holds it (the field sits unaligned in the packed record, so the record
+// stands for it). The target, except that a track's automation always
+// lives with the track's own record. 0 when there is none.
+Handle GetAutomationListSlot(int16_t slot);
 // The list, or 0.
 Handle GetAutomationList(int16_t slot);
 // The owner, made (at the device's sample rate, in the track's or the mixer

@@ -16,15 +16,20 @@
 #include "editors/lane_parameters.h"
 #include "editors/slot_header.h"
 #include "editors/value_drag.h"
+#include "generators/generator_block.h"
+#include "generators/generator_settings.h"
 #include "model/editors_hooks.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
+#include "model/track_generator_block.h"
 #include "model/track_names.h"
 #include "model/track_outputs.h"
 #include "model/track_records.h"
 #include "ui/editor_slot_state.h"
 #include "platform/draw/rect.h"
+#include "ui/drawing_ports.h"
 #include "ui/popup_menus.h"
 #include "ui/toolkit/port_windows.h"
 
@@ -109,7 +114,10 @@ void PressLaneParameter(int16_t slot, uint8_t kind) {
 
 }  // namespace
 
-int16_t RunPopupChoices(const std::vector<PopupChoice>& items, int16_t perColumn) {
+namespace {
+
+// The items run at the screen point (the popup's initial item there).
+int16_t RunPopupChoicesAt(const std::vector<PopupChoice>& items, int16_t perColumn, Point at) {
   ResetPopupMenu();
   if (perColumn > 0) SetPopupItemsPerColumn(perColumn);
   int16_t initial = 0;
@@ -123,8 +131,14 @@ int16_t RunPopupChoices(const std::vector<PopupChoice>& items, int16_t perColumn
       initial = int16_t(i);
     }
   }
-  if (RunPopupMenu(gEventRecord.where.v, gEventRecord.where.h, initial, false) == 0) return -1;
+  if (RunPopupMenu(at.v, at.h, initial, false) == 0) return -1;
   return gPopupSelection >= 0 && gPopupSelection < int16_t(items.size()) ? gPopupSelection : -1;
+}
+
+}  // namespace
+
+int16_t RunPopupChoices(const std::vector<PopupChoice>& items, int16_t perColumn) {
+  return RunPopupChoicesAt(items, perColumn, gEventRecord.where);
 }
 
 std::vector<PopupChoice> TrackSelectorItems(int16_t currentTrack, int16_t flags) {
@@ -146,7 +160,8 @@ std::vector<PopupChoice> TrackSelectorItems(int16_t currentTrack, int16_t flags)
     item.track = track->number;
     item.result = kSelectorTrackAssigned;
     item.checked = track->number == currentTrack ||
-                   ((flags & kSelectorGeneratorMarks) != 0 && track->generatorKind != 0);
+                   ((flags & kSelectorGeneratorMarks) != 0 &&
+                    TrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt) != 0);
     items.push_back(item);
   }
   if ((flags & kSelectorNewTrack) != 0 && int32_t(tracks.size()) < kMaxTracksPerSection) {
@@ -212,6 +227,30 @@ int16_t RunTrackSelectorPopup(int16_t currentTrack, TrackChoice callback, int16_
     AssignSlotTrack(track);
   }
   return kSelectorTrackAssigned;
+}
+
+bool RunGeneratorTrackPopup() {
+  const std::vector<PopupChoice> items = TrackSelectorItems(-1, kSelectorGeneratorMarks);
+  const Rect box = gScratchRect;
+  ConvertScratchRectToScreen();
+  const Point corner{gScratchRect.top, gScratchRect.left};
+  gScratchRect = box;
+  const int16_t chosen = RunPopupChoicesAt(items, 0, corner);
+  if (chosen < 0) return false;
+  Track* track = GetTrackByNumber(items[size_t(chosen)].track);
+  if (track == nullptr) return false;
+  if (track == gCurrentTrack) {
+    // The working record speaks for the current track until it is written
+    // back into it.
+    gGeneratorSettings.linkFlag = gGeneratorSettings.linkFlag != 0 ? 0 : 1;
+    GiveTrackGeneratorSettings(track);
+  } else {
+    if (GiveTrackGeneratorSettings(track) != noErr) return false;
+    const uint8_t was = TrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt);
+    StoreTrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt, was != 0 ? 0 : 1);
+  }
+  gDocumentDirty = 1;
+  return true;
 }
 
 std::vector<PopupChoice> LaneKindItems() {

@@ -34,13 +34,20 @@ int16_t RunPopupChoices(const std::vector<PopupChoice>& items, int16_t perColumn
 // The selector's items: "n name" for each track of the section (n from 1),
 // then by the flags "New Track", the main outputs whose device type has a
 // driver, the tempo, the aux busses and the master.
-// The current track's item is checked.
+// The current track's item is checked, and with kSelectorGeneratorMarks
+// every track linked to the generator.
 std::vector<PopupChoice> TrackSelectorItems(int16_t currentTrack, int16_t flags);
 // Runs the selector at the mouse: a track chosen is assigned (by callback,
 // else to the current pane) and kSelectorTrackAssigned returned; otherwise
 // the chosen item's result, kSelectorCancelled when none.
 using TrackChoice = void (*)(int16_t track);
 int16_t RunTrackSelectorPopup(int16_t currentTrack, TrackChoice callback, int16_t flags);
+
+// The generator window's "Tracks" popup at gScratchRect (the current
+// port's): "n name" for each track, checked when the track is linked to
+// the generator. The chosen track's link flips, the current track staying
+// current, and the document is marked changed. Whether one was chosen.
+bool RunGeneratorTrackPopup();
 
 // The lane kinds the current pane's heading offers, by heading, the current
 // kind checked: a MIDI track's MIDI lanes (and the audio automation when its

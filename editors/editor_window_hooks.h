@@ -2,6 +2,7 @@
 // editors: the Note Edit dialog on the note a double click hit, the marker
 // dialog on a marker of the strip or on a new one, and the current track's
 // context menu, output popup and insert-plug-in menu from a pane's header,
+// the in-place rename of a pane's track,
 // the Favorite Controllers dialog from a controller lane's popup, and the
 // Region Edit dialog on the region a double click in an audio lane hit,
 // the track's number of measures dragged in a pane's measures box, the
@@ -26,6 +27,10 @@ struct EditorWindowHooks {
   void (*EditMarker)(int32_t time, int32_t index, bool existing);
   // The current track's context menu; true when its Rename was chosen.
   bool (*RunTrackContextMenu)();
+  // The current track's name edited in place over gScratchRect (the
+  // current port's), as the Tracks window renames it; the key that ended
+  // the edit (ui/in_place_edit.h's kEditEnd values).
+  int16_t (*RenameTrackInPlace)();
   // The current track's output popup over gScratchRect (the current
   // port's); true when the track's outputs changed.
   bool (*RunTrackOutputPopup)();

@@ -156,7 +156,7 @@ float OwnerRate(const AudioChannelData* owner) {
 
 void CollectAutomationValues(int16_t slot, uint8_t laneKind) {
   AutomationEvent key{};
-  const AudioChannelData* owner = AudioChannelDataOf(GetAutomationListOwner(slot));
+  const AudioChannelData* owner = AudioChannelDataOf(GetAutomationListSlot(slot));
   const Handle list = GetAutomationList(slot);
   if (owner == nullptr || list == 0 || MakeLaneAutomationKey(slot, &key) != noErr) return;
   int32_t size = 0;

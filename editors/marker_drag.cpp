@@ -71,7 +71,7 @@ bool DragMarker(Point where, int32_t index, bool doubleClick, bool* moved) {
   HighlightMarker(-1);
   if (time != original) {
     gMarkerMove = MarkerMove{index, time};
-    *moved = RunUndoable(ApplyMarkerMove) != 0;
+    *moved = CallWithTrackSetReset(ApplyMarkerMove) != 0;
   }
   DrawMarkerStrip(-1);
   return false;

@@ -30,6 +30,7 @@
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "ui/editor_slot_state.h"
+#include "ui/in_place_edit.h"
 #include "ui/layout_sizes.h"
 #include "ui/toolkit/cursors.h"
 #include "ui/toolkit/modal_loops.h"
@@ -76,18 +77,45 @@ void RunHeaderToggle(int16_t slot, int16_t part, uint16_t modifiers) {
   }
 }
 
+bool IsTrackPane(int16_t slot) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  return entry.slotKind == kSlotTrack && entry.laneKind != kLaneTempo;
+}
+
+// The next pane (step 1) or the previous one (-1) that shows a track,
+// wrapping; the pane itself when no other does.
+int16_t AdjacentTrackPane(int16_t slot, int16_t step) {
+  const int16_t panes = EditorPaneCount();
+  for (int16_t n = 1; n < panes; ++n) {
+    const auto other = int16_t(((slot + step * n) % panes + panes) % panes);
+    if (IsTrackPane(other)) return other;
+  }
+  return slot;
+}
+
+// The pane's track renamed in the box of its track popup; Tab goes on with
+// the next pane's track (Shift-Tab the previous one's) while another pane
+// shows a track.
+void RenamePaneTracks(int16_t slot) {
+  while (IsTrackPane(slot)) {
+    SelectEditorTrackSlot(slot);
+    if (!GetHeaderPartRect(slot, kPaneTrackPopup, &gScratchRect)) return;
+    const int16_t endKey = gEditorWindows.RenameTrackInPlace();
+    if (endKey == kEditEndOther) return;
+    const int16_t next = AdjacentTrackPane(slot, endKey == kEditEndShiftTab ? int16_t(-1) : int16_t(1));
+    if (next == slot) return;
+    slot = next;
+  }
+}
+
 // A press with the right button on the header strip selects the pane and
-// opens its track's context menu (the tempo pane has none).
+// opens its track's context menu (the tempo pane has none); its Rename
+// renames the pane's track in place.
 void RunPaneContextMenu(int16_t slot) {
   SelectEditorTrackSlot(slot);
   if ((gTrackRowMask & (1u << slot)) == 0) SelectPaneRow(slot, 0);
   RedrawEditor();
-  if (EditorSlotEntry(slot).slotKind == kSlotTrack) gEditorWindows.RunTrackContextMenu();
-}
-
-bool IsTrackPane(int16_t slot) {
-  const EditorTrackSlot entry = EditorSlotEntry(slot);
-  return entry.slotKind == kSlotTrack && entry.laneKind != kLaneTempo;
+  if (EditorSlotEntry(slot).slotKind == kSlotTrack && gEditorWindows.RunTrackContextMenu()) RenamePaneTracks(slot);
 }
 
 // The track selector of the pane's heading: the pane's track (-1 the
@@ -242,7 +270,13 @@ bool HandlePaneHeaderClick(uint16_t modifiers) {
         RedrawEditor();
       }
       break;
-    case kPaneTrackPopup: RunPaneTrackPopup(slot); break;
+    case kPaneTrackPopup:
+      if ((modifiers & kModifierOption) != 0 && IsTrackPane(slot)) {
+        RenamePaneTracks(slot);
+      } else {
+        RunPaneTrackPopup(slot);
+      }
+      break;
     case kPaneOutputPopup:
       if (!IsTrackPane(slot) || !GetHeaderPartRect(slot, part, &gScratchRect)) return false;
       SelectEditorTrackSlot(slot);

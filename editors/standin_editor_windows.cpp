@@ -1,16 +1,19 @@
 // STAND-IN(windows): the editor's dialogs and menus until the window layer
 // fills gEditorWindows at start-up: nothing opens, so a double click on a
-// note, a program change, a marker or an audio region, the header's menus, a track pane's
-// measures box and the output's volume and pan boxes change nothing, and
+// note, a program change, a marker or an audio region, the header's menus,
+// a pane's track rename, a track pane's measures box and the output's
+// volume and pan boxes change nothing, and
 // the selection is never dragged out of the editor.
 #include "core/hook_slots.h"
 #include "editors/editor_window_hooks.h"
+#include "ui/in_place_edit.h"
 
 namespace {
 
 int32_t NoNoteEditDialog() { return 0; }
 void NoMarkerDialog(int32_t, int32_t, bool) {}
 bool NoMenu() { return false; }
+int16_t NoRename() { return kEditEndOther; }
 void NoPluginMenu(int32_t, bool) {}
 int32_t NoRegionEditDialog(int64_t) { return -1; }
 void NoDialog() {}
@@ -22,6 +25,7 @@ constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("OpenProgramEditDialog", &EditorWindowHooks::OpenProgramEditDialog, NoNoteEditDialog);
   slot("EditMarker", &EditorWindowHooks::EditMarker, NoMarkerDialog);
   slot("RunTrackContextMenu", &EditorWindowHooks::RunTrackContextMenu, NoMenu);
+  slot("RenameTrackInPlace", &EditorWindowHooks::RenameTrackInPlace, NoRename);
   slot("RunTrackOutputPopup", &EditorWindowHooks::RunTrackOutputPopup, NoMenu);
   slot("RunTrackInsertPluginMenu", &EditorWindowHooks::RunTrackInsertPluginMenu, NoPluginMenu);
   slot("RunFavoriteControllersDialog", &EditorWindowHooks::RunFavoriteControllersDialog, NoDialog);

@@ -39,7 +39,7 @@ Marker MarkerTemplateOf(const Marker* marker) {
 
 OSErr MoveMarkerToTime(int32_t index, int32_t time) {
   if (index < 0 || index >= GetMarkerCount()) return kErrParam;
-  if (!RunUndoable(SetUndoKindDrag)) return kErrMemFull;
+  if (!CallWithTrackSetReset(SetUndoKindDrag)) return kErrMemFull;
   GetMarker(index)->time = time;
   SortMarkers();
   gDocumentDirty = 1;

@@ -17,6 +17,7 @@
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
+#include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 
@@ -118,6 +119,38 @@ uint8_t RunUndoableCurrentTrack(UndoOperation operation) {
     selection.bits[number / 8] = uint8_t(1u << (number % 8));
   }
   return RunUndoableWithSelection(operation, &selection);
+}
+
+namespace {
+
+// What CallWithTrackSetReset runs once the snapshot is taken.
+struct TrackSetReset {
+  UndoOperation operation;
+  TrackSelection kept;
+} gTrackSetReset{};
+
+void RestoreTrackSetThenOperate() {
+  gTrackSelection = gTrackSetReset.kept;
+  StoreSelectionCopy(gCurrentSectionHandle, gTrackSetReset.kept);
+  gTrackSetReset.operation();
+}
+
+}  // namespace
+
+uint8_t CallWithTrackSetReset(UndoOperation operation) {
+  const TrackSelection kept = gTrackSelection;
+  // The step's own set stays empty: its undo then exchanges no track.
+  TrackSelection none{};
+  none.first = UINT8_MAX;
+  gTrackSelection = none;
+  gTrackSetReset = {operation, kept};
+  const uint8_t taken = RunUndoable(operation != nullptr ? RestoreTrackSetThenOperate : nullptr);
+  gTrackSelection = kept;
+  StoreSelectionCopy(gCurrentSectionHandle, kept);
+  // The header copied into the step shows the user's selection too.
+  if (taken && operation != nullptr)
+    if (const UndoRecord* record = GetCurrentUndoRecord()) StoreSelectionCopy(record->snapshotSection, kept);
+  return taken;
 }
 
 OSErr RunUndoableAllTracks(UndoOperation operation) {

@@ -28,6 +28,11 @@ uint8_t RunUndoable(UndoOperation operation);
 // given selection in the snapshot's and the current section's copies.
 uint8_t RunUndoableWithSelection(UndoOperation operation, const TrackSelection* selection);
 uint8_t RunUndoableCurrentTrack(UndoOperation operation);
+// For edits of the section's own lists (markers, conductor): one step whose
+// snapshot holds the section's header and lists but no track, however many
+// tracks are selected. The selection is the user's again before the
+// operation runs and stays so after the step and after its undo.
+uint8_t CallWithTrackSetReset(UndoOperation operation);
 // Every track (numbers 0 to 31); 0 when taken (every editor row is marked
 // for redraw), else -108.
 OSErr RunUndoableAllTracks(UndoOperation operation);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/note_names.h"
+#include "core/win32_helpers.h"
+#include "editors/editor_popups.h"
 #include "generators/generator_block.h"
 #include "generators/generator_performance.h"
 #include "generators/generator_patterns.h"
@@ -29,6 +31,7 @@
 #include "model/selection_range.h"
 #include "model/track_event.h"
 #include "model/track_generator_block.h"
+#include "platform/draw/port.h"
 #include "platform/memory.h"
 #include "platform/time.h"
 #include "core/user_feedback.h"
@@ -44,6 +47,7 @@
 #include "platform/win/manager/win_messages.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/drawing_ports.h"
 #include "ui/toolkit/key_map.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "core/ui_hooks.h"
@@ -271,32 +275,17 @@ void ChoosePreset() {
   if (status == noErr) gSettingsDifferFromPreset = false;
 }
 
-// The tracks' popup: each track by number and name, the linked ones
-// checked; the chosen one's link flag toggles.
+// The tracks' popup under its button.
 void ChooseLinkedTrack() {
-  if (gCurrentSection == nullptr) return;
-  const HMENU menu = CreatePopupMenu();
-  const int32_t count = gCurrentSection->trackCount;
-  for (int32_t t = 0; t < count; ++t) {
-    const Track* track = GetTrackByIndex(t);
-    if (track == nullptr) continue;
-    const bool linked = TrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt) != 0;
-    AppendMenu(menu, MF_STRING | (linked ? MF_CHECKED : 0), UINT(t + 1),
-               (std::to_string(t + 1) + " " + TrimmedTrackName(track)).c_str());
-  }
-  const UINT chosen = PopUnder(kGenTracks, menu);
-  if (chosen < 1 || int32_t(chosen) > count) return;
-  Track* track = GetTrackByIndex(int32_t(chosen) - 1);
-  if (track == nullptr) return;
-  if (track == gCurrentTrack) {
-    gGeneratorSettings.linkFlag = gGeneratorSettings.linkFlag != 0 ? 0 : 1;
-    // A track without settings of its own gets them now, so the flag stays.
-    GiveTrackGeneratorSettings(track);
-    return;
-  }
-  if (GiveTrackGeneratorSettings(track) != noErr) return;
-  const uint8_t was = TrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt);
-  StoreTrackGeneratorByte(track->generatorSettings, kGeneratorLinkFlagAt, was != 0 ? 0 : 1);
+  RECT button{};
+  GetWindowRect(Item(kGenTracks), &button);
+  POINT corner{button.left, button.bottom};
+  ScreenToClient(Dialog(), &corner);
+  TbPort* const kept = TbPortCurrentGet();
+  SetPortToWindow(gGeneratorWindow);
+  gScratchRect = Rect{int16_t(corner.y), int16_t(corner.x), int16_t(corner.y + 1), int16_t(corner.x + 1)};
+  RunGeneratorTrackPopup();
+  TbPortCurrentSet(kept);
 }
 
 // Apply: the shown part becomes the track's own events as one undo step;

@@ -429,7 +429,7 @@ int32_t InsertIndexFor(int32_t tick) {
 // edited afterwards (-1 when it was deleted or nothing changed).
 int32_t ApplyMarkerDialog(HWND dialog, bool deleting) {
   MarkerDialogState& s = gMarkerState;
-  if (!RunUndoable(SetUndoKindMarkerEdit)) return -1;
+  if (!CallWithTrackSetReset(SetUndoKindMarkerEdit)) return -1;
   gDocumentDirty = 1;
   ReadMarkerDialog(dialog);
   Marker& t = s.marker;
@@ -543,7 +543,7 @@ void ShiftSelectedMarkers(HWND dialog) {
   const int32_t start = Checked(dialog, kShiftBySmpteItem) ? ReadSmpte(dialog, kShiftHourItem)
                                                            : TicksToSubframes(ReadBars(dialog, kShiftBarItem));
   const int32_t delta = start - from;
-  if (!RunUndoable(SetUndoKindChange)) return;
+  if (!CallWithTrackSetReset(SetUndoKindChange)) return;
   for (int32_t i = 0, count = GetMarkerCount(); i < count; ++i) {
     Marker* m = GetMarker(i);
     if (!IsFullForm(m) || (m->flags & kMarkerSelected) == 0) continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/engine_lock.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/editor_rows.h"
@@ -504,15 +505,39 @@ Str255 gEditedName;
 void StoreEditedName() {
   SetUndoKindNameEdit();
   Track* t = gCurrentTrack;
+  const size_t length = std::min<size_t>(gEditedName[0], kTrackNameLength);
   std::memset(t->name, ' ', kTrackNameLength);
-  std::memcpy(t->name, gEditedName + 1, std::min<size_t>(gEditedName[0], kTrackNameLength));
+  std::memcpy(t->name, gEditedName + 1, length);
+  // The arpeggiator the track plays through goes by the track's name.
+  Arpeggiator* arpeggiator = t->arpeggiator < kArpeggiatorCount ? gArpeggiatorSlots[t->arpeggiator].load() : nullptr;
+  if (arpeggiator != nullptr) {
+    const EngineEditScope edit;
+    std::fill_n(arpeggiator->bytes + kArpNameAt, kArpNameBytes, 0);
+    std::memcpy(arpeggiator->bytes + kArpNameAt, gEditedName + 1, std::min(length, kArpNameBytes - 1));
+  }
   gDocumentDirty = 1;
 }
 
 }  // namespace
 
-// STAND-IN(windows): an arpeggiator bound to the track keeps the name it
-// had until arpeggiators follow their track's name.
+int16_t RenameTrackInPlace() {
+  if (gCurrentTrack == nullptr) return kEditEndOther;
+  int32_t length = kTrackNameLength;
+  while (length > 0 && gCurrentTrack->name[length - 1] == ' ') --length;
+  gEditedName[0] = uint8_t(length);
+  std::memcpy(gEditedName + 1, gCurrentTrack->name, size_t(length));
+  InPlaceEditRecord edit;
+  edit.text = gEditedName;
+  edit.maxLength = kTrackNameLength;
+  BeginInPlaceEdit(&edit);
+  if (edit.changed && RunUndoableCurrentTrack(StoreEditedName)) {
+    InvalidateTrackColumnCell(kTrackCellName);
+    gEditors.InvalidateGraphicEditor();
+    gEditors.RedrawTrackViews(true);
+  }
+  return edit.endKey;
+}
+
 void RenameTracksInPlace() {
   for (;;) {
     if (!EnsureCurrentTrackExists()) return;
@@ -523,21 +548,9 @@ void RenameTracksInPlace() {
     SetDrawRectToTrackNameCell();
     if (gScratchRect.right - gScratchRect.left < kRenameCellWidth)
       gScratchRect.right = int16_t(gScratchRect.left + kRenameCellWidth);
-    int32_t length = kTrackNameLength;
-    while (length > 0 && gCurrentTrack->name[length - 1] == ' ') --length;
-    gEditedName[0] = uint8_t(length);
-    std::memcpy(gEditedName + 1, gCurrentTrack->name, size_t(length));
-    InPlaceEditRecord edit;
-    edit.text = gEditedName;
-    edit.maxLength = kTrackNameLength;
-    BeginInPlaceEdit(&edit);
-    if (edit.changed && RunUndoableCurrentTrack(StoreEditedName)) {
-      InvalidateTrackColumnCell(kTrackCellName);
-      gEditors.InvalidateGraphicEditor();
-      gEditors.RedrawTrackViews(true);
-    }
-    if (edit.endKey == kEditEndOther) return;
-    const int32_t step = edit.endKey == kEditEndShiftTab ? -1 : 1;
+    const int16_t endKey = RenameTrackInPlace();
+    if (endKey == kEditEndOther) return;
+    const int32_t step = endKey == kEditEndShiftTab ? -1 : 1;
     SelectTrackNumber((number + step + kMaxTrackNumber + 1) % (kMaxTrackNumber + 1));
   }
 }

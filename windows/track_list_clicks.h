@@ -40,6 +40,11 @@ void RunDisplayColumnsPopup(Point where);
 // Renames tracks in their name cells, from the current one on; Tab goes on
 // to the next track (Shift-Tab the previous), wrapping from 31 to 0.
 void RenameTracksInPlace();
+// The current track's name edited in place over gScratchRect (the current
+// port's): a name typed and accepted is stored space padded as one undoable
+// step and the views showing it are redrawn. The key that ended the edit
+// (kEditEndTab, kEditEndShiftTab, or kEditEndOther for any other ending).
+int16_t RenameTrackInPlace();
 
 // The track index whose value a drag is changing.
 extern int16_t gTrackListDragTrack;

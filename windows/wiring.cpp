@@ -266,6 +266,7 @@ void WireWindows() {
     EditMarker(time, index, existing, false);
   };
   gEditorWindows.RunTrackContextMenu = [] { return RunTrackContextMenu(kTrackMenuFromTracks) == kTrackMenuRename; };
+  gEditorWindows.RenameTrackInPlace = RenameTrackInPlace;
   gEditorWindows.RunTrackOutputPopup = RunTrackOutputPopup;
   gEditorWindows.RunTrackInsertPluginMenu = [](int32_t track, bool shift) {
     RunInsertPluginMenu(kInsertTargetTrack, track, shift);

@@ -34,6 +34,7 @@
 #include "generators/generator_presets.h"
 #include "generators/seed_history.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/resolution.h"
 #include "model/scale_choosers.h"
 #include "model/selection_range.h"
@@ -56,6 +57,7 @@
 #include "tests/support/dialog_answers.h"
 #include "ui/dialog_items.h"
 #include "ui/file_choosers.h"
+#include "ui/popup_menus.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "windows/window_keys.h"
 #include "model/locators.h"
@@ -340,19 +342,33 @@ TEST_F(GeneratorWindowTest, EachControlsValueIsStoredInTheTracksSettingsAndReadB
 }
 
 // The Tracks popup lists the section's tracks with the linked ones checked
-// and toggles the chosen one's link; showing a part gives every linked
-// track a generator state while Auto is on, and none while it is off.
+// and toggles the chosen one's link, a change the song keeps: the document
+// is marked changed. Showing a part gives every linked track a generator
+// state while Auto is on, and none while it is off.
 TEST_F(GeneratorWindowTest, TheTracksPopupLinksTracksThatThenFollowTheGeneratedOne) {
   ASSERT_NE(MakeShown(), 0u);
+  // The program's popup shows as a system menu, which the test answers.
+  const uint8_t options = gNoteNameOptions;
+  gNoteNameOptions |= kNoteNameStandardPopups;
+  gDocumentDirty = 0;
   Choose(kGenTracks, 3);
   Track* third = GetTrackByIndex(2);
   ASSERT_NE(third->generatorSettings, 0u) << "a track without settings gets its own";
   EXPECT_EQ(StoredByte(third, kGeneratorLinkFlagAt), 1);
   EXPECT_EQ(GetCurrentTrackIndex(), 0) << "the current track stays current";
+  EXPECT_EQ(gDocumentDirty, 1);
   Choose(kGenTracks, 2);
   EXPECT_EQ(StoredByte(GetTrackByIndex(1), kGeneratorLinkFlagAt), 1);
   Choose(kGenTracks, 2);
   EXPECT_EQ(StoredByte(GetTrackByIndex(1), kGeneratorLinkFlagAt), 0) << "chosen again: unlinked";
+  Choose(kGenTracks, 1);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kGeneratorLinkFlagAt), 1) << "the current track's own link";
+  Choose(kGenTracks, 1);
+  EXPECT_EQ(StoredByte(gCurrentTrack, kGeneratorLinkFlagAt), 0);
+  gDocumentDirty = 0;
+  Choose(kGenTracks, 0);
+  EXPECT_EQ(gDocumentDirty, 0) << "nothing chosen, nothing changed";
+  gNoteNameOptions = options;
 
   Click(kGenGenerate);
   Click(kGenFirstPartButton);

@@ -97,12 +97,12 @@ TEST_F(AutomationTargets, ATrackAutomatesItsOwnRackOrTheOneItPlaysThrough) {
 
   // No record of its own: the output's rack, but no list owner.
   EXPECT_EQ(GetAutomationTargetEffects(0), output);
-  EXPECT_EQ(GetAutomationListOwner(0), Handle(0));
+  EXPECT_EQ(GetAutomationListSlot(0), Handle(0));
   // A record without a rack: still the output's rack, the list its own.
   TrackAt(0)->audioData = Record(false);
   const Handle own = TrackAt(0)->audioData;
   EXPECT_EQ(GetAutomationTargetEffects(0), output);
-  EXPECT_EQ(GetAutomationListOwner(0), own);
+  EXPECT_EQ(GetAutomationListSlot(0), own);
   // A rack of its own wins.
   StoreField<uint64_t>(TbHandleDeref(own), kAudioDataRack, kSomeRack);
   EXPECT_EQ(GetAutomationTargetEffects(0), own);
@@ -115,9 +115,9 @@ TEST_F(AutomationTargets, ATrackAutomatesItsOwnRackOrTheOneItPlaysThrough) {
 TEST_F(AutomationTargets, MixerPanesAutomateTheirChannelAndAMissingRecordIsMadeOnce) {
   for (int32_t i = 0; i < kMainOutputs + kAuxBusses + 1; ++i) GetOutputRecord(i)->audioData = Record(false);
   ShowInSlot(kSlotFirstOutput, 0, kLaneAudioVolume, 0);
-  EXPECT_EQ(GetAutomationListOwner(0), GetOutputRecord(kMainOutputs)->audioData);
+  EXPECT_EQ(GetAutomationListSlot(0), GetOutputRecord(kMainOutputs)->audioData);
   ShowInSlot(kSlotMaster, 0, kLaneAudioVolume, 0);
-  EXPECT_EQ(GetAutomationListOwner(0), GetMasterOutput()->audioData);
+  EXPECT_EQ(GetAutomationListSlot(0), GetMasterOutput()->audioData);
 
   ShowInSlot(kSlotTrack, 1, kLaneAudioVolume, 0);
   ASSERT_EQ(TrackAt(1)->audioData, Handle(0));

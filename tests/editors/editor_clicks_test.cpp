@@ -13,6 +13,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,7 @@
 #include "tests/editors/note_editing_fixture.h"
 #include "tests/support/dialog_answers.h"
 #include "ui/editor_slot_state.h"
+#include "ui/in_place_edit.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
 #include "ui/scroll_bars.h"
@@ -120,6 +123,24 @@ void RecordPluginMenu(int32_t track, bool shift) {
   ++gCalls.pluginMenus;
   gCalls.pluginTrack = track;
   gCalls.pluginShift = shift;
+}
+
+// The renames asked for, by pane, track and box, and the keys that end
+// them in turn (any other ending once they run out).
+struct RenameCall {
+  int16_t slot;
+  int32_t track;
+  Rect box;
+};
+std::vector<RenameCall> gRenames;
+std::vector<int16_t> gRenameEnds;
+int16_t RecordRename() {
+  gRenames.push_back({gCurrentEditorTrackSlot, gCurrentTrackNumber, gScratchRect});
+  return gRenames.size() <= gRenameEnds.size() ? gRenameEnds[gRenames.size() - 1] : kEditEndOther;
+}
+bool ChooseRename() {
+  ++gCalls.contextMenus;
+  return true;
 }
 
 struct BarsDragCall {
@@ -269,6 +290,37 @@ TEST_F(EditorClicks, TheHeadersMenusOpenOnThePanesTrack) {
   EXPECT_EQ(gCalls.menuTrack, kPaneTracks[1]);
   EXPECT_EQ(gCurrentEditorTrackSlot, 1);
   EXPECT_EQ(gTrackRowMask & 0b111, 0b110u);
+}
+
+// Alt on a pane's track popup renames the pane's track in the popup's box;
+// Tab goes on with the next pane's track and Shift-Tab with the previous
+// one's, wrapping over the panes; the context menu's Rename does the same.
+TEST_F(EditorClicks, AltOnTheTrackPopupRenamesThePanesTracksInTurn) {
+  gEditorWindows.RenameTrackInPlace = RecordRename;
+  gRenames.clear();
+  gRenameEnds = {kEditEndTab, kEditEndTab, kEditEndShiftTab};
+  ASSERT_NO_FATAL_FAILURE(PressHeaderPart(1, kPaneTrackPopup, kModifierOption));
+  const int16_t panes[] = {1, 2, 0, 2};
+  ASSERT_EQ(gRenames.size(), std::size(panes));
+  for (size_t i = 0; i < std::size(panes); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gRenames[i].slot, panes[i]);
+    EXPECT_EQ(gRenames[i].track, kPaneTracks[panes[i]]);
+    Rect box{};
+    ASSERT_TRUE(GetHeaderPartRect(panes[i], kPaneTrackPopup, &box));
+    EXPECT_EQ(std::memcmp(&gRenames[i].box, &box, sizeof box), 0);
+  }
+
+  gRenames.clear();
+  gRenameEnds.clear();
+  gEditorWindows.RunTrackContextMenu = ChooseRename;
+  const POINT strip = HeaderStripPoint(0);
+  ASSERT_GE(strip.x, 0);
+  Click(strip, kModifierControl);
+  EXPECT_EQ(gCalls.contextMenus, 1);
+  ASSERT_EQ(gRenames.size(), 1u);
+  EXPECT_EQ(gRenames[0].slot, 0);
+  EXPECT_EQ(gRenames[0].track, kPaneTracks[0]);
 }
 
 // While a press in the editor is followed (here a menu it opened), the

@@ -13,9 +13,11 @@
 #include "docs/window_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/lane_kinds.h"
+#include "generators/generator_block.h"
 #include "model/audio_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
+#include "model/track_generator_block.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "platform/memory.h"
@@ -83,11 +85,19 @@ TEST_F(EditorPopupsTest, TheSelectorListsTheTracksByNumberThenWhatItsFlagsAdd) {
   EXPECT_FALSE(all[4].enabled);
   EXPECT_EQ(all[5].text, "Tempo");
 
-  // Generator marks check the tracks that run a generator.
-  TrackAt(1)->generatorKind = 1;
+  // Generator marks check the tracks linked to the generator: a track
+  // with settings of its own whose link is set.
+  TrackAt(0)->generatorKind = 1;
+  ASSERT_EQ(GiveTrackGeneratorSettings(TrackAt(0)), noErr);
+  ASSERT_EQ(GiveTrackGeneratorSettings(TrackAt(1)), noErr);
+  ASSERT_TRUE(StoreTrackGeneratorByte(TrackAt(1)->generatorSettings, kGeneratorLinkFlagAt, 1));
   const std::vector<PopupChoice> marked = TrackSelectorItems(-1, kSelectorGeneratorMarks);
   EXPECT_FALSE(marked[0].checked);
   EXPECT_TRUE(marked[1].checked);
+  for (int32_t i : {0, 1}) {
+    TbHandleDispose(TrackAt(i)->generatorSettings);
+    TrackAt(i)->generatorSettings = 0;
+  }
 }
 
 // The one audio driver the tests have serves this device type.

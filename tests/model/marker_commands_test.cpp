@@ -12,7 +12,11 @@
 #include "model/lyric_markers.h"
 #include "model/markers.h"
 #include "model/markers_list.h"
+#include "model/section.h"
+#include "model/selection.h"
 #include "model/tempo_map.h"
+#include "model/undo_exchange.h"
+#include "model/undo_store.h"
 #include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
 
@@ -176,6 +180,37 @@ TEST_F(MarkerCommands, OnlyLyricsFromTheGivenMarkerOnMove) {
   AlignLyricMarkers(2);
   EXPECT_EQ(Markers(), (std::vector<Listed>{{5, 1, "mark"}, {6, 2, "early"}, {200, 2, "sung"}, {300, 2, "words"}}));
   DisposeList(gCurrentTrack->eventList);
+}
+
+// A marker moved is one undo step of the section's lists alone: the
+// selected tracks are neither copied into it nor exchanged by its undo, and
+// the selection is the user's throughout.
+TEST_F(MarkerCommands, AMarkerMoveIsOneStepOfTheListsThatLeavesTheSelectedTracksAlone) {
+  const Handle notes = AttachList({Note(100, 60, 10), Note(200, 61, 10)});
+  const std::vector<uint8_t> before = BlockBytes(notes);
+  ASSERT_NO_FATAL_FAILURE(Add(50, "A", kMarkerKindMarker));
+  ASSERT_NO_FATAL_FAILURE(Add(500, "B", kMarkerKindMarker));
+  SelectTrackRange(0, 0);
+  const TrackSelection selected = gTrackSelection;
+
+  ASSERT_EQ(MoveMarkerToTime(0, 1000), noErr);
+  EXPECT_EQ(Markers(), (std::vector<Listed>{{500, 1, "B"}, {1000, 1, "A"}}));
+  const UndoRecord* step = GetCurrentUndoRecord();
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(static_cast<const Section*>(TbHandleDeref(step->snapshotSection))->trackCount, 0)
+      << "the step copies no track";
+  EXPECT_EQ(std::memcmp(&gTrackSelection, &selected, sizeof selected), 0);
+  EXPECT_EQ(std::memcmp(gCurrentSection->trackSelection, &selected, sizeof selected), 0);
+
+  UndoLastStep();
+  EXPECT_EQ(Markers(), (std::vector<Listed>{{50, 1, "A"}, {500, 1, "B"}}));
+  ASSERT_NE(GetTrackByIndex(0), nullptr);
+  ASSERT_NE(GetTrackByIndex(0)->eventList, 0u) << "the selected track stays in the song";
+  EXPECT_EQ(BlockBytes(GetTrackByIndex(0)->eventList), before);
+  EXPECT_TRUE(IsSelectionBitSet(&gTrackSelection, 0));
+  EXPECT_TRUE(IsSelectionBitSet(reinterpret_cast<const TrackSelection*>(gCurrentSection->trackSelection), 0));
+  ClearUndoHistory();
+  DisposeList(GetTrackByIndex(0)->eventList);
 }
 
 }  // namespace

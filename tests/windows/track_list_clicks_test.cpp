@@ -22,6 +22,7 @@
 
 #include "editors/track_toggles.h"
 #include "editors/value_drag.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/device_types.h"
@@ -308,12 +309,21 @@ TEST_F(TrackListClicks, RenamingInPlaceTabsOnToTheNextTrackAndEscapeLeavesTheNam
   strokes.push_back({VK_RETURN, true});
   uint32_t at = TimeMilliseconds() + 10;
   for (const Stroke& s : strokes) WinScriptKey(at += 10, s.key, s.down, 0);
+  // Track 0 plays through the first arpeggiator, which takes its name.
+  ASSERT_NE(Numbered(0), nullptr);
+  ASSERT_NE(Numbered(1), nullptr);
+  Numbered(0)->arpeggiator = 0;
+  Numbered(1)->arpeggiator = 255;
+  Arpeggiator* arpeggiator = NewArpeggiator(0);
+  ASSERT_NE(arpeggiator, nullptr);
+  std::fill_n(arpeggiator->bytes + kArpNameAt, kArpNameBytes, 0);
   SelectTrackNumber(31);
   RenameTracksInPlace();
   ASSERT_NE(gTrackNumberMap[31], kTrackNumberUnused);
   EXPECT_EQ(Name(Numbered(31)), "bass");
   EXPECT_EQ(Name(Numbered(0)), "keys");
   EXPECT_EQ(Name(Numbered(1)), "drums");
+  EXPECT_STREQ(reinterpret_cast<const char*>(arpeggiator->bytes + kArpNameAt), "keys");
   EXPECT_EQ(gCurrentTrackNumber, 1);
   EXPECT_EQ(GetCurrentUndoRecord()->kind, kUndoKindNameEdit);
   EXPECT_EQ(gDocumentDirty, 1);
