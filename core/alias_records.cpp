@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/memory_helpers.h"
 #include "core/small_utilities.h"
 #include "platform/alias.h"
 #include "platform/bytes.h"
@@ -163,6 +164,24 @@ OSErr ResolveAliasToSpec(Handle alias, FileSpec* spec, bool* changed) {
 OSErr OpenFileWithShortPathRetry(const FileSpec* spec, Handle* alias) {
   ++gAliasChanges;
   return TbAliasNew(nullptr, spec, alias);
+}
+
+OSErr UpdateAliasRecord(Handle alias, const FileSpec* spec, bool* changed) {
+  if (alias == 0) return kErrParam;
+  Handle made = 0;
+  if (const OSErr status = OpenFileWithShortPathRetry(spec, &made); status != noErr) return status;
+  const int32_t size = TbHandleSize(made);
+  OSErr status = noErr;
+  const bool same = TbHandleSize(alias) == size && std::memcmp(TbHandleDeref(alias), TbHandleDeref(made), size_t(size)) == 0;
+  if (!same) {
+    status = SetHandleSizeChecked(alias, size);
+    if (status == noErr) {
+      std::memcpy(TbHandleDeref(alias), TbHandleDeref(made), size_t(size));
+      if (changed != nullptr) *changed = true;
+    }
+  }
+  TbHandleDispose(made);
+  return status;
 }
 
 uint32_t AliasChangeCount() { return gAliasChanges.load(); }

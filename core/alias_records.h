@@ -21,6 +21,12 @@ OSErr ResolveAliasRecord(Handle alias, char* name, int32_t nameLimit, int32_t* n
 OSErr ResolveAliasToSpec(Handle alias, FileSpec* spec, bool* changed);
 // A new alias record for the file (made by the platform).
 OSErr OpenFileWithShortPathRetry(const FileSpec* spec, Handle* alias);
+// The alias block itself made to name the file (which must exist): it is
+// resized and overwritten with a new record, so every holder of the
+// handle follows; *changed is set when the block changed. -50 without an
+// alias; otherwise the status of making the record or of the resize, the
+// block as it was on a failure.
+OSErr UpdateAliasRecord(Handle alias, const FileSpec* spec, bool* changed);
 // Counts the events that may change what a kept alias resolution says: a
 // record made, and a resolution that failed or found its file somewhere
 // else. A resolution kept while the count stays the same is still good.
