@@ -213,6 +213,25 @@ OSErr GetAliasPathPString(Handle alias, StringPtr out, int32_t limit, uint8_t us
   return status;
 }
 
+OSErr FileSpecToPascalPath(const FileSpec* spec, StringPtr out) {
+  out[0] = 0;
+  char path[kNameBufferSize];
+  const OSErr status = TbFileSpecToPath(spec, path, sizeof path, 0);
+  if (status == noErr) SetPString(out, path, 256);
+  return status;
+}
+
+OSErr AliasToPascalPath(Handle alias, StringPtr out, FileSpec* spec) {
+  out[0] = 0;
+  if (alias == 0) return noErr;
+  FileSpec own{};
+  FileSpec* target = spec != nullptr ? spec : &own;
+  bool changed = false;
+  const OSErr status = ResolveAliasToSpec(alias, target, &changed);
+  if (status != noErr) return status;
+  return FileSpecToPascalPath(target, out);
+}
+
 StringPtr GetLongPathPString(const FileSpec* spec, StringPtr out) {
   std::memcpy(out, spec->name, size_t(spec->name[0]) + 1);
   return out;
