@@ -52,26 +52,21 @@ OSErr TakeFile(int32_t index, const FileSpec* spec, bool sameLength = false) {
   return noErr;
 }
 
-// The folder of the document being read, "" when there is none.
-std::string DocumentFolder() {
-  const std::string path = SpecPath(&gDocumentSpec);
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// A moved file found by its name beside the document or in the alternate
-// folder is only the entry's file when it has the same format and length;
-// the alias then names it.
+// A file of the entry's name beside the document or in the alternate
+// folder, where the alias does not say, is only the entry's file when it
+// has the same format and length; the alias then names it. False when
+// there is none, or it is not the same audio (the alias's own place is
+// then tried: a file of the same name need not be this one).
 bool TakeFileFoundByName(int32_t index, const std::string& folder, bool* changed) {
   const Handle alias = AudioFileEntryAt(index)->alias;
+  FileSpec where{};
+  if (!folder.empty() && TbPathToFileSpec(folder.c_str(), &where) != noErr) return false;
   FileSpec found{};
-  if (!FindMissingFileByName(folder.c_str(), alias, &found)) return false;
-  Handle renewed = 0;
+  bool elsewhere = false;
+  if (FindFileInFolder(alias, &where, nullptr, &found, &elsewhere, false, false) != noErr) return false;
+  if (!elsewhere) return TakeFile(index, &found) == noErr;
   if (TakeFile(index, &found, true) != noErr) return false;
-  if (OpenFileWithShortPathRetry(&found, &renewed) != noErr) return true;
-  AudioFileEntry* entry = AudioFileEntryAt(index);
-  TbHandleDispose(entry->alias);
-  entry->alias = renewed;
+  UpdateAliasRecord(AudioFileEntryAt(index)->alias, &found, changed);
   *changed = true;
   return true;
 }
@@ -89,6 +84,13 @@ OSErr CheckAudioFileEntry(int32_t index, bool* changed, uint8_t* answers) {
   // Only the link's state starts afresh: a WAVE file or a temporary one
   // stays what it was when the song was saved.
   entry->flags &= uint16_t(~(kEntryLinkMissing | kEntryNoAliasMatch | kEntryLinkChanged | kEntryReferenced));
+  const std::string folder = DocumentFolderPath();
+  const bool searchEvery = answers != nullptr && *answers == kMissingSearchEvery;
+  // Only a document's own links look beside it first: a file the user
+  // pointed the entry at is the one wanted.
+  const bool reading = answers != nullptr;
+  if (reading && !searchEvery && TakeFileFoundByName(index, folder, changed)) return noErr;
+  entry = AudioFileEntryAt(index);
   FileSpec spec = {};
   bool moved = false;
   OSErr status = ResolveAliasToSpec(entry->alias, &spec, &moved);
@@ -100,9 +102,7 @@ OSErr CheckAudioFileEntry(int32_t index, bool* changed, uint8_t* answers) {
     ReportFileError(&gDocumentSpec, kErrRecordBadSize);
     return kErrFileNotFound;
   }
-  const std::string folder = DocumentFolder();
-  const bool searchEvery = answers != nullptr && *answers == kMissingSearchEvery;
-  if (status != noErr && !searchEvery && TakeFileFoundByName(index, folder, changed)) return noErr;
+  if (status != noErr && !reading && !searchEvery && TakeFileFoundByName(index, folder, changed)) return noErr;
   if (status != noErr) {
     Handle alias = entry->alias;
     Str255 kind;

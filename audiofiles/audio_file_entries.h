@@ -40,8 +40,11 @@ void ClearAudioFileEntry(int32_t index);
 // reading and taken when its rate and bits equal the entry's (or the entry
 // has no rate yet); otherwise the link is marked broken (kEntryNoAliasMatch,
 // and kEntryLinkMissing when the file is gone) and *changed set. 0 or the
-// status of the failure. A file that is gone is first looked for by name in
-// the document's folder and the alternate search folder, then asked for
+// status of the failure. While a document is read (answers given), a file
+// of the entry's name in the document's folder or the alternate search
+// folder comes first, when it is the same audio (format and length): a
+// song copied or moved with its files uses those beside it. A file that is
+// gone is then looked for there by name whoever asks, and then asked for
 // (AskForMissingFile, under the document's remembered *answers; none
 // remembered when answers is null).
 OSErr CheckAudioFileEntry(int32_t index, bool* changed, uint8_t* answers = nullptr);

@@ -10,6 +10,8 @@
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
+#include "docs/document_save_state.h"
+#include "docs/file_layer.h"
 #include "platform/alias.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -46,12 +48,26 @@ std::string AliasPath(Handle alias) {
   return AliasTarget(alias, &spec) ? SpecPath(&spec) : std::string();
 }
 
+// The spec of a folder's path; nameless when there is none.
+FileSpec SpecOfFolder(const std::string& path) {
+  FileSpec spec{};
+  if (path.empty() || TbPathToFileSpec(path.c_str(), &spec) != noErr) return FileSpec{};
+  return spec;
+}
+
+// A file of that name in the folder that opens for reading.
 bool FileIn(const std::string& folder, const std::string& name, FileSpec* found) {
   if (folder.empty() || name.empty()) return false;
   const std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
   FileInfo info{};
-  if (TbPathToFileSpec(path.c_str(), found) != noErr) return false;
-  return TbFileInfoGet(found, &info) == noErr && !info.folder;
+  if (TbPathToFileSpec(path.c_str(), found) != noErr || TbFileInfoGet(found, &info) != noErr || info.folder)
+    return false;
+  NativeFile file = kNoNativeFile;
+  if (NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file) !=
+      noErr)
+    return false;
+  NativeFileClose(file);
+  return true;
 }
 
 // The folder's path as item 9 shows it: long paths break after the 39th
@@ -110,14 +126,9 @@ void Unlink(Handle* alias) {
 // "Keep Searching": found by name, the alias names the file found.
 OSErr KeepSearching(const char* searchFolder, Handle* alias, ConstStringPtr kind, ConstStringPtr reason) {
   FileSpec found{};
-  if (FindMissingFileByName(searchFolder, *alias, &found)) {
-    Handle renewed = 0;
-    if (OpenFileWithShortPathRetry(&found, &renewed) == noErr) {
-      TbHandleDispose(*alias);
-      *alias = renewed;
-      return noErr;
-    }
-  }
+  bool changed = false;
+  const FileSpec folder = SpecOfFolder(searchFolder != nullptr ? searchFolder : "");
+  if (FindFileInFolder(*alias, &folder, nullptr, &found, &changed, true, false) == noErr) return noErr;
   Str255 path;
   TbStringCopyCToPascal(AliasPath(*alias).c_str(), path);
   gUserFeedback.SetAskParams(kind, path, reason, nullptr);
@@ -130,11 +141,43 @@ OSErr KeepSearching(const char* searchFolder, Handle* alias, ConstStringPtr kind
 const std::string& AlternateSearchFolder() { return AlternateFolderSlot(); }
 void SetAlternateSearchFolder(const std::string& folder) { AlternateFolderSlot() = folder; }
 
-bool FindMissingFileByName(const char* folder, Handle alias, FileSpec* found) {
+std::string DocumentFolderPath() {
+  const std::string path = SpecPath(&gDocumentSpec);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+OSErr FindFileInFolder(Handle alias, const FileSpec* folder, StringPtr name, FileSpec* found, bool* changed,
+                       bool update, bool fallback) {
+  if (alias == 0) return kErrFileNotFound;
+  Str255 own;
+  StringPtr text = name != nullptr ? name : own;
+  const OSErr named = GetAliasPathPString(alias, text, sizeof own, 0);
+  if ((named != noErr && named != kErrBadName) || text[0] == 0) return kErrFileNotFound;
+  const std::string file = StringFromPascal(text);
+  const bool inFolder = folder != nullptr && folder->name[0] != 0 && FileIn(SpecPath(folder), file, found);
+  if (!inFolder && !FileIn(AlternateSearchFolder(), file, found)) {
+    if (!fallback) return kErrFileNotFound;
+    int32_t length = 0;
+    return ResolveAliasRecord(alias, nullptr, 0, &length, nullptr, found, 0);
+  }
   FileSpec was{};
-  if (!AliasTarget(alias, &was)) return false;
-  const std::string name = SpecFileName(&was);
-  return (folder != nullptr && FileIn(folder, name, found)) || FileIn(AlternateSearchFolder(), name, found);
+  if (AliasTarget(alias, &was) && SameFileSpec(&was, found, false)) return noErr;
+  if (changed != nullptr) *changed = true;
+  if (update) return UpdateAliasRecord(alias, found, changed);
+  return noErr;
+}
+
+OSErr ResolveAliasWithSearch(Handle alias, FileSpec* found, bool* changed, bool search) {
+  if (alias == 0) return kErrFileNotFound;
+  if (search) {
+    const FileSpec folder = SpecOfFolder(DocumentFolderPath());
+    if (FindFileInFolder(alias, &folder, nullptr, found, changed, true, false) == noErr) return noErr;
+  }
+  bool moved = false;
+  const OSErr status = ResolveAliasToSpec(alias, found, &moved);
+  if (status == noErr && moved && changed != nullptr) return UpdateAliasRecord(alias, found, changed);
+  return status;
 }
 
 OSErr AskForMissingFile(const char* searchFolder, Handle* alias, ConstStringPtr kind, ConstStringPtr reason,

@@ -1,6 +1,8 @@
 // What happens when a document's audio file cannot be found: the
 // missing-file question (dialog 149) with its answers, and the search by
-// name in the document's folder and the alternate search folder.
+// name in the document's folder and the alternate search folder, which
+// comes before the alias's own place: a song copied or moved with its files
+// uses the files beside it.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -35,9 +37,22 @@ enum MissingFileAnswer : uint8_t {
 const std::string& AlternateSearchFolder();
 void SetAlternateSearchFolder(const std::string& folder);
 
-// The file of the alias's name in the folder, then in the alternate search
-// folder; false when neither holds it. The folder may be null.
-bool FindMissingFileByName(const char* folder, Handle alias, FileSpec* found);
+// The folder of the document being read or last saved, "" without one.
+std::string DocumentFolderPath();
+
+// The file of the alias's name (put into `name` when given, a Str255) that
+// opens for reading in the folder, else in the alternate search folder;
+// without either, with `fallback`, wherever the alias itself says. Found in
+// a folder: *changed is set when that is another file than the alias
+// names, and with `update` the alias is made to name it. -43 when nothing
+// is found or there is no alias. The folder may be null or nameless.
+OSErr FindFileInFolder(Handle alias, const FileSpec* folder, StringPtr name, FileSpec* found, bool* changed,
+                       bool update, bool fallback);
+// The file the alias names, looked for first (with `search`) by its name
+// beside the document, then where the alias says, the alias then made to
+// name the file found elsewhere when *changed is asked for (set then). -43
+// without an alias or file.
+OSErr ResolveAliasWithSearch(Handle alias, FileSpec* found, bool* changed, bool search);
 
 // The missing-file question for the file of `*alias` (kind and reason say
 // what it is and why it cannot be opened, as in "Cannot open Audio file

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "audiofiles/missing_files.h"
 #include "audiofiles/overview_blocks.h"
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/overview_upkeep.h"
@@ -132,7 +133,9 @@ void LoadTrackOverviewFile(Track* track) {
   FileSpec spec{};
   bool changed = false;
   Handle overview = 0;
-  OSErr status = TbAliasResolve(nullptr, data->overviewAlias, &spec, &changed);
+  // Beside the document first: a song copied with its overview files reads
+  // its own, not those of the song it was copied from.
+  OSErr status = ResolveAliasWithSearch(data->overviewAlias, &spec, &changed, true);
   data = AudioChannelDataOf(audioData);
   if (status == noErr) {
     status = ReadOverviewFile(SpecPath(&spec), data->format.channels, &overview);

@@ -205,6 +205,31 @@ OSErr CutRegionRange(Handle table, int16_t* mode, int64_t start, int64_t end) {
   return WriteRecords(table, records);
 }
 
+OSErr MoveRegionRange(Handle table, int64_t start, int64_t end, int64_t shift) {
+  if (end < start || start < 0) return kErrParam;
+  if (table == 0 || shift == 0) return noErr;
+  RecordList records = ReadRecords(table);
+  const int64_t total = TotalFrames(records);
+  if (start >= total) return noErr;
+  end = std::min(end, total);
+  int64_t landing = start + shift;
+  RecordList moving = RecordsOfSpan(records, start, end);
+  if (landing < 0) {
+    moving = RecordsOfSpan(moving, -landing, end - start);
+    landing = 0;
+  }
+  const AudioRegion model = records.front();
+  CutRecords(&records, start, end, false);
+  const int64_t blanked = TotalFrames(records);
+  const int64_t landed = landing + TotalFrames(moving);
+  RecordList result = RecordsOfSpan(records, 0, landing);
+  if (landing > blanked) AppendGap(&result, model, landing - blanked);
+  result.insert(result.end(), moving.begin(), moving.end());
+  const RecordList tail = RecordsOfSpan(records, landed, blanked);
+  result.insert(result.end(), tail.begin(), tail.end());
+  return WriteRecords(table, result);
+}
+
 OSErr DeleteChannelAudioRange(Handle channel, int32_t tickA, int32_t tickB, int64_t start, int64_t end, int16_t mode,
                               bool) {
   if (channel == 0) return kErrParam;

@@ -29,6 +29,13 @@ OSErr InsertTimeInChannelAudio(Handle channel, int32_t tickA, int32_t tickB, int
 // nothing and sets *mode to 1. -50 for a reversed range. The table is not
 // merged.
 OSErr CutRegionRange(Handle table, int16_t* mode, int64_t start, int64_t end);
+// Moves the frames [start, end) of the table by `shift` frames: they land
+// in place of the frames there, silence fills where they were, and every
+// other frame keeps its place; the frames that would land before frame 0
+// are lost, and a table ends no earlier than the moved frames. Nothing
+// happens when start lies at or past the table's end. The table is not
+// merged.
+OSErr MoveRegionRange(Handle table, int64_t start, int64_t end, int64_t shift);
 // CutRegionRange on the channel's table (mode 0 blanks), the table merged
 // (an empty table kept while the engine plays the channel) and the
 // overview of the tick span [tickA, tickB) deleted or built again; the

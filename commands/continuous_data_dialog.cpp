@@ -7,6 +7,7 @@
 #include "commands/continuous_data.h"
 #include "commands/event_walk.h"
 #include "commands/edit_focus_hooks.h"
+#include "docs/automation_list.h"
 #include "commands/value_commands.h"
 #include "model/current_state.h"
 #include "model/midi_bytes.h"

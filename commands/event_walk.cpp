@@ -58,7 +58,6 @@ uint8_t* gEventWritePos = nullptr;
 EventWalkFilter gEventWalkFilter = AcceptAnyEvent;
 EventWalkFilter gEventWalkFilter2 = AcceptAnyEvent;
 EventWalkFilter gEventSelectFilter = AcceptAnyEvent;
-int32_t gLaneController = 0;
 uint8_t gLanePolyNote = 0;
 int32_t gEditFocusKind = kFocusNoteLane;
 uint8_t gEditOptions = 0;

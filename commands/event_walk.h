@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "docs/automation_list.h"
 #include "model/event_list.h"
 #include "model/selection_range.h"
 #include "model/track_event.h"
@@ -32,7 +33,6 @@ extern EventWalkFilter gEventWalkFilter2;   // secondary: what range commands to
 extern EventWalkFilter gEventSelectFilter;  // what selecting operations select
 
 // Filter parameters.
-extern int32_t gLaneController;  // controller number of the editor's data lane
 extern uint8_t gLanePolyNote;    // note whose poly aftertouch the lane shows
 
 bool AcceptAnyEvent();

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audiofiles/audio_positions.h"
+#include "audiofiles/channel_shift.h"
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "commands/track_walks.h"
 #include "commands/time_commands_hooks.h"
+#include "docs/automation_list.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -16,8 +19,10 @@
 #include "model/iterators.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/tempo_samples.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
+#include "model/track_outputs_audio.h"
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "model/undo_wrappers.h"
@@ -60,6 +65,27 @@ int32_t ShiftedEventEnd(const TrackEvent* e) {
 
 void ShiftStep(void* data) { ShiftTrackEvents(*static_cast<const int32_t*>(data)); }
 
+// The frames a shift of the range by `distance` clocks moves audio at the
+// rate: the distance measured from the range's start through the tempo
+// map; a move past the song's start measures it from there.
+int64_t ShiftFrames(int32_t distance, float rate) {
+  const int64_t start = gSelectionStartTick;
+  if (start + distance <= 0) return -ClocksToMs(int32_t(1 - int64_t(distance)), gCurrentSection, rate);
+  return ClocksToMs(int32_t(start + distance), gCurrentSection, rate) -
+         ClocksToMs(int32_t(start), gCurrentSection, rate);
+}
+
+// The track's audio of the range and its automation move with its events.
+void ShiftTrackAudio(int32_t distance) {
+  const Handle channel = GetTrackAudioHandle();
+  const float rate = GetAudioDataSampleRate(channel);
+  if (channel == 0 || !(rate > 0.0f)) return;
+  int64_t start = 0, end = 0;
+  GetSelectionSamplePositions(&start, &end, rate);
+  ShiftChannelAudio(gSelectionStartTick, gSelectionEndTick, channel, start, end, distance, ShiftFrames(distance, rate),
+                    kAutomationFilterAllKinds, nullptr);
+}
+
 }  // namespace
 
 int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, bool ahead) {
@@ -68,6 +94,7 @@ int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, boo
 }
 
 void ShiftTrackEvents(int32_t distance) {
+  ShiftTrackAudio(distance);
   bool first = true;
   int32_t latestEnd = 0;
   ForEachEventInRange([&](TrackEvent* e, int32_t time) {
@@ -78,7 +105,7 @@ void ShiftTrackEvents(int32_t distance) {
       latestEnd = std::max(latestEnd, ShiftedEventEnd(e));
     }
   });
-  SortTrackEvents(gCurrentTrack->eventList);
+  if (gCurrentTrack->eventList != 0) SortTrackEvents(gCurrentTrack->eventList);
   if (first) gFirstShiftedTime = gSelectionStartTick;
   if (latestEnd > 0) ShrinkTrackEndIfPast(latestEnd);
 }
@@ -94,7 +121,7 @@ void RunShift(int32_t distance) {
     gShiftStepSection = gCurrentSectionHandle;
   }
   gFirstShiftedTime = 0;
-  ForEachSelectedTrackWithEvents(ShiftStep, &distance);
+  ForEachSelectedTrackWithContent(ShiftStep, &distance);
   MoveSelectionBy(distance);
   gDocumentDirty = 1;
   gEditors.RedrawTrackViews(true);

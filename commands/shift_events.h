@@ -22,10 +22,11 @@ extern int32_t gFirstShiftedTime;
 // counted from the song's start, less the first tick; negative "ahead".
 int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, bool ahead);
 // Within the caller's undo step: the current track's events of the range
-// that the walk's filter accepts move by the distance, never before tick 1.
+// that the walk's filter accepts move by the distance, never before tick 1,
+// and its audio and automation of the range with them.
 void ShiftTrackEvents(int32_t distance);
-// The undoable shift of the selected tracks' events; the range moves with
-// them.
+// The undoable shift of the selected tracks' events, audio and automation;
+// the range moves with them.
 void RunShift(int32_t distance);
 // The range moves by the distance, never before tick 1.
 void MoveSelectionBy(int32_t distance);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "commands/event_walk.h"
+#include "docs/automation_list.h"
 #include "core/arithmetic.h"
 #include "model/current_state.h"
 #include "model/document_header.h"

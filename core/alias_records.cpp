@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/memory_helpers.h"
 #include "core/small_utilities.h"
 #include "platform/alias.h"
 #include "platform/bytes.h"
@@ -165,6 +166,24 @@ OSErr OpenFileWithShortPathRetry(const FileSpec* spec, Handle* alias) {
   return TbAliasNew(nullptr, spec, alias);
 }
 
+OSErr UpdateAliasRecord(Handle alias, const FileSpec* spec, bool* changed) {
+  if (alias == 0) return kErrParam;
+  Handle made = 0;
+  if (const OSErr status = OpenFileWithShortPathRetry(spec, &made); status != noErr) return status;
+  const int32_t size = TbHandleSize(made);
+  OSErr status = noErr;
+  const bool same = TbHandleSize(alias) == size && std::memcmp(TbHandleDeref(alias), TbHandleDeref(made), size_t(size)) == 0;
+  if (!same) {
+    status = SetHandleSizeChecked(alias, size);
+    if (status == noErr) {
+      std::memcpy(TbHandleDeref(alias), TbHandleDeref(made), size_t(size));
+      if (changed != nullptr) *changed = true;
+    }
+  }
+  TbHandleDispose(made);
+  return status;
+}
+
 uint32_t AliasChangeCount() { return gAliasChanges.load(); }
 
 OSErr GetAliasPathPString(Handle alias, StringPtr out, int32_t limit, uint8_t useFullPath) {
@@ -192,6 +211,25 @@ OSErr GetAliasPathPString(Handle alias, StringPtr out, int32_t limit, uint8_t us
   status = TbPathToFileSpecEx(alias, name, limit, &length);
   SetPString(out, name, size_t(limit) - 1);
   return status;
+}
+
+OSErr FileSpecToPascalPath(const FileSpec* spec, StringPtr out) {
+  out[0] = 0;
+  char path[kNameBufferSize];
+  const OSErr status = TbFileSpecToPath(spec, path, sizeof path, 0);
+  if (status == noErr) SetPString(out, path, 256);
+  return status;
+}
+
+OSErr AliasToPascalPath(Handle alias, StringPtr out, FileSpec* spec) {
+  out[0] = 0;
+  if (alias == 0) return noErr;
+  FileSpec own{};
+  FileSpec* target = spec != nullptr ? spec : &own;
+  bool changed = false;
+  const OSErr status = ResolveAliasToSpec(alias, target, &changed);
+  if (status != noErr) return status;
+  return FileSpecToPascalPath(target, out);
 }
 
 StringPtr GetLongPathPString(const FileSpec* spec, StringPtr out) {

@@ -21,6 +21,12 @@ OSErr ResolveAliasRecord(Handle alias, char* name, int32_t nameLimit, int32_t* n
 OSErr ResolveAliasToSpec(Handle alias, FileSpec* spec, bool* changed);
 // A new alias record for the file (made by the platform).
 OSErr OpenFileWithShortPathRetry(const FileSpec* spec, Handle* alias);
+// The alias block itself made to name the file (which must exist): it is
+// resized and overwritten with a new record, so every holder of the
+// handle follows; *changed is set when the block changed. -50 without an
+// alias; otherwise the status of making the record or of the resize, the
+// block as it was on a failure.
+OSErr UpdateAliasRecord(Handle alias, const FileSpec* spec, bool* changed);
 // Counts the events that may change what a kept alias resolution says: a
 // record made, and a resolution that failed or found its file somewhere
 // else. A resolution kept while the count stays the same is still good.
@@ -29,6 +35,14 @@ uint32_t AliasChangeCount();
 // than `limit` bytes; with `useFullPath` the platform's full path of the
 // target is asked when the record itself gives no name.
 OSErr GetAliasPathPString(Handle alias, StringPtr out, int32_t limit, uint8_t useFullPath);
+// The file spec's full native path as a length-prefixed string of at most
+// 255 characters.
+OSErr FileSpecToPascalPath(const FileSpec* spec, StringPtr out);
+// The full path of the file the alias names, resolved into *spec (or a spec
+// of its own when spec is null), as FileSpecToPascalPath gives it. An empty
+// string and 0 without an alias; an empty string and the resolution's
+// status when it fails.
+OSErr AliasToPascalPath(Handle alias, StringPtr out, FileSpec* spec);
 // The long form of the file spec's path, length-prefixed. Returns out.
 StringPtr GetLongPathPString(const FileSpec* spec, StringPtr out);
 // The display name of the file: the last component of its long path, cut to

@@ -183,3 +183,25 @@ void SortAutomationList(Handle list) {
   std::stable_sort(span.first, span.first + span.count,
                    [](const AutomationEvent& a, const AutomationEvent& b) { return a.time < b.time; });
 }
+
+int32_t gLaneController = 0;
+
+bool MatchesAutomationFilter(const AutomationEvent& event, uint32_t mask, const AutomationEvent* reference) {
+  if (event.kind == kAutomationTerminatorKind) return true;
+  if (event.kind >= 32 || (mask & (1u << event.kind)) == 0) return false;
+  if ((mask & kAutomationFilterLaneController) != 0 && int32_t(event.index) != gLaneController) return false;
+  if ((mask & kAutomationFilterSameTarget) != 0 && reference != nullptr &&
+      AutomationEffectPosition(event) != AutomationEffectPosition(*reference))
+    return false;
+  return true;
+}
+
+void ShiftAutomationRange(Handle list, int64_t delta, int64_t start, int64_t end, uint32_t mask,
+                          const AutomationEvent* reference) {
+  const EventSpan span = EventsOf(list);
+  for (int32_t i = 0; i < span.count; ++i) {
+    AutomationEvent& e = span.first[i];
+    if (int64_t(e.time) < start || int64_t(e.time) >= end || !MatchesAutomationFilter(e, mask, reference)) continue;
+    e.time = uint32_t(std::clamp<int64_t>(int64_t(e.time) + delta, 0, kAutomationScanLimit - 1));
+  }
+}

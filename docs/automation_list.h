@@ -111,3 +111,24 @@ void ShiftAutomationFrom(Handle list, int64_t from, int64_t to);
 // Sorts the events by time, events of equal time keeping their order (after
 // a paste appended events out of order); the terminator stays last.
 void SortAutomationList(Handle list);
+
+// The controller of the editor's data lane: the lane's automation filters
+// and the MIDI range commands' walk match it.
+extern int32_t gLaneController;
+
+// Filters over events, as a mask: bit k lets kind k through (kind 0, the
+// terminator's, always passes). With kAutomationFilterLaneController an
+// event's index must be gLaneController too; with kAutomationFilterSameTarget
+// and a reference event, its target (volume and pan read as one word) must
+// be the reference's.
+constexpr uint32_t kAutomationFilterLaneController = 1u << 29;
+constexpr uint32_t kAutomationFilterSameTarget = 1u << 30;
+// Every kind, nothing else tested: what edits of a whole range use.
+constexpr uint32_t kAutomationFilterAllKinds = 0x9FFFFFFEu;
+bool MatchesAutomationFilter(const AutomationEvent& event, uint32_t mask, const AutomationEvent* reference);
+// Adds delta to the time of every event in [start, end) that passes the
+// filter; a time is kept within [0, the scan limit), so an event moved
+// before the start stays at 0 rather than leaving the list's reach. The
+// order is the caller's to restore. In place.
+void ShiftAutomationRange(Handle list, int64_t delta, int64_t start, int64_t end, uint32_t mask,
+                          const AutomationEvent* reference);

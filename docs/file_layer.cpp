@@ -9,6 +9,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "core/alias_records.h"
+#include "model/document_header.h"
 #include "model/section_blocks.h"
 #include "platform/memory.h"
 
@@ -180,4 +182,13 @@ OSErr InsertZeroedBytes(Handle block, int32_t offset, int32_t count) {
 void LockHandleHigh(Handle block) {
   TbHandleMoveHigh(block);
   TbHandleLock(block);
+}
+
+OSErr LocateFileCheckingDrive(Handle alias, FileSpec* spec, bool* changed, bool byPath) {
+  if (byPath && (gDocHeader.documentFlags & kDocFlagCurrentFormat) != 0) {
+    if (changed != nullptr) *changed = false;
+    int32_t length = 0;
+    return ResolveAliasRecord(alias, nullptr, 0, &length, nullptr, spec, 0);
+  }
+  return ResolveAliasToSpec(alias, spec, changed);
 }

@@ -68,6 +68,11 @@ OSErr ReplaceFileSpecName(FileSpec* spec, ConstStringPtr name);
 // True when both paths are the same bytes (letter case counts). Short-name
 // expansion has nothing to expand here: paths are always long.
 bool SameFileSpec(const FileSpec* a, const FileSpec* b, bool expandShortNames);
+// The file a kept reference names. For a document of the current format
+// with `byPath`, the reference's stored path alone decides (no search);
+// otherwise it resolves as any alias. There are no drive letters to check
+// first: a path on storage that is not there simply is not found (-43).
+OSErr LocateFileCheckingDrive(Handle alias, FileSpec* spec, bool* changed, bool byPath);
 
 // Handle helpers of the file layer: growing a block read from a file by
 // zeroed bytes, and locking blocks that stay locked for a long time (event

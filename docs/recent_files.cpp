@@ -70,7 +70,7 @@ ConstStringPtr GetRecentEntryPath(RecentEntry* entry, OSErr* status, StringPtr p
   if (!HasName(*entry) && entry->fileReference != 0) {
     bool changed = false;
     FileSpec resolved;
-    *status = ResolveAliasToSpec(entry->fileReference, &resolved, &changed);
+    *status = LocateFileCheckingDrive(entry->fileReference, &resolved, &changed, false);
     if (*status == noErr) entry->spec = resolved;
   }
   if (!HasName(*entry)) return nullptr;
@@ -199,7 +199,7 @@ void LoadRecentFiles(int16_t list) {
     if (reference == 0) continue;
     FileSpec spec;
     bool changed = false;
-    if (ResolveAliasToSpec(reference, &spec, &changed) != noErr) {
+    if (LocateFileCheckingDrive(reference, &spec, &changed, false) != noErr) {
       TbHandleDispose(reference);
       RemoveBmidRecord(id, false);
       dropped = true;

@@ -8,6 +8,7 @@
 
 #include "core/alias_records.h"
 #include "core/stored_records.h"
+#include "docs/file_layer.h"
 #include "docs/folder_walk.h"
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
@@ -147,7 +148,7 @@ bool FindRememberedJukeboxFolder() {
   if (alias == 0) return false;
   FileSpec folder = {};
   bool changed = false;
-  const OSErr status = ResolveAliasToSpec(alias, &folder, &changed);
+  const OSErr status = LocateFileCheckingDrive(alias, &folder, &changed, false);
   TbHandleDispose(alias);
   if (status != noErr) return false;
   gJukeboxPresetFile = folder;

@@ -115,11 +115,10 @@ void FindRegionFile(RegionEditState* state) {
   if (!state->place.hasFile) return;
   const AudioFileEntry* entry = AudioFileEntryAt(state->region.fileIndex);
   if (entry->alias == 0) return;
-  FileSpec spec{};
-  bool changed = false;
-  state->status = ResolveAliasToSpec(entry->alias, &spec, &changed);
-  if (state->status == noErr) state->status = TbFileSpecToPath(&spec, state->path, kPathBytes, 0);
-  if (state->status != noErr) state->path[0] = 0;
+  Str255 path;
+  state->status = AliasToPascalPath(entry->alias, path, nullptr);
+  std::memcpy(state->path, path + 1, path[0]);
+  state->path[path[0]] = '\0';
   state->hasFile = state->status == noErr && state->path[0] != 0;
 }
 

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "audiofiles/audio_file_entries.h"
+#include "audiofiles/missing_files.h"
 #include "core/alias_records.h"
 #include "core/standin_user_feedback.h"
+#include "docs/document_save_state.h"
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "platform/alias.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/classic_alias.h"
@@ -201,6 +204,50 @@ TEST_F(AudioFileEntries, CheckingAStoredEntryReopensOnlyTheSameFormat) {
       EXPECT_NE(e->alias, 0u) << "an ignored missing file keeps its link";
     }
   }
+}
+
+// A song copied with its audio files to another folder uses the files
+// beside it, not the ones its links name (which may belong to another song
+// by now), and its links then name the files beside it. A file there of
+// the same name that is not the same audio (another length) is not taken:
+// the link's own file is.
+TEST_F(AudioFileEntries, ASongCopiedWithItsFilesUsesTheFilesBesideIt) {
+  const std::string copy = MakeTestFolder("entries_copied_song");
+  std::string beside = WaveBytes(100, 1, 44100, 16);
+  beside[44] = '\x11';  // another first sample
+  WriteFileBytes(copy + "/take.wav", beside);
+  WriteFileBytes(copy + "/other.wav", WaveBytes(200, 1, 44100, 16));
+  const std::string take = MakeWave("take.wav"), other = MakeWave("other.wav");
+  for (const std::string& path : {take, other}) {
+    AudioFileEntry* e = AddEntry(path);
+    e->rate = 44100.0f;
+    e->bits = 16;
+    e->frames = 100;
+  }
+  auto linkedPath = [](int32_t index) {
+    FileSpec spec{};
+    bool moved = false;
+    EXPECT_EQ(TbAliasResolve(nullptr, AudioFileEntryAt(index)->alias, &spec, &moved), noErr);
+    return SpecPath(&spec);
+  };
+  const FileSpec savedDocument = gDocumentSpec;
+  gDocumentSpec = SpecOfPath(copy + "/song.bysq");
+  // As the song's reading checks its links.
+  uint8_t answers = kMissingAsk;
+  bool changed = false;
+  EXPECT_EQ(CheckAudioFileEntry(0, &changed, &answers), noErr);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(linkedPath(0), copy + "/take.wav");
+  char first = 0;
+  int32_t got = 0;
+  ASSERT_EQ(NativeFileReadAt(AudioFileEntryAt(0)->file, 44, &first, 1, &got), noErr);
+  EXPECT_EQ(first, '\x11') << "the original's samples were read";
+  changed = false;
+  EXPECT_EQ(CheckAudioFileEntry(1, &changed, &answers), noErr);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(linkedPath(1), other);
+  EXPECT_EQ(AudioFileEntryAt(1)->frames, 100u);
+  gDocumentSpec = savedDocument;
 }
 
 TEST_F(AudioFileEntries, ClearingAnEntryClosesItsFileAndBreaksItsLink) {

@@ -5,6 +5,7 @@
 // store; the overview's stamp must not depend on it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "audiofiles/waveform_drawing.h"
 #include "model/audiofiles_hooks.h"
 #include "model/section_stack.h"
+#include "platform/alias.h"
+#include "platform/files.h"
 #include "platform/draw/offscreen.h"
 #include "tests/docs/document_test_song.h"
 
@@ -128,6 +131,61 @@ TEST_P(OverviewReopen, ASavedOverviewIsReadBackAndDrawnWithoutABuild) {
   EXPECT_EQ(drawn, readBack) << "the overview read was dropped and built again";
   EXPECT_FALSE(IsOverviewJobPending(data)) << "a build was queued";
   DropTrackOverview(data);
+}
+
+// A song copied with its overview file to another folder reads the copy
+// beside it, not the file its link names (which by then holds another
+// song's overview), and a song moved there still finds its own.
+TEST_P(OverviewReopen, ASongCopiedOrMovedWithItsOverviewFileReadsTheOneBesideIt) {
+  BuildSong();
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  GiveMonoRegion(44100.0f, MonoGap(48000));
+  const Handle savedData = TrackAt(3)->audioData;
+  const uint32_t fingerprint = OverviewFingerprint(savedData, gCurrentSection);
+  const Handle overview = SomeMonoOverview();
+  StampOverview(overview, fingerprint);
+  StoreBuiltOverview(savedData, overview);
+  const std::vector<uint8_t> ownBytes = BytesOf(overview);
+  const std::string first = MakeTestFolder("overview_copied_from"), second = MakeTestFolder("overview_copied_to");
+  ASSERT_EQ(WriteTo(first + "/song.bysq"), noErr);
+  const FileSpec spec = SpecOf(first + "/song.bysq");
+  SaveOverviewFiles(&spec);
+  ASSERT_EQ(WriteTo(first + "/song.bysq"), noErr);
+  FileSpec written{};
+  bool moved = false;
+  ASSERT_EQ(TbAliasResolve(nullptr, AudioChannelDataOf(savedData)->overviewAlias, &written, &moved), noErr);
+  const std::string name = SpecFileName(&written);
+  DropTrackOverview(savedData);
+  for (const std::string& file : {std::string("song.bysq"), name}) PutFile(second + "/" + file, FileBytes(first + "/" + file));
+  // The first folder's file now holds another overview of the same audio.
+  std::vector<OverviewChannel> other(1);
+  AppendOverviewRun(&other[0], 500, 1, 250);
+  const Handle another = PackOverviewChannels(other);
+  StampOverview(another, fingerprint);
+  ASSERT_EQ(WriteOverviewFile(first + "/" + name, another), noErr);
+  TbHandleDispose(another);
+
+  for (const bool originalGone : {false, true}) {
+    SCOPED_TRACE(originalGone ? "moved" : "copied");
+    if (originalGone) {
+      ASSERT_EQ(std::remove((first + "/" + name).c_str()), 0);
+      ASSERT_EQ(std::remove((first + "/song.bysq").c_str()), 0);
+    }
+    ReadFrom(second + "/song.bysq");
+    ASSERT_TRUE(Messages().empty()) << Messages()[0];
+    SelectSectionByIndex(0);
+    RelockCurrentSection();
+    const Handle data = TrackAt(3)->audioData;
+    ASSERT_NE(data, 0u);
+    const Handle readBack = AudioChannelDataOf(data)->overview;
+    ASSERT_NE(readBack, 0u) << "no overview file was read";
+    EXPECT_EQ(BytesOf(readBack), ownBytes);
+    FileSpec linked{};
+    ASSERT_EQ(TbAliasResolve(nullptr, AudioChannelDataOf(data)->overviewAlias, &linked, &moved), noErr);
+    EXPECT_EQ(SpecPath(&linked), second + "/" + name);
+    DropTrackOverview(data);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(TempoLists, OverviewReopen, ::testing::Bool(), [](const auto& info) {

@@ -17,6 +17,7 @@
 #include "commands/clipboard_copy.h"
 #include "commands/edit_commands.h"
 #include "commands/event_moves.h"
+#include "commands/shift_events.h"
 #include "core/memory_helpers.h"
 #include "core/standin_user_feedback.h"
 #include "core/ui_hooks.h"
@@ -883,6 +884,62 @@ TEST_F(EditMenuAudio, TheClipsAudioGoesWithTheAudioFileTable) {
   ClearAudioFileTable();
   EXPECT_EQ(ClipboardTrackOfNumber(0)->audioData, Handle(0));
   EXPECT_EQ(ClipboardTrackOfNumber(0)->eventList, events);
+}
+
+// Shift Events moves a track's audio and automation of the range with its
+// events, here on a track that holds only audio: the range's frames land
+// the distance's frames away (measured through the tempo formula from the
+// range's start, or from the song's start for a move past it), the audio
+// they land on goes, silence fills where they left, and every other frame
+// stays, however far the range moves; a range moved wholly before the
+// start leaves silence. The range's
+// automation points move by the same frames (never before frame 0) and the
+// list stays in time order. Each shift is one undo step.
+TEST_F(EditMenuAudio, AShiftMovesTheRangesAudioAndAutomationWithIt) {
+  DisposeHandleAndClear(&TrackAt(0)->eventList);
+  const std::vector<uint32_t> points = {520, 1000, 1249, 1770, 1874, 3124};
+  Handle list = 0;
+  for (uint32_t t : points) ASSERT_EQ(AddAutomationPoint(&list, 100, t, 64, kAutomationVolume, 0), noErr);
+  AudioChannelDataOf(TrackAt(0)->audioData)->automation = list;
+  auto pointTimes = [&] {
+    std::vector<uint32_t> out;
+    const Handle now = AudioChannelDataOf(TrackAt(0)->audioData)->automation;
+    int32_t size = 0;
+    const auto* e = static_cast<const AutomationEvent*>(TbHandleDerefSized(now, &size));
+    for (int32_t i = 0; i < size / kAutomationEventSize; ++i) out.push_back(e[i].time);
+    return out;
+  };
+  struct Case {
+    int32_t start, end, distance;
+  };
+  // Within the range's length, further than it either way (the audio
+  // between stays), past the song's start, and wholly before it.
+  const Case cases[] = {{S, E, 96}, {S, E, -300}, {S, E, 1200}, {S, E, -1500}, {101, 305, -1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    const int64_t p = FrameOf(c.start), q = FrameOf(c.end);
+    const int64_t f = c.start + c.distance <= 0 ? -FrameOf(1 - c.distance) : FrameOf(c.start + c.distance) - p;
+    const auto sample = [&](int64_t i) { return i >= 0 && i < int64_t(a_.size()) ? a_[size_t(i)] : 0; };
+    std::vector<int> expected(size_t(std::max<int64_t>(int64_t(a_.size()), q + f)));
+    for (int64_t i = 0; i < int64_t(expected.size()); ++i) {
+      const bool landed = i >= p + f && i < q + f;
+      const bool left = i >= p && i < q;
+      expected[size_t(i)] = landed ? sample(i - f) : left ? 0 : sample(i);
+    }
+    std::vector<uint32_t> times;
+    for (uint32_t t : points) times.push_back(t >= p && t < q ? uint32_t(std::max<int64_t>(0, t + f)) : t);
+    std::sort(times.begin(), times.end());
+    times.push_back(kAutomationEnd);
+    SelectOn(0, c.start, c.end);
+    RunShift(c.distance);
+    EXPECT_TRUE(SameSamples(Samples(0), expected));
+    EXPECT_EQ(pointTimes(), times);
+    UndoLastStep();
+    EXPECT_TRUE(SameSamples(Samples(0), a_));
+    std::vector<uint32_t> unmoved = points;
+    unmoved.push_back(kAutomationEnd);
+    EXPECT_EQ(pointTimes(), unmoved);
+  }
 }
 
 }  // namespace

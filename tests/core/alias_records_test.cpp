@@ -107,6 +107,40 @@ TEST_F(AliasRecords, OwnRecordRoundTrip) {
   EXPECT_EQ(none, 0u);
 }
 
+// A link rewritten to name another file stays the same block, so every
+// holder of it follows; a classic record becomes an own one. Rewriting it
+// to the file it names already changes nothing, and a file that does not
+// exist leaves the block as it was.
+TEST_F(AliasRecords, AnUpdatedLinkIsTheSameBlockNamingTheNewFile) {
+  const std::string first = MakeFile(folder_, "first.aif"), second = MakeFile(folder_, "second.aif");
+  const FileSpec firstSpec = SpecOf(first), secondSpec = SpecOf(second);
+  Handle own = 0;
+  ASSERT_EQ(OpenFileWithShortPathRetry(&firstSpec, &own), noErr);
+  Keep(own);
+  const Handle classic = Keep(HandleOf(ClassicRecord({{kAliasTagPosixPath, first}})));
+  for (const Handle alias : {own, classic}) {
+    bool changed = false;
+    ASSERT_EQ(UpdateAliasRecord(alias, &secondSpec, &changed), noErr);
+    EXPECT_TRUE(changed);
+    FileSpec spec{};
+    EXPECT_EQ(ResolveAliasToSpec(alias, &spec, &changed), noErr);
+    EXPECT_EQ(PathOf(spec), second);
+    changed = false;
+    EXPECT_EQ(UpdateAliasRecord(alias, &secondSpec, &changed), noErr);
+    EXPECT_FALSE(changed);
+    const std::vector<uint8_t> before(static_cast<const uint8_t*>(TbHandleDeref(alias)),
+                                      static_cast<const uint8_t*>(TbHandleDeref(alias)) + TbHandleSize(alias));
+    const FileSpec gone = SpecOf(folder_ + "/gone.aif");
+    EXPECT_EQ(UpdateAliasRecord(alias, &gone, &changed), kErrFileNotFound);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(TbHandleDeref(alias)),
+                                   static_cast<const uint8_t*>(TbHandleDeref(alias)) + TbHandleSize(alias)),
+              before);
+  }
+  bool changed = false;
+  EXPECT_EQ(UpdateAliasRecord(0, &secondSpec, &changed), kErrParam);
+}
+
 TEST_F(AliasRecords, OwnRecordWithAFullNameWritesNoTerminatorPastTheSpec) {
   std::string path = folder_ + "/";
   path += std::string(255 - path.size(), 'n');
