@@ -27,6 +27,7 @@
 #include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"
 #include "ui/progress_window.h"
+#include "ui/toolkit/dialog_context.h"
 #include "windows/event_dialog_fields.h"
 
 namespace {
@@ -195,7 +196,9 @@ void SaveSysExAsArp(HWND dialog) {
 
 }  // namespace
 
-intptr_t SysExEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+intptr_t SysExEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Its help icon opens the dialog's page.
+  GetDialogContext(dialog, message, wParam, lParam);
   if (message == WM_INITDIALOG) {
     FillDialog(dialog);
     ShowSaveAsArp(dialog);
@@ -237,7 +240,8 @@ int32_t RunSysExEditDialog(int32_t eventOffset) {
   gSysExEdit.offset = eventOffset;
   gSysExEdit.text.assign(chars, size_t(length));
   TbHandleDispose(text);
-  const int32_t item = RunModalDialog(kSysExEditDialog, SysExEditDialogProc, nullptr);
+  DialogContext context{};
+  const int32_t item = RunModalDialog(kSysExEditDialog, SysExEditDialogProc, &context);
   if (item == kItemOk) RunUndoableCurrentTrack(CommitSysExEdit);
   if (gSysExText != 0) TbHandleDispose(gSysExText);
   gSysExText = 0;

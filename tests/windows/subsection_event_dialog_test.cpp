@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/conductor_event.h"
@@ -31,6 +32,7 @@
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/toolkit/dialog_context.h"
 #include "windows/sections_window.h"
 
 namespace {
@@ -381,6 +383,28 @@ TEST_F(SubsectionEventDialogTest, DuplicatePlacesANewCopyOfTheSubsection) {
     UndoLastStep();
     EXPECT_EQ(State(), original_);
   }
+}
+
+// The help icon opens the dialog's own page and leaves the dialog up;
+// Cancel afterwards changes nothing.
+TEST_F(SubsectionEventDialogTest, TheHelpIconOpensTheDialogsPage) {
+  const UserInterfaceHooks saved = gUserInterface;
+  static std::vector<std::pair<int32_t, int32_t>> pages;
+  pages.clear();
+  gUserInterface.OpenHelpPage = [](int16_t item, int32_t page, uint8_t*) { pages.emplace_back(item, page); };
+  bool iconShown = false, stayedUp = false;
+  const int32_t item = Run(kIntroAt, [&](HWND dialog) {
+    iconShown = GetDlgItem(dialog, kDialogHelpItem) != 0;
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kDialogHelpItem, BN_CLICKED), 0);
+    stayedUp = IsWindow(dialog);
+    return kItemCancel;
+  });
+  gUserInterface = saved;
+  EXPECT_EQ(item, kItemCancel);
+  EXPECT_TRUE(iconShown);
+  EXPECT_TRUE(stayedUp);
+  EXPECT_EQ(pages, (std::vector<std::pair<int32_t, int32_t>>{{kDialogHelpItem, kSubsectionEventDialog}}));
+  EXPECT_EQ(State(), original_);
 }
 
 // Edit enters the subsection the event plays, changing nothing.
