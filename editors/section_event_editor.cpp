@@ -379,14 +379,15 @@ void DrawHeader() {
     Str255 text;
     FormatHeaderBox(SectionHeaderBox(box), text);
     TbRectFrame(&r);
-    DrawListText(int16_t(r.left + kHeaderTextInset), int16_t(r.bottom - kHeaderTextInset - gListTextHeight), text,
-                 int16_t(r.right - r.left - 2 * kHeaderTextInset));
+    const Rect inside = {int16_t(r.top + kHeaderTextInset), int16_t(r.left + kHeaderTextInset),
+                         int16_t(r.bottom - kHeaderTextInset), int16_t(r.right - kHeaderTextInset)};
+    DrawFittedText(text, inside);
   }
   const int16_t titles = int16_t(ListTop() - 1 - gListTextHeight);
   DrawTimeColumnTitles(titles);
   Str255 value = {0};
   AppendIndexedString(kListEventsStrings, kEntryDataValueTitle, value);
-  DrawListText(gEventListColumns[kColumnValue1].left, titles, value, 0);
+  DrawListText(gEventListColumns[kColumnValue1].left, titles, value);
   TbPenMoveTo(bounds.left, int16_t(ListTop() - 1));
   TbPenLineTo(bounds.right, int16_t(ListTop() - 1));
 }
