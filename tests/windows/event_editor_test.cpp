@@ -209,6 +209,26 @@ class EventEditorTest : public SongWindowFixture {
         rows.push_back(row);
     return rows;
   }
+  // A pitch field open on the row shows the pitch, changing only the copy;
+  // Return writes it as one undo step (a note's spelling cleared). The row
+  // is then put back as it was before the test.
+  static void ExpectPitchWrittenByReturn(int32_t row, int32_t pitch, const std::vector<std::vector<uint8_t>>& start,
+                                         const std::vector<std::vector<uint8_t>>& before) {
+    ASSERT_TRUE(IsEventFieldEditOpen());
+    EXPECT_EQ(gEventEdit.column, kColumnValue1);
+    EXPECT_EQ(Text(gNumericEntry.text), Name(int16_t(pitch)));
+    EXPECT_EQ(start, Records());  // the copy only, until the row is written
+    NumericEntryKey(kCharReturn);
+    std::vector<std::vector<uint8_t>> expected = start;
+    expected[size_t(row)][offsetof(ShortEvent, data1)] = uint8_t(pitch);
+    if (row == 0) expected[0][offsetof(TrackEvent, flags)] &= uint8_t(~kSpellingMask);
+    EXPECT_EQ(Records(), expected);
+    UndoLastStep();
+    EXPECT_EQ(Records(), start);
+    // (the undo step gave the track its list back in another block)
+    auto* event = reinterpret_cast<ShortEvent*>(CurrentTrackEventBlock().start + ShownEventOffset(row));
+    std::memcpy(event, before[size_t(row)].data(), sizeof *event);
+  }
   template <typename Record>
   static std::vector<uint8_t> Bytes(const Record& r) {
     return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&r), reinterpret_cast<const uint8_t*>(&r + 1));
@@ -1118,20 +1138,7 @@ TEST_F(EventEditorTest, TransposeKeysMoveThePitchBeingTyped) {
     const std::vector<std::vector<uint8_t>> start = Records();
     ASSERT_TRUE(BeginEventFieldEdit(c.row, kColumnValue1));
     for (uint16_t key : c.keys) DispatchKeyDown(key, &command);
-    ASSERT_TRUE(IsEventFieldEditOpen());
-    EXPECT_EQ(gEventEdit.column, kColumnValue1);
-    EXPECT_EQ(Text(gNumericEntry.text), Name(int16_t(c.pitch)));
-    EXPECT_EQ(start, Records());  // the copy only, until the row is written
-    NumericEntryKey(kCharReturn);
-    std::vector<std::vector<uint8_t>> expected = start;
-    expected[size_t(c.row)][offsetof(ShortEvent, data1)] = uint8_t(c.pitch);
-    if (c.row == 0) expected[0][offsetof(TrackEvent, flags)] &= uint8_t(~kSpellingMask);
-    EXPECT_EQ(Records(), expected);
-    UndoLastStep();
-    EXPECT_EQ(Records(), start);
-    // (the undo step gave the track its list back in another block)
-    event = reinterpret_cast<ShortEvent*>(CurrentTrackEventBlock().start + ShownEventOffset(c.row));
-    std::memcpy(event, before[size_t(c.row)].data(), sizeof *event);
+    ExpectPitchWrittenByReturn(c.row, c.pitch, start, before);
   }
   // The velocity field takes command-up as the end of its entry.
   ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
@@ -1193,19 +1200,7 @@ TEST_F(EventEditorTest, APitchBeingTypedTakesTheNotePlayed) {
     play(c.played);
     EXPECT_TRUE(EventEditorIdle());
     EXPECT_EQ(ReadInputQueue(&queue), nullptr);
-    ASSERT_TRUE(IsEventFieldEditOpen());
-    EXPECT_EQ(gEventEdit.column, kColumnValue1);
-    EXPECT_EQ(Text(gNumericEntry.text), Name(int16_t(c.pitch)));
-    EXPECT_EQ(Records(), start);
-    NumericEntryKey(kCharReturn);
-    std::vector<std::vector<uint8_t>> expected = start;
-    expected[size_t(c.row)][offsetof(ShortEvent, data1)] = uint8_t(c.pitch);
-    if (c.row == 0) expected[0][offsetof(TrackEvent, flags)] &= uint8_t(~kSpellingMask);
-    EXPECT_EQ(Records(), expected);
-    UndoLastStep();
-    EXPECT_EQ(Records(), start);
-    event = reinterpret_cast<ShortEvent*>(CurrentTrackEventBlock().start + ShownEventOffset(c.row));
-    std::memcpy(event, before[size_t(c.row)].data(), sizeof *event);
+    ExpectPitchWrittenByReturn(c.row, c.pitch, start, before);
   }
   EXPECT_EQ(Records(), before);
   gMidiInputList = nullptr;

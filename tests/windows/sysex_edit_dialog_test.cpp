@@ -191,23 +191,11 @@ TEST_F(SysExEditDialog, ATextThatIsNoWholeMessageKeepsTheDialogUp) {
 // The help icon opens the dialog's own page and leaves the dialog up;
 // Cancel afterwards changes nothing.
 TEST_F(SysExEditDialog, TheHelpIconOpensTheDialogsPage) {
-  const UserInterfaceHooks saved = gUserInterface;
-  static std::vector<std::pair<int32_t, int32_t>> pages;
-  pages.clear();
-  gUserInterface.OpenHelpPage = [](int16_t item, int32_t page, uint8_t*) { pages.emplace_back(item, page); };
-  bool iconShown = false, stayedUp = false;
-  AnswerLiveDialog(kSysExEditDialog, [&](HWND dialog) {
-    iconShown = GetDlgItem(dialog, kDialogHelpItem) != 0;
-    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kDialogHelpItem, BN_CLICKED), 0);
-    stayedUp = IsWindow(dialog);
-    return kItemCancel;
-  });
-  const int32_t item = RunSysExEditDialog(kShortEventSize);
-  gUserInterface = saved;
-  EXPECT_EQ(item, kItemCancel);
-  EXPECT_TRUE(iconShown);
-  EXPECT_TRUE(stayedUp);
-  EXPECT_EQ(pages, (std::vector<std::pair<int32_t, int32_t>>{{kDialogHelpItem, kSysExEditDialog}}));
+  const HelpIconPress press = PressHelpIcon(kSysExEditDialog, [] { return RunSysExEditDialog(kShortEventSize); });
+  EXPECT_EQ(press.item, kItemCancel);
+  EXPECT_TRUE(press.iconShown);
+  EXPECT_TRUE(press.stayedUp);
+  EXPECT_EQ(press.pages, (std::vector<std::pair<int32_t, int32_t>>{{kDialogHelpItem, kSysExEditDialog}}));
   EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{kOriginal}));
 }
 
