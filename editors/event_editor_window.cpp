@@ -69,8 +69,6 @@ constexpr int16_t kHeaderGap = 2;
 constexpr int16_t kInsertTitleEntry = 19, kFilterTitleEntry = 20, kShowAllButEntry = 21, kFilterAllButEntry = 22;
 constexpr int16_t kFilterLabelEntry = 17, kGotoBarLabelEntry = 18;  // "Misc", from 0
 constexpr int16_t kBarDigits = 4;
-// The scheme's colours of the event lists.
-constexpr int16_t kEventListGround = 34, kEventListText = 37;
 // The play arrow is drawn in the selection column with its top this far
 // above the row's bottom.
 constexpr int16_t kPlayArrowLeft = 4, kPlayArrowLift = 11;
@@ -206,16 +204,11 @@ void RedrawRow(int32_t row) {
   DrawEventRow(index, reinterpret_cast<const TrackEvent*>(block.start + offset));
 }
 
-void SetListColours() {
-  SetSchemeBackColor(kEventListGround);
-  SetSchemeForeColor(kEventListText);
-}
-
 void PrepareToDraw() {
   TbPortCurrentSet(gEventEditorWindow->port);
   UseListFont();
   LayoutEventListColumns();
-  SetListColours();
+  SetEventListColors();
 }
 
 void UpdateBar() {
@@ -374,6 +367,13 @@ int16_t RunEntriesPopup(EventHeaderBox which, int16_t titleEntry, const int16_t*
 }
 
 }  // namespace
+
+void SetEventListColors() {
+  // The scheme's colours of the event lists.
+  constexpr int16_t kEventListGround = 34, kEventListText = 37;
+  SetSchemeBackColor(kEventListGround);
+  SetSchemeForeColor(kEventListText);
+}
 
 void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text) {
   TbPenMoveTo(x, baseline);

@@ -70,7 +70,6 @@ constexpr const char* kMeterProbe = "812";
 constexpr const char* kTempoProbe = "7894.0";
 constexpr int16_t kNarrowestMeterBox = 16, kHeaderBoxSpace = 6, kHeaderTextInset = 2, kHeaderBoxSlack = 4;
 constexpr int16_t kMeterDigits = 2, kTempoDigits = 6;
-constexpr int16_t kEventListGround = 34, kEventListText = 37;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 bool WindowOpen() { return gSectionEventEditorWindow != nullptr && gSectionEventEditorWindow->port != nullptr; }
@@ -854,8 +853,7 @@ void PaintSectionEventEditor() {
   TbPortCurrentSet(gSectionEventEditorWindow->port);
   UseListFont();
   LayoutEventListColumns();
-  SetSchemeBackColor(kEventListGround);
-  SetSchemeForeColor(kEventListText);
+  SetEventListColors();
   UpdateBar();
   DrawHeader();
   Rect bounds{};

@@ -24,6 +24,7 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/gdi/gdi.h"
 #include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"
 #include "ui/progress_window.h"
@@ -40,6 +41,9 @@ struct SysExEdit {
   OSErr status = noErr;
 };
 SysExEdit gSysExEdit;
+// The message is read in a fixed-width face, each byte's digits in line.
+HFONT gSysExDataFont = 0;
+constexpr int32_t kSysExDataFontHeight = -12;
 
 const SysexMessageHead* EventAt(int32_t offset) {
   const EventBlock block = CurrentTrackEventBlock();
@@ -200,6 +204,7 @@ intptr_t SysExEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
   // Its help icon opens the dialog's page.
   GetDialogContext(dialog, message, wParam, lParam);
   if (message == WM_INITDIALOG) {
+    if (gSysExDataFont != 0) SendDlgItemMessage(dialog, kSysExTextItem, WM_SETFONT, WPARAM(gSysExDataFont), 0);
     FillDialog(dialog);
     ShowSaveAsArp(dialog);
     return 1;
@@ -241,7 +246,10 @@ int32_t RunSysExEditDialog(int32_t eventOffset) {
   gSysExEdit.text.assign(chars, size_t(length));
   TbHandleDispose(text);
   DialogContext context{};
+  gSysExDataFont = CreateFont(kSysExDataFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
   const int32_t item = RunModalDialog(kSysExEditDialog, SysExEditDialogProc, &context);
+  if (gSysExDataFont != 0) DeleteObject(gSysExDataFont);
+  gSysExDataFont = 0;
   if (item == kItemOk) RunUndoableCurrentTrack(CommitSysExEdit);
   if (gSysExText != 0) TbHandleDispose(gSysExText);
   gSysExText = 0;

@@ -22,6 +22,7 @@
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
+#include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/window.h"
 #include "ui/file_choosers.h"
 #include "tests/model/track_song_fixture.h"
@@ -158,13 +159,19 @@ TEST_F(SysExEditDialog, MessagesOfEveryLengthAreWrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string shown;
+    HFONT dataFont = 0, nameFont = 0;
     AnswerLiveDialog(kSysExEditDialog, [&](HWND dialog) {
       shown = Item(dialog, kSysExTextItem);
+      dataFont = HFONT(SendDlgItemMessage(dialog, kSysExTextItem, WM_GETFONT, 0, 0));
+      nameFont = HFONT(SendDlgItemMessage(dialog, kSysExNameItem, WM_GETFONT, 0, 0));
       SetDlgItemText(dialog, kSysExTextItem, c.text.c_str());
       return kItemOk;
     });
     ASSERT_EQ(RunSysExEditDialog(kShortEventSize), kItemOk);
     EXPECT_EQ(shown, "F0 7E 7F 09 01 F7 ");
+    // The message has a face of its own (a fixed-width one).
+    EXPECT_NE(dataFont, HFONT(0));
+    EXPECT_NE(dataFont, nameFont);
     EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{{kStart, "Reset", c.message, RecordSize(c.message.size())}}));
     UndoLastStep();
     EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{kOriginal}));
