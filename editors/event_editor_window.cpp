@@ -23,6 +23,7 @@
 #include "editors/track_program_names.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/timed_events.h"
+#include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -695,7 +696,12 @@ void ClearEventListPlayArrow() {
   TbPortCurrentSet(saved);
 }
 
-bool EventEditorIdle() { return TakePitchFromMidiInput(); }
+bool EventEditorIdle() {
+  // While the song plays or a recording waits for its first note, the
+  // input is the recording's.
+  if (gPlaying != 0 || TransportRequestHas(kTransportRecordStart | kTransportPunch)) return false;
+  return TakePitchFromMidiInput();
+}
 
 void ActivateEventEditor(bool active) {
   if (!active) {

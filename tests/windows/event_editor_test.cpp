@@ -1175,6 +1175,12 @@ TEST_F(EventEditorTest, APitchBeingTypedTakesTheNotePlayed) {
   ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
   EXPECT_FALSE(EventEditorIdle());
   NumericEntryKey(kCharEscape);
+  // Nor while a recording waits for its first note.
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue1));
+  SetTransportRequestBits(kTransportRecordStart);
+  EXPECT_FALSE(EventEditorIdle());
+  ClearTransportRequestBits(kTransportRecordStart);
+  NumericEntryKey(kCharEscape);
   const InputEvent* left = ReadInputQueue(&queue);
   ASSERT_NE(left, nullptr);
   EXPECT_EQ(left->data1, 67);
