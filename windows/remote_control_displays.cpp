@@ -20,11 +20,11 @@
 #include "platform/memory.h"
 #include "windows/about_window.h"
 #include "windows/remote_control_matching.h"
+#include "windows/remote_control_sysex.h"
 #include "windows/remote_control_window.h"
 
 namespace {
 
-constexpr int32_t kByteBits = 8;
 constexpr char kTrackWord[] = "TRK ";
 constexpr char kExitedWord[] = "Exited";
 
@@ -47,7 +47,7 @@ std::vector<uint8_t> DisplayMessage(const uint8_t* entry, const std::string& tex
   std::vector<uint8_t> bytes(data, data + head->messageLength);
   TbHandleDispose(record);
   // The place counts the F0.
-  const int32_t place = ((entry[kRemoteDisplayValueAt] << kByteBits) | entry[kRemoteDisplayValueAt + 1]) - 1;
+  const int32_t place = RemoteDisplayValuePlace(entry) - 1;
   if (place < 0 || place + 1 >= int32_t(bytes.size())) return {};
   const size_t shown = std::min<size_t>(text.size(), entry[kRemoteDisplayCharactersAt]);
   std::vector<uint8_t> characters;

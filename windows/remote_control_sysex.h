@@ -15,6 +15,9 @@ enum RemoteSysExItem : int16_t {
   kSysExLines = 14,
 };
 
+// Where a display entry's text goes: the place of its "VV" byte in its
+// message, counting the F0.
+int32_t RemoteDisplayValuePlace(const uint8_t* entry);
 // Runs the dialog on a row of the shown list: 0 when OK stored, 1 for a
 // cancel, kErrParam for no such row, kErrRunAgain while the matchers held
 // the lists.

@@ -170,7 +170,7 @@ void AddDisplayEntry(const Bytes& message, int32_t place, uint8_t characters, ui
 }
 
 // The text as the display's characters: seven bits each, at most `most`.
-Bytes Shown(const std::string& text, size_t most) {
+Bytes DisplayCharacters(const std::string& text, size_t most) {
   Bytes out;
   for (size_t i = 0; i < std::min(text.size(), most); ++i) out.push_back(uint8_t(text[i] & 0x7F));
   return out;
@@ -243,7 +243,7 @@ TEST_F(RemoteOutputs, DisplayEntriesShowTheTextInPlaceOfTheirValueByte) {
   EXPECT_EQ(RemoteDisplayText(false), text);
   auto message = [](const std::string& shown) {
     Bytes m = {0xF0, 0x43, 0x10};
-    const Bytes chars = Shown(shown, 9);
+    const Bytes chars = DisplayCharacters(shown, 9);
     m.insert(m.end(), chars.begin(), chars.end());
     m.insert(m.end(), {0x01, 0xF7});
     return m;
