@@ -51,6 +51,7 @@
 #include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/plugins/plugin_menus.h"
+#include "windows/remote_control_displays.h"
 #include "windows/remote_control_storage.h"
 
 namespace {
@@ -98,6 +99,7 @@ void ConfirmQuit() {
 void QuitProgram(uint8_t endProcess) {
   gGenerators.SetRealTimeArpeggiatorOn(0);
   gGenerators.RemoteControlStopHook();
+  ShowExitOnRemoteDisplays();
   RemoteControlPreferences(0);
   gBeepPending = 1;
   StopTransportIfRunning(false);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/memory_helpers.h"
+#include "core/user_feedback.h"
+#include "midi/input/remote_control_entry.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/midi_bytes.h"
@@ -115,11 +117,11 @@ OSErr WriteSysExMessageAt(int32_t offset, const std::vector<uint8_t>& message) {
   return noErr;
 }
 
-// The bytes gSysExText writes (placeholders read as 00 and noted when
+// The bytes the text handle writes (placeholders read as 00 and noted when
 // asked); false for a text that is no whole message.
-bool ParseSysExText(bool notePlaceholders, std::vector<uint8_t>* message) {
+bool ParseSysExHandle(Handle source, bool notePlaceholders, std::vector<uint8_t>* message) {
   int32_t length = 0;
-  const auto* chars = gSysExText != 0 ? static_cast<const char*>(TbHandleDerefSized(gSysExText, &length)) : nullptr;
+  const auto* chars = source != 0 ? static_cast<const char*>(TbHandleDerefSized(source, &length)) : nullptr;
   std::string text(chars != nullptr ? chars : "", chars != nullptr ? size_t(length) : 0);
   if (notePlaceholders) {
     SysExPlaceholders found;
@@ -131,6 +133,10 @@ bool ParseSysExText(bool notePlaceholders, std::vector<uint8_t>* message) {
   const int32_t bytes = (length + 1) / kCharsPerByte;
   for (int32_t i = 0, at = 0; i < bytes && !bad; ++i) message->push_back(ParseHexByte(text.data(), length, &at, &bad));
   return !bad && IsWholeMessage(*message);
+}
+
+bool ParseSysExText(bool notePlaceholders, std::vector<uint8_t>* message) {
+  return ParseSysExHandle(gSysExText, notePlaceholders, message);
 }
 
 }  // namespace
@@ -215,4 +221,32 @@ int32_t InsertSysExPlaceholder(int32_t tick) {
   const auto size = int32_t(record.size());
   if (GrowTrackEvents(size) != noErr || InsertEventBytes(tick, record.data(), size) != noErr) return -1;
   return gInsertedEventOffset;
+}
+
+int32_t InsertSysExFromText(Handle text, int32_t tick) {
+  std::vector<uint8_t> message;
+  if (!ParseSysExHandle(text, false, &message)) {
+    ShowAppMessage(kMsgSysexInvalid);
+    return -1;
+  }
+  Handle bytes = 0;
+  if (TbHandleFromBytes(message.data(), &bytes, int32_t(message.size())) != noErr) {
+    ReportError(kErrMemFull);
+    return -1;
+  }
+  const int32_t offset = InsertSysexEvent(bytes, std::max(tick, 1));
+  TbHandleDispose(bytes);
+  return offset;
+}
+
+Handle BuildSysExFromRemoteEntry(const uint8_t* entry) {
+  const int32_t count = RemoteArgumentNumber(entry);
+  if (count < 1 || count > kRemoteDisplayMessageMost) return 0;
+  const uint8_t* message = entry + kRemoteDisplayMessageAt;
+  if (message[0] != kSysexStart) return 0;
+  const int32_t size = SysexRecordSize(count - 1);
+  Handle record = NewHandleChecked(size);
+  if (record == 0) return 0;
+  WriteSysexRecord(static_cast<uint8_t*>(TbHandleDeref(record)), 0, message + 1, count - 1);
+  return record;
 }

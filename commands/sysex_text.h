@@ -58,6 +58,18 @@ bool SysExTextMessage(std::vector<uint8_t>* message, bool notePlaceholders = fal
 // shown and kMsgSysexInvalid for a text that is no whole message,
 // kErrParam when no SysEx event is there.
 OSErr ApplySysExTextToEvent(int32_t offset);
+// Inserts the message a text handle holds (the same text form, no
+// placeholders) into the current track at the tick (tick 1 at the
+// earliest), giving the track an event list when it has none: the new
+// event's byte offset in the list, or -1 with nothing inserted: for a
+// text that is no whole message "System exclusive message invalid!" is
+// shown, a shortage of memory is reported.
+int32_t InsertSysExFromText(Handle text, int32_t tick);
+// A SysEx record of the event layout (time 0, named "SysEx") holding the
+// message a remote-control display entry keeps: the argument's number of
+// bytes from the entry's message field, F0 first. Null for a count outside
+// 1..24, a message that does not start with F0, or when memory ran out.
+Handle BuildSysExFromRemoteEntry(const uint8_t* entry);
 // Inserts an empty SysEx event (F0 00 F7) into the current track at the
 // tick: its byte offset in the list, or -1 when it could not be made.
 int32_t InsertSysExPlaceholder(int32_t tick);

@@ -34,7 +34,8 @@ void TogglePitchBendDisplay();
 bool IsPitchBendShown();
 // Their steps in the service pass: the Graphic Editor's tool mode and its
 // idle step (run in tool mode 2 while nothing plays), and the event list's,
-// true when it has work of its own with MIDI input.
+// true when it has work of its own with MIDI input (a pitch being typed
+// takes the note played: editors/event_field_edit.h).
 int16_t GraphicEditorToolMode();
 void GraphicEditorIdle();
 bool EventEditorIdle();

@@ -23,6 +23,7 @@
 #include "editors/track_program_names.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/timed_events.h"
+#include "midi/clock/transport_state.h"
 #include "midi/playback/song_position.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
@@ -69,8 +70,6 @@ constexpr int16_t kHeaderGap = 2;
 constexpr int16_t kInsertTitleEntry = 19, kFilterTitleEntry = 20, kShowAllButEntry = 21, kFilterAllButEntry = 22;
 constexpr int16_t kFilterLabelEntry = 17, kGotoBarLabelEntry = 18;  // "Misc", from 0
 constexpr int16_t kBarDigits = 4;
-// The scheme's colours of the event lists.
-constexpr int16_t kEventListGround = 34, kEventListText = 37;
 // The play arrow is drawn in the selection column with its top this far
 // above the row's bottom.
 constexpr int16_t kPlayArrowLeft = 4, kPlayArrowLift = 11;
@@ -110,8 +109,9 @@ void DrawBox(EventHeaderBox which, ConstStringPtr text) {
   GetEventHeaderBox(which, &box);
   TbRectErase(&box);
   TbRectFrame(&box);
-  DrawListText(int16_t(box.left + kBoxTextInset), int16_t(box.bottom - kBoxTextInset - gListTextHeight), text,
-           int16_t(box.right - box.left - 2 * kBoxTextInset));
+  const Rect inside = {int16_t(box.top + kBoxTextInset), int16_t(box.left + kBoxTextInset),
+                       int16_t(box.bottom - kBoxTextInset), int16_t(box.right - kBoxTextInset)};
+  DrawFittedText(text, inside);
 }
 
 void DrawHeader() {
@@ -137,7 +137,7 @@ void DrawHeader() {
   Rect gotoBox{};
   GetEventHeaderBox(kBoxGotoBar, &gotoBox);
   DrawListText(gEventListColumns[kColumnBar].left, int16_t(gotoBox.bottom - kBoxTextInset - gListTextHeight),
-           MiscString(kGotoBarLabelEntry, text), 0);
+               MiscString(kGotoBarLabelEntry, text));
   TbRectErase(&gotoBox);
   TbRectFrame(&gotoBox);
   const int32_t offset = GetFirstShownEvent();
@@ -156,10 +156,10 @@ void DrawHeader() {
   const EventListColumnEdges* c = gEventListColumns;
   DrawTimeColumnTitles(baseline);
   if (gEventListLabelsFit) {
-    DrawListText(c[kColumnChannel].left, baseline, ListString(kEntryChannelTitle, text), 0);
-    DrawListText(c[kColumnValue1].left, baseline, ListString(kEntryPitchTitle, text), 0);
-    DrawListText(c[kColumnValue2].left, baseline, ListString(kEntryVelocitiesTitle, text), 0);
-    DrawListText(c[kColumnLength].left, baseline, ListString(kEntryDurationTitle, text), 0);
+    DrawListText(c[kColumnChannel].left, baseline, ListString(kEntryChannelTitle, text));
+    DrawListText(c[kColumnValue1].left, baseline, ListString(kEntryPitchTitle, text));
+    DrawListText(c[kColumnValue2].left, baseline, ListString(kEntryVelocitiesTitle, text));
+    DrawListText(c[kColumnLength].left, baseline, ListString(kEntryDurationTitle, text));
   }
   TbPenMoveTo(bounds.left, int16_t(EventListTop() - 1));
   TbPenLineTo(bounds.right, int16_t(EventListTop() - 1));
@@ -168,7 +168,8 @@ void DrawHeader() {
 // One row at its band: the mark, the time with its separators, the label
 // and the values, numbers right-aligned in their columns.
 void DrawEventRow(int32_t visibleIndex, const TrackEvent* event) {
-  const int16_t baseline = EraseListRowBand(int16_t(EventListTop() + visibleIndex * RowHeight()), ListBounds());
+  const auto top = int16_t(EventListTop() + visibleIndex * RowHeight());
+  const int16_t baseline = EraseListRowBand(top, ListBounds());
   EventRowCells cells;
   FormatEventRow(event, &cells);
   const EventListColumnEdges* c = gEventListColumns;
@@ -176,11 +177,12 @@ void DrawEventRow(int32_t visibleIndex, const TrackEvent* event) {
   for (int16_t column = kColumnChannel; column < kEventListColumnCount; ++column) {
     if (cells.text[column][0] == 0) continue;
     const int16_t last = cells.spanTo[column];
-    if (last > column) {
-      DrawListText(c[column].left, baseline, cells.text[column], int16_t(c[last].right - c[column].left));
-    } else if (column == kColumnValue1 && (event->status & 0xF0) != kEventKindController &&
-               (event->status & 0xF0) != kEventKindProgram && (event->status & 0xF0) != kEventKindChannelPressure) {
-      DrawListText(c[column].left, baseline, cells.text[column], int16_t(c[column].right - c[column].left));
+    const bool named = column == kColumnValue1 && (event->status & 0xF0) != kEventKindController &&
+                       (event->status & 0xF0) != kEventKindProgram &&
+                       (event->status & 0xF0) != kEventKindChannelPressure;
+    if (last > column || named) {
+      const Rect cell = {top, c[column].left, int16_t(top + RowHeight()), c[std::max(last, column)].right};
+      DrawFittedText(cells.text[column], cell);
     } else {
       DrawListTextRight(c[column].right, baseline, cells.text[column]);
     }
@@ -203,16 +205,11 @@ void RedrawRow(int32_t row) {
   DrawEventRow(index, reinterpret_cast<const TrackEvent*>(block.start + offset));
 }
 
-void SetListColours() {
-  SetSchemeBackColor(kEventListGround);
-  SetSchemeForeColor(kEventListText);
-}
-
 void PrepareToDraw() {
   TbPortCurrentSet(gEventEditorWindow->port);
   UseListFont();
   LayoutEventListColumns();
-  SetListColours();
+  SetEventListColors();
 }
 
 void UpdateBar() {
@@ -372,10 +369,16 @@ int16_t RunEntriesPopup(EventHeaderBox which, int16_t titleEntry, const int16_t*
 
 }  // namespace
 
-void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limit) {
-  uint8_t fitted[256];
+void SetEventListColors() {
+  // The scheme's colours of the event lists.
+  constexpr int16_t kEventListGround = 34, kEventListText = 37;
+  SetSchemeBackColor(kEventListGround);
+  SetSchemeForeColor(kEventListText);
+}
+
+void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text) {
   TbPenMoveTo(x, baseline);
-  TbTextDraw(limit > 0 ? FitPStringToWidth(text, fitted, limit, false) : text);
+  TbTextDraw(text);
 }
 
 int16_t EraseListRowBand(int16_t top, const Rect& bounds) {
@@ -394,33 +397,33 @@ void DrawTimeColumnTitles(int16_t baseline) {
   const EventListColumnEdges* c = gEventListColumns;
   if (gDocHeader.eventListDisplay != 0) {
     for (int16_t i = 0; i < kTimeFieldCount; ++i)
-      DrawListText(c[kColumnBar + i].left, baseline, ListString(int16_t(kEntryTimeTitles + 3 + i), text), 0);
+      DrawListText(c[kColumnBar + i].left, baseline, ListString(int16_t(kEntryTimeTitles + 3 + i), text));
   } else if (gEventListLabelsFit) {
     // "Beat" starts left of its narrow column, as the layout's fit test
     // allows it.
     for (int16_t i = 0; i < 3; ++i) {
       const int16_t x = int16_t(c[kColumnBar + i].left - (kColumnBar + i == kColumnBeat ? kBeatTitleShift : 0));
-      DrawListText(x, baseline, ListString(int16_t(kEntryTimeTitles + i), text), 0);
+      DrawListText(x, baseline, ListString(int16_t(kEntryTimeTitles + i), text));
     }
   } else {
-    DrawListText(c[kColumnBar].left, baseline, ListString(kEntryTimeTitles + kTimeTitleTime, text), 0);
+    DrawListText(c[kColumnBar].left, baseline, ListString(kEntryTimeTitles + kTimeTitleTime, text));
   }
-  DrawListText(int16_t(c[kColumnLabel].left + kEventLabelInset), baseline, ListString(kEntryEventTitle, text), 0);
+  DrawListText(int16_t(c[kColumnLabel].left + kEventLabelInset), baseline, ListString(kEntryEventTitle, text));
 }
 
 void DrawTimeAndLabelCells(const EventRowCells& cells, int16_t baseline) {
   const EventListColumnEdges* c = gEventListColumns;
   if (cells.selected) {
     static const uint8_t kMark[] = {3, 0xE2, 0x80, 0xA2};
-    DrawListText(c[kColumnMark].left, baseline, kMark, 0);
+    DrawListText(c[kColumnMark].left, baseline, kMark);
   }
   static const uint8_t kColon[] = {1, ':'};
   const int16_t lastTime = gDocHeader.eventListDisplay != 0 ? kColumnSubframes : kColumnClock;
   for (int16_t column = kColumnBar; column <= lastTime; ++column) {
     DrawListTextRight(c[column].right, baseline, cells.text[column]);
-    if (column < lastTime) DrawListText(c[column].right, baseline, kColon, 0);
+    if (column < lastTime) DrawListText(c[column].right, baseline, kColon);
   }
-  DrawListText(int16_t(c[kColumnLabel].left + kEventLabelInset), baseline, cells.text[kColumnLabel], 0);
+  DrawListText(int16_t(c[kColumnLabel].left + kEventLabelInset), baseline, cells.text[kColumnLabel]);
 }
 
 void GetEventHeaderBox(EventHeaderBox box, Rect* out) {
@@ -691,6 +694,13 @@ void ClearEventListPlayArrow() {
   PrepareToDraw();
   RedrawRow(row);
   TbPortCurrentSet(saved);
+}
+
+bool EventEditorIdle() {
+  // While the song plays or a recording waits for its first note, the
+  // input is the recording's.
+  if (gPlaying != 0 || TransportRequestHas(kTransportRecordStart | kTransportPunch)) return false;
+  return TakePitchFromMidiInput();
 }
 
 void ActivateEventEditor(bool active) {

@@ -17,9 +17,13 @@
 struct EventRowCells;
 
 // What both event lists draw, in the list font: a text at x on the
-// baseline (cut to limit pixels when limit > 0), one ending at right, the
-// time columns' titles, and a row's selection mark, time and label.
-void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text, int16_t limit);
+// baseline, one ending at right, the time columns' titles, and a row's
+// selection mark, time and label. Texts that may not fit their cell are
+// drawn by DrawFittedText (editors/scheme_drawing.h).
+void DrawListText(int16_t x, int16_t baseline, ConstStringPtr text);
+// Both lists' colours in the current port: the scheme's list ground (on
+// displays deep enough for colours) and its list text.
+void SetEventListColors();
 void DrawListTextRight(int16_t right, int16_t baseline, ConstStringPtr text);
 void DrawTimeColumnTitles(int16_t baseline);
 void DrawTimeAndLabelCells(const EventRowCells& cells, int16_t baseline);

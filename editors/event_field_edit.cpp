@@ -17,6 +17,7 @@
 #include "editors/track_list_edits.h"
 #include "editors/value_drag.h"
 #include "midi/clock/time_base_smpte.h"
+#include "midi/input/input_queues.h"
 #include "model/conductor_bars.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
@@ -253,6 +254,20 @@ void FieldValueDragged(float value) {
 bool TransposeEditedPitch(int32_t step) {
   if (!FieldEntryOpen() || !IsPitchField(gEventEdit.column)) return false;
   SetEditedPitch(int32_t(Short()->data1 & kMidiDataMask) - step);
+  return true;
+}
+
+bool TakePitchFromMidiInput() {
+  if (!FieldEntryOpen() || !IsPitchField(gEventEdit.column)) return false;
+  int32_t played = -1;
+  // Everything received is read: what came after the first note is not
+  // left for a later pass to take.
+  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
+    while (const InputEvent* e = ReadInputQueue(queue)) {
+      if (played < 0 && (e->status & kStatusKindMask) == kEventKindNote && e->data2 != 0) played = e->data1;
+    }
+  }
+  if (played >= 0) SetEditedPitch(played & kMidiDataMask);
   return true;
 }
 

@@ -82,6 +82,12 @@ void MoveEventFieldFocus(uint8_t key, bool shift);
 // the transpose command's does, kept within 0..127), is spelled by the key
 // again, and the field opens anew on it. False when no pitch field is open.
 bool TransposeEditedPitch(int32_t step);
+// While a note's or poly after touch's pitch is being typed the list reads
+// the MIDI inputs itself: the first note played (a note-on with a
+// velocity) since the last look becomes the pitch, spelled by the key
+// again, and the field opens anew on it; the rest of what came is
+// dropped. False, nothing read, when no pitch field is open.
+bool TakePitchFromMidiInput();
 // A press on the field just opened: while the button stays down, a drag up
 // or down steps its value within the field's range (a pitch shown by name
 // again), as every number of the program takes a drag; then the field

@@ -11,7 +11,9 @@
 // Inserts a note of the current track's channel at tick; a negative length
 // means the grid length at the tick with that swing times the header's
 // legato percent. The track gets an event list when it has none and its end
-// grows to the note's end. noErr, or why nothing was inserted.
+// grows to the note's end. noErr, or why nothing was inserted: kErrParam
+// for a length of 0 (given, or the default's), the memory status when the
+// list could not grow.
 OSErr InsertNoteEvent(int32_t tick, uint8_t pitch, uint8_t velocity, int16_t swing, int32_t length);
 
 // The notes InsertNoteEvent put in, the last kInsertedNoteHistoryLength of

@@ -250,6 +250,12 @@ void SetListFont(int16_t lineHeight) {
   SetTextFontAndHeight(gListFont, std::min(gListFontLineHeight, lineHeight));
 }
 
+void DrawFittedText(ConstStringPtr text, const Rect& cell) {
+  uint8_t fitted[256];
+  TbPenMoveTo(cell.left, int16_t(cell.bottom - gListTextHeight));
+  TbTextDraw(FitPStringToWidth(text, fitted, int16_t(cell.right - cell.left), false));
+}
+
 HDC AcquirePortDC(TbPort** portOut, bool offscreen) {
   TbPort* port = TbPortCurrentGet();
   *portOut = port;

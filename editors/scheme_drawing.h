@@ -63,6 +63,10 @@ void ReserveHeaderPictureWidth();
 
 // Fonts.
 void SetListFont(int16_t lineHeight);
+// The text in the cell at the list's text height (its baseline that far
+// above the cell's bottom), shortened with "..." to the cell's width so
+// that nothing of it reaches into the next cell.
+void DrawFittedText(ConstStringPtr text, const Rect& cell);
 
 // Device contexts and regions.
 HDC AcquirePortDC(TbPort** portOut, bool offscreen);

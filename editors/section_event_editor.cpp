@@ -70,7 +70,6 @@ constexpr const char* kMeterProbe = "812";
 constexpr const char* kTempoProbe = "7894.0";
 constexpr int16_t kNarrowestMeterBox = 16, kHeaderBoxSpace = 6, kHeaderTextInset = 2, kHeaderBoxSlack = 4;
 constexpr int16_t kMeterDigits = 2, kTempoDigits = 6;
-constexpr int16_t kEventListGround = 34, kEventListText = 37;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 bool WindowOpen() { return gSectionEventEditorWindow != nullptr && gSectionEventEditorWindow->port != nullptr; }
@@ -379,14 +378,15 @@ void DrawHeader() {
     Str255 text;
     FormatHeaderBox(SectionHeaderBox(box), text);
     TbRectFrame(&r);
-    DrawListText(int16_t(r.left + kHeaderTextInset), int16_t(r.bottom - kHeaderTextInset - gListTextHeight), text,
-                 int16_t(r.right - r.left - 2 * kHeaderTextInset));
+    const Rect inside = {int16_t(r.top + kHeaderTextInset), int16_t(r.left + kHeaderTextInset),
+                         int16_t(r.bottom - kHeaderTextInset), int16_t(r.right - kHeaderTextInset)};
+    DrawFittedText(text, inside);
   }
   const int16_t titles = int16_t(ListTop() - 1 - gListTextHeight);
   DrawTimeColumnTitles(titles);
   Str255 value = {0};
   AppendIndexedString(kListEventsStrings, kEntryDataValueTitle, value);
-  DrawListText(gEventListColumns[kColumnValue1].left, titles, value, 0);
+  DrawListText(gEventListColumns[kColumnValue1].left, titles, value);
   TbPenMoveTo(bounds.left, int16_t(ListTop() - 1));
   TbPenLineTo(bounds.right, int16_t(ListTop() - 1));
 }
@@ -853,8 +853,7 @@ void PaintSectionEventEditor() {
   TbPortCurrentSet(gSectionEventEditorWindow->port);
   UseListFont();
   LayoutEventListColumns();
-  SetSchemeBackColor(kEventListGround);
-  SetSchemeForeColor(kEventListText);
+  SetEventListColors();
   UpdateBar();
   DrawHeader();
   Rect bounds{};

@@ -15,8 +15,6 @@ void StepFrontWindowItem(int16_t) {}
 // No lane caches drawing objects yet.
 void ReleaseLaneDrawingCaches() {}
 
-bool EventEditorIdle() { return false; }
-
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
 
 // STAND-IN(editors): no tool has a cursor of its own yet, so every

@@ -81,6 +81,7 @@ resource 'KDLG' 583 "System Exclusive Event Edit" {
   item 20 static rect 40 284 58 404 ""
   item 17 edit rect 68 16 204 404 ""
   item 18 button rect 220 16 244 136 "Save As Arp..."
+  item 100 icon rect 222 148 242 168 res 539
   item 2 button rect 220 256 244 328 "Cancel"
   item 1 button rect 220 336 244 404 "OK" default
 }
@@ -106,6 +107,7 @@ resource 'KDLG' 518 "Subsection Event Edit" {
   item 23 static rect 96 16 114 120 "Offset:"
   item 15 edit rect 96 128 114 184 ""
   item 13 checkbox rect 124 16 142 424 "Get Sections Events From Subsection"
+  item 100 icon rect 160 16 180 36 res 539
   item 17 button rect 196 16 220 88 "Edit"
   item 3 button rect 196 96 220 176 "Delete"
   item 4 button rect 196 184 220 264 "Duplicate"

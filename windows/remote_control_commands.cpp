@@ -31,6 +31,7 @@
 #include "windows/main_windows.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
+#include "windows/remote_control_displays.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_window.h"
 #include "windows/sections_window.h"
@@ -263,7 +264,9 @@ int32_t RemoteJogAmount(int32_t offset, int32_t clocksPerBar) {
   return sign * (size == kJogOneBar ? clocksPerBar : 2 * clocksPerBar);
 }
 
-void RemoteDisplayAndFeedback() {
+namespace {
+
+void StepRemoteJog() {
   if (gRemoteJog.amount == 0 || gPlaying != 0 || gCurrentSection == nullptr) return;
   const uint32_t now = TbTicks();
   if (int32_t(now - gRemoteJog.due) < 0) return;
@@ -278,6 +281,13 @@ void RemoteDisplayAndFeedback() {
   }
   gRemoteJog.due = now + gRemoteJog.interval;
   gRemoteJog.interval = std::max(1u, gRemoteJog.interval / 2);
+}
+
+}  // namespace
+
+void RemoteDisplayAndFeedback() {
+  StepRemoteJog();
+  RefreshRemoteDisplays();
 }
 
 int32_t RemoteTempo(int32_t v, int32_t base) {

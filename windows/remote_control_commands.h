@@ -85,7 +85,8 @@ extern RemoteJog gRemoteJog;
 // The idle pass's part (also run as the transport stops and at quit):
 // while stopped, a due jog moves the song position (at least tick 1, at
 // most the section's end, where it stops); an accelerating one steps again
-// in half the time, a wheel's is used once.
+// in half the time, a wheel's is used once. Then the control surfaces'
+// displays are sent what changed (windows/remote_control_displays.h).
 void RemoteDisplayAndFeedback();
 
 // Runs one command record; the current section, track and output are

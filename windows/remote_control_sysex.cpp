@@ -31,14 +31,10 @@ constexpr uint8_t kLowByte = 0xFF;
 
 uint8_t* gSysExEntry = nullptr;
 
-int32_t ValuePlace(const uint8_t* entry) {
-  return (entry[kRemoteDisplayValueAt] << kByteBits) | entry[kRemoteDisplayValueAt + 1];
-}
-
 // The stored message as text, "VV" over the byte the display text goes in.
 std::string StoredText(const uint8_t* entry) {
   const int32_t count = std::clamp(RemoteArgumentNumber(entry), 0, kRemoteDisplayMessageMost);
-  const int32_t place = ValuePlace(entry);
+  const int32_t place = RemoteDisplayValuePlace(entry);
   std::string text;
   for (int32_t i = 0; i < count; ++i) {
     char byte[kHexCharsPerByte + 1] = {};
@@ -107,6 +103,10 @@ intptr_t SysExProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 }  // namespace
+
+int32_t RemoteDisplayValuePlace(const uint8_t* entry) {
+  return (entry[kRemoteDisplayValueAt] << kByteBits) | entry[kRemoteDisplayValueAt + 1];
+}
 
 OSErr EditRemoteEntrySysEx(int32_t row) {
   std::vector<uint8_t>& list = GetRemoteList(gRemoteShownList);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "midi/input/remote_control_entry.h"
 #include "platform/types.h"
 
 constexpr int16_t kRemoteSysExDialog = 586;
@@ -13,15 +14,10 @@ enum RemoteSysExItem : int16_t {
   kSysExText = 11,
   kSysExLines = 14,
 };
-// Where a display entry keeps its message and layout.
-constexpr size_t kRemoteDisplayMessageAt = 56;
-constexpr int32_t kRemoteDisplayMessageMost = 24;
-constexpr int32_t kRemoteDisplayMessageLeast = 2;
-constexpr size_t kRemoteDisplayCharactersAt = 10;
-constexpr size_t kRemoteDisplayLinesAt = 11;
-constexpr size_t kRemoteDisplayValueAt = 12;  // 2 bytes, high first: the "VV" byte's place
-constexpr int32_t kRemoteDisplayMost = 63;
 
+// Where a display entry's text goes: the place of its "VV" byte in its
+// message, counting the F0.
+int32_t RemoteDisplayValuePlace(const uint8_t* entry);
 // Runs the dialog on a row of the shown list: 0 when OK stored, 1 for a
 // cancel, kErrParam for no such row, kErrRunAgain while the matchers held
 // the lists.

@@ -35,6 +35,7 @@
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/app_messages.h"
 #include "ui/toolkit/colour_choice.h"
+#include "ui/toolkit/dialog_context.h"
 #include "windows/event_dialog_fields.h"
 #include "windows/main_windows.h"
 
@@ -261,6 +262,8 @@ void DrawSubsectionSwatch(const DRAWITEMSTRUCT* item) {
 }  // namespace
 
 intptr_t SubsectionEventDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Its help icon opens the dialog's page.
+  GetDialogContext(dialog, message, wParam, lParam);
   switch (message) {
     case WM_INITDIALOG:
       FillSubsectionDialog(dialog);
@@ -303,7 +306,8 @@ int32_t RunSubsectionEventDialog(int32_t eventOffset) {
                               uint8_t(section->subsectionColour[1] >> kColourComponentShift),
                               uint8_t(section->subsectionColour[2] >> kColourComponentShift)};
   }
-  const int32_t item = RunModalDialog(kSubsectionEventDialog, SubsectionEventDialogProc, nullptr);
+  DialogContext context{};
+  const int32_t item = RunModalDialog(kSubsectionEventDialog, SubsectionEventDialogProc, &context);
   if (item == kSubsectionEditItem) {
     ChooseCurrentTrack(int16_t(gSubsectionEdit.refIndex), 1, 0, 1);
   } else if (item == kSubsectionDuplicateItem && DuplicateRefusal(gSubsectionEdit.refIndex) != 0) {

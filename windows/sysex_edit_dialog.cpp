@@ -24,9 +24,11 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/win/dialogs/dialog.h"
+#include "platform/win/gdi/gdi.h"
 #include "ui/file_choosers.h"
 #include "ui/modal_dialogs.h"
 #include "ui/progress_window.h"
+#include "ui/toolkit/dialog_context.h"
 #include "windows/event_dialog_fields.h"
 
 namespace {
@@ -39,6 +41,9 @@ struct SysExEdit {
   OSErr status = noErr;
 };
 SysExEdit gSysExEdit;
+// The message is read in a fixed-width face, each byte's digits in line.
+HFONT gSysExDataFont = 0;
+constexpr int32_t kSysExDataFontHeight = -12;
 
 const SysexMessageHead* EventAt(int32_t offset) {
   const EventBlock block = CurrentTrackEventBlock();
@@ -195,8 +200,11 @@ void SaveSysExAsArp(HWND dialog) {
 
 }  // namespace
 
-intptr_t SysExEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+intptr_t SysExEditDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Its help icon opens the dialog's page.
+  GetDialogContext(dialog, message, wParam, lParam);
   if (message == WM_INITDIALOG) {
+    if (gSysExDataFont != 0) SendDlgItemMessage(dialog, kSysExTextItem, WM_SETFONT, WPARAM(gSysExDataFont), 0);
     FillDialog(dialog);
     ShowSaveAsArp(dialog);
     return 1;
@@ -237,7 +245,11 @@ int32_t RunSysExEditDialog(int32_t eventOffset) {
   gSysExEdit.offset = eventOffset;
   gSysExEdit.text.assign(chars, size_t(length));
   TbHandleDispose(text);
-  const int32_t item = RunModalDialog(kSysExEditDialog, SysExEditDialogProc, nullptr);
+  DialogContext context{};
+  gSysExDataFont = CreateFont(kSysExDataFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
+  const int32_t item = RunModalDialog(kSysExEditDialog, SysExEditDialogProc, &context);
+  if (gSysExDataFont != 0) DeleteObject(gSysExDataFont);
+  gSysExDataFont = 0;
   if (item == kItemOk) RunUndoableCurrentTrack(CommitSysExEdit);
   if (gSysExText != 0) TbHandleDispose(gSysExText);
   gSysExText = 0;

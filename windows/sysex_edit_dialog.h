@@ -1,9 +1,10 @@
 // The "System Exclusive Event Edit" dialog (583): a SysEx event of the
 // current track as its name, its start (bar, beat, clock) and its message
-// as hexadecimal text. OK writes all three back as one undo step; a text
-// that is no whole message (F0 first, F7 last, every byte between below
-// 0x80) shows "System exclusive message invalid!" and keeps the dialog
-// open with the event as it was. User-interface thread only.
+// as hexadecimal text in a fixed-width face. OK writes all three back as
+// one undo step; a text that is no whole message (F0 first, F7 last, every
+// byte between below 0x80) shows "System exclusive message invalid!" and
+// keeps the dialog open with the event as it was. User-interface thread
+// only.
 #pragma once
 #include <cstdint>
 

@@ -45,6 +45,20 @@ constexpr size_t kRemoteModeAt = 100;
 constexpr size_t kRemoteRunTimeAt = 108;   // 8 bytes never used in memory, zero on disk
 constexpr size_t kRemoteRunTimeBytes = 8;
 
+// A feedback entry's port: the index of the MIDI port its messages go to
+// (kRemoteNoPort: none).
+constexpr size_t kRemoteFeedbackPortAt = 15;
+constexpr uint8_t kRemoteNoPort = 255;
+// Where a display entry keeps its message (F0 first, its byte count the
+// argument's number) and layout.
+constexpr size_t kRemoteDisplayMessageAt = 56;
+constexpr int32_t kRemoteDisplayMessageMost = 24;
+constexpr int32_t kRemoteDisplayMessageLeast = 2;
+constexpr size_t kRemoteDisplayCharactersAt = 10;
+constexpr size_t kRemoteDisplayLinesAt = 11;
+constexpr size_t kRemoteDisplayValueAt = 12;  // 2 bytes, high first: the "VV" byte's place
+constexpr int32_t kRemoteDisplayMost = 63;
+
 // Bits of the data bytes and flags.
 constexpr uint8_t kRemoteAnyData = 0x80;
 constexpr uint8_t kRemoteDisabled = 0x01;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/message_journal.h"
@@ -24,6 +26,7 @@
 #include "ui/bitmap_hooks.h"
 #include "ui/colour_hooks.h"
 #include "ui/modal_dialogs.h"
+#include "ui/toolkit/dialog_context.h"
 #include "ui/toolkit/modal_dialog_hooks.h"
 #include "ui/toolkit/screen_helpers.h"
 #include "ui/window_layout_hooks.h"
@@ -157,3 +160,31 @@ class DialogFixture : public ::testing::Test {
   static inline ResFileRef tests_ = -1;
   HWND frame_ = 0;
 };
+
+// A press on a dialog's help icon: `run` runs the dialog of the template,
+// which is answered by pressing its help icon and then Cancel.
+// The pages opened meanwhile (item, page), whether the icon was there and
+// whether the dialog stayed up after the press, and what `run` returned.
+struct HelpIconPress {
+  std::vector<std::pair<int32_t, int32_t>> pages;
+  bool iconShown = false;
+  bool stayedUp = false;
+  int32_t item = 0;
+};
+inline HelpIconPress PressHelpIcon(int32_t templateId, const std::function<int32_t()>& run) {
+  static std::vector<std::pair<int32_t, int32_t>> pages;
+  pages.clear();
+  const UserInterfaceHooks saved = gUserInterface;
+  gUserInterface.OpenHelpPage = [](int16_t item, int32_t page, uint8_t*) { pages.emplace_back(item, page); };
+  HelpIconPress press;
+  AnswerLiveDialog(templateId, [&press](HWND dialog) {
+    press.iconShown = GetDlgItem(dialog, kDialogHelpItem) != 0;
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kDialogHelpItem, BN_CLICKED), 0);
+    press.stayedUp = IsWindow(dialog);
+    return kItemCancel;
+  });
+  press.item = run();
+  gUserInterface = saved;
+  press.pages = pages;
+  return press;
+}

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,35 +23,50 @@
 #include "midi/files/program_names.h"
 #include "model/program_name_lists.h"
 #include "editors/controller_view_dialog.h"
+#include "docs/window_layout.h"
+#include "editors/editor_panes.h"
 #include "editors/editor_views.h"
+#include "editors/lane_events.h"
+#include "editors/lane_kinds.h"
 #include "editors/event_field_edit.h"
 #include "editors/event_inserts.h"
 #include "editors/event_dialog_hooks.h"
 #include "editors/event_list_rows.h"
 #include "editors/follow_views.h"
 #include "editors/note_insertion.h"
+#include "editors/scheme_drawing.h"
+#include "editors/step_entry_values.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_queues.h"
 #include "model/document_header.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/menu_switches.h"
 #include "model/selection_range.h"
 #include "model/time_code.h"
+#include "model/time_ruler.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
+#include "model/track_names.h"
 #include "model/undo_exchange.h"
 #include "platform/memory.h"
+#include "platform/draw/text.h"
 #include "platform/time.h"
 #include "platform/win/backend/beep.h"
 #include "platform/win/controls/list_controls.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
+#include "platform/win/manager/window_ports.h"
 #include "ui/dialog_items.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/support/track_lists.h"
 #include "tests/windows/song_window_fixture.h"
+#include "ui/drawing_fonts.h"
+#include "ui/editor_slot_state.h"
+#include "ui/window_records.h"
 #include "ui/layout_sizes.h"
 #include "ui/numeric_entry.h"
 #include "windows/sections_window.h"
@@ -191,6 +208,26 @@ class EventEditorTest : public SongWindowFixture {
       if ((reinterpret_cast<const TrackEvent*>(block.start + ShownEventOffset(row))->flags & kEventSelected) != 0)
         rows.push_back(row);
     return rows;
+  }
+  // A pitch field open on the row shows the pitch, changing only the copy;
+  // Return writes it as one undo step (a note's spelling cleared). The row
+  // is then put back as it was before the test.
+  static void ExpectPitchWrittenByReturn(int32_t row, int32_t pitch, const std::vector<std::vector<uint8_t>>& start,
+                                         const std::vector<std::vector<uint8_t>>& before) {
+    ASSERT_TRUE(IsEventFieldEditOpen());
+    EXPECT_EQ(gEventEdit.column, kColumnValue1);
+    EXPECT_EQ(Text(gNumericEntry.text), Name(int16_t(pitch)));
+    EXPECT_EQ(start, Records());  // the copy only, until the row is written
+    NumericEntryKey(kCharReturn);
+    std::vector<std::vector<uint8_t>> expected = start;
+    expected[size_t(row)][offsetof(ShortEvent, data1)] = uint8_t(pitch);
+    if (row == 0) expected[0][offsetof(TrackEvent, flags)] &= uint8_t(~kSpellingMask);
+    EXPECT_EQ(Records(), expected);
+    UndoLastStep();
+    EXPECT_EQ(Records(), start);
+    // (the undo step gave the track its list back in another block)
+    auto* event = reinterpret_cast<ShortEvent*>(CurrentTrackEventBlock().start + ShownEventOffset(row));
+    std::memcpy(event, before[size_t(row)].data(), sizeof *event);
   }
   template <typename Record>
   static std::vector<uint8_t> Bytes(const Record& r) {
@@ -686,6 +723,90 @@ TEST_F(EventEditorTest, ADoubleClickInTheSelectionColumnIsNoSecondPress) {
   }
 }
 
+// A double click on a row's mark opens the Graphic Editor on the current
+// track's pane in the lane that draws the event, the view at the event's
+// bar: a poly after touch in its key's lane, a controller in its number's,
+// a program, after touch and pitch bend in theirs, a note and a SysEx
+// event in the notes.
+TEST_F(EventEditorTest, ADoubleClickOnARowsMarkOpensTheGraphicEditorAtTheEvent) {
+  WindowRecord editor{};
+  editor.window = CreateWindowEx(0, "Static", "Editor", WS_POPUP, 40, 30, 500, 300, 0, 0, 0, nullptr);
+  editor.port = TbPortCreateForWindow(editor.window, nullptr, 0);
+  editor.kind = kKindGraphicEditor;
+  gGraphicEditorWindow = &editor;
+  const EditorsHooks savedHooks = gEditors;
+  static int32_t scrollValue = 0;
+  gEditors.GetEditorScrollValue = [] { return scrollValue; };
+  gEditors.SetEditorScrollValue = [](int32_t value) { scrollValue = value; };
+  // The view's scroll value counts ticks.
+  const int16_t savedUnit = gRulerUnit;
+  gRulerUnit = kRulerTicks;
+  // Two panes: the first shows the other track, the second this one.
+  const int32_t otherTrack = GetTrackByIndex(1)->number;
+  for (int16_t pane = 0; pane < 2; ++pane) {
+    EditorTrackSlot* slot = EditorSlotAt(pane);
+    ASSERT_NE(slot, nullptr);
+    *slot = EditorTrackSlot{};
+    slot->trackNumber = uint8_t(pane == 0 ? otherTrack : gCurrentTrackNumber);
+    slot->slotKind = kSlotTrack;
+    slot->laneKind = kLaneNotes;
+  }
+  gEditorTrackSlotCount = 2;
+  gCurrentEditorTrackSlot = 0;
+  struct Case {
+    int32_t row;
+    uint8_t lane;
+    int16_t parameter;  // -1: not looked at
+    int32_t bar;
+  };
+  const Case cases[] = {
+      {1, kLanePolyAfterTouch, 62, 1}, {2, kLaneController, 7, 1}, {3, kLaneProgramChange, -1, 1},
+      {4, kLaneAfterTouch, -1, 2},     {5, kLanePitchBend, -1, 2},  {6, kLaneNotes, -1, 2},
+      {0, kLaneNotes, -1, 1},
+  };
+  uint32_t when = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    gCurrentEditorTrackSlot = 0;
+    scrollValue = 0;
+    gViewStartTick = 0;
+    SetEventListFirstRow(c.row >= kRows ? c.row - kRows + 1 : 0);
+    Rect cell;
+    ASSERT_TRUE(EventCellRect(c.row, kColumnMark, &cell));
+    for (int press = 0; press < 2; ++press) {
+      PlacePress(cell.left + 1, cell.top + 2, 0, when + uint32_t(press));
+      ClickEventEditor();
+    }
+    when += 10 * GetDoubleClickTime();
+    EXPECT_EQ(gCurrentEditorTrackSlot, 1);
+    const EditorTrackSlot shown = EditorSlotEntry(1);
+    EXPECT_EQ(shown.trackNumber, gCurrentTrackNumber);
+    EXPECT_EQ(shown.laneKind, c.lane);
+    if (c.parameter >= 0) EXPECT_EQ(shown.parameter, c.parameter);
+    EXPECT_EQ(gViewStartTick, TickOf(c.bar, 1, 0));
+  }
+  EXPECT_EQ(EditorSlotEntry(0).trackNumber, otherTrack);
+  // The conductor's lanes: the tempo's pane becomes current when there is
+  // one; with no master pane only the view moves.
+  EditorSlotAt(0)->slotKind = kSlotTempo;
+  OpenGraphicEditorAtEvent(nullptr, kLaneTempo, TickOf(3, 2, 7));
+  EXPECT_EQ(gCurrentEditorTrackSlot, 0);
+  EXPECT_EQ(gViewStartTick, TickOf(3, 1, 0));
+  OpenGraphicEditorAtEvent(nullptr, kLaneMasterVolume, TickOf(2, 4, 0));
+  EXPECT_EQ(gCurrentEditorTrackSlot, 0);
+  EXPECT_EQ(EditorSlotEntry(1).laneKind, kLaneNotes);
+  EXPECT_EQ(gViewStartTick, TickOf(2, 1, 0));
+  gEditors = savedHooks;
+  gRulerUnit = savedUnit;
+  if (gEditorTrackSlots != 0) TbHandleDispose(gEditorTrackSlots);
+  gEditorTrackSlots = 0;
+  gEditorTrackSlotCount = 0;
+  gCurrentEditorTrackSlot = 0;
+  gGraphicEditorWindow = nullptr;
+  TbPortDisposeForWindow(editor.port);
+  DestroyWindow(editor.window);
+}
+
 // A pitch is typed as a note name (any case, with its accidentals) or as a
 // number; a note keeps the spelling typed. With middle C as C4 the pitch of
 // a name is 12 x (octave + 1) + its pitch class, folded into 0..127 by
@@ -1017,26 +1138,78 @@ TEST_F(EventEditorTest, TransposeKeysMoveThePitchBeingTyped) {
     const std::vector<std::vector<uint8_t>> start = Records();
     ASSERT_TRUE(BeginEventFieldEdit(c.row, kColumnValue1));
     for (uint16_t key : c.keys) DispatchKeyDown(key, &command);
-    ASSERT_TRUE(IsEventFieldEditOpen());
-    EXPECT_EQ(gEventEdit.column, kColumnValue1);
-    EXPECT_EQ(Text(gNumericEntry.text), Name(int16_t(c.pitch)));
-    EXPECT_EQ(start, Records());  // the copy only, until the row is written
-    NumericEntryKey(kCharReturn);
-    std::vector<std::vector<uint8_t>> expected = start;
-    expected[size_t(c.row)][offsetof(ShortEvent, data1)] = uint8_t(c.pitch);
-    if (c.row == 0) expected[0][offsetof(TrackEvent, flags)] &= uint8_t(~kSpellingMask);
-    EXPECT_EQ(Records(), expected);
-    UndoLastStep();
-    EXPECT_EQ(Records(), start);
-    // (the undo step gave the track its list back in another block)
-    event = reinterpret_cast<ShortEvent*>(CurrentTrackEventBlock().start + ShownEventOffset(c.row));
-    std::memcpy(event, before[size_t(c.row)].data(), sizeof *event);
+    ExpectPitchWrittenByReturn(c.row, c.pitch, start, before);
   }
   // The velocity field takes command-up as the end of its entry.
   ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
   EXPECT_FALSE(TransposeEditedPitch(-1));
   NumericEntryKey(kCharEscape);
   EXPECT_EQ(Records(), before);
+}
+
+// While a note's or poly after touch's pitch is being typed, the list's
+// idle step reads the MIDI input: the first note played (not a controller,
+// not a note-on of velocity 0) becomes the pitch, spelled anew, and what
+// came after it is dropped; Return writes it as one undo step. With no
+// pitch field open the step reads nothing and leaves the input to the
+// service pass.
+TEST_F(EventEditorTest, APitchBeingTypedTakesTheNotePlayed) {
+  MidiInputQueue queue{};
+  std::array<InputRingSlot, 8> slots{};
+  ASSERT_EQ(InputRingInit(&queue.ring, slots.data(), int32_t(slots.size())), noErr);
+  gMidiInputList = &queue;
+  auto play = [&](std::initializer_list<std::array<uint8_t, 3>> messages) {
+    for (const auto& m : messages) {
+      InputEvent event{};
+      event.tick = 1;
+      event.status = m[0];
+      event.data1 = m[1];
+      event.data2 = m[2];
+      QueueInputEvent(&queue, &event);
+    }
+  };
+  const std::vector<std::vector<uint8_t>> before = Records();
+  // Nothing being typed: the input is not the list's.
+  play({{0x90, 67, 90}});
+  EXPECT_FALSE(EventEditorIdle());
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue2));
+  EXPECT_FALSE(EventEditorIdle());
+  NumericEntryKey(kCharEscape);
+  // Nor while a recording waits for its first note.
+  ASSERT_TRUE(BeginEventFieldEdit(0, kColumnValue1));
+  SetTransportRequestBits(kTransportRecordStart);
+  EXPECT_FALSE(EventEditorIdle());
+  ClearTransportRequestBits(kTransportRecordStart);
+  NumericEntryKey(kCharEscape);
+  const InputEvent* left = ReadInputQueue(&queue);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->data1, 67);
+  struct Case {
+    int32_t row;
+    std::initializer_list<std::array<uint8_t, 3>> played;
+    int32_t pitch;
+  };
+  const Case cases[] = {
+      {0, {{0xB0, 7, 100}, {0x90, 50, 0}, {0x91, 67, 90}, {0x90, 70, 80}}, 67},
+      {1, {{0x90, 40, 1}}, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    auto* event = reinterpret_cast<ShortEvent*>(CurrentTrackEventBlock().start + ShownEventOffset(c.row));
+    if (c.row == 0) event->flags = uint8_t(event->flags | kSpellSharp << kSpellingShift);
+    const std::vector<std::vector<uint8_t>> start = Records();
+    ASSERT_TRUE(BeginEventFieldEdit(c.row, kColumnValue1));
+    // A pass with nothing played changes nothing, but keeps the input.
+    const std::string shown = Text(gNumericEntry.text);
+    EXPECT_TRUE(EventEditorIdle());
+    EXPECT_EQ(Text(gNumericEntry.text), shown);
+    play(c.played);
+    EXPECT_TRUE(EventEditorIdle());
+    EXPECT_EQ(ReadInputQueue(&queue), nullptr);
+    ExpectPitchWrittenByReturn(c.row, c.pitch, start, before);
+  }
+  EXPECT_EQ(Records(), before);
+  gMidiInputList = nullptr;
 }
 
 // Brought to the front, the list counts its rows again and goes to the edit
@@ -1085,6 +1258,98 @@ TEST_F(EventEditorTest, TheLastHundredInsertedNotesAreRemembered) {
     EXPECT_EQ(note.duration, 10) << i;
   }
   gInsertedNoteHistory = {};
+}
+
+// A note of no length is no note: asked for with length 0, or left at 0
+// by a legato of 0 % of the grid, nothing goes in, nothing is remembered,
+// the track's end stays and a track without events gets no list for it.
+// One clock is a note.
+TEST_F(EventEditorTest, ANoteOfNoLengthInsertsNothing) {
+  gInsertedNoteHistory = {};
+  const std::vector<std::vector<uint8_t>> before = Records();
+  const int32_t end = GetTrackEndTick();
+  const int32_t tick = TickOf(5, 1, 0);
+  EXPECT_EQ(InsertNoteEvent(tick, 60, 80, 0, 0), kErrParam);
+  const int16_t legato = gStepLegatoPercent;
+  gStepLegatoPercent = 0;
+  EXPECT_EQ(InsertNoteEvent(tick, 60, 80, 0, -1), kErrParam);
+  gStepLegatoPercent = legato;
+  EXPECT_EQ(Records(), before);
+  EXPECT_EQ(GetTrackEndTick(), end);
+  EXPECT_EQ(gInsertedNoteHistory.count, 0);
+  SetCurrentTrackIndex(1);
+  ASSERT_EQ(gCurrentTrack->eventList, Handle(0));
+  EXPECT_EQ(InsertNoteEvent(tick, 60, 80, 0, 0), kErrParam);
+  EXPECT_EQ(gCurrentTrack->eventList, Handle(0));
+  SetCurrentTrackIndex(0);
+  ASSERT_EQ(InsertNoteEvent(tick, 60, 80, 0, 1), noErr);
+  const std::vector<std::vector<uint8_t>> after = Records();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  NoteEvent inserted{};
+  std::memcpy(&inserted, after[after.size() - 2].data(), sizeof inserted);
+  EXPECT_EQ(int32_t(inserted.time), tick);
+  EXPECT_EQ(inserted.duration, 1);
+  EXPECT_EQ(gInsertedNoteHistory.count, 1);
+  gInsertedNoteHistory = {};
+}
+
+// A text wider than its cell is cut so that it ends in "..." and stays
+// inside the cell: the longest start of it that, with the dots, is
+// narrower than the cell; a text that fits is drawn whole; the baseline is
+// the list's text height above the cell's bottom. The track box cuts a long
+// track name so.
+TEST_F(EventEditorTest, ATextWiderThanItsCellEndsInDotsInsideIt) {
+  TbPortCurrentSet(EventEditorPort());
+  UseListFont();
+  auto width = [](const std::string& text) {
+    Str255 p;
+    p[0] = uint8_t(text.size());
+    std::memcpy(p + 1, text.data(), text.size());
+    return int32_t(TbTextWidth(p));
+  };
+  // What the cut leaves of a text for a cell of that width.
+  auto fitted = [&](const std::string& text, int32_t limit) {
+    if (width(text) < limit) return text;
+    for (size_t keep = text.size(); keep > 0; --keep)
+      if (width(text.substr(0, keep) + "...") < limit) return text.substr(0, keep) + "...";
+    return std::string();
+  };
+  const std::string name = "Factory Reset X (6)";
+  for (const int16_t cellWidth : {int16_t(width(name) / 2), int16_t(width(name) + 1)}) {
+    SCOPED_TRACE(cellWidth);
+    const Rect cell = {100, 50, int16_t(100 + kRowHeight), int16_t(50 + cellWidth)};
+    Str255 text;
+    text[0] = uint8_t(name.size());
+    std::memcpy(text + 1, name.data(), name.size());
+    DrawTextJournalClear();
+    DrawFittedText(text, cell);
+    const std::vector<DrawTextRecord> drawn = DrawTextJournalRead();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, fitted(name, cellWidth));
+    EXPECT_GE(drawn[0].rect.left, cell.left);
+    EXPECT_LE(drawn[0].rect.right, cell.right);
+    Point pen{};
+    TbPenLocationGet(&pen);
+    EXPECT_EQ(pen.v, cell.bottom - gListTextHeight);
+  }
+  EXPECT_EQ(fitted(name, width(name) / 2).substr(fitted(name, width(name) / 2).size() - 3), "...");
+  const std::string trackName(60, 'W');
+  Str255 pascal;
+  pascal[0] = uint8_t(trackName.size());
+  std::memcpy(pascal + 1, trackName.data(), trackName.size());
+  SetTrackName(gCurrentTrack, pascal);
+  DrawnBy(PaintEventEditor);
+  Rect box{};
+  GetEventHeaderBox(kBoxTrack, &box);
+  int32_t trackBoxes = 0;
+  for (const DrawTextRecord& r : DrawTextJournalRead()) {
+    if (r.text.rfind("Track#", 0) != 0) continue;
+    ++trackBoxes;
+    EXPECT_EQ(r.text.rfind("Track# 1 W", 0), 0u) << r.text;
+    EXPECT_EQ(r.text.substr(r.text.size() - 3), "...");
+    EXPECT_LE(r.rect.right, box.right);
+  }
+  EXPECT_EQ(trackBoxes, 1);
 }
 
 // A press on a number that is dragged up or down steps it within its

@@ -4,9 +4,13 @@
 // port the outputs play on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "commands/sysex_text.h"
+#include "docs/companion_files.h"
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/ports/device_names.h"
@@ -14,14 +18,21 @@
 #include "midi/ports/outputs_table.h"
 #include "midi/ports/port_table.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/clock/transport_state.h"
 #include "midi/wiring.h"
 #include "model/device_types.h"
+#include "model/event_list.h"
+#include "model/track_event.h"
+#include "model/track_names.h"
 #include "model/outputs_table_records.h"
+#include "platform/memory.h"
 #include "platform/midi.h"
 #include "tests/model/track_song_fixture.h"
 #include "windows/mixer_values.h"
 #include "windows/remote_control_commands.h"
+#include "windows/remote_control_displays.h"
 #include "windows/remote_control_matching.h"
+#include "windows/remote_control_window.h"
 
 namespace {
 
@@ -140,3 +151,127 @@ TEST_F(RemoteOutputs, FaderCommandsReachAMidiPortOutputAsItsControllers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display entry on the port: its message (F0 first) with the "VV" byte
+// at `place` (counting the F0) and the characters it shows.
+void AddDisplayEntry(const Bytes& message, int32_t place, uint8_t characters, uint8_t port, uint8_t flags = 0) {
+  ASSERT_EQ(AddRemoteControlEntry(kRemoteFeedbackFirst | 1, 30, kRemoteAnyData, kRemoteSysex,
+                                  int32_t(message.size()) << kRemoteArgumentNumberShift, kRemoteListGlobal),
+            noErr);
+  uint8_t* entry = gGlobalRemoteList.data() + gGlobalRemoteList.size() - kRemoteEntrySize;
+  std::copy(message.begin(), message.end(), entry + kRemoteDisplayMessageAt);
+  entry[kRemoteDisplayValueAt] = uint8_t(place >> 8);
+  entry[kRemoteDisplayValueAt + 1] = uint8_t(place & 0xFF);
+  entry[kRemoteDisplayCharactersAt] = characters;
+  entry[kRemoteFeedbackPortAt] = port;
+  entry[kRemoteFlagsAt] = flags;
+}
+
+// The text as the display's characters: seven bits each, at most `most`.
+Bytes DisplayCharacters(const std::string& text, size_t most) {
+  Bytes out;
+  for (size_t i = 0; i < std::min(text.size(), most); ++i) out.push_back(uint8_t(text[i] & 0x7F));
+  return out;
+}
+
+}  // namespace
+
+// The record a display entry's message makes: the bytes after the F0 in a
+// SysEx record of their size; none for a count outside 1..24 or a message
+// that does not start with F0.
+TEST_F(RemoteOutputs, ADisplayEntrysMessageMakesASysExRecordOfItsSize) {
+  struct Case {
+    Bytes message;
+    int32_t count;  // the argument's number
+    bool made;
+  };
+  const Bytes longest = [] {
+    Bytes b(24, 0x11);
+    b.front() = 0xF0;
+    b.back() = 0xF7;
+    return b;
+  }();
+  const Case cases[] = {
+      {{0xF0, 0x43, 0x10, 0x00, 0xF7}, 5, true}, {{0xF0, 0x00, 0xF7}, 3, true}, {{0xF0}, 1, true},
+      {longest, 24, true},                       {{0xF0, 0xF7}, 0, false},    {longest, 25, false},
+      {{0x43, 0x10, 0xF7}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    RemoteControlEntry entry{};
+    std::copy(c.message.begin(), c.message.end(), entry.bytes + kRemoteDisplayMessageAt);
+    SetRemoteField32(entry.bytes, kRemoteArgumentAt, c.count << kRemoteArgumentNumberShift);
+    const Handle record = BuildSysExFromRemoteEntry(entry.bytes);
+    ASSERT_EQ(record != 0, c.made);
+    if (record == 0) continue;
+    const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(record));
+    const auto* head = reinterpret_cast<const SysexMessageHead*>(bytes);
+    const int32_t count = c.count - 1;
+    const int32_t size = int32_t(sizeof(SysexMessageHead)) + count + (count & 1) + kSysexTailSize;
+    EXPECT_EQ(TbHandleSize(record), size);
+    EXPECT_EQ(head->status, kEventKindSysex);
+    EXPECT_EQ(head->totalSize, size);
+    EXPECT_EQ(int32_t(head->messageLength), count);
+    EXPECT_EQ(Bytes(bytes + sizeof *head, bytes + sizeof *head + count), Bytes(c.message.begin() + 1, c.message.end()));
+    EXPECT_EQ(CheckedEventLength(reinterpret_cast<const TrackEvent*>(bytes), bytes + size), size);
+    TbHandleDispose(record);
+  }
+}
+
+// The displays show the current track's name, "TRK " and its number and
+// the song position, each entry as many characters as it shows in place of
+// its "VV" byte, on its port; a disabled entry, one without a port and one
+// whose message cannot be sent stay silent. The idle step sends only a
+// changed text; at quit the displays say the program has ended.
+TEST_F(RemoteOutputs, DisplayEntriesShowTheTextInPlaceOfTheirValueByte) {
+  gRemoteShownList = kRemoteListGlobal;
+  gGlobalRemoteList.clear();
+  const uint8_t port = uint8_t(port_);
+  AddDisplayEntry({0xF0, 0x43, 0x10, 0x00, 0x01, 0xF7}, 3, 9, port);
+  AddDisplayEntry({0xF0, 0x43, 0x10, 0x00, 0xF7}, 3, 9, port, kRemoteDisabled);
+  AddDisplayEntry({0xF0, 0x43, 0x10, 0x00, 0xF7}, 3, 9, kRemoteNoPort);
+  AddDisplayEntry({0xF0, 0x43, 0x10, 0x00, 0xF7}, 9, 9, port);  // "VV" past the message
+  SetCurrentTrackIndex(1);
+  const std::string name = "Bass";
+  Str255 pascal = {uint8_t(name.size())};
+  std::memcpy(pascal + 1, name.data(), name.size());
+  SetTrackName(gCurrentTrack, pascal);
+  gSongPosition.tick = 1 + 2 * 4 * 384 + 384 + 5;  // bar 3, beat 2, clock 5
+  const std::string text = name + " TRK " + std::to_string(gCurrentTrackNumber + 1) + " 3:02:005";
+  EXPECT_EQ(RemoteDisplayText(false), text);
+  auto message = [](const std::string& shown) {
+    Bytes m = {0xF0, 0x43, 0x10};
+    const Bytes chars = DisplayCharacters(shown, 9);
+    m.insert(m.end(), chars.begin(), chars.end());
+    m.insert(m.end(), {0x01, 0xF7});
+    return m;
+  };
+  auto receive = [](int32_t count) {
+    std::vector<Bytes> out;
+    if (!MidiLoopbackWaitSent(0, count, 5000)) return out;
+    MidiLoopbackMessage m;
+    while (MidiLoopbackNextSent(0, &m)) out.push_back(m.bytes);
+    return out;
+  };
+  MidiLoopbackClearSent(0);
+  EXPECT_EQ(SendRemoteDisplayText(text), 1);
+  EXPECT_EQ(receive(1), (std::vector<Bytes>{message(text)}));
+  // The idle step: sent once, not again while nothing changed, then again
+  // for another position.
+  MidiLoopbackClearSent(0);
+  RefreshRemoteDisplays();
+  RefreshRemoteDisplays();
+  gSongPosition.tick = 1;
+  RefreshRemoteDisplays();
+  const std::string atStart = name + " TRK " + std::to_string(gCurrentTrackNumber + 1) + " 1:01:000";
+  EXPECT_EQ(receive(2), (std::vector<Bytes>{message(text), message(atStart)}));
+  MidiLoopbackClearSent(0);
+  ShowExitOnRemoteDisplays();
+  const std::string exited = RemoteDisplayText(true);
+  EXPECT_EQ(exited.substr(exited.size() - 7), ":Exited");
+  EXPECT_EQ(exited.rfind(std::string(gAppName) + " ", 0), 0u);
+  EXPECT_EQ(receive(1), (std::vector<Bytes>{message(exited)}));
+  gGlobalRemoteList.clear();
+}

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/conductor_event.h"
@@ -31,6 +32,7 @@
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/toolkit/dialog_context.h"
 #include "windows/sections_window.h"
 
 namespace {
@@ -381,6 +383,18 @@ TEST_F(SubsectionEventDialogTest, DuplicatePlacesANewCopyOfTheSubsection) {
     UndoLastStep();
     EXPECT_EQ(State(), original_);
   }
+}
+
+// The help icon opens the dialog's own page and leaves the dialog up;
+// Cancel afterwards changes nothing.
+TEST_F(SubsectionEventDialogTest, TheHelpIconOpensTheDialogsPage) {
+  const HelpIconPress press =
+      PressHelpIcon(kSubsectionEventDialog, [] { return RunSubsectionEventDialog(kIntroAt); });
+  EXPECT_EQ(press.item, kItemCancel);
+  EXPECT_TRUE(press.iconShown);
+  EXPECT_TRUE(press.stayedUp);
+  EXPECT_EQ(press.pages, (std::vector<std::pair<int32_t, int32_t>>{{kDialogHelpItem, kSubsectionEventDialog}}));
+  EXPECT_EQ(State(), original_);
 }
 
 // Edit enters the subsection the event plays, changing nothing.

@@ -12,20 +12,24 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "commands/sysex_text.h"
 #include "core/pascal_strings.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "model/track_event.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/memory.h"
+#include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/window.h"
 #include "ui/file_choosers.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/test_env.h"
 #include "tests/support/track_lists.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/toolkit/dialog_context.h"
 
 namespace {
 
@@ -155,13 +159,19 @@ TEST_F(SysExEditDialog, MessagesOfEveryLengthAreWrittenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string shown;
+    HFONT dataFont = 0, nameFont = 0;
     AnswerLiveDialog(kSysExEditDialog, [&](HWND dialog) {
       shown = Item(dialog, kSysExTextItem);
+      dataFont = HFONT(SendDlgItemMessage(dialog, kSysExTextItem, WM_GETFONT, 0, 0));
+      nameFont = HFONT(SendDlgItemMessage(dialog, kSysExNameItem, WM_GETFONT, 0, 0));
       SetDlgItemText(dialog, kSysExTextItem, c.text.c_str());
       return kItemOk;
     });
     ASSERT_EQ(RunSysExEditDialog(kShortEventSize), kItemOk);
     EXPECT_EQ(shown, "F0 7E 7F 09 01 F7 ");
+    // The message has a face of its own (a fixed-width one).
+    EXPECT_NE(dataFont, HFONT(0));
+    EXPECT_NE(dataFont, nameFont);
     EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{{kStart, "Reset", c.message, RecordSize(c.message.size())}}));
     UndoLastStep();
     EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{kOriginal}));
@@ -183,6 +193,76 @@ TEST_F(SysExEditDialog, ATextThatIsNoWholeMessageKeepsTheDialogUp) {
     EXPECT_TRUE(stayedUp);
     EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{kOriginal}));
   }
+}
+
+// The help icon opens the dialog's own page and leaves the dialog up;
+// Cancel afterwards changes nothing.
+TEST_F(SysExEditDialog, TheHelpIconOpensTheDialogsPage) {
+  const HelpIconPress press = PressHelpIcon(kSysExEditDialog, [] { return RunSysExEditDialog(kShortEventSize); });
+  EXPECT_EQ(press.item, kItemCancel);
+  EXPECT_TRUE(press.iconShown);
+  EXPECT_TRUE(press.stayedUp);
+  EXPECT_EQ(press.pages, (std::vector<std::pair<int32_t, int32_t>>{{kDialogHelpItem, kSysExEditDialog}}));
+  EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{kOriginal}));
+}
+
+// A SysEx event made from text: a whole message goes in at the tick as a
+// record of its size (F0 00 F7: 40 bytes, F0 7E 7F 09 01 F7: 44, one pad
+// byte), lower-case digits taken, the events after it kept; a text that is
+// no whole message shows the message and inserts nothing; a track without
+// events gets its list.
+TEST_F(SysExEditDialog, ATextBecomesANewEventOrIsRefused) {
+  auto text = [](const std::string& chars) {
+    Handle h = 0;
+    EXPECT_EQ(TbHandleFromBytes(chars.data(), &h, int32_t(chars.size())), noErr);
+    return h;
+  };
+  int32_t alerts = 0;
+  AnswerLiveDialogs([&](int32_t, HWND) -> int32_t {
+    ++alerts;
+    return kItemOk;
+  });
+  struct Case {
+    const char* chars;
+    int32_t tick;
+    std::vector<uint8_t> message;  // empty: refused
+  };
+  const Case cases[] = {
+      {"F0 00 F7", kStart + kBeat, {0x00, 0xF7}},
+      {"f0 7e 7f 09 01 f7", kStart - kBeat, {0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+      {"F0 7G F7", kStart, {}},
+      {"F0 80 F7", kStart, {}},
+      {"F0 01 02", kStart, {}},
+      {"", kStart, {}},
+  };
+  std::vector<SysExShown> expected = {kOriginal};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chars);
+    const int32_t before = alerts;
+    Handle h = text(c.chars);
+    const int32_t offset = InsertSysExFromText(h, c.tick);
+    TbHandleDispose(h);
+    if (c.message.empty()) {
+      EXPECT_EQ(offset, -1);
+      EXPECT_EQ(alerts, before + 1);
+    } else {
+      ASSERT_GE(offset, 0);
+      const auto* head = static_cast<const uint8_t*>(TbHandleDeref(gCurrentTrack->eventList)) + offset;
+      EXPECT_EQ(reinterpret_cast<const TrackEvent*>(head)->time, c.tick);
+      EXPECT_EQ(alerts, before);
+      const SysExShown made{c.tick, "SysEx", c.message, RecordSize(c.message.size())};
+      expected.insert(std::upper_bound(expected.begin(), expected.end(), made,
+                                       [](const SysExShown& a, const SysExShown& b) { return a.time < b.time; }),
+                      made);
+    }
+    EXPECT_EQ(SysExEvents(), expected);
+  }
+  TbHandleDispose(gCurrentTrack->eventList);
+  gCurrentTrack->eventList = 0;
+  Handle h = text("F0 43 10 F7");
+  EXPECT_EQ(InsertSysExFromText(h, kStart), 0);
+  TbHandleDispose(h);
+  EXPECT_EQ(SysExEvents(), (std::vector<SysExShown>{{kStart, "SysEx", {0x43, 0x10, 0xF7}, RecordSize(3)}}));
 }
 
 TEST_F(SysExEditDialog, NameAndStartAndCancel) {
