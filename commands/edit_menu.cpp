@@ -12,6 +12,7 @@
 #include "commands/edit_focus_hooks.h"
 #include "commands/edit_targets.h"
 #include "commands/event_walk.h"
+#include "commands/lane_paste.h"
 #include "commands/track_time.h"
 #include "core/user_feedback.h"
 #include "model/conductor_edits.h"
@@ -87,14 +88,21 @@ void ClearLaneOfCurrentTrack(void*) {
     });
     return;
   }
-  RemoveEventsWhere(gSelectionStartTick, gSelectionEndTick, IsLaneEvent);
+  ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick);
 }
 
 void ClearTrackOperation() {
   SetCurrentUndoKind(gEditRun.undoKind);
   gDocumentDirty = 1;
   if (gEditFocusKind == kFocusDataLane) {
-    ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
+    // The section's lanes and an automation lane hold one list, whichever
+    // tracks are selected.
+    const int16_t lane = gEditFocusHooks.LaneValueIndex();
+    if (lane > kLaneIndexPolyAftertouch) {
+      ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick);
+    } else {
+      ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
+    }
   } else {
     ForEachSelectedTrackInPlace(
         [](void*) {
@@ -253,6 +261,7 @@ struct PastePlan {
   int32_t clipLength;
   int32_t trackOffset;  // destination number - clipboard track number
   PasteMixOptions mix;  // how Merge Data mixes the clip's audio in
+  bool laneWritten;     // a lane of one list for all tracks has its values
 };
 PastePlan gPastePlan;
 
@@ -271,9 +280,29 @@ void PasteClipAudio(const Track* source) {
   gWalkAbort = 1;
 }
 
+// In a data lane the clip becomes the lane's data. The tempo, master
+// volume and automation lanes take it once, from the first track pasted.
+void PasteIntoCurrentLane(const Track* source) {
+  const int16_t lane = gEditFocusHooks.LaneValueIndex();
+  if (lane > kLaneIndexPolyAftertouch) {
+    if (gPastePlan.laneWritten) return;
+    gPastePlan.laneWritten = true;
+  }
+  const OSErr status = PasteClipIntoLane(source->eventList, gPastePlan.clipStart, gPastePlan.clipLength, !gEditRun.merge);
+  gDocumentDirty = 1;
+  if (status == noErr) return;
+  ReportError(status);
+  gEditRun.ok = false;
+  gWalkAbort = 1;
+}
+
 void PasteIntoCurrentTrack(void*) {
   const Track* source = ClipboardTrackOfNumber(gCurrentTrack->number - gPastePlan.trackOffset);
   if (source == nullptr) return;
+  if (gEditFocusKind == kFocusDataLane) {
+    PasteIntoCurrentLane(source);
+    return;
+  }
   const int32_t start = gSelectionStartTick;
   const int32_t end = start + gPastePlan.clipLength;
   if (gEditRun.shift != 0) InsertTimeInTrack(start, gPastePlan.clipLength);
@@ -473,7 +502,7 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
   }
   // Holding A as the paste starts mixes the clip's audio in modulate mode.
   gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick,
-                gTrackSelection.first - info->trackSelection.first, PasteMixOptions{}};
+                gTrackSelection.first - info->trackSelection.first, PasteMixOptions{}, false};
   gPastePlan.mix.modulate = IsKeyDown(kKeyCodeA);
   gEditRun = EditRun{undoKind, withUndo && OptionHeld() ? gPastePlan.clipLength : 0, merge, true};
   if (withUndo) {

@@ -15,6 +15,7 @@
 #include "audiofiles/region_editing.h"
 #include "audiofiles/wiring.h"
 #include "commands/clipboard_copy.h"
+#include "commands/edit_focus_hooks.h"
 #include "commands/edit_commands.h"
 #include "commands/event_moves.h"
 #include "core/memory_helpers.h"
@@ -26,6 +27,8 @@
 #include "model/clipboard.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
+#include "model/editors_hooks.h"
+#include "model/lane_kinds.h"
 #include "model/outputs_table_records.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
@@ -234,6 +237,119 @@ TEST_F(EditMenu, PasteInTheGraphicEditorReplacesTheUnselectedEventsOfTheSpan) {
     if (item == kPaste) expected = ClearedOf(expected, kAt, kAt + E - S, 0);
     EXPECT_EQ(Read(2), Merged(expected, Placed(ClipOf(Song(60), S, E), S, kAt)));
   }
+}
+
+// Paste in a data lane turns the clip into the lane's data: each tick's
+// first event of the clip gives one 14-bit value (a note's velocity, a
+// controller's value x 128), written as the lane's kind at its place in the
+// pasted span, after the lane's own data of the span went (Merge Data keeps
+// it). Lanes of other kinds stay as they were; one undo step.
+TEST_F(EditMenu, PasteInADataLaneWritesTheClipsValuesAsTheLanesData) {
+  static int16_t sLane = 0;
+  const auto savedLaneIndex = gEditFocusHooks.LaneValueIndex;
+  const uint8_t savedLaneKind = gLaneKind;
+  gEditFocusHooks.LaneValueIndex = [] { return sLane; };
+  gLaneKind = kLaneController;
+  gLaneController = 10;
+  gLanePolyNote = 62;
+  constexpr int32_t kAt = 3001;
+  constexpr int32_t kLength = E - S;
+  // The clip of track 0: two notes at S (the one from before the range
+  // first), a controller, a note; as (offset into the clip, 14-bit value).
+  struct Value {
+    int32_t offset, value;
+  };
+  const std::vector<Value> values = {{0, 91 * 128}, {1200 - S, 100 * 128}, {1700 - S, 93 * 128}};
+  // The target: the lane's data before, inside and after the span, and
+  // what is not the lane's.
+  const std::vector<Ev> target = {NoteEv(2900, 40, 80, 50), ShortEv(2950, 0xB0, 10, 1), ShortEv(3100, 0xB0, 10, 2),
+                                  ShortEv(3100, 0xB0, 11, 3), ShortEv(3100, 0xE0, 0, 4),  ShortEv(3200, 0xD0, 5, 0),
+                                  ShortEv(3300, 0xC0, 6, 0),  ShortEv(3400, 0xA0, 62, 7), ShortEv(3400, 0xA0, 61, 8),
+                                  NoteEv(3500, 41, 81, 60),   ShortEv(kAt + kLength, 0xB0, 10, 9)};
+  struct Case {
+    const char* name;
+    int16_t lane;
+    int16_t item;
+    // The event the lane writes for a value, and whether a target event is
+    // the lane's.
+    Ev (*written)(int32_t time, int32_t v);
+    bool (*isLanes)(const Ev& e);
+  };
+  const Case cases[] = {
+      {"pitch bend", 0, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xE0, uint8_t(v & 127), uint8_t(v >> 7)); },
+       [](const Ev& e) { return e.status == 0xE0; }},
+      {"controller", 1, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xB0, 10, uint8_t(v >> 7)); },
+       [](const Ev& e) { return e.status == 0xB0 && e.data1 == 10; }},
+      {"controller merged", 1, kMerge, [](int32_t t, int32_t v) { return ShortEv(t, 0xB0, 10, uint8_t(v >> 7)); },
+       [](const Ev&) { return false; }},
+      {"channel pressure", 3, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xD0, uint8_t(v >> 7), 128); },
+       [](const Ev& e) { return e.status == 0xD0; }},
+      {"program", 4, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xC0, uint8_t(v >> 7), 128); },
+       [](const Ev& e) { return e.status == 0xC0; }},
+      {"poly after-touch", 5, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xA0, 62, uint8_t(v >> 7)); },
+       [](const Ev& e) { return e.status == 0xA0 && e.data1 == 62; }},
+  };
+  Select(0, 0, S, E);
+  DoEditMenuCommand(kCopy);
+  gFrontKind = kKindGraphicEditor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sLane = c.lane;
+    Give(2, target);
+    const auto before = AllBytes();
+    Select(2, 2, kAt, kAt);
+    DoEditMenuCommand(c.item);
+    std::vector<Ev> expected;
+    for (const Ev& e : target) {
+      if (!(c.isLanes(e) && e.time >= kAt && e.time < kAt + kLength)) expected.push_back(e);
+    }
+    for (const Value& v : values) expected.push_back(c.written(kAt + v.offset, v.value));
+    std::stable_sort(expected.begin(), expected.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    EXPECT_EQ(Read(2), expected);
+    EXPECT_EQ(Read(0), Song(60)) << "the source stays";
+    UndoLastStep();
+    EXPECT_EQ(AllBytes(), before);
+  }
+  // The velocity lane takes no values: nothing changes.
+  sLane = 2;
+  Give(2, target);
+  Select(2, 2, kAt, kAt);
+  DoEditMenuCommand(kPaste);
+  EXPECT_EQ(Read(2), target);
+
+  // The tempo lane: v x 2400 / 16384 tenths of BPM (rounded), the tempo
+  // events of the span replaced; the master-volume lane v >> 7.
+  auto conductor = [](uint8_t type) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; ++e)
+      if (e->type == type) out.emplace_back(e->time, e->value);
+    return out;
+  };
+  for (const bool tempo : {true, false}) {
+    SCOPED_TRACE(tempo ? "tempo" : "master volume");
+    sLane = tempo ? 6 : 13;
+    const uint8_t type = tempo ? kConductorTempo : kConductorMasterVolume;
+    for (const int32_t tick : {kAt - 1, kAt + 50, kAt + kLength}) {
+      ConductorEvent e{};
+      e.type = type;
+      e.value = uint16_t(tempo ? 1000 : 20);
+      ASSERT_EQ(PutConductorEvent(tick, &e), noErr);
+    }
+    const auto given = conductor(type);
+    Select(0, 3, kAt, kAt);  // every track: the section's lane is written once
+    DoEditMenuCommand(kPaste);
+    std::vector<std::pair<int32_t, int32_t>> expected = {given.front(), given.back()};
+    for (const Value& v : values) {
+      const int32_t value = tempo ? std::clamp(int32_t(std::lround(v.value * 2400.0 / 16384.0)), 120, 4500) : v.value >> 7;
+      expected.emplace_back(kAt + v.offset, value);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(conductor(type), expected);
+    UndoLastStep();
+    EXPECT_EQ(conductor(type), given);
+  }
+  gEditFocusHooks.LaneValueIndex = savedLaneIndex;
+  gLaneKind = savedLaneKind;
 }
 
 TEST_F(EditMenu, CopyTakesOnlyThePartOfANoteInsideTheRange) {
