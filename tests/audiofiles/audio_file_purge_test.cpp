@@ -198,6 +198,52 @@ TEST_F(AudioFilePurge, ASavesFilesBecomeTheDocumentsAndAreNeverDeletedAfterwards
   gAudioFilesHooks = savedHooks;
 }
 
+// A file only the clipboard's copy of a region names is marked in use, and
+// the purge keeps it (and, the song never saved, does not delete it): a
+// paste still finds its audio. The mark is the clipboard's alone: the
+// song's uses are counted, the clipboard's are not.
+TEST_F(AudioFilePurge, TheClipboardsFilesAreMarkedInUseAndKept) {
+  const int32_t clipped = Link("clipped.wav", kEntryDeletable);
+  const int32_t other = Link("other.wav", kEntryDeletable);
+  AudioFileEntryAt(other)->flags |= kEntryReferenced;  // left from an earlier count
+  const Handle clipboard = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
+  ASSERT_NE(clipboard, Handle(0));
+  auto* clipSection = static_cast<Section*>(TbHandleDeref(clipboard));
+  clipSection->trackCount = 1;
+  SectionFirstTrack(clipSection)->recordSize = kTrackRecordSize;
+  const Handle clipTable = NewTestRegionTable({{uint16_t(clipped), 44, kPurgeFileFrames, false}}, 1, 16, 44100.0f);
+  SectionFirstTrack(static_cast<Section*>(TbHandleDeref(clipboard)))->audioData =
+      NewTestAudioData(clipTable, FourCC("sowt"), 1, 16, 44100.0f);
+  const Handle savedClipboard = gClipboardSection;
+  const uint8_t savedKind = gClipboardKind;
+  gClipboardSection = clipboard;
+  gClipboardKind = 1;
+
+  MarkClipboardAudioFiles();
+  EXPECT_NE(AudioFileEntryAt(clipped)->flags & kEntryReferenced, 0);
+  EXPECT_EQ(AudioFileEntryAt(other)->flags & kEntryReferenced, 0) << "every other mark is cleared";
+  EXPECT_EQ(AudioFileEntryAt(clipped)->useCount, 0u) << "marking counts no use";
+
+  PurgeAudioFileTable();
+  EXPECT_NE(AudioFileEntryAt(clipped)->alias, Handle(0));
+  EXPECT_NE(AudioFileEntryAt(clipped)->file, kNoNativeFile);
+  EXPECT_EQ(AudioFileEntryAt(clipped)->useCount, 0u) << "the clipboard's copy is not counted as the song's";
+  EXPECT_TRUE(Exists("clipped.wav"));
+  EXPECT_EQ(AudioFileEntryAt(other)->alias, Handle(0));
+  EXPECT_FALSE(Exists("other.wav"));
+
+  // Without the clipboard the file is nobody's.
+  gClipboardSection = savedClipboard;
+  gClipboardKind = savedKind;
+  PurgeAudioFileTable();
+  EXPECT_EQ(AudioFileEntryAt(clipped)->alias, Handle(0));
+  EXPECT_FALSE(Exists("clipped.wav"));
+
+  TbHandleDispose(clipTable);
+  TbHandleDispose(SectionFirstTrack(static_cast<Section*>(TbHandleDeref(clipboard)))->audioData);
+  TbHandleDispose(clipboard);
+}
+
 TEST_F(AudioFilePurge, AnEmptyTableIsLeftAlone) {
   PurgeAudioFileTable();
   EXPECT_EQ(gAudioFileCount, 0);
