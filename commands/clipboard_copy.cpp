@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audiofiles/audio_file_purge.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/region_editing.h"
 #include "commands/edit_commands.h"
@@ -210,6 +211,20 @@ OSErr CreateClipboard(ClipboardKind kind) {
   return noErr;
 }
 
+bool CopyCurrentTrackRange() {
+  if (CreateClipboard(kClipboardTracks) != noErr) return false;
+  FillInfo(static_cast<ClipboardInfo*>(TbHandleDeref(gClipboardInfo)));
+  gWalkAbort = 0;
+  CopyCurrentTrack(nullptr);
+  if (gWalkAbort) {
+    ClearClipboardSection(0);
+    gClipboardValid = 0;
+    return false;
+  }
+  MarkClipboardAudioFiles();
+  return true;
+}
+
 bool CopySelection() {
   // Conductor data, mixer channels and markers have no copy of their own
   // yet: those windows copy nothing.
@@ -228,5 +243,6 @@ bool CopySelection() {
     gClipboardValid = 0;
     return false;
   }
+  MarkClipboardAudioFiles();
   return true;
 }

@@ -235,7 +235,8 @@ void InsertTime(bool allTracks) {
 // ---- Paste ---------------------------------------------------------------------
 
 // The clipboard track's events in the clip, moved to the paste point; a
-// note reaching past the pasted span is cut at its end. 0 without memory.
+// note reaching past the pasted span is cut at its end (pasteEnd at the
+// paste point cuts none). 0 without memory.
 Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd) {
   if (source->eventList == 0) return 0;
   Handle placed = 0;
@@ -262,6 +263,8 @@ struct PastePlan {
   int32_t trackOffset;  // destination number - clipboard track number
   PasteMixOptions mix;  // how Merge Data mixes the clip's audio in
   bool laneWritten;     // a lane of one list for all tracks has its values
+  bool keepTrackEnd;    // the pasted events do not move the track's end
+  bool keepNotesWhole;  // notes reaching past the pasted span are not cut
 };
 PastePlan gPastePlan;
 
@@ -316,7 +319,7 @@ void PasteIntoCurrentTrack(void*) {
     ClearEventRange(nullptr);
     gSelectionEndTick = keptEnd;
   }
-  const Handle placed = PlacedClip(source, gPastePlan.clipStart, start, end);
+  const Handle placed = PlacedClip(source, gPastePlan.clipStart, start, gPastePlan.keepNotesWhole ? start : end);
   if (placed == 0) {
     if (source->eventList != 0) gEditRun.ok = false;
     return;
@@ -329,7 +332,7 @@ void PasteIntoCurrentTrack(void*) {
     return;
   }
   DeselectTrackEvents();
-  ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
+  if (!gPastePlan.keepTrackEnd) ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
   gDocumentDirty = 1;
   PasteClipAudio(source);
 }
@@ -502,7 +505,7 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
   }
   // Holding A as the paste starts mixes the clip's audio in modulate mode.
   gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick,
-                gTrackSelection.first - info->trackSelection.first, PasteMixOptions{}, false};
+                gTrackSelection.first - info->trackSelection.first, PasteMixOptions{}, false, false, false};
   gPastePlan.mix.modulate = IsKeyDown(kKeyCodeA);
   gEditRun = EditRun{undoKind, withUndo && OptionHeld() ? gPastePlan.clipLength : 0, merge, true};
   if (withUndo) {
@@ -512,6 +515,17 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
   }
   if (gEditRun.ok) SetRangeTicks(gSelectionStartTick, gSelectionStartTick + gPastePlan.clipLength);
   gEditors.RedrawTrackViews(true);
+  return gEditRun.ok;
+}
+
+bool PasteClipIntoCurrentTrack(bool merge, bool keepTrackEnd) {
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info == nullptr || info->kind != kClipboardTracks || gCurrentTrack == nullptr) return false;
+  // A clip copied with notes counted by their start keeps them whole.
+  gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick, 0, PasteMixOptions{}, false,
+                keepTrackEnd, (gEditOptions & kEditOptionByStart) != 0};
+  gEditRun = EditRun{kUndoKindPaste, 0, merge, true};
+  PasteIntoCurrentTrack(nullptr);
   return gEditRun.ok;
 }
 

@@ -15,6 +15,7 @@
 #include "audiofiles/region_editing.h"
 #include "audiofiles/wiring.h"
 #include "commands/clipboard_copy.h"
+#include "commands/clipboard_services.h"
 #include "commands/edit_focus_hooks.h"
 #include "commands/edit_commands.h"
 #include "commands/event_moves.h"
@@ -350,6 +351,64 @@ TEST_F(EditMenu, PasteInADataLaneWritesTheClipsValuesAsTheLanesData) {
   }
   gEditFocusHooks.LaneValueIndex = savedLaneIndex;
   gLaneKind = savedLaneKind;
+}
+
+// The services other commands copy through: a range of the current track
+// pasted elsewhere in it, and a range of another list (or the track's own)
+// copied into the track's list, merged or replacing, with every pitch
+// whatever the note filter; the user's clipboard, the edit range and the
+// note range stay as they were.
+TEST_F(EditMenu, CopyServicesPasteARangeThroughAClipboardOfTheirOwn) {
+  Select(1, 1, 400, 1000);
+  DoEditMenuCommand(kCopy);  // the user's clipboard
+  const std::vector<Ev> userClip = Read(ClipboardTrackOfNumber(1));
+  constexpr int32_t kAt = 3001;
+  const std::vector<Ev> other = {NoteEv(950, 30, 70, 200), ShortEv(1100, 0xB0, 1, 5), NoteEv(1750, 31, 71, 400)};
+  struct Case {
+    const char* name;
+    bool service;  // CopyEventsWithin, else CopyRangeOfCurrentTrack
+    bool fromOther, merge;
+  };
+  const Case cases[] = {
+      {"range of the track", false, false, false},
+      {"events within the track, replacing", true, false, false},
+      {"events of another list, merged", true, true, true},
+      {"events of another list, replacing", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Give(0, Song(60));
+    SelectTrackNumber(0);
+    // The editor's filter takes one pitch only; the services take all.
+    gNoteRangeLow = gNoteRangeHigh = 62;
+    gEventWalkFilter2 = IsNoteInRange;
+    SelectRange(7, 9);
+    const std::vector<Ev> source = c.fromOther ? other : Song(60);
+    Handle otherList = 0;
+    if (c.fromOther) {
+      std::vector<uint8_t> bytes = Bytes(other);
+      bytes.resize(bytes.size() + kEventEndRecordSize, 0);
+      ASSERT_EQ(TbHandleFromBytes(bytes.data(), &otherList, int32_t(bytes.size())), noErr);
+    }
+    if (c.service) {
+      ASSERT_EQ(CopyEventsWithin(TrackAt(0)->eventList, otherList, S, E, kAt - S, c.merge), noErr);
+    } else {
+      ASSERT_TRUE(CopyRangeOfCurrentTrack(S, E, kAt));
+    }
+    const std::vector<Ev> clip = Placed(ClipOf(source, S, E), S, kAt);
+    EXPECT_EQ(Read(0), Merged(c.merge ? Song(60) : ClearedOf(Song(60), kAt, kAt + (E - S), 0), clip));
+    EXPECT_EQ(gSelectionStartTick, 7);
+    EXPECT_EQ(gSelectionEndTick, 9);
+    EXPECT_EQ(gNoteRangeLow, 62);
+    EXPECT_EQ(gNoteRangeHigh, 62);
+    EXPECT_EQ(gEventWalkFilter2, IsNoteInRange);
+    ASSERT_NE(ClipboardTrackOfNumber(1), nullptr);
+    EXPECT_EQ(Read(ClipboardTrackOfNumber(1)), userClip) << "the user's clipboard is as it was";
+    if (otherList != 0) TbHandleDispose(otherList);
+  }
+  gNoteRangeLow = kNoPitchRangeLow;
+  gNoteRangeHigh = kNoPitchRangeHigh;
+  InstallTrackFilters();
 }
 
 TEST_F(EditMenu, CopyTakesOnlyThePartOfANoteInsideTheRange) {
