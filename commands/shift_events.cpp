@@ -7,6 +7,8 @@
 #include "commands/event_walk.h"
 #include "commands/track_walks.h"
 #include "commands/time_commands_hooks.h"
+#include "commands/track_time.h"
+#include "core/user_feedback.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -68,6 +70,12 @@ int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, boo
 }
 
 void ShiftTrackEvents(int32_t distance) {
+  // The automation goes with the events; a list that could not be copied
+  // stays where it was, and that is said.
+  for (const Handle owner : {gCurrentTrack->audioData, gCurrentTrack->audioData2}) {
+    if (const OSErr status = ShiftRangeAutomation(distance, owner, 0); status != noErr) ReportError(status);
+  }
+  if (gCurrentTrack->eventList == 0) return;
   bool first = true;
   int32_t latestEnd = 0;
   ForEachEventInRange([&](TrackEvent* e, int32_t time) {
@@ -94,7 +102,8 @@ void RunShift(int32_t distance) {
     gShiftStepSection = gCurrentSectionHandle;
   }
   gFirstShiftedTime = 0;
-  ForEachSelectedTrackWithEvents(ShiftStep, &distance);
+  // A track of automation alone moves it too.
+  ForEachSelectedTrackInPlace(ShiftStep, &distance);
   MoveSelectionBy(distance);
   gDocumentDirty = 1;
   gEditors.RedrawTrackViews(true);

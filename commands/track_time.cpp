@@ -72,6 +72,25 @@ OSErr OpenChannelAutomationTime(Handle owner, int32_t start, int32_t length) {
   return EditChannelAutomationTime(owner, start, start + length, ShiftAutomationFrom);
 }
 
+OSErr ShiftRangeAutomation(int32_t distance, Handle owner, int64_t sampleDistance) {
+  if (distance == 0 || owner == 0 || TbHandleSize(owner) < int32_t(sizeof(AudioChannelData))) return noErr;
+  const auto record = *static_cast<const AudioChannelData*>(TbHandleDeref(owner));
+  if (record.automation == 0 || gSelectionEndTick <= gSelectionStartTick) return noErr;
+  const int32_t start = gSelectionStartTick;
+  int64_t delta = sampleDistance;
+  if (delta == 0 || (record.flags & kAudioDataAutomationInTicks) != 0) {
+    // Before the first tick the tempo map reads back from it.
+    const int64_t target = int64_t(start) + distance;
+    delta = target >= 1 ? AutomationPositionOfTick(record, int32_t(target)) - AutomationPositionOfTick(record, start)
+                        : -AutomationPositionOfTick(record, int32_t(1 - distance));
+  }
+  Handle list = 0;
+  if (const OSErr status = CloneHandleChecked(record.automation, &list); status != noErr) return status;
+  ShiftAutomationRange(list, delta, AutomationPositionOfTick(record, start),
+                       AutomationPositionOfTick(record, gSelectionEndTick));
+  return ReplaceChannelAutomation(owner, list);
+}
+
 OSErr CloseChannelAudioTime(Handle owner, int32_t start, int32_t end) {
   if (end <= start || owner == 0 || TbHandleSize(owner) < int32_t(sizeof(AudioChannelData))) return noErr;
   const auto record = *static_cast<const AudioChannelData*>(TbHandleDeref(owner));

@@ -16,6 +16,10 @@
 // back. Open: events at or after `start` move later by `length` ticks' worth.
 OSErr CloseChannelAutomationTime(Handle owner, int32_t start, int32_t end);
 OSErr OpenChannelAutomationTime(Handle owner, int32_t start, int32_t length);
+// The channel's automation of the edit range moved by the distance in
+// ticks: its frames through the tempo map (sampleDistance, when not 0, the
+// frames themselves), copied and handed over as above.
+OSErr ShiftRangeAutomation(int32_t distance, Handle owner, int64_t sampleDistance);
 // The same for the channel's audio regions: the frames of [start, end)
 // taken out of its region table, or `length` ticks' worth of silence
 // opened at `start`. A failure is reported here as well as returned.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/memory_helpers.h"
 #include "docs/file_layer.h"
@@ -175,6 +176,25 @@ void ShiftAutomationFrom(Handle list, int64_t from, int64_t to) {
     if (int64_t(e.time) < from) continue;
     e.time = uint32_t(std::clamp<int64_t>(int64_t(e.time) + delta, 0, kAutomationScanLimit - 1));
   }
+}
+
+void ShiftAutomationRange(Handle list, int64_t delta, int64_t start, int64_t end) {
+  const EventSpan span = EventsOf(list);
+  if (span.first == nullptr || delta == 0 || end <= start) return;
+  // The moved events go behind the others of their new time: taken out in
+  // order, they are merged back after the ones that stayed.
+  std::vector<AutomationEvent> moved, kept;
+  for (int32_t i = 0; i < span.count; ++i) {
+    AutomationEvent e = span.first[i];
+    if (int64_t(e.time) >= start && int64_t(e.time) < end) {
+      e.time = uint32_t(std::clamp<int64_t>(int64_t(e.time) + delta, 0, kAutomationScanLimit - 1));
+      moved.push_back(e);
+    } else {
+      kept.push_back(e);
+    }
+  }
+  std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), span.first,
+             [](const AutomationEvent& a, const AutomationEvent& b) { return a.time < b.time; });
 }
 
 void SortAutomationList(Handle list) {

@@ -108,6 +108,10 @@ void CloseAutomationRange(Handle list, int64_t start, int64_t end);
 // plus to - from, kept below the scan limit so the order stays. In place.
 void ShiftAutomationFrom(Handle list, int64_t from, int64_t to);
 
+// The events with a time in [start, end) (of any kind) move by delta,
+// never before 0 nor to the scan limit; the list is then sorted again, the
+// moved events after those already at their new time. In place.
+void ShiftAutomationRange(Handle list, int64_t delta, int64_t start, int64_t end);
 // Sorts the events by time, events of equal time keeping their order (after
 // a paste appended events out of order); the terminator stays last.
 void SortAutomationList(Handle list);
