@@ -35,7 +35,11 @@ void ForgetStaleOverviewFiles(Handle audioData) {
   channel->overviewAlias = 0;
 }
 
-void CountTrackFileReferences(Handle audioData, bool live) {
+// Each entry with a file that a region of the channel names (gaps and
+// entries beyond the table left out), once per region; a relinked file's
+// overview files are forgotten on the way.
+template <typename Visit>
+void ForEachRegionEntry(Handle audioData, Visit visit) {
   if (audioData == 0) return;
   const Handle table = AudioChannelDataOf(audioData)->regions;
   const int32_t count = RegionCount(table);
@@ -44,25 +48,20 @@ void CountTrackFileReferences(Handle audioData, bool live) {
     if ((region.flags & kRegionGap) != 0 || region.fileIndex >= gAudioFileCount) continue;
     AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex);
     if ((entry->flags & kEntryLinkChanged) != 0) ForgetStaleOverviewFiles(audioData);
-    if (entry->alias == 0) continue;
-    ++entry->useCount;
-    if (live) entry->flags |= kEntryReferenced;
+    if (entry->alias != 0) visit(entry);
   }
 }
 
-// The clipboard's regions: their files marked in use (a relinked file's
-// overview files forgotten, as for the song's tracks).
+void CountTrackFileReferences(Handle audioData, bool live) {
+  ForEachRegionEntry(audioData, [&](AudioFileEntry* entry) {
+    ++entry->useCount;
+    if (live) entry->flags |= kEntryReferenced;
+  });
+}
+
+// The clipboard's regions: their files marked in use.
 void MarkTrackFiles(Handle audioData) {
-  if (audioData == 0) return;
-  const Handle table = AudioChannelDataOf(audioData)->regions;
-  const int32_t count = RegionCount(table);
-  for (int32_t i = 0; i < count; ++i) {
-    const AudioRegion& region = static_cast<const AudioRegion*>(TbHandleDeref(table))[i];
-    if ((region.flags & kRegionGap) != 0 || region.fileIndex >= gAudioFileCount) continue;
-    AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex);
-    if ((entry->flags & kEntryLinkChanged) != 0) ForgetStaleOverviewFiles(audioData);
-    if (entry->alias != 0) entry->flags |= kEntryReferenced;
-  }
+  ForEachRegionEntry(audioData, [](AudioFileEntry* entry) { entry->flags |= kEntryReferenced; });
 }
 
 void MarkSectionFiles(DeepWalkContext*) {

@@ -160,6 +160,18 @@ void FillInfo(ClipboardInfo* info) {
   info->trackSelection = gTrackSelection;
 }
 
+// A copy that ran short of memory leaves no clipboard; a whole one has its
+// audio files marked in use.
+bool FinishClipboard() {
+  if (gWalkAbort) {
+    ClearClipboardSection(0);
+    gClipboardValid = 0;
+    return false;
+  }
+  MarkClipboardAudioFiles();
+  return true;
+}
+
 }  // namespace
 
 const ClipboardInfo* GetClipboardInfo() {
@@ -216,13 +228,7 @@ bool CopyCurrentTrackRange() {
   FillInfo(static_cast<ClipboardInfo*>(TbHandleDeref(gClipboardInfo)));
   gWalkAbort = 0;
   CopyCurrentTrack(nullptr);
-  if (gWalkAbort) {
-    ClearClipboardSection(0);
-    gClipboardValid = 0;
-    return false;
-  }
-  MarkClipboardAudioFiles();
-  return true;
+  return FinishClipboard();
 }
 
 bool CopySelection() {
@@ -238,11 +244,5 @@ bool CopySelection() {
   FillInfo(static_cast<ClipboardInfo*>(TbHandleDeref(gClipboardInfo)));
   gWalkAbort = 0;
   ForEachSelectedTrackInPlace(CopyCurrentTrack, nullptr);
-  if (gWalkAbort) {
-    ClearClipboardSection(0);
-    gClipboardValid = 0;
-    return false;
-  }
-  MarkClipboardAudioFiles();
-  return true;
+  return FinishClipboard();
 }

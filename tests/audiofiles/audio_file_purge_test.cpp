@@ -57,6 +57,17 @@ class AudioFilePurge : public ::testing::Test {
     return index;
   }
 
+  // A clipboard section of one track whose audio has the region table.
+  static Handle ClipboardOfTable(Handle clipTable) {
+    const Handle clipboard = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
+    if (clipboard == 0) return 0;
+    auto* clipSection = static_cast<Section*>(TbHandleDeref(clipboard));
+    clipSection->trackCount = 1;
+    SectionFirstTrack(clipSection)->recordSize = kTrackRecordSize;
+    SectionFirstTrack(clipSection)->audioData = NewTestAudioData(clipTable, FourCC("sowt"), 1, 16, 44100.0f);
+    return clipboard;
+  }
+
   bool Exists(const std::string& name) const { return NativeFileExists((folder_ + "/" + name).c_str()) == noErr; }
 
   std::string folder_;
@@ -146,11 +157,6 @@ TEST_F(AudioFilePurge, ASavesFilesBecomeTheDocumentsAndAreNeverDeletedAfterwards
 
   // The clipboard holds a copy of the region naming the file by its alias,
   // and one of a file the table does not have.
-  const Handle clipboard = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
-  ASSERT_NE(clipboard, Handle(0));
-  auto* clipSection = static_cast<Section*>(TbHandleDeref(clipboard));
-  clipSection->trackCount = 1;
-  SectionFirstTrack(clipSection)->recordSize = kTrackRecordSize;
   const std::string elsewhere = folder_ + "/elsewhere.wav";
   WriteFileBytes(elsewhere, WaveBytes(kPurgeFileFrames, 1, 44100, 16));
   const Handle clipTable = NewTestRegionTable({{0, 44, kPurgeFileFrames, false}, {0, 44, kPurgeFileFrames, false}}, 1, 16, 44100.0f);
@@ -163,8 +169,8 @@ TEST_F(AudioFilePurge, ASavesFilesBecomeTheDocumentsAndAreNeverDeletedAfterwards
     region->fileIndex = uint16_t(gAudioFileCount + 5);  // names no entry
     region->flags |= kRegionOwnFile;
   }
-  SectionFirstTrack(static_cast<Section*>(TbHandleDeref(clipboard)))->audioData =
-      NewTestAudioData(clipTable, FourCC("sowt"), 1, 16, 44100.0f);
+  const Handle clipboard = ClipboardOfTable(clipTable);
+  ASSERT_NE(clipboard, Handle(0));
   const Handle savedClipboard = gClipboardSection;
   const uint8_t savedKind = gClipboardKind;
   gClipboardSection = clipboard;
@@ -206,14 +212,9 @@ TEST_F(AudioFilePurge, TheClipboardsFilesAreMarkedInUseAndKept) {
   const int32_t clipped = Link("clipped.wav", kEntryDeletable);
   const int32_t other = Link("other.wav", kEntryDeletable);
   AudioFileEntryAt(other)->flags |= kEntryReferenced;  // left from an earlier count
-  const Handle clipboard = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
-  ASSERT_NE(clipboard, Handle(0));
-  auto* clipSection = static_cast<Section*>(TbHandleDeref(clipboard));
-  clipSection->trackCount = 1;
-  SectionFirstTrack(clipSection)->recordSize = kTrackRecordSize;
   const Handle clipTable = NewTestRegionTable({{uint16_t(clipped), 44, kPurgeFileFrames, false}}, 1, 16, 44100.0f);
-  SectionFirstTrack(static_cast<Section*>(TbHandleDeref(clipboard)))->audioData =
-      NewTestAudioData(clipTable, FourCC("sowt"), 1, 16, 44100.0f);
+  const Handle clipboard = ClipboardOfTable(clipTable);
+  ASSERT_NE(clipboard, Handle(0));
   const Handle savedClipboard = gClipboardSection;
   const uint8_t savedKind = gClipboardKind;
   gClipboardSection = clipboard;
