@@ -6,6 +6,7 @@
 #include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
+#include "model/section.h"
 #include "model/selection_range.h"
 #include "model/track_outputs_audio.h"
 #include "platform/memory.h"

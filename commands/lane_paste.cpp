@@ -15,6 +15,7 @@
 #include "model/markers.h"
 #include "model/midi_bytes.h"
 #include "model/section.h"
+#include "model/selection_range.h"
 #include "model/tempo_table.h"
 #include "model/track_end.h"
 #include "platform/memory.h"

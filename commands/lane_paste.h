@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/track_event.h"
+#include "platform/status.h"
 #include "platform/types.h"
 
 // Lane values run from 0 up to, not including, this.
