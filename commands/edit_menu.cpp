@@ -26,9 +26,11 @@
 #include "model/iterators.h"
 #include "model/markers.h"
 #include "model/section.h"
+#include "model/section_flags.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
+#include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
@@ -299,6 +301,13 @@ void PasteIntoCurrentLane(const Track* source) {
   gWalkAbort = 1;
 }
 
+// Nothing in it and nothing it plays through: no events, no loop, no
+// audio, no output channel of its own.
+bool IsUnusedTrack(const Track* track) {
+  const bool noEvents = track->eventList == 0 || GetEventsEndTick(track->eventList, 0) == 0;
+  return noEvents && track->loopRecord == 0 && track->audioData == 0 && (track->playFlags & kTrackMultiOutput) == 0;
+}
+
 void PasteIntoCurrentTrack(void*) {
   const Track* source = ClipboardTrackOfNumber(gCurrentTrack->number - gPastePlan.trackOffset);
   if (source == nullptr) return;
@@ -308,6 +317,7 @@ void PasteIntoCurrentTrack(void*) {
   }
   const int32_t start = gSelectionStartTick;
   const int32_t end = start + gPastePlan.clipLength;
+  const bool wasEmpty = IsUnusedTrack(gCurrentTrack);
   if (gEditRun.shift != 0) InsertTimeInTrack(start, gPastePlan.clipLength);
   if (!gEditRun.merge && gPastePlan.clipLength > 0) {
     const int32_t keptEnd = gSelectionEndTick;
@@ -333,6 +343,8 @@ void PasteIntoCurrentTrack(void*) {
   }
   DeselectTrackEvents();
   if (!gPastePlan.keepTrackEnd) ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
+  // A track that held nothing is named after what it now holds.
+  if (wasEmpty && !IsDefaultTrackName(source)) std::memcpy(gCurrentTrack->name, source->name, sizeof source->name);
   gDocumentDirty = 1;
   PasteClipAudio(source);
 }

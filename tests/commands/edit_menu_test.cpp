@@ -36,6 +36,7 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "model/region_table.h"
+#include "model/track_names.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/commands/command_song_fixture.h"
 #include "ui/toolkit/key_map.h"
@@ -409,6 +410,42 @@ TEST_F(EditMenu, CopyServicesPasteARangeThroughAClipboardOfTheirOwn) {
   gNoteRangeLow = kNoPitchRangeLow;
   gNoteRangeHigh = kNoPitchRangeHigh;
   InstallTrackFilters();
+}
+
+// A track that held nothing takes the name of the track its events came
+// from, unless that is the default name; a track that held something keeps
+// its own. Undo gives the name back.
+TEST_F(EditMenu, AnEmptyTrackPastedIntoTakesTheCopiedTracksName) {
+  auto nameOf = [this](int32_t index) {
+    const Track* t = TrackAt(index);
+    std::string name(reinterpret_cast<const char*>(t->name), sizeof t->name);
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+  };
+  const uint8_t bass[] = "\x04" "Bass";
+  const uint8_t keys[] = "\x04" "Keys";
+  SetTrackName(TrackAt(2), keys);
+  struct Case {
+    const char* name;
+    bool named;          // the copied track has a name of its own
+    int32_t target;
+    std::string expected;
+  };
+  // A track given its first events is named by default otherwise.
+  const std::string byDefault(reinterpret_cast<const char*>(GetDefaultName() + 1), GetDefaultName()[0]);
+  for (const Case& c : {Case{"empty target", true, 3, "Bass"}, Case{"target with events", true, 2, "Keys"},
+                        Case{"source of the default name", false, 3, byDefault}}) {
+    SCOPED_TRACE(c.name);
+    SetTrackName(TrackAt(0), c.named ? bass : GetDefaultName());
+    if (c.target == 2) Give(2, Song(40));
+    const std::string before = nameOf(c.target);
+    Select(0, 0, S, E);
+    DoEditMenuCommand(kCopy);
+    Select(c.target, c.target, 3001, 3001);
+    DoEditMenuCommand(kPaste);
+    EXPECT_EQ(nameOf(c.target), c.expected);
+    UndoLastStep();
+    EXPECT_EQ(nameOf(c.target), before);
+  }
 }
 
 TEST_F(EditMenu, CopyTakesOnlyThePartOfANoteInsideTheRange) {
