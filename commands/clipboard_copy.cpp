@@ -119,10 +119,17 @@ void CopyCurrentTrack(void*) {
     return;
   }
   Handle audio = CopyTrackAudio();
+  // The drum set goes along, for a paste into a track that has none.
+  Handle drums = 0;
+  if (gCurrentTrack->drumSet != 0 && CloneHandleChecked(gCurrentTrack->drumSet, &drums) != noErr) {
+    ReportOutOfMemory(kErrMemFull);
+    gWalkAbort = 1;
+  }
   const int32_t size = TbHandleSize(gClipboardSection);
   if (gWalkAbort || SetHandleSizeChecked(gClipboardSection, size + kTrackRecordSize) != noErr) {
     TbHandleDispose(events);
     ReleaseAudioData(&audio);
+    if (drums != 0) TbHandleDispose(drums);
     gWalkAbort = 1;
     return;
   }
@@ -135,7 +142,8 @@ void CopyCurrentTrack(void*) {
   // The clip's audio is in the first slot whichever slot the track plays.
   track->audioData = audio;
   track->audioFlags = uint8_t(track->audioFlags & ~kTrackAudioSecondSlot);
-  track->drumSet = 0;
+  track->drumSet = drums;
+  if (drums == 0) track->stateFlags = uint8_t(track->stateFlags & ~kTrackStateHasDrumSet);
   track->eventSummary = 0;
   track->audioData2 = 0;
   track->generatorSettings = 0;

@@ -14,6 +14,7 @@
 #include "commands/event_walk.h"
 #include "commands/lane_paste.h"
 #include "commands/track_time.h"
+#include "core/memory_helpers.h"
 #include "core/user_feedback.h"
 #include "model/conductor_edits.h"
 #include "model/current_state.h"
@@ -343,8 +344,18 @@ void PasteIntoCurrentTrack(void*) {
   }
   DeselectTrackEvents();
   if (!gPastePlan.keepTrackEnd) ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
-  // A track that held nothing is named after what it now holds.
+  // A track that held nothing is named after what it now holds, and plays
+  // its drums by the copied track's set when it has none of its own.
   if (wasEmpty && !IsDefaultTrackName(source)) std::memcpy(gCurrentTrack->name, source->name, sizeof source->name);
+  if (wasEmpty && gCurrentTrack->drumSet == 0 && source->drumSet != 0) {
+    Handle drums = 0;
+    if (CloneHandleChecked(source->drumSet, &drums) == noErr) {
+      gCurrentTrack->drumSet = drums;
+      gCurrentTrack->stateFlags |= kTrackStateHasDrumSet;
+    } else {
+      ReportError(kErrMemFull);
+    }
+  }
   gDocumentDirty = 1;
   PasteClipAudio(source);
 }

@@ -36,6 +36,7 @@
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "model/region_table.h"
+#include "model/section_flags.h"
 #include "model/track_names.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/commands/command_song_fixture.h"
@@ -413,9 +414,9 @@ TEST_F(EditMenu, CopyServicesPasteARangeThroughAClipboardOfTheirOwn) {
 }
 
 // A track that held nothing takes the name of the track its events came
-// from, unless that is the default name; a track that held something keeps
-// its own. Undo gives the name back.
-TEST_F(EditMenu, AnEmptyTrackPastedIntoTakesTheCopiedTracksName) {
+// from, unless that is the default name, and a copy of its drum set; a
+// track that held something keeps its own. Undo gives them back.
+TEST_F(EditMenu, AnEmptyTrackPastedIntoTakesTheCopiedTracksNameAndDrums) {
   auto nameOf = [this](int32_t index) {
     const Track* t = TrackAt(index);
     std::string name(reinterpret_cast<const char*>(t->name), sizeof t->name);
@@ -432,6 +433,9 @@ TEST_F(EditMenu, AnEmptyTrackPastedIntoTakesTheCopiedTracksName) {
   };
   // A track given its first events is named by default otherwise.
   const std::string byDefault(reinterpret_cast<const char*>(GetDefaultName() + 1), GetDefaultName()[0]);
+  const std::vector<uint8_t> drums = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(TbHandleFromBytes(drums.data(), &TrackAt(0)->drumSet, int32_t(drums.size())), noErr);
+  TrackAt(0)->stateFlags |= kTrackStateHasDrumSet;
   for (const Case& c : {Case{"empty target", true, 3, "Bass"}, Case{"target with events", true, 2, "Keys"},
                         Case{"source of the default name", false, 3, byDefault}}) {
     SCOPED_TRACE(c.name);
@@ -443,8 +447,19 @@ TEST_F(EditMenu, AnEmptyTrackPastedIntoTakesTheCopiedTracksName) {
     Select(c.target, c.target, 3001, 3001);
     DoEditMenuCommand(kPaste);
     EXPECT_EQ(nameOf(c.target), c.expected);
+    const Handle set = TrackAt(c.target)->drumSet;
+    if (c.target == 3) {
+      ASSERT_NE(set, Handle(0));
+      EXPECT_NE(set, TrackAt(0)->drumSet) << "a copy of its own";
+      const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(set));
+      EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + TbHandleSize(set)), drums);
+      EXPECT_NE(TrackAt(c.target)->stateFlags & kTrackStateHasDrumSet, 0);
+    } else {
+      EXPECT_EQ(set, Handle(0));
+    }
     UndoLastStep();
     EXPECT_EQ(nameOf(c.target), before);
+    EXPECT_EQ(TrackAt(c.target)->drumSet, Handle(0));
   }
 }
 
