@@ -68,9 +68,24 @@ class AudioFilePurge : public ::testing::Test {
     return clipboard;
   }
 
+  // The section held as the clipboard of tracks, the clipboard there was
+  // put back afterwards.
+  void HoldAsClipboard(Handle clipboard) {
+    savedClipboard_ = gClipboardSection;
+    savedKind_ = gClipboardKind;
+    gClipboardSection = clipboard;
+    gClipboardKind = 1;
+  }
+  void PutClipboardBack() {
+    gClipboardSection = savedClipboard_;
+    gClipboardKind = savedKind_;
+  }
+
   bool Exists(const std::string& name) const { return NativeFileExists((folder_ + "/" + name).c_str()) == noErr; }
 
   std::string folder_;
+  Handle savedClipboard_ = 0;
+  uint8_t savedKind_ = 0;
 };
 
 TEST_F(AudioFilePurge, UnusedEntriesAreFreedAndOnlyTheProgramsFilesDeleted) {
@@ -171,15 +186,11 @@ TEST_F(AudioFilePurge, ASavesFilesBecomeTheDocumentsAndAreNeverDeletedAfterwards
   }
   const Handle clipboard = ClipboardOfTable(clipTable);
   ASSERT_NE(clipboard, Handle(0));
-  const Handle savedClipboard = gClipboardSection;
-  const uint8_t savedKind = gClipboardKind;
-  gClipboardSection = clipboard;
-  gClipboardKind = 1;
+  HoldAsClipboard(clipboard);
 
   gAudioFilesHooks.BuildAudioLinks();
 
-  gClipboardSection = savedClipboard;
-  gClipboardKind = savedKind;
+  PutClipboardBack();
   EXPECT_EQ(AudioFileEntryAt(made)->flags & kEntryDeletable, 0);
   EXPECT_EQ(AudioFileEntryAt(made)->useCount, 1u) << "the song's own use, as the links block stores it";
   EXPECT_EQ(DescribeLinkedFile(made).protection, "Protected");
@@ -215,10 +226,7 @@ TEST_F(AudioFilePurge, TheClipboardsFilesAreMarkedInUseAndKept) {
   const Handle clipTable = NewTestRegionTable({{uint16_t(clipped), 44, kPurgeFileFrames, false}}, 1, 16, 44100.0f);
   const Handle clipboard = ClipboardOfTable(clipTable);
   ASSERT_NE(clipboard, Handle(0));
-  const Handle savedClipboard = gClipboardSection;
-  const uint8_t savedKind = gClipboardKind;
-  gClipboardSection = clipboard;
-  gClipboardKind = 1;
+  HoldAsClipboard(clipboard);
 
   MarkClipboardAudioFiles();
   EXPECT_NE(AudioFileEntryAt(clipped)->flags & kEntryReferenced, 0);
@@ -234,8 +242,7 @@ TEST_F(AudioFilePurge, TheClipboardsFilesAreMarkedInUseAndKept) {
   EXPECT_FALSE(Exists("other.wav"));
 
   // Without the clipboard the file is nobody's.
-  gClipboardSection = savedClipboard;
-  gClipboardKind = savedKind;
+  PutClipboardBack();
   PurgeAudioFileTable();
   EXPECT_EQ(AudioFileEntryAt(clipped)->alias, Handle(0));
   EXPECT_FALSE(Exists("clipped.wav"));
