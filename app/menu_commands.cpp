@@ -194,7 +194,7 @@ OSErr UndoCommand(const MenuCommandRow& row) {
   return noErr;
 }
 OSErr OptionsCommand(const MenuCommandRow& row) {
-  RunOptionsCommand(ItemOf(row), 0);
+  DoOptionsMenuCommand(ItemOf(row), 0);
   return noErr;
 }
 // "Shift..." shifts the selected markers while the Markers window is in

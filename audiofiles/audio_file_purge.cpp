@@ -35,7 +35,11 @@ void ForgetStaleOverviewFiles(Handle audioData) {
   channel->overviewAlias = 0;
 }
 
-void CountTrackFileReferences(Handle audioData, bool live) {
+// Each entry with a file that a region of the channel names (gaps and
+// entries beyond the table left out), once per region; a relinked file's
+// overview files are forgotten on the way.
+template <typename Visit>
+void ForEachRegionEntry(Handle audioData, Visit visit) {
   if (audioData == 0) return;
   const Handle table = AudioChannelDataOf(audioData)->regions;
   const int32_t count = RegionCount(table);
@@ -44,10 +48,35 @@ void CountTrackFileReferences(Handle audioData, bool live) {
     if ((region.flags & kRegionGap) != 0 || region.fileIndex >= gAudioFileCount) continue;
     AudioFileEntry* entry = AudioFileEntryAt(region.fileIndex);
     if ((entry->flags & kEntryLinkChanged) != 0) ForgetStaleOverviewFiles(audioData);
-    if (entry->alias == 0) continue;
+    if (entry->alias != 0) visit(entry);
+  }
+}
+
+void CountTrackFileReferences(Handle audioData, bool live) {
+  ForEachRegionEntry(audioData, [&](AudioFileEntry* entry) {
     ++entry->useCount;
     if (live) entry->flags |= kEntryReferenced;
-  }
+  });
+}
+
+// The clipboard's regions: their files marked in use.
+void MarkTrackFiles(Handle audioData) {
+  ForEachRegionEntry(audioData, [](AudioFileEntry* entry) { entry->flags |= kEntryReferenced; });
+}
+
+void MarkSectionFiles(DeepWalkContext*) {
+  ForEachTrackRecord(
+      [](void*, Track* track) -> int32_t {
+        MarkTrackFiles(track->audioData);
+        if (track->kind != kTrackKindNoOutput) MarkTrackFiles(track->audioData2);
+        return 0;
+      },
+      nullptr, false);
+}
+
+// Needed by the song or by the clipboard (which counts no uses).
+bool EntryNeeded(const AudioFileEntry* entry) {
+  return entry->useCount > 0 || (entry->flags & (kEntryReferenced | kEntryKeepOpen)) != 0;
 }
 
 void CountSectionReferences(DeepWalkContext* context) {
@@ -93,14 +122,14 @@ void ReleaseUnneededMovies() {
   std::vector<int64_t> unneeded;
   for (int32_t i = 0; i < gAudioFileCount; ++i) {
     const AudioFileEntry* entry = AudioFileEntryAt(i);
-    if ((entry->flags & kEntryMovie) == 0 || entry->useCount > 0 || (entry->flags & kEntryKeepOpen) != 0) continue;
+    if ((entry->flags & kEntryMovie) == 0 || EntryNeeded(entry)) continue;
     if (const int64_t movie = MovieOfEntry(entry); movie != 0) unneeded.push_back(movie);
   }
   for (const int64_t movie : unneeded) DetachMovie(movie);
   DisposeWaitingMovies();
   for (int32_t i = 0; i < gAudioFileCount; ++i) {
     AudioFileEntry* entry = AudioFileEntryAt(i);
-    if ((entry->flags & kEntryMovie) == 0 || entry->useCount > 0 || (entry->flags & kEntryKeepOpen) != 0) continue;
+    if ((entry->flags & kEntryMovie) == 0 || EntryNeeded(entry)) continue;
     if (entry->alias != 0) TbHandleDispose(entry->alias);
     entry->alias = 0;
     entry->flags = 0;
@@ -172,16 +201,24 @@ void PrepareAudioLinksForSave() {
   gWalkAbort = 0;
 }
 
-void PurgeAudioFileTable() {
+void MarkClipboardAudioFiles() {
   if (gAudioFiles == 0 || gAudioFileCount <= 0) return;
   for (int32_t i = 0; i < gAudioFileCount; ++i) {
     AudioFileEntry* entry = AudioFileEntryAt(i);
-    entry->useCount = 0;
     entry->flags = uint16_t(entry->flags & ~kEntryReferenced);
   }
+  DeepWalkContext context = {MarkSectionFiles, nullptr};
+  ForEachSectionKept(&context, kKeptClipboard, true);
+  gWalkAbort = 0;
+}
+
+void PurgeAudioFileTable() {
+  if (gAudioFiles == 0 || gAudioFileCount <= 0) return;
+  for (int32_t i = 0; i < gAudioFileCount; ++i) AudioFileEntryAt(i)->useCount = 0;
+  MarkClipboardAudioFiles();
   PurgeWalk walk = {true};
   DeepWalkContext context = {nullptr, &walk};
-  ForEachSectionDeep(&context, CountSectionReferences, kKeptClipboard, true);
+  ForEachSectionDeep(&context, CountSectionReferences, 0, true);
   gWalkAbort = 0;
   walk.live = false;
   context.callback = CountSectionReferences;
@@ -192,9 +229,7 @@ void PurgeAudioFileTable() {
     AudioFileEntry* entry = AudioFileEntryAt(i);
     entry->flags = uint16_t(entry->flags & ~kEntryLinkChanged);
     // An entry without an alias is free already: nothing of it is the purge's to close.
-    if (entry->alias != 0 && entry->useCount == 0 && (entry->flags & kEntryKeepOpen) == 0 &&
-        entry->kind == kEntryKindAudio &&
-        (entry->flags & kEntryMovie) == 0)
+    if (entry->alias != 0 && !EntryNeeded(entry) && entry->kind == kEntryKindAudio && (entry->flags & kEntryMovie) == 0)
       FreeUnusedEntry(entry);
   }
 }

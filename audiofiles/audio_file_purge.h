@@ -16,6 +16,13 @@
 
 void PurgeAudioFileTable();
 
+// Clears every entry's in-use mark (kEntryReferenced) and sets it on each
+// file a region of the clipboard's tracks names: the purge then keeps those
+// files whatever else uses them, so a clip still pastes its audio. Run
+// after a clipboard is built and as the purge's first step; it counts no
+// uses.
+void MarkClipboardAudioFiles();
+
 // Before a save writes the links block: the table is purged, every entry
 // the song itself uses stops being deletable (the document names its file
 // now, so no later purge may delete it), and regions lose their own-file

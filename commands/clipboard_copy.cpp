@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audiofiles/audio_file_purge.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/region_editing.h"
 #include "commands/edit_commands.h"
@@ -118,10 +119,17 @@ void CopyCurrentTrack(void*) {
     return;
   }
   Handle audio = CopyTrackAudio();
+  // The drum set goes along, for a paste into a track that has none.
+  Handle drums = 0;
+  if (gCurrentTrack->drumSet != 0 && CloneHandleChecked(gCurrentTrack->drumSet, &drums) != noErr) {
+    ReportOutOfMemory(kErrMemFull);
+    gWalkAbort = 1;
+  }
   const int32_t size = TbHandleSize(gClipboardSection);
   if (gWalkAbort || SetHandleSizeChecked(gClipboardSection, size + kTrackRecordSize) != noErr) {
     TbHandleDispose(events);
     ReleaseAudioData(&audio);
+    if (drums != 0) TbHandleDispose(drums);
     gWalkAbort = 1;
     return;
   }
@@ -134,7 +142,8 @@ void CopyCurrentTrack(void*) {
   // The clip's audio is in the first slot whichever slot the track plays.
   track->audioData = audio;
   track->audioFlags = uint8_t(track->audioFlags & ~kTrackAudioSecondSlot);
-  track->drumSet = 0;
+  track->drumSet = drums;
+  if (drums == 0) track->stateFlags = uint8_t(track->stateFlags & ~kTrackStateHasDrumSet);
   track->eventSummary = 0;
   track->audioData2 = 0;
   track->generatorSettings = 0;
@@ -157,6 +166,18 @@ void FillInfo(ClipboardInfo* info) {
   info->noteLow = uint8_t(gNoteRangeLow);
   info->noteHigh = uint8_t(gNoteRangeHigh);
   info->trackSelection = gTrackSelection;
+}
+
+// A copy that ran short of memory leaves no clipboard; a whole one has its
+// audio files marked in use.
+bool FinishClipboard() {
+  if (gWalkAbort) {
+    ClearClipboardSection(0);
+    gClipboardValid = 0;
+    return false;
+  }
+  MarkClipboardAudioFiles();
+  return true;
 }
 
 }  // namespace
@@ -210,6 +231,14 @@ OSErr CreateClipboard(ClipboardKind kind) {
   return noErr;
 }
 
+bool CopyCurrentTrackRange() {
+  if (CreateClipboard(kClipboardTracks) != noErr) return false;
+  FillInfo(static_cast<ClipboardInfo*>(TbHandleDeref(gClipboardInfo)));
+  gWalkAbort = 0;
+  CopyCurrentTrack(nullptr);
+  return FinishClipboard();
+}
+
 bool CopySelection() {
   // Conductor data, mixer channels and markers have no copy of their own
   // yet: those windows copy nothing.
@@ -223,10 +252,5 @@ bool CopySelection() {
   FillInfo(static_cast<ClipboardInfo*>(TbHandleDeref(gClipboardInfo)));
   gWalkAbort = 0;
   ForEachSelectedTrackInPlace(CopyCurrentTrack, nullptr);
-  if (gWalkAbort) {
-    ClearClipboardSection(0);
-    gClipboardValid = 0;
-    return false;
-  }
-  return true;
+  return FinishClipboard();
 }

@@ -73,3 +73,7 @@ OSErr CreateClipboard(ClipboardKind kind);
 // notes count by their start. False when nothing was copied (no range, no
 // memory, a focus with nothing to copy).
 bool CopySelection();
+// The current track's events (and audio) of the edit range copied, as
+// Copy copies a selected track, into a new clipboard of tracks holding
+// that track alone. False when memory ran short (the clipboard is empty).
+bool CopyCurrentTrackRange();

@@ -52,7 +52,9 @@ bool IsStreamEvent() {
   return gType != kContinuousController || reinterpret_cast<const ShortEvent*>(gCurrentEvent)->data1 == gNumber;
 }
 
-int32_t ReadValue(const ShortEvent* e) {
+// A stream event's value: a controller's or the pressure's data byte, a
+// bend in cents; written back clamped to what the event can hold.
+int32_t ReadContinuousValue(const ShortEvent* e) {
   switch (gType) {
     case kContinuousPressure: return e->data1;
     case kContinuousPitchBend: return BendCents(e->data2 << kDataBits | e->data1, gChange->bendRange);
@@ -60,7 +62,7 @@ int32_t ReadValue(const ShortEvent* e) {
   }
 }
 
-void WriteValue(ShortEvent* e, int32_t value) {
+void WriteContinuousValue(ShortEvent* e, int32_t value) {
   switch (gType) {
     case kContinuousPressure:
       e->data1 = uint8_t(std::clamp(value, 0, kDataHighest));
@@ -80,7 +82,7 @@ void WriteValue(ShortEvent* e, int32_t value) {
 // A new event of the stream at the tick; false when it could not be put.
 bool PutValue(int32_t tick, int32_t value) {
   ShortEvent e{tick, 0, KindOf(gType), uint8_t(gNumber), 0};
-  WriteValue(&e, value);
+  WriteContinuousValue(&e, value);
   const uint8_t channel = uint8_t(gCurrentTrack->channel & kChannelMask);
   return InsertShortEvent(tick, KindOf(gType), channel, e.data1, e.data2) == noErr;
 }
@@ -96,7 +98,7 @@ int32_t ValueBefore(int32_t tick, int32_t none, bool atOrBefore) {
     gCurrentEvent = e;
     const int32_t t = SplitEventStatus(e);
     if (t == 0 || t > tick || (!atOrBefore && t == tick)) break;
-    if (IsStreamEvent()) value = ReadValue(reinterpret_cast<const ShortEvent*>(e));
+    if (IsStreamEvent()) value = ReadContinuousValue(reinterpret_cast<const ShortEvent*>(e));
     e = EventAfter(e, length);
   }
   return value;
@@ -131,7 +133,8 @@ void WriteContinuousRamp() {
   }
 }
 
-void ChangeTrackStream(void*) {
+// The change on the current track's stream (the per-track step).
+void ApplyContinuousData(void*) {
   if (gCurrentTrack->eventList == 0) return;
   SortTrackEvents(gCurrentTrack->eventList);
   const int32_t start = gSelectionStartTick;
@@ -146,8 +149,8 @@ void ChangeTrackStream(void*) {
       if (t == 0 || t >= end) break;
       if (t >= start && IsStreamEvent()) {
         auto* event = reinterpret_cast<ShortEvent*>(e);
-        const int32_t v = ReadValue(event);
-        WriteValue(event, gMode == kContinuousAdd
+        const int32_t v = ReadContinuousValue(event);
+        WriteContinuousValue(event, gMode == kContinuousAdd
                               ? v + gChange->addValue
                               : int32_t(std::trunc(v * double(gChange->percent) * kPercentOf + kHalf)));
       }
@@ -181,7 +184,7 @@ void ChangeContinuousData(const ContinuousChange& change, int32_t mode, int32_t 
   gMode = mode;
   gType = type;
   gNumber = number;
-  ChangeTrackStream(nullptr);
+  ApplyContinuousData(nullptr);
   gChange = nullptr;
 }
 
@@ -191,8 +194,12 @@ void RunContinuousChange(const ContinuousChange& change, int32_t mode, int32_t t
   gMode = mode;
   gType = type;
   gNumber = number;
-  ForEachSelectedTrackWithEvents(ChangeTrackStream, nullptr);
+  ForEachSelectedTrackWithEvents(ApplyContinuousData, nullptr);
   gChange = nullptr;
   gDocumentDirty = 1;
   gEditors.RedrawTrackViews(true);
+}
+
+void RunPitchBendChange(const ContinuousChange& change, int32_t mode) {
+  RunContinuousChange(change, mode, kContinuousPitchBend, 0);
 }

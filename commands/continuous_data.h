@@ -34,3 +34,5 @@ void ChangeContinuousData(const ContinuousChange& change, int32_t mode, int32_t 
 // One undo step ("Continuous", or "Pitch Bend" for the pitch-bend type)
 // over the selected tracks.
 void RunContinuousChange(const ContinuousChange& change, int32_t mode, int32_t type, int32_t number);
+// RunContinuousChange of the pitch-bend stream ("Pitch Bend").
+void RunPitchBendChange(const ContinuousChange& change, int32_t mode);

@@ -6,8 +6,9 @@
 #include "platform/status.h"
 
 OSErr DoEditMenuCommand(int16_t item);
-// An Options item; `fromKey` when a key command runs it.
-void RunOptionsCommand(int16_t item, int16_t fromKey);
+// An Options item; the argument is the direction of the items only keys
+// send (below), 0 from the menu.
+void DoOptionsMenuCommand(int16_t item, int16_t argument);
 // The Options items only keys send, with a direction (-1 or +1) as the
 // argument: the nudge of the selection in time, and the transpose of the
 // selection by that many semitones (a negative count raising the pitches).

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/status.h"
+
 struct EditFocusHooks {
   // The graphic editor is in front, shows a note-like lane and its pitch
   // filter (drum rows, filter mode, a narrowed pitch range) is on.
@@ -25,5 +27,12 @@ struct EditFocusHooks {
   // Options > Continuous Data with an audio or automation lane in front:
   // the lane's own dialog; the item that ended it.
   int32_t (*RunContinuousAudioDataDialog)();
+  // The automation lane in front (volume, pan, an effect parameter, a
+  // send): the events it shows of start..end (ticks, end excluded) cut out
+  // of its list. The memory status (the list unchanged on failure).
+  OSErr (*CutLaneAutomationTicks)(int32_t start, int32_t end);
+  // The EFX lane in front: an event of its effect's parameter at the tick
+  // with the value (0..1), in place of one of that parameter there.
+  OSErr (*WriteEffectLaneValue)(int32_t tick, float value);
 };
 extern EditFocusHooks gEditFocusHooks;

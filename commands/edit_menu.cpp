@@ -12,7 +12,9 @@
 #include "commands/edit_focus_hooks.h"
 #include "commands/edit_targets.h"
 #include "commands/event_walk.h"
+#include "commands/lane_paste.h"
 #include "commands/track_time.h"
+#include "core/memory_helpers.h"
 #include "core/user_feedback.h"
 #include "model/conductor_edits.h"
 #include "model/current_state.h"
@@ -25,9 +27,11 @@
 #include "model/iterators.h"
 #include "model/markers.h"
 #include "model/section.h"
+#include "model/section_flags.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/track_end.h"
+#include "model/track_names.h"
 #include "model/track_numbers.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
@@ -87,14 +91,21 @@ void ClearLaneOfCurrentTrack(void*) {
     });
     return;
   }
-  RemoveEventsWhere(gSelectionStartTick, gSelectionEndTick, IsLaneEvent);
+  ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick);
 }
 
 void ClearTrackOperation() {
   SetCurrentUndoKind(gEditRun.undoKind);
   gDocumentDirty = 1;
   if (gEditFocusKind == kFocusDataLane) {
-    ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
+    // The section's lanes and an automation lane hold one list, whichever
+    // tracks are selected.
+    const int16_t lane = gEditFocusHooks.LaneValueIndex();
+    if (lane > kLaneIndexPolyAftertouch) {
+      ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick);
+    } else {
+      ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
+    }
   } else {
     ForEachSelectedTrackInPlace(
         [](void*) {
@@ -227,7 +238,8 @@ void InsertTime(bool allTracks) {
 // ---- Paste ---------------------------------------------------------------------
 
 // The clipboard track's events in the clip, moved to the paste point; a
-// note reaching past the pasted span is cut at its end. 0 without memory.
+// note reaching past the pasted span is cut at its end (pasteEnd at the
+// paste point cuts none). 0 without memory.
 Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd) {
   if (source->eventList == 0) return 0;
   Handle placed = 0;
@@ -253,6 +265,9 @@ struct PastePlan {
   int32_t clipLength;
   int32_t trackOffset;  // destination number - clipboard track number
   PasteMixOptions mix;  // how Merge Data mixes the clip's audio in
+  bool laneWritten;     // a lane of one list for all tracks has its values
+  bool keepTrackEnd;    // the pasted events do not move the track's end
+  bool keepNotesWhole;  // notes reaching past the pasted span are not cut
 };
 PastePlan gPastePlan;
 
@@ -271,11 +286,39 @@ void PasteClipAudio(const Track* source) {
   gWalkAbort = 1;
 }
 
+// In a data lane the clip becomes the lane's data. The tempo, master
+// volume and automation lanes take it once, from the first track pasted.
+void PasteIntoCurrentLane(const Track* source) {
+  const int16_t lane = gEditFocusHooks.LaneValueIndex();
+  if (lane > kLaneIndexPolyAftertouch) {
+    if (gPastePlan.laneWritten) return;
+    gPastePlan.laneWritten = true;
+  }
+  const OSErr status = PasteClipIntoLane(source->eventList, gPastePlan.clipStart, gPastePlan.clipLength, !gEditRun.merge);
+  gDocumentDirty = 1;
+  if (status == noErr) return;
+  ReportError(status);
+  gEditRun.ok = false;
+  gWalkAbort = 1;
+}
+
+// Nothing in it and nothing it plays through: no events, no loop, no
+// audio, no output channel of its own.
+bool IsUnusedTrack(const Track* track) {
+  const bool noEvents = track->eventList == 0 || GetEventsEndTick(track->eventList, 0) == 0;
+  return noEvents && track->loopRecord == 0 && track->audioData == 0 && (track->playFlags & kTrackMultiOutput) == 0;
+}
+
 void PasteIntoCurrentTrack(void*) {
   const Track* source = ClipboardTrackOfNumber(gCurrentTrack->number - gPastePlan.trackOffset);
   if (source == nullptr) return;
+  if (gEditFocusKind == kFocusDataLane) {
+    PasteIntoCurrentLane(source);
+    return;
+  }
   const int32_t start = gSelectionStartTick;
   const int32_t end = start + gPastePlan.clipLength;
+  const bool wasEmpty = IsUnusedTrack(gCurrentTrack);
   if (gEditRun.shift != 0) InsertTimeInTrack(start, gPastePlan.clipLength);
   if (!gEditRun.merge && gPastePlan.clipLength > 0) {
     const int32_t keptEnd = gSelectionEndTick;
@@ -287,7 +330,7 @@ void PasteIntoCurrentTrack(void*) {
     ClearEventRange(nullptr);
     gSelectionEndTick = keptEnd;
   }
-  const Handle placed = PlacedClip(source, gPastePlan.clipStart, start, end);
+  const Handle placed = PlacedClip(source, gPastePlan.clipStart, start, gPastePlan.keepNotesWhole ? start : end);
   if (placed == 0) {
     if (source->eventList != 0) gEditRun.ok = false;
     return;
@@ -300,7 +343,19 @@ void PasteIntoCurrentTrack(void*) {
     return;
   }
   DeselectTrackEvents();
-  ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
+  if (!gPastePlan.keepTrackEnd) ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
+  // A track that held nothing is named after what it now holds, and plays
+  // its drums by the copied track's set when it has none of its own.
+  if (wasEmpty && !IsDefaultTrackName(source)) std::memcpy(gCurrentTrack->name, source->name, sizeof source->name);
+  if (wasEmpty && gCurrentTrack->drumSet == 0 && source->drumSet != 0) {
+    Handle drums = 0;
+    if (CloneHandleChecked(source->drumSet, &drums) == noErr) {
+      gCurrentTrack->drumSet = drums;
+      gCurrentTrack->stateFlags |= kTrackStateHasDrumSet;
+    } else {
+      ReportError(kErrMemFull);
+    }
+  }
   gDocumentDirty = 1;
   PasteClipAudio(source);
 }
@@ -473,7 +528,7 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
   }
   // Holding A as the paste starts mixes the clip's audio in modulate mode.
   gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick,
-                gTrackSelection.first - info->trackSelection.first, PasteMixOptions{}};
+                gTrackSelection.first - info->trackSelection.first, PasteMixOptions{}, false, false, false};
   gPastePlan.mix.modulate = IsKeyDown(kKeyCodeA);
   gEditRun = EditRun{undoKind, withUndo && OptionHeld() ? gPastePlan.clipLength : 0, merge, true};
   if (withUndo) {
@@ -483,6 +538,17 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
   }
   if (gEditRun.ok) SetRangeTicks(gSelectionStartTick, gSelectionStartTick + gPastePlan.clipLength);
   gEditors.RedrawTrackViews(true);
+  return gEditRun.ok;
+}
+
+bool PasteClipIntoCurrentTrack(bool merge, bool keepTrackEnd) {
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info == nullptr || info->kind != kClipboardTracks || gCurrentTrack == nullptr) return false;
+  // A clip copied with notes counted by their start keeps them whole.
+  gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick, 0, PasteMixOptions{}, false,
+                keepTrackEnd, (gEditOptions & kEditOptionByStart) != 0};
+  gEditRun = EditRun{kUndoKindPaste, 0, merge, true};
+  PasteIntoCurrentTrack(nullptr);
   return gEditRun.ok;
 }
 

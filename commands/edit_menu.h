@@ -8,3 +8,9 @@
 // undo step of its own) the clip's length is first opened as time. With
 // withUndo false it runs inside the caller's undo step. True when it pasted.
 bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo);
+
+// The clipboard's track of the current track's number pasted into the
+// current track alone at the range start, inside the caller's undo step
+// (replace clears the clip's span first); the track's end follows the
+// pasted events unless keepTrackEnd. True when it pasted.
+bool PasteClipIntoCurrentTrack(bool merge, bool keepTrackEnd);

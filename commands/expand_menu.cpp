@@ -6,7 +6,9 @@
 #include <iterator>
 #include <vector>
 
+#include "commands/clipboard_services.h"
 #include "commands/edit_commands.h"
+#include "commands/event_walk.h"
 #include "commands/section_events.h"
 #include "midi/files/port_changes.h"
 #include "model/current_state.h"
@@ -224,7 +226,29 @@ void SplitDrumsOfExpandSource() {
   if (loaded != 0) TbHandleDispose(loaded);
 }
 
+// While a loop repeats, the track's events between the loop's end and the
+// end of its repeats never play. Written out, the copies take that place:
+// what lay there goes first, or it would sound among them. Each event
+// counts by its start, so a note of the loop that rings past its end keeps
+// its length, as it sounded.
+void ClearUnderLoopCopies() {
+  LoopRecordView view = ViewLoopRecord(gCurrentTrack->loopRecord);
+  std::vector<LoopEntry> entries(view.entries, view.entries + view.count);
+  const uint8_t options = gEditOptions;
+  gEditOptions |= kEditOptionByStart;
+  for (const LoopEntry& entry : entries) {
+    const int64_t length = int64_t(entry.end) - entry.start;
+    if (length <= 0) continue;
+    // The copies the loop is written out as (at least one).
+    const int64_t copies = std::max(entry.count - 1, 1);
+    const int64_t end = std::min<int64_t>(entry.spanEnd, entry.end + copies * length);
+    if (end > entry.end) ClearRangeWithFullPitch(entry.end, int32_t(end));
+  }
+  gEditOptions = options;
+}
+
 void UnrollLoopsOfCurrentTrack(void*) {
+  ClearUnderLoopCopies();
   if (UnrollLoops() != noErr) gWalkAbort = 1;
 }
 

@@ -42,7 +42,7 @@ void RequireRangeThen(void (*dialog)()) {
 
 }  // namespace
 
-void RunOptionsCommand(int16_t item, int16_t argument) {
+void DoOptionsMenuCommand(int16_t item, int16_t argument) {
   gEditFocusHooks.CommitEventListEdits();
   GetEditFocusKind(1);
   switch (item) {

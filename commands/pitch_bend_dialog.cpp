@@ -115,6 +115,6 @@ int32_t RunPitchBendDialog() {
   const VelocitySettings& s = gVelocitySettings;
   const ContinuousChange change{GetTrackPitchBendRange() * kCentsPerSemitone, c.setCents, s.addValue,
                                 s.scalePercent, c.fromCents, c.toCents};
-  RunContinuousChange(change, c.mode, kContinuousPitchBend, 0);
+  RunPitchBendChange(change, c.mode);
   return item;
 }

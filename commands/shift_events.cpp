@@ -95,6 +95,7 @@ int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, boo
 
 void ShiftTrackEvents(int32_t distance) {
   ShiftTrackAudio(distance);
+  if (gCurrentTrack->eventList == 0) return;
   bool first = true;
   int32_t latestEnd = 0;
   ForEachEventInRange([&](TrackEvent* e, int32_t time) {
@@ -121,7 +122,8 @@ void RunShift(int32_t distance) {
     gShiftStepSection = gCurrentSectionHandle;
   }
   gFirstShiftedTime = 0;
-  ForEachSelectedTrackWithContent(ShiftStep, &distance);
+  // A track of automation alone moves it too.
+  ForEachSelectedTrackInPlace(ShiftStep, &distance);
   MoveSelectionBy(distance);
   gDocumentDirty = 1;
   gEditors.RedrawTrackViews(true);

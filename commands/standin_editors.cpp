@@ -3,10 +3,12 @@
 // and no drum row is selected, so the walks act on the whole track; no
 // event list has a value being typed or rows to refresh, and the Section
 // Event Editor's Clear leaves its conductor events as they are; no
-// automation lane's dialog opens (as if cancelled).
+// automation lane's dialog opens (as if cancelled), and no automation lane
+// is in front to cut or write.
 #include "commands/edit_focus_hooks.h"
 #include "core/hook_slots.h"
 #include "core/ui_hooks.h"
+#include "platform/status.h"
 
 namespace {
 
@@ -15,6 +17,8 @@ int16_t LaneValueIndexStandIn() { return -1; }
 bool IsNoteInSelectedRowsStandIn() { return false; }
 void NoEventListsStandIn() {}
 int32_t NoAudioDataDialogStandIn() { return kItemCancel; }
+OSErr NoAutomationLaneCutStandIn(int32_t, int32_t) { return noErr; }
+OSErr NoEffectLaneWriteStandIn(int32_t, float) { return noErr; }
 
 constexpr auto kEditFocusSlots = [](auto&& slot) {
   slot("IsNoteFilterActive", &EditFocusHooks::IsNoteFilterActive, IsNoteFilterActiveStandIn);
@@ -24,6 +28,8 @@ constexpr auto kEditFocusSlots = [](auto&& slot) {
   slot("RefreshEventListsAfterEdit", &EditFocusHooks::RefreshEventListsAfterEdit, NoEventListsStandIn);
   slot("ClearSelectedConductorEvents", &EditFocusHooks::ClearSelectedConductorEvents, NoEventListsStandIn);
   slot("RunContinuousAudioDataDialog", &EditFocusHooks::RunContinuousAudioDataDialog, NoAudioDataDialogStandIn);
+  slot("CutLaneAutomationTicks", &EditFocusHooks::CutLaneAutomationTicks, NoAutomationLaneCutStandIn);
+  slot("WriteEffectLaneValue", &EditFocusHooks::WriteEffectLaneValue, NoEffectLaneWriteStandIn);
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/memory_helpers.h"
 #include "docs/file_layer.h"

@@ -668,3 +668,45 @@ OSErr ApplyDrawnLaneValues(int16_t slot, int16_t left, int16_t right) {
   gEditors.MarkEditorSlotsDirty();
   return status;
 }
+
+namespace {
+
+// The current pane's automation list changed through a copy:
+// edit(&list, rate) changes it, then the owner takes it.
+template <typename Edit>
+OSErr EditCurrentPaneAutomation(Handle owner, Edit edit) {
+  if (owner == 0) return noErr;
+  Handle list = 0;
+  const Handle current = GetAutomationList(gCurrentEditorTrackSlot);
+  if (current != 0 && TbHandleDuplicate(current, &list) != noErr) return kErrMemFull;
+  if (const OSErr status = edit(&list, OwnerRate(AudioChannelDataOf(owner))); status != noErr) {
+    if (list != 0) TbHandleDispose(list);
+    return status;
+  }
+  return ReplaceChannelAutomation(owner, list);
+}
+
+}  // namespace
+
+OSErr CutLaneAutomationTicks(int32_t start, int32_t end) {
+  const int16_t slot = gCurrentEditorTrackSlot;
+  if (GetAutomationList(slot) == 0 || end <= start) return noErr;
+  return EditCurrentPaneAutomation(GetAutomationListOwner(slot), [&](Handle* list, float rate) {
+    CutLaneAutomation(slot, *list, ClocksToMs(start, gCurrentSection, rate), ClocksToMs(end, gCurrentSection, rate));
+    return noErr;
+  });
+}
+
+OSErr WriteEffectLaneValue(int32_t tick, float value) {
+  const int16_t slot = gCurrentEditorTrackSlot;
+  AutomationEvent key{};
+  if (EditorSlotEntry(slot).laneKind != kLaneEffect || MakeLaneAutomationKey(slot, &key) != noErr) return noErr;
+  const Handle owner = GetOrCreateAutomationTarget(slot);
+  if (owner == 0) return kErrMemFull;
+  return EditCurrentPaneAutomation(owner, [&](Handle* list, float rate) {
+    AutomationEvent event = key;
+    event.time = uint32_t(ClocksToMs(tick, gCurrentSection, rate));
+    event.value = std::clamp(value, 0.0f, 1.0f);
+    return InsertAutomationEvent(list, event, kAutomationOverwrite);
+  });
+}

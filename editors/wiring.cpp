@@ -125,4 +125,6 @@ void WireEditors() {
   gEditFocusHooks.ClearSelectedConductorEvents = ClearSelectedConductorEvents;
   gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
   gEditFocusHooks.RunContinuousAudioDataDialog = RunContinuousAudioDataDialog;
+  gEditFocusHooks.CutLaneAutomationTicks = CutLaneAutomationTicks;
+  gEditFocusHooks.WriteEffectLaneValue = WriteEffectLaneValue;
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "commands/clipboard_services.h"
 #include "commands/event_walk.h"
 #include "commands/repeated_notes.h"
 #include "commands/track_walks.h"
@@ -470,11 +471,7 @@ void MergeSlotsIntoPart(Handle part, const Handle* slots, int32_t count) {
   for (int32_t at = start; at < end; at += segments[entry], entry = (entry + 1) % segments.size(),
                slot = (slot + 1) % count) {
     const int32_t to = std::min(end, at + segments[entry]);
-    const Handle copy = EventsWithin(slots[slot], at, to);
-    if (copy == 0) break;
-    const OSErr err = MergeEventsInRange(at, to, copy, false);
-    TbHandleDispose(copy);
-    if (err != noErr) break;
+    if (CopyWholeNotesWithin(slots[slot], at, to, at) != noErr) break;
     if (at != start) {
       // Notes of two slots that meet at the seam do not repeat each other.
       gSelectionStartTick = std::max(start, at - seamWindow);
@@ -489,19 +486,13 @@ void MergeSlotsIntoPart(Handle part, const Handle* slots, int32_t count) {
   gSelectionEndTick = end;
 }
 
-Handle EventsWithin(Handle list, int32_t from, int32_t to) {
-  std::vector<uint8_t> bytes;
-  const EventBlock block = EventBlockOf(list);
-  for (const uint8_t* at = block.start; at != nullptr && at < block.end;) {
-    const auto* e = reinterpret_cast<const TrackEvent*>(at);
-    const int32_t length = CheckedEventLength(e, block.end);
-    if (length == 0 || e->time == 0 || e->time >= to) break;
-    if (e->time >= from) bytes.insert(bytes.end(), at, at + length);
-    at += length;
-  }
-  bytes.resize(bytes.size() + kEventEndRecordSize, 0);
-  Handle h = 0;
-  return TbHandleFromBytes(bytes.data(), &h, int32_t(bytes.size())) == noErr ? h : 0;
+OSErr CopyWholeNotesWithin(Handle list, int32_t from, int32_t to, int32_t at) {
+  if (list == 0 || to <= from) return noErr;
+  const uint8_t options = gEditOptions;
+  gEditOptions |= kEditOptionByStart;
+  const OSErr status = CopyEventsWithin(gCurrentTrack->eventList, list, from, to, at - from, true);
+  gEditOptions = options;
+  return status;
 }
 
 bool ShowGeneratorList(GeneratorState* state, int32_t index) {

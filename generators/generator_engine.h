@@ -97,9 +97,11 @@ OSErr GenerateTrackParts(GeneratorState* state, bool applyFirst, char mode);
 // across a seam are removed.
 void MergeSlotsIntoPart(Handle part, const Handle* slots, int32_t count);
 
-// A copy of the list's events with from <= time < to, as a list with its
-// end record; 0 when out of memory.
-Handle EventsWithin(Handle list, int32_t from, int32_t to);
+// The list's events that start in [from, to) merged into the current
+// track's list at `at` (CopyEventsWithin), each note whole: a generated
+// note is neither cut at a seam of the collage nor struck again after it.
+// The memory status.
+OSErr CopyWholeNotesWithin(Handle list, int32_t from, int32_t to, int32_t at);
 // The current track (the state's) shows part index (0-7, or 8 the scratch
 // list) or, for any other index, its own events; the state's current part follows. True
 // when the track's list changed; false too without a source or the part.

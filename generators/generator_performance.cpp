@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/note_names.h"
+#include "generators/generator_engine.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
 #include "model/current_state.h"
@@ -60,25 +61,6 @@ void ForgetRecording() {
 Handle ListOfSwitch(const GeneratorState* state, int32_t part) {
   if (part == kSwitchToSource) return state->source;
   return part >= 0 && part < kGeneratorParts ? state->parts[part] : 0;
-}
-
-// The list's events in [from, to) placed at `at` in the current track.
-OSErr CopyInto(Handle list, int32_t from, int32_t to, int32_t at) {
-  if (list == 0 || to <= from) return noErr;
-  const Handle copy = EventsWithin(list, from, to);
-  if (copy == 0) return kErrMemFull;
-  auto* p = static_cast<uint8_t*>(TbHandleDeref(copy));
-  uint8_t* const end = p + TbHandleSize(copy);
-  while (p + sizeof(TrackEvent) <= end) {
-    auto* e = reinterpret_cast<TrackEvent*>(p);
-    const int32_t length = GetEventLength(e);
-    if (e->time == 0 || length <= 0) break;
-    e->time += at - from;
-    p += length;
-  }
-  const OSErr status = MergeEventsInRange(at, at + (to - from), copy, false);
-  TbHandleDispose(copy);
-  return status;
 }
 
 }  // namespace
@@ -149,11 +131,11 @@ OSErr StopRecordingRender(GeneratorState* state) {
     if (pass != runPass) {
       // The passes the log skipped play the part that was playing.
       for (++pass; pass < runPass && status == noErr; ++pass, out += end - start)
-        status = CopyInto(ListOfSwitch(state, last), start, end, out);
+        status = CopyWholeNotesWithin(ListOfSwitch(state, last), start, end, out);
       pass = runPass;
       const int32_t first = gSwitches[i].time;
       if (first > start && status == noErr) {
-        status = CopyInto(ListOfSwitch(state, last), start, first, out);
+        status = CopyWholeNotesWithin(ListOfSwitch(state, last), start, first, out);
         out += first - start;
       }
     }
@@ -163,7 +145,7 @@ OSErr StopRecordingRender(GeneratorState* state) {
       const int32_t from = std::clamp(entry.time, start, end);
       int32_t to = end;
       if (k + 1 < runEnd && gSwitches[k + 1].time > from) to = std::min(gSwitches[k + 1].time, end);
-      status = CopyInto(ListOfSwitch(state, entry.part), from, to, out);
+      status = CopyWholeNotesWithin(ListOfSwitch(state, entry.part), from, to, out);
       out += to - from;
       last = entry.part;
     }

@@ -41,11 +41,13 @@ ConstStringPtr NameOrDefault(ConstStringPtr name) {
 
 int32_t GetTrackNameLength() { return NameLength(gCurrentTrack); }
 
-bool TrackNameIsDefault() {
-  const int32_t n = GetTrackNameLength();
+bool TrackNameIsDefault() { return IsDefaultTrackName(gCurrentTrack); }
+
+bool IsDefaultTrackName(const Track* track) {
+  const int32_t n = NameLength(track);
   if (n == 0) return true;
   const ConstStringPtr fallback = GetDefaultName();
-  return fallback[0] == n && std::memcmp(fallback + 1, gCurrentTrack->name, size_t(n)) == 0;
+  return fallback[0] == n && std::memcmp(fallback + 1, track->name, size_t(n)) == 0;
 }
 
 StringPtr GetTrackNamePString() {

@@ -12,6 +12,8 @@ int32_t GetTrackNameLength();
 // True when the current track has no name or is named the default name,
 // so that a name taken from a file may replace it.
 bool TrackNameIsDefault();
+// The same for any track.
+bool IsDefaultTrackName(const Track* track);
 StringPtr GetTrackNamePString();
 void SetTrackName(Track* track, ConstStringPtr name);
 void SetTrackNameFromSpec(Track* track, const FileSpec* spec);

@@ -179,7 +179,7 @@ bool SideArrowKey(int32_t direction, uint16_t modifiers) {
     return true;
   }
   if (kind != kKindTracks && kind != kKindEventEditor && kind != kKindGraphicEditor) return false;
-  RunOptionsCommand(kOptionsNudge, int16_t(direction));
+  DoOptionsMenuCommand(kOptionsNudge, int16_t(direction));
   return true;
 }
 
@@ -201,7 +201,7 @@ bool UpDownArrowKey(int32_t direction, uint16_t modifiers) {
     if (!showsNotes) return false;
     // Without the copies there is nothing to transpose.
     if (Held(modifiers, kModifierShift) && DuplicateAndDragCommand() != noErr) return true;
-    RunOptionsCommand(kOptionsKeyTranspose, int16_t(direction));
+    DoOptionsMenuCommand(kOptionsKeyTranspose, int16_t(direction));
     return true;
   }
   switch (kind) {

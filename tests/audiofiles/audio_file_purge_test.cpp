@@ -57,9 +57,35 @@ class AudioFilePurge : public ::testing::Test {
     return index;
   }
 
+  // A clipboard section of one track whose audio has the region table.
+  static Handle ClipboardOfTable(Handle clipTable) {
+    const Handle clipboard = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
+    if (clipboard == 0) return 0;
+    auto* clipSection = static_cast<Section*>(TbHandleDeref(clipboard));
+    clipSection->trackCount = 1;
+    SectionFirstTrack(clipSection)->recordSize = kTrackRecordSize;
+    SectionFirstTrack(clipSection)->audioData = NewTestAudioData(clipTable, FourCC("sowt"), 1, 16, 44100.0f);
+    return clipboard;
+  }
+
+  // The section held as the clipboard of tracks, the clipboard there was
+  // put back afterwards.
+  void HoldAsClipboard(Handle clipboard) {
+    savedClipboard_ = gClipboardSection;
+    savedKind_ = gClipboardKind;
+    gClipboardSection = clipboard;
+    gClipboardKind = 1;
+  }
+  void PutClipboardBack() {
+    gClipboardSection = savedClipboard_;
+    gClipboardKind = savedKind_;
+  }
+
   bool Exists(const std::string& name) const { return NativeFileExists((folder_ + "/" + name).c_str()) == noErr; }
 
   std::string folder_;
+  Handle savedClipboard_ = 0;
+  uint8_t savedKind_ = 0;
 };
 
 TEST_F(AudioFilePurge, UnusedEntriesAreFreedAndOnlyTheProgramsFilesDeleted) {
@@ -146,11 +172,6 @@ TEST_F(AudioFilePurge, ASavesFilesBecomeTheDocumentsAndAreNeverDeletedAfterwards
 
   // The clipboard holds a copy of the region naming the file by its alias,
   // and one of a file the table does not have.
-  const Handle clipboard = TbHandleNewZeroed(kSectionHeaderSize + kTrackRecordSize);
-  ASSERT_NE(clipboard, Handle(0));
-  auto* clipSection = static_cast<Section*>(TbHandleDeref(clipboard));
-  clipSection->trackCount = 1;
-  SectionFirstTrack(clipSection)->recordSize = kTrackRecordSize;
   const std::string elsewhere = folder_ + "/elsewhere.wav";
   WriteFileBytes(elsewhere, WaveBytes(kPurgeFileFrames, 1, 44100, 16));
   const Handle clipTable = NewTestRegionTable({{0, 44, kPurgeFileFrames, false}, {0, 44, kPurgeFileFrames, false}}, 1, 16, 44100.0f);
@@ -163,17 +184,13 @@ TEST_F(AudioFilePurge, ASavesFilesBecomeTheDocumentsAndAreNeverDeletedAfterwards
     region->fileIndex = uint16_t(gAudioFileCount + 5);  // names no entry
     region->flags |= kRegionOwnFile;
   }
-  SectionFirstTrack(static_cast<Section*>(TbHandleDeref(clipboard)))->audioData =
-      NewTestAudioData(clipTable, FourCC("sowt"), 1, 16, 44100.0f);
-  const Handle savedClipboard = gClipboardSection;
-  const uint8_t savedKind = gClipboardKind;
-  gClipboardSection = clipboard;
-  gClipboardKind = 1;
+  const Handle clipboard = ClipboardOfTable(clipTable);
+  ASSERT_NE(clipboard, Handle(0));
+  HoldAsClipboard(clipboard);
 
   gAudioFilesHooks.BuildAudioLinks();
 
-  gClipboardSection = savedClipboard;
-  gClipboardKind = savedKind;
+  PutClipboardBack();
   EXPECT_EQ(AudioFileEntryAt(made)->flags & kEntryDeletable, 0);
   EXPECT_EQ(AudioFileEntryAt(made)->useCount, 1u) << "the song's own use, as the links block stores it";
   EXPECT_EQ(DescribeLinkedFile(made).protection, "Protected");
@@ -196,6 +213,43 @@ TEST_F(AudioFilePurge, ASavesFilesBecomeTheDocumentsAndAreNeverDeletedAfterwards
   TbHandleDispose(SectionFirstTrack(static_cast<Section*>(TbHandleDeref(clipboard)))->audioData);
   TbHandleDispose(clipboard);
   gAudioFilesHooks = savedHooks;
+}
+
+// A file only the clipboard's copy of a region names is marked in use, and
+// the purge keeps it (and, the song never saved, does not delete it): a
+// paste still finds its audio. The mark is the clipboard's alone: the
+// song's uses are counted, the clipboard's are not.
+TEST_F(AudioFilePurge, TheClipboardsFilesAreMarkedInUseAndKept) {
+  const int32_t clipped = Link("clipped.wav", kEntryDeletable);
+  const int32_t other = Link("other.wav", kEntryDeletable);
+  AudioFileEntryAt(other)->flags |= kEntryReferenced;  // left from an earlier count
+  const Handle clipTable = NewTestRegionTable({{uint16_t(clipped), 44, kPurgeFileFrames, false}}, 1, 16, 44100.0f);
+  const Handle clipboard = ClipboardOfTable(clipTable);
+  ASSERT_NE(clipboard, Handle(0));
+  HoldAsClipboard(clipboard);
+
+  MarkClipboardAudioFiles();
+  EXPECT_NE(AudioFileEntryAt(clipped)->flags & kEntryReferenced, 0);
+  EXPECT_EQ(AudioFileEntryAt(other)->flags & kEntryReferenced, 0) << "every other mark is cleared";
+  EXPECT_EQ(AudioFileEntryAt(clipped)->useCount, 0u) << "marking counts no use";
+
+  PurgeAudioFileTable();
+  EXPECT_NE(AudioFileEntryAt(clipped)->alias, Handle(0));
+  EXPECT_NE(AudioFileEntryAt(clipped)->file, kNoNativeFile);
+  EXPECT_EQ(AudioFileEntryAt(clipped)->useCount, 0u) << "the clipboard's copy is not counted as the song's";
+  EXPECT_TRUE(Exists("clipped.wav"));
+  EXPECT_EQ(AudioFileEntryAt(other)->alias, Handle(0));
+  EXPECT_FALSE(Exists("other.wav"));
+
+  // Without the clipboard the file is nobody's.
+  PutClipboardBack();
+  PurgeAudioFileTable();
+  EXPECT_EQ(AudioFileEntryAt(clipped)->alias, Handle(0));
+  EXPECT_FALSE(Exists("clipped.wav"));
+
+  TbHandleDispose(clipTable);
+  TbHandleDispose(SectionFirstTrack(static_cast<Section*>(TbHandleDeref(clipboard)))->audioData);
+  TbHandleDispose(clipboard);
 }
 
 TEST_F(AudioFilePurge, AnEmptyTableIsLeftAlone) {

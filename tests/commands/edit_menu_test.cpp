@@ -15,6 +15,8 @@
 #include "audiofiles/region_editing.h"
 #include "audiofiles/wiring.h"
 #include "commands/clipboard_copy.h"
+#include "commands/clipboard_services.h"
+#include "commands/edit_focus_hooks.h"
 #include "commands/edit_commands.h"
 #include "commands/event_moves.h"
 #include "commands/shift_events.h"
@@ -27,12 +29,16 @@
 #include "model/clipboard.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
+#include "model/editors_hooks.h"
+#include "model/lane_kinds.h"
 #include "model/outputs_table_records.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "model/region_table.h"
+#include "model/section_flags.h"
+#include "model/track_names.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/commands/command_song_fixture.h"
 #include "ui/toolkit/key_map.h"
@@ -234,6 +240,227 @@ TEST_F(EditMenu, PasteInTheGraphicEditorReplacesTheUnselectedEventsOfTheSpan) {
     std::vector<Ev> expected = Song(40);
     if (item == kPaste) expected = ClearedOf(expected, kAt, kAt + E - S, 0);
     EXPECT_EQ(Read(2), Merged(expected, Placed(ClipOf(Song(60), S, E), S, kAt)));
+  }
+}
+
+// Paste in a data lane turns the clip into the lane's data: each tick's
+// first event of the clip gives one 14-bit value (a note's velocity, a
+// controller's value x 128), written as the lane's kind at its place in the
+// pasted span, after the lane's own data of the span went (Merge Data keeps
+// it). Lanes of other kinds stay as they were; one undo step.
+TEST_F(EditMenu, PasteInADataLaneWritesTheClipsValuesAsTheLanesData) {
+  static int16_t sLane = 0;
+  const auto savedLaneIndex = gEditFocusHooks.LaneValueIndex;
+  const uint8_t savedLaneKind = gLaneKind;
+  gEditFocusHooks.LaneValueIndex = [] { return sLane; };
+  gLaneKind = kLaneController;
+  gLaneController = 10;
+  gLanePolyNote = 62;
+  constexpr int32_t kAt = 3001;
+  constexpr int32_t kLength = E - S;
+  // The clip of track 0: two notes at S (the one from before the range
+  // first), a controller, a note; as (offset into the clip, 14-bit value).
+  struct Value {
+    int32_t offset, value;
+  };
+  const std::vector<Value> values = {{0, 91 * 128}, {1200 - S, 100 * 128}, {1700 - S, 93 * 128}};
+  // The target: the lane's data before, inside and after the span, and
+  // what is not the lane's.
+  const std::vector<Ev> target = {NoteEv(2900, 40, 80, 50), ShortEv(2950, 0xB0, 10, 1), ShortEv(3100, 0xB0, 10, 2),
+                                  ShortEv(3100, 0xB0, 11, 3), ShortEv(3100, 0xE0, 0, 4),  ShortEv(3200, 0xD0, 5, 0),
+                                  ShortEv(3300, 0xC0, 6, 0),  ShortEv(3400, 0xA0, 62, 7), ShortEv(3400, 0xA0, 61, 8),
+                                  NoteEv(3500, 41, 81, 60),   ShortEv(kAt + kLength, 0xB0, 10, 9)};
+  struct Case {
+    const char* name;
+    int16_t lane;
+    int16_t item;
+    // The event the lane writes for a value, and whether a target event is
+    // the lane's.
+    Ev (*written)(int32_t time, int32_t v);
+    bool (*isLanes)(const Ev& e);
+  };
+  const Case cases[] = {
+      {"pitch bend", 0, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xE0, uint8_t(v & 127), uint8_t(v >> 7)); },
+       [](const Ev& e) { return e.status == 0xE0; }},
+      {"controller", 1, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xB0, 10, uint8_t(v >> 7)); },
+       [](const Ev& e) { return e.status == 0xB0 && e.data1 == 10; }},
+      {"controller merged", 1, kMerge, [](int32_t t, int32_t v) { return ShortEv(t, 0xB0, 10, uint8_t(v >> 7)); },
+       [](const Ev&) { return false; }},
+      {"channel pressure", 3, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xD0, uint8_t(v >> 7), 128); },
+       [](const Ev& e) { return e.status == 0xD0; }},
+      {"program", 4, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xC0, uint8_t(v >> 7), 128); },
+       [](const Ev& e) { return e.status == 0xC0; }},
+      {"poly after-touch", 5, kPaste, [](int32_t t, int32_t v) { return ShortEv(t, 0xA0, 62, uint8_t(v >> 7)); },
+       [](const Ev& e) { return e.status == 0xA0 && e.data1 == 62; }},
+  };
+  Select(0, 0, S, E);
+  DoEditMenuCommand(kCopy);
+  gFrontKind = kKindGraphicEditor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sLane = c.lane;
+    Give(2, target);
+    const auto before = AllBytes();
+    Select(2, 2, kAt, kAt);
+    DoEditMenuCommand(c.item);
+    std::vector<Ev> expected;
+    for (const Ev& e : target) {
+      if (!(c.isLanes(e) && e.time >= kAt && e.time < kAt + kLength)) expected.push_back(e);
+    }
+    for (const Value& v : values) expected.push_back(c.written(kAt + v.offset, v.value));
+    std::stable_sort(expected.begin(), expected.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    EXPECT_EQ(Read(2), expected);
+    EXPECT_EQ(Read(0), Song(60)) << "the source stays";
+    UndoLastStep();
+    EXPECT_EQ(AllBytes(), before);
+  }
+  // The velocity lane takes no values: nothing changes.
+  sLane = 2;
+  Give(2, target);
+  Select(2, 2, kAt, kAt);
+  DoEditMenuCommand(kPaste);
+  EXPECT_EQ(Read(2), target);
+
+  // The tempo lane: v x 2400 / 16384 tenths of BPM (rounded), the tempo
+  // events of the span replaced; the master-volume lane v >> 7.
+  auto conductor = [](uint8_t type) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; ++e)
+      if (e->type == type) out.emplace_back(e->time, e->value);
+    return out;
+  };
+  for (const bool tempo : {true, false}) {
+    SCOPED_TRACE(tempo ? "tempo" : "master volume");
+    sLane = tempo ? 6 : 13;
+    const uint8_t type = tempo ? kConductorTempo : kConductorMasterVolume;
+    for (const int32_t tick : {kAt - 1, kAt + 50, kAt + kLength}) {
+      ConductorEvent e{};
+      e.type = type;
+      e.value = uint16_t(tempo ? 1000 : 20);
+      ASSERT_EQ(PutConductorEvent(tick, &e), noErr);
+    }
+    const auto given = conductor(type);
+    Select(0, 3, kAt, kAt);  // every track: the section's lane is written once
+    DoEditMenuCommand(kPaste);
+    std::vector<std::pair<int32_t, int32_t>> expected = {given.front(), given.back()};
+    for (const Value& v : values) {
+      const int32_t value = tempo ? std::clamp(int32_t(std::lround(v.value * 2400.0 / 16384.0)), 120, 4500) : v.value >> 7;
+      expected.emplace_back(kAt + v.offset, value);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(conductor(type), expected);
+    UndoLastStep();
+    EXPECT_EQ(conductor(type), given);
+  }
+  gEditFocusHooks.LaneValueIndex = savedLaneIndex;
+  gLaneKind = savedLaneKind;
+}
+
+// The services other commands copy through: a range of the current track
+// pasted elsewhere in it, and a range of another list (or the track's own)
+// copied into the track's list, merged or replacing, with every pitch
+// whatever the note filter; the user's clipboard, the edit range and the
+// note range stay as they were.
+TEST_F(EditMenu, CopyServicesPasteARangeThroughAClipboardOfTheirOwn) {
+  Select(1, 1, 400, 1000);
+  DoEditMenuCommand(kCopy);  // the user's clipboard
+  const std::vector<Ev> userClip = Read(ClipboardTrackOfNumber(1));
+  constexpr int32_t kAt = 3001;
+  const std::vector<Ev> other = {NoteEv(950, 30, 70, 200), ShortEv(1100, 0xB0, 1, 5), NoteEv(1750, 31, 71, 400)};
+  struct Case {
+    const char* name;
+    bool service;  // CopyEventsWithin, else CopyRangeOfCurrentTrack
+    bool fromOther, merge;
+  };
+  const Case cases[] = {
+      {"range of the track", false, false, false},
+      {"events within the track, replacing", true, false, false},
+      {"events of another list, merged", true, true, true},
+      {"events of another list, replacing", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Give(0, Song(60));
+    SelectTrackNumber(0);
+    // The editor's filter takes one pitch only; the services take all.
+    gNoteRangeLow = gNoteRangeHigh = 62;
+    gEventWalkFilter2 = IsNoteInRange;
+    SelectRange(7, 9);
+    const std::vector<Ev> source = c.fromOther ? other : Song(60);
+    Handle otherList = 0;
+    if (c.fromOther) {
+      std::vector<uint8_t> bytes = Bytes(other);
+      bytes.resize(bytes.size() + kEventEndRecordSize, 0);
+      ASSERT_EQ(TbHandleFromBytes(bytes.data(), &otherList, int32_t(bytes.size())), noErr);
+    }
+    if (c.service) {
+      ASSERT_EQ(CopyEventsWithin(TrackAt(0)->eventList, otherList, S, E, kAt - S, c.merge), noErr);
+    } else {
+      ASSERT_TRUE(CopyRangeOfCurrentTrack(S, E, kAt));
+    }
+    const std::vector<Ev> clip = Placed(ClipOf(source, S, E), S, kAt);
+    EXPECT_EQ(Read(0), Merged(c.merge ? Song(60) : ClearedOf(Song(60), kAt, kAt + (E - S), 0), clip));
+    EXPECT_EQ(gSelectionStartTick, 7);
+    EXPECT_EQ(gSelectionEndTick, 9);
+    EXPECT_EQ(gNoteRangeLow, 62);
+    EXPECT_EQ(gNoteRangeHigh, 62);
+    EXPECT_EQ(gEventWalkFilter2, IsNoteInRange);
+    ASSERT_NE(ClipboardTrackOfNumber(1), nullptr);
+    EXPECT_EQ(Read(ClipboardTrackOfNumber(1)), userClip) << "the user's clipboard is as it was";
+    if (otherList != 0) TbHandleDispose(otherList);
+  }
+  gNoteRangeLow = kNoPitchRangeLow;
+  gNoteRangeHigh = kNoPitchRangeHigh;
+  InstallTrackFilters();
+}
+
+// A track that held nothing takes the name of the track its events came
+// from, unless that is the default name, and a copy of its drum set; a
+// track that held something keeps its own. Undo gives them back.
+TEST_F(EditMenu, AnEmptyTrackPastedIntoTakesTheCopiedTracksNameAndDrums) {
+  auto nameOf = [this](int32_t index) {
+    const Track* t = TrackAt(index);
+    std::string name(reinterpret_cast<const char*>(t->name), sizeof t->name);
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+  };
+  const uint8_t bass[] = "\x04" "Bass";
+  const uint8_t keys[] = "\x04" "Keys";
+  SetTrackName(TrackAt(2), keys);
+  struct Case {
+    const char* name;
+    bool named;          // the copied track has a name of its own
+    int32_t target;
+    std::string expected;
+  };
+  // A track given its first events is named by default otherwise.
+  const std::string byDefault(reinterpret_cast<const char*>(GetDefaultName() + 1), GetDefaultName()[0]);
+  const std::vector<uint8_t> drums = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(TbHandleFromBytes(drums.data(), &TrackAt(0)->drumSet, int32_t(drums.size())), noErr);
+  TrackAt(0)->stateFlags |= kTrackStateHasDrumSet;
+  for (const Case& c : {Case{"empty target", true, 3, "Bass"}, Case{"target with events", true, 2, "Keys"},
+                        Case{"source of the default name", false, 3, byDefault}}) {
+    SCOPED_TRACE(c.name);
+    SetTrackName(TrackAt(0), c.named ? bass : GetDefaultName());
+    if (c.target == 2) Give(2, Song(40));
+    const std::string before = nameOf(c.target);
+    Select(0, 0, S, E);
+    DoEditMenuCommand(kCopy);
+    Select(c.target, c.target, 3001, 3001);
+    DoEditMenuCommand(kPaste);
+    EXPECT_EQ(nameOf(c.target), c.expected);
+    const Handle set = TrackAt(c.target)->drumSet;
+    if (c.target == 3) {
+      ASSERT_NE(set, Handle(0));
+      EXPECT_NE(set, TrackAt(0)->drumSet) << "a copy of its own";
+      const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(set));
+      EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + TbHandleSize(set)), drums);
+      EXPECT_NE(TrackAt(c.target)->stateFlags & kTrackStateHasDrumSet, 0);
+    } else {
+      EXPECT_EQ(set, Handle(0));
+    }
+    UndoLastStep();
+    EXPECT_EQ(nameOf(c.target), before);
+    EXPECT_EQ(TrackAt(c.target)->drumSet, Handle(0));
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include "commands/edit_commands.h"
 #include "commands/section_events.h"
+#include "core/ui_hooks.h"
 #include "core/note_names.h"
 #include "core/pascal_strings.h"
 #include "model/conductor_list.h"
@@ -36,6 +37,7 @@
 #include "model/subsection_refs.h"
 #include "model/section_flags.h"
 #include "model/track_records.h"
+#include "ui/window_records.h"
 #include "tests/commands/command_song_fixture.h"
 
 namespace {
@@ -207,6 +209,62 @@ TEST_F(ExpandMenu, LoopsAreWrittenOutAsCopiesOfTheirEvents) {
       TbHandleDispose(TrackAt(i)->eventList);
       TrackAt(i)->eventList = 0;
     }
+  }
+}
+
+// What lay between a loop's end and the end of its repeats never played:
+// written out, the copies take that place alone, whatever the editor's
+// pitch filter. What lies after the repeats stays; a note of the loop that
+// rings past its end keeps its length in the loop and in its copies.
+TEST_F(ExpandMenu, LoopsWrittenOutReplaceWhatTheRepeatsHid) {
+  constexpr int32_t kStart = 1537, kEnd = 3073, kLength = kEnd - kStart;
+  const std::vector<Ev> loop = {NoteEv(1600, 62, 91, 40), NoteEv(2900, 64, 92, 400)};
+  const std::vector<Ev> hidden = {NoteEv(3100, 50, 80, 10), ShortEv(4000, 0xB0, 7, 1), NoteEv(4500, 51, 80, 2000)};
+  const std::vector<Ev> after = {NoteEv(4700, 52, 80, 10)};
+  struct Case {
+    const char* name;
+    int32_t count;
+    int32_t hiddenUpTo;  // the end of what the repeats hid
+  };
+  for (const Case& c : {Case{"twice", 2, kEnd + kLength}, Case{"three times", 3, kEnd + 2 * kLength},
+                        Case{"once", 1, kEnd}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<Ev> song = loop;
+    song.insert(song.end(), hidden.begin(), hidden.end());
+    song.insert(song.end(), after.begin(), after.end());
+    std::stable_sort(song.begin(), song.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    Give(0, song);
+    SelectTrackNumber(0);
+    LoopParameters parameters{kStart, kEnd, c.count};
+    ASSERT_EQ(AddLoopEntry(&parameters, gCurrentTrack), 0);
+    SelectTrackRange(0, 0);
+    // In front, the graphic editor's notes filtered to one pitch: its
+    // edits take the selected notes of that pitch only.
+    gNoteRangeLow = gNoteRangeHigh = 64;
+    const auto front = gUserInterface.GetFrontWindowKind;
+    gUserInterface.GetFrontWindowKind = [] { return int16_t(kKindGraphicEditor); };
+    const auto before = AllLists();
+
+    ExpandCommand(kExpandLoops);
+    gUserInterface.GetFrontWindowKind = front;
+
+    std::vector<Ev> want;
+    for (const Ev& e : song)
+      if (e.time < kEnd || e.time >= c.hiddenUpTo) want.push_back(e);
+    for (int32_t k = 1; k <= std::max(c.count - 1, 1); ++k)
+      for (Ev e : loop) {
+        e.time += k * kLength;
+        want.push_back(e);
+      }
+    std::stable_sort(want.begin(), want.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    std::vector<Ev> got = Read(0);
+    std::stable_sort(got.begin(), got.end(), [](const Ev& a, const Ev& b) { return a.time < b.time; });
+    EXPECT_EQ(got, want);
+    gNoteRangeLow = kNoPitchRangeLow;
+    gNoteRangeHigh = kNoPitchRangeHigh;
+    ExpectUndoRestores(before);
+    SelectTrackNumber(0);
+    RemoveLoopRecord();
   }
 }
 

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "commands/time_commands_hooks.h"
+#include "core/memory_helpers.h"
+#include "docs/automation_list.h"
+#include "model/audio_records.h"
+#include "platform/bytes.h"
 #include "model/selection.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -90,6 +94,71 @@ TEST_F(ShiftEvents, SelectedTracksEventsOfTheRangeMoveWithTheRange) {
     DropUndoRecords(1, false);
     DisposeHandleAndClear(&GetTrackByIndex(0)->eventList);
     DisposeHandleAndClear(&GetTrackByIndex(1)->eventList);
+  }
+}
+
+// The automation of the range goes with the events, by the range start's
+// frames moved through the tempo map, on a track of events and on one of
+// automation alone; what lies outside stays, the list stays in time order,
+// and one undo gives the lists back.
+TEST_F(ShiftEvents, TheRangesAutomationMovesWithItsEvents) {
+  constexpr float kRate = 48000.0f;
+  constexpr int32_t kTenths = 1200, kClocksPerQuarter = 384;
+  // The frame of a tick from the tempo formula (one tempo throughout).
+  auto frameOf = [&](int32_t tick) {
+    return int64_t((tick - 1) * 600.0 / (kTenths * kClocksPerQuarter) * kRate + 0.5);
+  };
+  // Ticks whose frames are whole at this tempo and rate: no rounding decides.
+  const std::vector<int32_t> ticks = {501, 1201, 2001, 3001};
+  auto withAutomation = [&] {
+    Handle data = TbHandleNewZeroed(kAudioDataSize);
+    EXPECT_NE(data, 0u);
+    StoreField<float>(TbHandleDeref(data), kAudioDataSampleRate, kRate);
+    Handle list = 0;
+    for (int32_t t : ticks) EXPECT_EQ(AddAutomationPoint(&list, 100, frameOf(t), 64, kAutomationVolume, 0), noErr);
+    StoreField<Handle>(TbHandleDeref(data), kAudioDataAutomation, list);
+    return data;
+  };
+  auto timesOf = [](int32_t index) {
+    std::vector<int64_t> out;
+    const Handle list = LoadField<Handle>(TbHandleDeref(GetTrackByIndex(index)->audioData), kAudioDataAutomation);
+    int32_t size = 0;
+    const auto* e = static_cast<const AutomationEvent*>(TbHandleDerefSized(list, &size));
+    for (int32_t i = 0; i < size / kAutomationEventSize && e[i].time < kAutomationScanLimit; ++i)
+      out.push_back(e[i].time);
+    return out;
+  };
+  constexpr int32_t kFrom = 1001, kTo = 2501;
+  for (const int32_t distance : {700, -700}) {
+    SCOPED_TRACE(distance);
+    Give(0, {1201});
+    GetTrackByIndex(0)->audioData = withAutomation();
+    GetTrackByIndex(1)->audioData = withAutomation();
+    SelectTrackRange(0, 1);
+    SetRangeTicks(kFrom, kTo);
+    const std::vector<int64_t> before = timesOf(0);
+    RunShift(distance);
+    std::vector<int64_t> expected;
+    for (int32_t t : ticks) {
+      const int64_t frame = frameOf(t);
+      const bool inside = frame >= frameOf(kFrom) && frame < frameOf(kTo);
+      expected.push_back(inside ? frame + frameOf(kFrom + distance) - frameOf(kFrom) : frame);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(timesOf(0), expected);
+    EXPECT_EQ(timesOf(1), expected) << "a track of automation alone";
+    EXPECT_EQ(Times(0), Shifted({1201}, kFrom, kTo, distance));
+    UndoLastStep();
+    EXPECT_EQ(timesOf(0), before);
+    EXPECT_EQ(timesOf(1), before);
+    for (int32_t i = 0; i < 2; ++i) {
+      Track* track = GetTrackByIndex(i);
+      DisposeHandleAndClear(&track->eventList);
+      Handle list = LoadField<Handle>(TbHandleDeref(track->audioData), kAudioDataAutomation);
+      DisposeHandleAndClear(&list);
+      DisposeHandleAndClear(&track->audioData);
+    }
+    DropUndoRecords(1, false);
   }
 }
 

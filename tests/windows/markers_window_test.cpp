@@ -590,7 +590,7 @@ TEST_F(MarkersWindowTest, TransposeMovesTheSelectedChordMarkers) {
     });
   };
   answerTranspose(ChoiceOfScaleId(kScaleChromatic), "63");
-  RunOptionsCommand(kOptionsTransposeItem, 0);
+  DoOptionsMenuCommand(kOptionsTransposeItem, 0);
   EXPECT_EQ(gEditFocusKind, kFocusMarkers);
   expectMoved("from the markers", true);
   UndoLastStep();
@@ -602,12 +602,12 @@ TEST_F(MarkersWindowTest, TransposeMovesTheSelectedChordMarkers) {
   gUserInterface.GetFrontWindowKind = [] { return int16_t(kKindTracks); };
   SelectAllTracks();
   SetRangeTicks(5000, 5000 + 100 * int32_t(std::size(cases)) + 1);
-  RunOptionsCommand(kOptionsTransposeItem, 0);
+  DoOptionsMenuCommand(kOptionsTransposeItem, 0);
   expectMoved("from the tracks", false);
   UndoLastStep();
   EXPECT_EQ(Markers(), before);
   answerTranspose(ChoiceOfScaleId(kScaleMajor), "64");
-  RunOptionsCommand(kOptionsTransposeItem, 0);
+  DoOptionsMenuCommand(kOptionsTransposeItem, 0);
   EXPECT_EQ(Markers(), before);
   gGenerators.ParseChordName = savedParse;
   gUserInterface.GetFrontWindowKind = savedFront;
