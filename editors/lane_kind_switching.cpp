@@ -48,10 +48,11 @@ bool EnsureTrackDrumSet(Track* track, uint8_t kind) {
   return true;
 }
 
-// A track no drum pane shows any more drops its drum set when the set
-// holds nothing of the user's (the next drum pane builds it again, with
-// the instrument's names then in force); a set with the user's own row
-// order, row settings, mute, solo or tall rows stays with the track.
+// A pane turned to the note lane: a track no drum pane shows any more
+// drops its drum set when the set holds nothing of the user's (the next
+// drum pane builds it again, with the instrument's names then in force);
+// a set with the user's own row order, row settings, mute, solo or tall
+// rows stays with the track.
 void DropDrumSetLeftUnshown(Track* track) {
   if (track == nullptr || track->drumSet == 0) return;
   for (int16_t n = 0; n < gEditorTrackSlotCount; ++n) {
@@ -199,10 +200,9 @@ void SetGraphicEditorLaneKind(uint8_t wanted) {
     return;
   }
   if (IsDrumLaneKind(kind) && !EnsureTrackDrumSet(gCurrentTrack, kind)) kind = gLaneKind = kLaneNotes;
-  const bool leftDrums = IsDrumLaneKind(slot->laneKind) && !IsDrumLaneKind(kind);
   slot->previousLaneKind = slot->laneKind;
   slot->laneKind = kind;
-  if (leftDrums && slot->slotKind == kSlotTrack) DropDrumSetLeftUnshown(GetTrackByNumber(slot->trackNumber));
+  if (kind == kLaneNotes && slot->slotKind == kSlotTrack) DropDrumSetLeftUnshown(GetTrackByNumber(slot->trackNumber));
   // A controller lane standing in for an audio lane keeps the controller
   // the validation chose for it.
   if (kind == kLanePitchBend || (kind == kLaneController && wanted == kLaneController)) {

@@ -453,10 +453,11 @@ TEST_F(EditorPanesTest, ADrumViewGivesTheTrackASetWithARowPerPitchAndPolyrhythms
   gPrefsResFile = keptPrefs;
 }
 
-// Leaving the drum views drops the track's set when it holds nothing of
-// the user's (a drum view builds it again); a set with a muted row, rows
-// in an order of the user's or with row settings stays, as does a set
-// another pane still shows in a drum view.
+// Turning the drum pane to the note lane drops the track's set when it
+// holds nothing of the user's (a drum view builds it again); a set with a
+// muted row, rows in an order of the user's or with row settings stays, as
+// does a set another pane still shows in a drum view. A controller lane
+// keeps the set.
 TEST_F(EditorPanesTest, LeavingTheDrumViewsDropsOnlyASetThatHoldsNothingOfTheUsers) {
   MakePanes(2);
   gCurrentTrack->kind = 0;
@@ -483,6 +484,7 @@ TEST_F(EditorPanesTest, LeavingTheDrumViewsDropsOnlyASetThatHoldsNothingOfTheUse
     void (*userEdit)(DrumSet*);
     bool otherPaneShowsDrums;
     bool dropped;
+    uint8_t leaveTo = kLaneNotes;
   };
   const Case cases[] = {
       {"as built", [](DrumSet*) {}, false, true},
@@ -492,6 +494,7 @@ TEST_F(EditorPanesTest, LeavingTheDrumViewsDropsOnlyASetThatHoldsNothingOfTheUse
       {"a row's settings", [](DrumSet* d) { d->rowRecords[1][kDrumRowVelocity] = 90; }, false, false},
       {"row-selection mode", [](DrumSet* d) { d->flags |= kDrumSetRowSelectionMode; }, false, false},
       {"shown in the other pane", [](DrumSet*) {}, true, false},
+      {"a controller lane", [](DrumSet*) {}, false, false, kLaneController},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -500,7 +503,7 @@ TEST_F(EditorPanesTest, LeavingTheDrumViewsDropsOnlyASetThatHoldsNothingOfTheUse
     c.userEdit(static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet)));
     EditorSlotAt(1)->trackNumber = uint8_t(c.otherPaneShowsDrums ? gCurrentTrack->number : gCurrentTrack->number + 1);
     EditorSlotAt(1)->laneKind = c.otherPaneShowsDrums ? kLaneDrumBars : kLaneNotes;
-    SetGraphicEditorLaneKind(kLaneNotes);
+    SetGraphicEditorLaneKind(c.leaveTo);
     EXPECT_EQ(gCurrentTrack->drumSet == 0, c.dropped);
     EXPECT_EQ((gCurrentTrack->stateFlags & kTrackStateHasDrumSet) == 0, c.dropped);
     if (gCurrentTrack->drumSet != 0) FreeTrackDrumSet(gCurrentTrack);

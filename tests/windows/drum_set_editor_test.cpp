@@ -252,7 +252,7 @@ TEST_F(DrumSetEditorTest, TheListDrawsEachRowsPitchNoteAndDrumNameInColumns) {
     RECT r{};
     SendMessage(list, LB_GETITEMRECT, row, LPARAM(&r));
     Ink ink;
-    const DrawSurface* surface = WinGetSurface(list);
+    DrawSurface* surface = WinGetSurface(list);
     for (int32_t x = r.left; x < r.right; ++x) {
       bool inked = false;
       for (int32_t y = r.top; y < r.bottom; ++y) inked = inked || DrawSurfacePixel(surface, x, y) != kWhitePixel;
