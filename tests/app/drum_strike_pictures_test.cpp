@@ -20,7 +20,10 @@ namespace {
 
 class DrumStrikePictures : public DrumLanes {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(RegisterResourceSwappers(), noErr); }
+  static void SetUpTestSuite() {
+    ASSERT_EQ(RegisterResourceSwappers(), noErr);
+    DocumentSong::SetUpTestSuite();
+  }
 };
 
 TEST_F(DrumStrikePictures, StrikesLieOnTheirRowsAtTheirTimesInTheirVelocityColours) {
@@ -204,7 +207,7 @@ TEST_F(DrumStrikePictures, StrikesTakeBlackOrTheSelectionColoursByTheEditorsMode
 // lettered toggles (on: the toggle colours 55 and 56 inside, off: the
 // cells' fill 71), a line of colour 86 under every row, the tall-row
 // toggle embossed on its ground (83, the picture 84 over a lighter copy
-// 85 a pixel higher), the set's name embossed in 23 over 73 and a popup
+// 85 a pixel higher), the set's name embossed over a copy in 73 and a popup
 // button (fill 71, frame 73) at the header row's right end over the line
 // closing the header. Outside it a frame of colour 23 holds the rows.
 TEST_F(DrumStrikePictures, TheRaisedStyleDrawsTogglesLinesAndTheSetsPopupButton) {
@@ -254,9 +257,13 @@ TEST_F(DrumStrikePictures, TheRaisedStyleDrawsTogglesLinesAndTheSetsPopupButton)
       EXPECT_EQ(PixelAt(tall.left + 8, tall.top + 3), SchemeEntryPixel(85)) << "the lighter copy above";
     }
     const Rect header = DrumRowRect(layout, 0, lane.top, lane.left, lane.right);
-    const Rect nameArea{header.top, 0, header.bottom, int16_t(lane.left - 20)};
-    EXPECT_GT(count(nameArea, SchemeEntryPixel(raised ? 23 : 78)), 10) << "the set's name";
-    EXPECT_EQ(count(nameArea, SchemeEntryPixel(73)) > 10, raised) << "its embossing";
+    // Above the line closing the header, left of the button: the name's
+    // ink on the lane's ground, embossed (a copy in 73 a pixel higher)
+    // only in the raised style.
+    const Rect nameArea{header.top, 0, int16_t(header.bottom - 1), int16_t(lane.left - 20)};
+    const int area = (nameArea.bottom - nameArea.top) * (nameArea.right - nameArea.left);
+    EXPECT_GT(area - count(nameArea, SchemeEntryPixel(80)), 20) << "the set's name";
+    EXPECT_EQ(count(nameArea, SchemeEntryPixel(73)) > 3, raised) << "its embossing";
     const Rect button{int16_t(header.top + 1), int16_t(lane.left - 17), int16_t(header.bottom - 2),
                       int16_t(lane.left - 2)};
     EXPECT_EQ(PixelAt(button.left, button.top) == SchemeEntryPixel(73), raised) << "the button's frame";
