@@ -15,11 +15,12 @@
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "platform/draw/port.h"
+#include "platform/win/manager/activation.h"
 #include "platform/win/manager/toolbox_windows.h"
+#include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/editor_slot_state.h"
 #include "ui/toolkit/cursors.h"
-#include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 
 namespace {
@@ -59,6 +60,8 @@ int16_t EditorPointerCursor(Point where, uint16_t modifiers) {
 }  // namespace
 
 bool ChoosePointerShape(HWND window, int16_t* cursor) {
+  // A drag holding the mouse shows its own pointer.
+  if (GetCapture() != 0) return false;
   WindowRecord* editor = gGraphicEditorWindow;
   TbPort* port = editor == nullptr ? nullptr : editor->port;
   if (port == nullptr) return false;
@@ -71,9 +74,14 @@ bool ChoosePointerShape(HWND window, int16_t* cursor) {
     TbPortCurrentSet(saved);
     return false;
   }
-  UpdateMousePosition();
-  const int16_t chosen = EditorPointerCursor(gMousePoint, gEventRecord.modifiers);
-  TrackDrumRowUnderMouse(gMousePoint.v);
+  // The pointer where the event record has it (in screen coordinates),
+  // read again neither from the input, whose queue would be pumped inside
+  // this message, nor into gMousePoint, which a press under way keeps.
+  POINT at{gEventRecord.where.h, gEventRecord.where.v};
+  ScreenToClient(editor->window, &at);
+  const Point where{int16_t(at.y + port->portRect.top), int16_t(at.x + port->portRect.left)};
+  const int16_t chosen = EditorPointerCursor(where, gEventRecord.modifiers);
+  TrackDrumRowUnderMouse(where.v);
   TbPortFlush(port);
   TbPortCurrentSet(saved);
   if (cursor != nullptr) *cursor = chosen;

@@ -47,7 +47,6 @@
 #include "platform/draw/offscreen.h"
 #include "platform/draw/surface.h"
 #include "platform/draw/text.h"
-#include "platform/win/manager/input.h"
 #include "platform/win/manager/window.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/editors/distinct_scheme_colours.h"
@@ -388,7 +387,9 @@ TEST_F(DrumLanes, ThePointerTakesTheToolsShapeAndMarksTheDrumRowUnderIt) {
   gSelectionStartTick = 1;
   gSelectionEndTick = 385;
   const auto choose = [&](int32_t x, int32_t y, uint16_t modifiers) {
-    SetCursorPos(x, y);
+    // The event record holds the pointer in screen coordinates; the
+    // editor's window lies at the screen's corner.
+    gEventRecord.where = Point{int16_t(y), int16_t(x)};
     gEventRecord.modifiers = modifiers;
     int16_t cursor = -1;
     EXPECT_TRUE(ChoosePointerShape(editor.window, &cursor));
