@@ -96,6 +96,27 @@ class EditorPanesTest : public TrackSong {
     DistributePaneHeights();
   }
 
+  // A preferences file in the folder holding one stored set ("Kit", 200),
+  // and the current track's notes on 42, 36 and 38.
+  void GiveTrackDrumNotes(const std::string& folder) {
+    gPrefsResFile = CreateResourceFile(MakeTestFolder(folder) + "/prefs.rsrc");
+    ASSERT_GE(gPrefsResFile, 0);
+    std::vector<uint8_t> stored(size_t(kStoredDrumSetHeadSize), 0);
+    Handle h = 0;
+    ASSERT_EQ(TbHandleFromBytes(stored.data(), &h, int32_t(stored.size())), noErr);
+    Str255 name;
+    PascalFromString("Kit", name);
+    TbResourceAdd(h, kStoredDrumSetType, 200, name);
+    std::vector<uint8_t> notes;
+    for (const uint8_t pitch : {42, 36, 38}) {
+      const NoteEvent n{int32_t(1 + notes.size()), 0, uint8_t(kEventKindNote | 9), pitch, 100, 64, 0, 0,
+                        kEventLongMarker, 10};
+      const auto* b = reinterpret_cast<const uint8_t*>(&n);
+      notes.insert(notes.end(), b, b + sizeof n);
+    }
+    ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, notes));
+  }
+
   // The editor's window at (40, 30), its record the program's editor.
   static void OpenEditorWindow(WindowRecord* editor, int16_t width, int16_t height) {
     editor->window =
@@ -421,22 +442,7 @@ TEST_F(EditorPanesTest, ADrumViewGivesTheTrackASetWithARowPerPitchAndPolyrhythms
   MakePanes(1);
   gCurrentTrack->kind = 0;
   const ResFileRef keptPrefs = gPrefsResFile;
-  gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_view_prefs") + "/prefs.rsrc");
-  ASSERT_GE(gPrefsResFile, 0);
-  std::vector<uint8_t> stored(size_t(kStoredDrumSetHeadSize), 0);
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(stored.data(), &h, int32_t(stored.size())), noErr);
-  Str255 name;
-  PascalFromString("Kit", name);
-  TbResourceAdd(h, kStoredDrumSetType, 200, name);
-  std::vector<uint8_t> notes;
-  for (const uint8_t pitch : {42, 36, 38}) {
-    const NoteEvent n{int32_t(1 + notes.size()), 0, uint8_t(kEventKindNote | 9), pitch, 100, 64, 0, 0,
-                      kEventLongMarker, 10};
-    const auto* b = reinterpret_cast<const uint8_t*>(&n);
-    notes.insert(notes.end(), b, b + sizeof n);
-  }
-  ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, notes));
+  ASSERT_NO_FATAL_FAILURE(GiveTrackDrumNotes("drum_view_prefs"));
 
   SetGraphicEditorLaneKind(kLaneDrumPolyrhythms);
   EXPECT_EQ(EditorSlotAt(0)->laneKind, kLaneDrumPolyrhythms);
@@ -462,22 +468,7 @@ TEST_F(EditorPanesTest, LeavingTheDrumViewsDropsOnlyASetThatHoldsNothingOfTheUse
   MakePanes(2);
   gCurrentTrack->kind = 0;
   const ResFileRef keptPrefs = gPrefsResFile;
-  gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_drop_prefs") + "/prefs.rsrc");
-  ASSERT_GE(gPrefsResFile, 0);
-  std::vector<uint8_t> stored(size_t(kStoredDrumSetHeadSize), 0);
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(stored.data(), &h, int32_t(stored.size())), noErr);
-  Str255 name;
-  PascalFromString("Kit", name);
-  TbResourceAdd(h, kStoredDrumSetType, 200, name);
-  std::vector<uint8_t> notes;
-  for (const uint8_t pitch : {42, 36, 38}) {
-    const NoteEvent n{int32_t(1 + notes.size()), 0, uint8_t(kEventKindNote | 9), pitch, 100, 64, 0, 0,
-                      kEventLongMarker, 10};
-    const auto* b = reinterpret_cast<const uint8_t*>(&n);
-    notes.insert(notes.end(), b, b + sizeof n);
-  }
-  ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, notes));
+  ASSERT_NO_FATAL_FAILURE(GiveTrackDrumNotes("drum_drop_prefs"));
   EditorSlotAt(1)->trackNumber = uint8_t(gCurrentTrack->number + 1);  // another track
   struct Case {
     const char* name;
