@@ -18,6 +18,8 @@
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
+#include "editors/note_paint_cache.h"
+#include "editors/track_passes.h"
 #include "editors/scheme_drawing.h"
 #include "commands/transpose.h"
 #include "model/conductor_state.h"
@@ -46,6 +48,8 @@
 #include "ui/colours.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/preference_settings.h"
+#include "midi/ports/midi_settings.h"
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/toolkit/screen_helpers.h"
 
@@ -58,24 +62,45 @@ constexpr TbRGBColor kStrikeColors[kStrikeSteps + 1] = {
 constexpr int32_t kBarBrightening = 6000;
 constexpr int16_t kDrumNameColor = 78, kDrumRowLineColor = 23, kDrumCellColor = 73, kDrumHeaderLineColor = 86;
 constexpr int16_t kTallRowGroundColor = 65;
+// The raised style's tall-row toggle: its ground, the picture's colour and
+// the lighter copy a pixel above it.
+constexpr int16_t kTallToggleFill = 83, kTallTogglePicture = 84, kTallToggleEmboss = 85;
 constexpr int16_t kDrumPlainText = 0;  // no style bit
-// The mute and solo cells: small boxes at the left of the header column.
+// The mute and solo cells: small boxes at the left of the header column;
+// in the raised style lettered toggles as high as a row less a pixel
+// above and below.
 constexpr int16_t kDrumCellSize = 7, kDrumCellGap = 2;
+constexpr int16_t kMuteTogglePosition = 1, kSoloTogglePosition = 2;
+// Displays of fewer bit planes show the mute cell as an oval.
+constexpr int16_t kOvalMuteDepth = 2;
 // Drum Bars' tall-row toggle: an arrow pointing right at a row of one
 // height, down at a tall row.
 constexpr int16_t kDrumTallToggleSize = 9;
 constexpr int16_t kDrumRowArrowPicture = 143, kTallDrumRowArrowPicture = 3210;
-// Right of the mute and solo cells: the polyrhythm cells, then the name.
-constexpr int16_t kDrumCellsRight = 3 * kDrumCellGap + 2 * kDrumCellSize;
-constexpr int16_t kDrumPolyCellsLeft = kDrumCellsRight;
+// The raised style's popup button of the header row, at its right end,
+// shows the down arrow of a tall row.
+constexpr int16_t kSetPopupButtonWidth = 15, kSetPopupArrowPicture = kTallDrumRowArrowPicture;
 // The Drum Polyrhythms lane's names are given at least this much room.
 constexpr int16_t kDrumPolyNameMinimum = 60;
 constexpr int16_t kDrumPolyColumnGap = 2;
 constexpr TbRGBColor kDrumBlack = {0, 0, 0};
 
+bool RaisedDrumStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
+
+int16_t DrumCellSize() {
+  return RaisedDrumStyle() ? std::max<int16_t>(kDrumCellSize, int16_t(gDrumRowHeight - 2)) : kDrumCellSize;
+}
+
+// Right of the mute and solo cells: the polyrhythm cells, then the name.
+int16_t DrumCellsRight() { return int16_t(3 * kDrumCellGap + 2 * DrumCellSize()); }
+int16_t DrumPolyCellsLeft() { return DrumCellsRight(); }
+
 const DrumSet* SetOf(const Track* track) {
   return track == nullptr || track->drumSet == 0 ? nullptr : static_cast<const DrumSet*>(TbHandleDeref(track->drumSet));
 }
+
+// An 8-bit colour component as a 16-bit one.
+uint16_t Component16(uint8_t component) { return uint16_t(component << 8 | component); }
 
 uint16_t Brighter(uint16_t component) { return uint16_t(std::min<int32_t>(component + kBarBrightening, 0xFFFF)); }
 
@@ -93,25 +118,39 @@ int32_t CellSlot(DrumRowCell cell, uint8_t laneKind) {
 Rect DrumCellRect(const Rect& row, DrumRowCell cell, uint8_t laneKind) {
   const int32_t slot = CellSlot(cell, laneKind);
   const bool barsLane = laneKind == kLaneDrumBars;
-  auto left = int16_t(kDrumCellGap + slot * (kDrumCellGap + kDrumCellSize));
-  if (barsLane && cell != kDrumTallCell) left = int16_t(left + kDrumTallToggleSize - kDrumCellSize);
-  const int16_t size = cell == kDrumTallCell ? kDrumTallToggleSize : kDrumCellSize;
+  const int16_t cellSize = DrumCellSize();
+  auto left = int16_t(kDrumCellGap + slot * (kDrumCellGap + cellSize));
+  if (barsLane && cell != kDrumTallCell) left = int16_t(left + kDrumTallToggleSize - cellSize);
+  const int16_t size = cell == kDrumTallCell ? kDrumTallToggleSize : cellSize;
   const auto top = int16_t(row.top + (row.bottom - row.top - size) / 2);
   return Rect{top, left, int16_t(top + size), int16_t(left + size)};
 }
 
-// A cell box, filled when on.
-void DrawDrumCell(const Rect& cell, bool on) {
+// A mute or solo cell: in the raised style its lettered toggle; otherwise
+// a box (the mute cell an oval on a shallow display), filled when on.
+void DrawDrumCell(const Rect& cell, int16_t position, bool on) {
+  if (RaisedDrumStyle()) {
+    const Rect kept = gScratchRect;
+    gScratchRect = cell;
+    DrawToggleButton(kDrumCellColor, position, kDrumNameColor, on, 0);
+    gScratchRect = kept;
+    return;
+  }
   SetSchemeForeColor(kDrumCellColor);
-  if (on)
+  const bool oval = position == kMuteTogglePosition && gScreenDepth < kOvalMuteDepth;
+  if (oval && on)
+    TbOvalPaint(&cell);
+  else if (oval)
+    TbOvalFrame(&cell);
+  else if (on)
     TbRectPaint(&cell);
   else
     TbRectFrame(&cell);
 }
 
 int16_t DrumNameLeft(uint8_t laneKind) {
-  if (laneKind == kLaneDrumPolyrhythms) return int16_t(kDrumPolyCellsLeft + kDrumPolyCellsWidth + kDrumCellGap);
-  return laneKind == kLaneDrumBars ? int16_t(kDrumCellsRight + kDrumCellGap + kDrumTallToggleSize) : kDrumCellsRight;
+  if (laneKind == kLaneDrumPolyrhythms) return int16_t(DrumPolyCellsLeft() + kDrumPolyCellsWidth + kDrumCellGap);
+  return laneKind == kLaneDrumBars ? int16_t(DrumCellsRight() + kDrumCellGap + kDrumTallToggleSize) : DrumCellsRight();
 }
 
 int32_t LastVisibleRow(const DrumRowLayout& layout, const Rect& lane) {
@@ -133,9 +172,23 @@ int32_t GetDrumBarsStep(int32_t tick) {
 
 TbRGBColor StrikeColorOfStep(int32_t step) { return kStrikeColors[std::clamp<int32_t>(step, 0, kStrikeSteps)]; }
 
-TbRGBColor StrikeColorForVelocity(const DrumSet& set, uint8_t velocity, bool selected) {
+TbRGBColor StrikeColor(const DrumSet& set, uint8_t velocity, bool selected, bool ghost) {
+  if ((gOptionBits & kOptionColorDrawing) == 0) return kDrumBlack;
+  if ((gDisplayOptions & kDisplaySelectionInColour) != 0) {
+    if (ghost && (gDrawFlags & kDrawFlagAltLayout) != 0) {
+      const COLORREF colour = GhostColour();
+      return TbRGBColor{Component16(GetRValue(colour)), Component16(GetGValue(colour)), Component16(GetBValue(colour))};
+    }
+    return SettingsRgb(selected ? 1 : 0);
+  }
   const TbRGBColor color = StrikeColorOfStep(StrikeStepForVelocity(set, velocity));
   return selected ? TbRGBColor{color.blue, color.green, color.red} : color;
+}
+
+int16_t StrikeColorForVelocity(const DrumSet& set, uint8_t velocity, bool selected, int16_t pictureBase) {
+  const TbRGBColor color = StrikeColor(set, velocity, selected, pictureBase == kGhostStrikePictureBase);
+  TbColorForeSet(&color);
+  return int16_t(pictureBase + StrikeStepForVelocity(set, velocity));
 }
 
 Rect DrumMuteCellRect(const Rect& row, uint8_t laneKind) { return DrumCellRect(row, kDrumMuteCell, laneKind); }
@@ -143,8 +196,19 @@ Rect DrumSoloCellRect(const Rect& row, uint8_t laneKind) { return DrumCellRect(r
 Rect DrumTallToggleRect(const Rect& row) { return DrumCellRect(row, kDrumTallCell, kLaneDrumBars); }
 
 void DrawTallRowToggle(const Rect& cell, bool tall) {
-  SetSchemeForeColor(kDrumCellColor);
-  DrawBitmapAt(cell.left, cell.top, 0, tall ? kTallDrumRowArrowPicture : kDrumRowArrowPicture);
+  const int16_t picture = tall ? kTallDrumRowArrowPicture : kDrumRowArrowPicture;
+  if (!RaisedDrumStyle()) {
+    SetSchemeForeColor(kDrumCellColor);
+    DrawBitmapAt(cell.left, cell.top, 0, picture);
+    return;
+  }
+  // Embossed: on its own ground, a lighter copy a pixel higher under it.
+  SetSchemeForeColor(kTallToggleFill);
+  TbRectPaint(&cell);
+  SetSchemeForeColor(kTallToggleEmboss);
+  DrawBitmapAt(cell.left, cell.top, 1, picture);
+  SetSchemeForeColor(kTallTogglePicture);
+  DrawBitmapAt(cell.left, cell.top, 0, picture);
 }
 
 bool CurrentTrackDrumRows(DrumRows* rows) {
@@ -174,7 +238,7 @@ int32_t DrumPolyCellAtPoint(int16_t slot, Point where) {
   DrumRowLayout layout{};
   if (EditorSlotEntry(slot).laneKind != kLaneDrumPolyrhythms || !DrumRowAtPaneY(slot, where.v, &row, &layout)) return -1;
   const Rect lane = EditorLaneRect(slot);
-  return DrumPolyCellAt(DrumRowRect(layout, row, lane.top, lane.left, lane.right), kDrumPolyCellsLeft, where);
+  return DrumPolyCellAt(DrumRowRect(layout, row, lane.top, lane.left, lane.right), DrumPolyCellsLeft(), where);
 }
 
 bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch) {
@@ -300,9 +364,9 @@ bool ClickDrumRowHeader(int16_t slot, Point where) {
   }
   const Rect r = DrumRowRect(layout, row, lane.top, lane.left, lane.right);
   if (entry.laneKind == kLaneDrumPolyrhythms) {
-    const int32_t cell = DrumPolyCellAt(r, kDrumPolyCellsLeft, where);
+    const int32_t cell = DrumPolyCellAt(r, DrumPolyCellsLeft(), where);
     if (cell >= 0) {
-      ClickDrumPolyCell(track->drumSet, row, cell, DrumPolyCellRect(r, kDrumPolyCellsLeft, cell));
+      ClickDrumPolyCell(track->drumSet, row, cell, DrumPolyCellRect(r, DrumPolyCellsLeft(), cell));
       return true;
     }
   }
@@ -359,6 +423,8 @@ void DrawDrumRowGrid(const Rect& lane, const Track* track, uint8_t laneKind) {
   }
 }
 
+int16_t DrumRowNameLeft(uint8_t laneKind) { return DrumNameLeft(laneKind); }
+
 void DrawDrumRowName(const Rect& row, ConstStringPtr name, uint8_t laneKind, bool highlighted) {
   SetSchemeForeColor(kDrumNameColor);
   TbPenMoveTo(DrumNameLeft(laneKind), int16_t(row.bottom - gSmallFontMeasures.descent));
@@ -378,6 +444,48 @@ void GetDrumRowNameAt(const Track* track, int32_t row, StringPtr out) {
   GetDrumRowName(track->drumSet, set->rowToPitch[row] & 0x7F, out);
 }
 
+namespace {
+
+// The popup button's glyph: the down arrow, centred in the button.
+void DrawSetPopupArrow() {
+  Rect bounds{};
+  GetBitmapResourceBounds(kSetPopupArrowPicture, &bounds);
+  const auto h = int16_t((gScratchRect.left + gScratchRect.right - (bounds.right - bounds.left)) / 2);
+  const auto v = int16_t((gScratchRect.top + gScratchRect.bottom - (bounds.bottom - bounds.top)) / 2);
+  DrawBitmapAt(h, v, 0, kSetPopupArrowPicture);
+}
+
+// The header row names the set, which a press there changes. In the raised
+// style: a line closing the header above the first row, the name embossed
+// in the line colour and a popup button at the row's right end; otherwise
+// the name in bold above the rows, which a frame holds together.
+void DrawDrumSetHeader(const DrumRowLayout& layout, const Rect& lane, int32_t lastRow) {
+  const Rect header = DrumRowRect(layout, 0, lane.top, lane.left, lane.right);
+  TbTextStyleSet(layout.raised ? kDrumPlainText : kTbStyleBold);
+  SetSchemeForeColor(layout.raised ? kDrumRowLineColor : kDrumNameColor);
+  TbPenMoveTo(DrumNameLeft(layout.laneKind), int16_t(header.bottom - gSmallFontMeasures.descent));
+  DrawShadowedText(layout.set->name, layout.raised);
+  TbTextStyleSet(kDrumPlainText);
+  if (layout.raised) {
+    SetSchemeForeColor(kDrumHeaderLineColor);
+    TbPenMoveTo(0, int16_t(header.bottom - 1));
+    TbPenLineTo(int16_t(lane.right - 1), int16_t(header.bottom - 1));
+    const Rect kept = gScratchRect;
+    gScratchRect = Rect{int16_t(header.top + 1), int16_t(lane.left - kDrumCellGap - kSetPopupButtonWidth),
+                        int16_t(header.bottom - 2), int16_t(lane.left - kDrumCellGap)};
+    DrawBeveledButton(0, DrawSetPopupArrow, false);
+    gScratchRect = kept;
+    return;
+  }
+  if (lastRow < 1) return;
+  const Rect rows{DrumRowRect(layout, 1, lane.top, lane.left, lane.right).top, 0,
+                  DrumRowRect(layout, lastRow, lane.top, lane.left, lane.right).bottom, lane.left};
+  SetSchemeForeColor(kDrumRowLineColor);
+  TbRectFrame(&rows);
+}
+
+}  // namespace
+
 void DrawDrumRowHeaders(const Rect& lane, const Track* track, uint8_t laneKind) {
   // A row added since the lane was chosen (a drum from the popup, a note
   // recorded on a new pitch) gets its polyrhythm defaults before its cells
@@ -395,29 +503,22 @@ void DrawDrumRowHeaders(const Rect& lane, const Track* track, uint8_t laneKind) 
     if (laneKind == kLaneDrumBars) DrawTallRowToggle(DrumTallToggleRect(r), (flags & kDrumPitchTallRow) != 0);
     // The mute cell shows every silent row: muted, or left out by another
     // row's solo.
-    DrawDrumCell(DrumMuteCellRect(r, laneKind), IsDrumPitchSilent(*layout.set, pitch));
-    DrawDrumCell(DrumSoloCellRect(r, laneKind), (flags & kDrumPitchSolo) != 0);
-    if (laneKind == kLaneDrumPolyrhythms) DrawDrumPolyCells(r, kDrumPolyCellsLeft, *layout.set, row);
+    DrawDrumCell(DrumMuteCellRect(r, laneKind), kMuteTogglePosition, IsDrumPitchSilent(*layout.set, pitch));
+    DrawDrumCell(DrumSoloCellRect(r, laneKind), kSoloTogglePosition, (flags & kDrumPitchSolo) != 0);
+    if (layout.raised) {
+      // A line under each row parts it from the next (and closes the last).
+      SetSchemeForeColor(kDrumHeaderLineColor);
+      TbPenMoveTo(0, int16_t(r.bottom - 1));
+      TbPenLineTo(int16_t(lane.left - 1), int16_t(r.bottom - 1));
+    }
+    if (laneKind == kLaneDrumPolyrhythms) DrawDrumPolyCells(r, DrumPolyCellsLeft(), *layout.set, row);
     Str255 name;
     GetDrumRowNameAt(track, row, name);
     // In row-selection mode a selected track shows its selected rows by
     // their names.
     DrawDrumRowName(r, name, laneKind, rowSelection && (flags & kDrumPitchRowSelected) != 0);
   }
-  // The header row names the set, which a press there changes: in bold
-  // above the rows, or in the raised style in the line colour over a line
-  // that closes the header.
-  const Rect header = DrumRowRect(layout, 0, lane.top, lane.left, lane.right);
-  TbTextStyleSet(layout.raised ? kDrumPlainText : kTbStyleBold);
-  SetSchemeForeColor(layout.raised ? kDrumRowLineColor : kDrumNameColor);
-  TbPenMoveTo(DrumNameLeft(laneKind), int16_t(header.bottom - gSmallFontMeasures.descent));
-  TbTextDraw(layout.set->name);
-  TbTextStyleSet(kDrumPlainText);
-  if (layout.raised) {
-    SetSchemeForeColor(kDrumHeaderLineColor);
-    TbPenMoveTo(lane.left, int16_t(header.bottom - 1));
-    TbPenLineTo(int16_t(lane.right - 1), int16_t(header.bottom - 1));
-  }
+  DrawDrumSetHeader(layout, lane, last);
 }
 
 namespace {
@@ -446,11 +547,10 @@ bool StrikeShape(const DrumRowLayout& layout, const Rect& lane, const NoteEvent*
   return true;
 }
 
-// Calls visit(note, shape, frame, bar) for every note before tick `until`
-// shown `offset` later, in list order.
+// Calls visit(note, shape, frame, bar) for every note of the pass's ticks,
+// shown the pass's offset later, in list order.
 template <typename Visit>
-void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, int32_t offset, int32_t until,
-                   Visit visit) {
+void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, const TrackPass& pass, Visit visit) {
   const DrumRowLayout layout = DrumLaneLayout(track, laneKind);
   if (layout.set == nullptr || layout.rowHeight <= 0) return;
   const EventBlock block = EventBlockOf(track->eventList);
@@ -459,12 +559,12 @@ void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, int32
   for (uint8_t* at = block.start; at < block.start + endOffset;) {
     auto* e = reinterpret_cast<TrackEvent*>(at);
     at += GetEventLength(e);
-    if ((e->status & 0xF0) != kEventKindNote) continue;
+    if ((e->status & 0xF0) != kEventKindNote || e->time < pass.from) continue;
     const auto* note = reinterpret_cast<const NoteEvent*>(e);
-    if (note->time >= until) break;
+    if (note->time >= pass.to) break;
     Rect shape{}, frame{};
     bool bar = false;
-    if (StrikeShape(layout, lane, note, offset, &shape, &frame, &bar)) visit(e, shape, frame, bar);
+    if (StrikeShape(layout, lane, note, pass.offset, &shape, &frame, &bar)) visit(e, shape, frame, bar);
   }
 }
 
@@ -472,9 +572,11 @@ void ForEachStrike(const Rect& lane, const Track* track, uint8_t laneKind, int32
 // list); 0 when it does not.
 int32_t WholeTrackLoopLength(const Track* track) {
   const int32_t length = TrackEndTickOf(track) - 1;
-  if ((track->playFlags & kTrackLoops) == 0 || length <= 0 || ViewLoopRecord(track->loopRecord).count > 0) return 0;
+  if ((track->playFlags & kTrackLoops) == 0 || length <= 0) return 0;
   return length;
 }
+
+constexpr TrackPass kWholeList{0, INT32_MAX, 0, false};
 
 }  // namespace
 
@@ -508,43 +610,35 @@ void DrawDrumStrikes(const Rect& lane, Track* track, uint8_t laneKind) {
   const DrumSet* set = SetOf(track);
   if (set == nullptr) return;
   const bool trackSelected = IsTrackSelected(track);
-  const auto draw = [&](int32_t offset, int32_t until, bool ghost) {
-    ForEachStrike(lane, track, laneKind, offset, until,
-                  [&](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
-                    const auto* note = reinterpret_cast<const NoteEvent*>(e);
-                    const TbRGBColor color = StrikeColorForVelocity(
-                        *set, note->velocity, !ghost && trackSelected && (e->flags & kEventSelected) != 0);
-                    // A loop repeat's strikes are ghosts: outlines only.
-                    if (ghost) {
-                      TbColorForeSet(&color);
-                      TbRectFrame(bar ? &frame : &shape);
-                      return;
-                    }
-                    if (!bar) {
-                      TbColorForeSet(&color);
-                      TbRectPaint(&shape);
-                      return;
-                    }
-                    const TbRGBColor bright{Brighter(color.red), Brighter(color.green), Brighter(color.blue)};
-                    TbColorForeSet(&bright);
-                    TbRectPaint(&shape);
-                    TbColorForeSet(&color);
-                    TbRectFrame(&frame);
-                  });
+  const auto draw = [&](const TrackPass& pass) {
+    const int16_t base = pass.ghost ? kGhostStrikePictureBase : kStrikePictureBase;
+    ForEachStrike(lane, track, laneKind, pass, [&](const TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
+      const auto* note = reinterpret_cast<const NoteEvent*>(e);
+      const bool selected = !pass.ghost && trackSelected && (e->flags & kEventSelected) != 0;
+      const int16_t picture = StrikeColorForVelocity(*set, note->velocity, selected, base);
+      if (!bar) {
+        DrawBitmapAt(shape.left, shape.top, 0, picture);
+        return;
+      }
+      // A loop repeat's bar is a ghost: the frame of its step only.
+      if (pass.ghost) {
+        TbRectFrame(&frame);
+        return;
+      }
+      const TbRGBColor color = StrikeColor(*set, note->velocity, selected, false);
+      const TbRGBColor bright{Brighter(color.red), Brighter(color.green), Brighter(color.blue)};
+      TbColorForeSet(&bright);
+      TbRectPaint(&shape);
+      TbColorForeSet(&color);
+      TbRectFrame(&frame);
+    });
+    return true;
   };
-  const int32_t loopLength = WholeTrackLoopLength(track);
-  if (loopLength == 0) {
-    draw(0, INT32_MAX, false);
-  } else {
-    // The repeat holding the view start first; every repeat after the
-    // track's own first pass as ghosts.
-    const int32_t rightTick = EditorXToClocks(lane.right, false);
-    for (int32_t offset = loopLength * (std::max(gViewStartTick, 0) / loopLength); offset <= rightTick;
-         offset += loopLength) {
-      draw(offset, loopLength, offset >= loopLength);
-      if (offset > INT32_MAX - loopLength) break;
-    }
-  }
+  // A looping track shows its own pass plainly and its repeats as ghosts.
+  const int32_t rightTick = EditorXToClocks(lane.right, false);
+  if (!ForEachTrackPass(ViewLoopRecord(track->loopRecord), WholeTrackLoopLength(track), gViewStartTick, rightTick,
+                        draw))
+    draw(kWholeList);
   TbColorForeSet(&kDrumBlack);
 }
 
@@ -555,7 +649,7 @@ TrackEvent* HitDrumStrike(int16_t slot, Point where) {
   if (track == nullptr || track->eventList == 0) return nullptr;
   // The last one drawn is the one on top.
   TrackEvent* hit = nullptr;
-  ForEachStrike(EditorLaneRect(slot), track, entry.laneKind, 0, INT32_MAX,
+  ForEachStrike(EditorLaneRect(slot), track, entry.laneKind, kWholeList,
                 [&](TrackEvent* e, const Rect& shape, const Rect& frame, bool bar) {
                   if (TbPointInRect(where, bar ? &frame : &shape)) hit = e;
                 });

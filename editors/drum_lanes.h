@@ -18,9 +18,16 @@
 int32_t GetDrumBarsStep(int32_t tick);
 // The colour of a velocity step, loudest first.
 TbRGBColor StrikeColorOfStep(int32_t step);
-// A strike's colour: its velocity step's, with red and blue exchanged for
-// a selected note of a selected track.
-TbRGBColor StrikeColorForVelocity(const DrumSet& set, uint8_t velocity, bool selected);
+// The colour a strike shows in: black with colour drawing off (its picture
+// tells the step); in the selection-colour mode the editor's colour of a
+// selected note or of any other (a repeat's, in the raised style, the
+// ghost colour); otherwise its velocity step's, with red and blue
+// exchanged for a selected note of a selected track.
+TbRGBColor StrikeColor(const DrumSet& set, uint8_t velocity, bool selected, bool ghost);
+// Makes the strike's colour the foreground and gives its picture: the
+// base (kStrikePictureBase, or kGhostStrikePictureBase for a repeat) plus
+// the velocity step.
+int16_t StrikeColorForVelocity(const DrumSet& set, uint8_t velocity, bool selected, int16_t pictureBase);
 // A row's cells in the header column of a pane of that lane kind: its
 // mute and solo cells, and in Drum Bars (left of them) its tall-row toggle.
 Rect DrumMuteCellRect(const Rect& row, uint8_t laneKind);
@@ -41,6 +48,8 @@ void DrawDrumRowGrid(const Rect& lane, const Track* track, uint8_t laneKind);
 // Polyrhythms lane its polyrhythm cells too) and name, and the set's name
 // above them.
 void DrawDrumRowHeaders(const Rect& lane, const Track* track, uint8_t laneKind);
+// Where a row's name starts in the header column of that lane kind.
+int16_t DrumRowNameLeft(uint8_t laneKind);
 // A row's name after its cells, highlighted as a selection when asked.
 void DrawDrumRowName(const Rect& row, ConstStringPtr name, uint8_t laneKind, bool highlighted);
 // The name row `row` of the track's set shows (empty without one).

@@ -21,6 +21,7 @@
 #include "model/section_flags.h"
 #include "model/track_event.h"
 #include "model/track_records.h"
+#include "platform/memory.h"
 #include "plugins/plugin_instance.h"
 
 namespace {
@@ -45,6 +46,32 @@ bool EnsureTrackDrumSet(Track* track, uint8_t kind) {
   if (kind == kLaneDrumPolyrhythms) ClassifyUnsetDrumRows(track->drumSet);
   if (refused > 0) ShowDrumMessage(kDrumRowsFullString);
   return true;
+}
+
+// A pane turned to the note lane: a track no drum pane shows any more
+// drops its drum set when the set holds nothing of the user's (the next
+// drum pane builds it again, with the instrument's names then in force);
+// a set with the user's own row order, row settings, mute, solo or tall
+// rows stays with the track.
+void DropDrumSetLeftUnshown(Track* track) {
+  if (track == nullptr || track->drumSet == 0) return;
+  for (int16_t n = 0; n < gEditorTrackSlotCount; ++n) {
+    const EditorTrackSlot* pane = EditorSlotAt(n);
+    if (pane != nullptr && pane->slotKind == kSlotTrack && pane->trackNumber == track->number &&
+        IsDrumLaneKind(pane->laneKind))
+      return;
+  }
+  bool used[kDrumPitchCount] = {};
+  const EventBlock block = EventBlockOf(track->eventList);
+  int32_t endOffset = 0;
+  if (block.start != nullptr && CheckEventList(block.start, block.end, &endOffset) != noErr) return;
+  for (const uint8_t* at = block.start; at != nullptr && at < block.start + endOffset;) {
+    const auto* e = reinterpret_cast<const TrackEvent*>(at);
+    at += GetEventLength(e);
+    if ((e->status & 0xF0) == kEventKindNote) used[reinterpret_cast<const NoteEvent*>(e)->pitch & 0x7F] = true;
+  }
+  if (DrumSetHoldsOnlyBuiltRows(*static_cast<const DrumSet*>(TbHandleDeref(track->drumSet)), used))
+    FreeTrackDrumSet(track);
 }
 
 // The output record a pane of output slot kind shows (1-based aux busses,
@@ -175,6 +202,7 @@ void SetGraphicEditorLaneKind(uint8_t wanted) {
   if (IsDrumLaneKind(kind) && !EnsureTrackDrumSet(gCurrentTrack, kind)) kind = gLaneKind = kLaneNotes;
   slot->previousLaneKind = slot->laneKind;
   slot->laneKind = kind;
+  if (kind == kLaneNotes && slot->slotKind == kSlotTrack) DropDrumSetLeftUnshown(GetTrackByNumber(slot->trackNumber));
   // A controller lane standing in for an audio lane keeps the controller
   // the validation chose for it.
   if (kind == kLanePitchBend || (kind == kLaneController && wanted == kLaneController)) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/drum_row_marking.h"
 #include "editors/editor_hit_tests.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
@@ -154,9 +155,11 @@ void ApplyFinalDeltas() {
   MoveDraggedEvents(gDrag.dt, gDrag.dp);
 }
 
-// The readout of the dragged template where the deltas now put it.
+// The readout of the dragged template where the deltas now put it; in a
+// drum pane the row under the pointer is marked.
 void UpdateDragReadout() {
   DrawReadoutField(gDrag.grabbedTime + gDrag.dt, int16_t(gDrag.notePitch + gDrag.dp), 0, kReadoutNoValue, true);
+  TrackDrumRowUnderMouse(gMousePoint.v);
 }
 
 void ApplyDragFromPointer(void*, Point p) {
@@ -277,6 +280,7 @@ OSErr DragNotes(bool copy) {
   areas.top = {areas.area.top, areas.area.left, int16_t(areas.area.top + kTopZoneDepth), areas.area.right};
   const ToolDragRecord record{nullptr, ApplyDragFromPointer, RestoreStart, ScrollView};
   const OSErr status = TrackToolDrag(record, start, areas);
+  ForgetDrumRowUnderMouse();
   gSnapOrigin = 0;
   const bool changed = gDrag.dt != 0 || gDrag.dp != 0 || gDrag.copy;
   // The drag's own changes go; the result comes back as one undo step.

@@ -23,6 +23,7 @@
 #include "editors/pitch_grid.h"
 #include "editors/pitch_keyboard.h"
 #include "editors/scheme_drawing.h"
+#include "editors/track_passes.h"
 #include "midi/ports/midi_settings.h"
 #include "model/current_state.h"
 #include "model/editors_hooks.h"
@@ -405,27 +406,6 @@ void RememberFirstVisibleEvent(int16_t slot, const NotePass& pass, uint32_t stam
   StoreField<int32_t>(bytes, kFirstEventViewAt, pass.viewStart);
 }
 
-// A looped track: the repeat holding the view start first, every repeat
-// after the track's own first pass in ghost colours.
-void PaintLoopedTrack(NotePass& pass, int32_t loopLength) {
-  const auto* listStart = reinterpret_cast<const TrackEvent*>(pass.blockStart);
-  int32_t offset = loopLength * (std::max(pass.viewStart, 0) / loopLength);
-  while (offset <= pass.rightLimit) {
-    if (offset >= loopLength) {
-      if (!pass.cache.ghost) {
-        EnterGhostPaint(&pass.cache);
-      } else {
-        ReplaceCacheObject(&pass.cache, 0, NewGhostPatternBrush());
-      }
-    }
-    pass.view.loopOffset = offset;
-    if (PaintEventsFrom(pass, listStart, loopLength, nullptr) == nullptr) break;
-    if (offset > INT32_MAX - loopLength) break;
-    offset += loopLength;
-  }
-  pass.view.loopOffset = 0;
-}
-
 // The ghosts start afresh for each repeat, as the looped track's do.
 void NextGhostRepeat(NotePass& pass) {
   if (!pass.cache.ghost) {
@@ -445,44 +425,25 @@ bool PaintListSpan(NotePass& pass, int32_t from, int32_t to) {
   return PaintEventsFrom(pass, first, to, nullptr) != nullptr;
 }
 
-// A track with a loop list plays as its loops say: each loop's first pass
-// is the track's own events, its further passes repeat them (in ghost
-// colours) over what the list holds there, which does not play; outside
-// the loops the track's own events play.
-void PaintSegmentedTrack(NotePass& pass, const LoopRecordView& loops) {
-  int32_t ownFrom = 0;
-  for (int32_t i = 0; i < loops.count; ++i) {
-    const LoopEntry& entry = loops.entries[i];
-    const int32_t length = entry.end - entry.start;
-    if (length <= 0 || entry.end < ownFrom) continue;
-    if (pass.cache.ghost) LeaveGhostPaint(&pass.cache);
-    pass.view.loopOffset = 0;
-    if (!PaintListSpan(pass, ownFrom, entry.end)) return;
-    // Where its repeats end, from its count (0: never).
-    const int64_t spanEnd =
-        entry.count == 0 ? int64_t(INT32_MAX) : int64_t(entry.start) + int64_t(length) * entry.count;
-    // The repeat holding the view start comes first.
-    const int64_t first = std::max<int64_t>(1, (int64_t(pass.viewStart) - entry.start) / length);
-    for (int64_t offset = first * length; entry.start + offset < spanEnd; offset += length) {
-      if (entry.start + offset > pass.rightLimit) {
-        pass.view.loopOffset = 0;
-        return;
-      }
+// A looping track's passes: its own events plainly, every repeat in ghost
+// colours.
+void PaintTrackPasses(NotePass& pass, const LoopRecordView& loops, int32_t loopLength) {
+  ForEachTrackPass(loops, loopLength, pass.viewStart, pass.rightLimit, [&pass](const TrackPass& shown) {
+    if (shown.ghost)
       NextGhostRepeat(pass);
-      pass.view.loopOffset = int32_t(offset);
-      const int32_t passEnd = int32_t(std::min<int64_t>(entry.end, spanEnd - offset));
-      if (!PaintListSpan(pass, entry.start, passEnd)) {
-        pass.view.loopOffset = 0;
-        return;
-      }
-    }
-    pass.view.loopOffset = 0;
-    if (spanEnd >= INT32_MAX) return;
-    ownFrom = int32_t(spanEnd);
-  }
-  if (pass.cache.ghost) LeaveGhostPaint(&pass.cache);
-  PaintListSpan(pass, ownFrom, INT32_MAX);
+    else if (pass.cache.ghost)
+      LeaveGhostPaint(&pass.cache);
+    pass.view.loopOffset = shown.offset;
+    return PaintListSpan(pass, shown.from, shown.to);
+  });
+  pass.view.loopOffset = 0;
 }
+
+// A track looping as a whole: the repeat holding the view start first.
+void PaintLoopedTrack(NotePass& pass, int32_t loopLength) { PaintTrackPasses(pass, LoopRecordView{}, loopLength); }
+
+// A track with a loop list plays as its loops say.
+void PaintSegmentedTrack(NotePass& pass, const LoopRecordView& loops) { PaintTrackPasses(pass, loops, 0); }
 
 // The last tick the lane shows: a walk stops at the first event past it.
 int32_t GetPaintRightLimit(const Rect& area) { return EditorXToClocks(area.right, false); }

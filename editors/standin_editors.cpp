@@ -17,10 +17,3 @@ void ReleaseLaneDrawingCaches() {}
 
 void InvalidateTrackRows() { gEditors.RedrawTrackViews(false); }
 
-// STAND-IN(editors): no tool has a cursor of its own yet, so every
-// window shows the arrow.
-bool ChoosePointerShape(HWND, int16_t* cursor) {
-  if (cursor != nullptr) *cursor = 0;
-  return false;
-}
-

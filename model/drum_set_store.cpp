@@ -408,7 +408,9 @@ OSErr RewriteStoredDrumSet(Handle set) {
   return err;
 }
 
-OSErr MakeDrumSetFromInstrument(ConstStringPtr listName, Handle names) {
+OSErr MakeDrumSetFromInstrument(const ProgramNameEntry& list) {
+  const ConstStringPtr listName = list.name;
+  const Handle names = list.names;
   const int32_t masterCount = MasterDrumNameCount();
   if (masterCount == 0) return kErrParam;
   std::vector<uint8_t> head(size_t(kStoredDrumSetHeadSize), 0);
@@ -431,7 +433,10 @@ OSErr MakeDrumSetFromInstrument(ConstStringPtr listName, Handle names) {
   }
   int16_t id = 0;
   DrumSetConflict conflict = DrumSetConflict::kReplaceAll;
-  err = SaveDrumSet(set, listName, &id, &conflict, nullptr);
+  // The list names the instrument whose drums it names, which need not be
+  // the current track's.
+  const DrumInstrumentKey key = PortInstrumentKey(list.deviceType, list.port);
+  err = SaveDrumSet(set, listName, &id, &conflict, nullptr, &key);
   TbHandleDispose(set);
   return err;
 }

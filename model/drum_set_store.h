@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/drum_sets.h"
+#include "model/program_name_lists.h"
 #include "model/section.h"
 #include "platform/status.h"
 #include "platform/types.h"
@@ -119,12 +120,14 @@ DrumInstrumentKey PortInstrumentKey(uint8_t kind, uint16_t port);
 // Empty when the instrument has no entry or its set is gone.
 std::string InstrumentDrumNoteNameLines(const DrumInstrumentKey& key);
 
-// A set made from an instrument definition's note names (a string list of
-// 128 names, item n naming pitch n): a name the master list holds takes its
-// entry, any other becomes a custom name. Stored under the list's name,
-// replacing a set of that name (the instrument's set is brought up to
-// date). kErrParam without the master list.
-OSErr MakeDrumSetFromInstrument(ConstStringPtr listName, Handle names);
+// A set made from an instrument definition's note-name list (its names a
+// string list of 128 names, item n naming pitch n): a name the master list
+// holds takes its entry, any other becomes a custom name. Stored under the
+// list's name, replacing a set of that name, and from then on the set of
+// the list's own destination (its device type and port); a list of no
+// destination gives the set to no instrument. kErrParam without the master
+// list.
+OSErr MakeDrumSetFromInstrument(const ProgramNameEntry& list);
 
 // A set made from a plug-in's key names (each a key and its name): every
 // key of 0..127 with a name gets that name as a custom name (an empty

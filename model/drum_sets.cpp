@@ -401,6 +401,22 @@ bool IsPitchInSelectedDrumRows(const DrumSet& set, uint8_t pitch, int32_t first,
   return row != 0 && row >= first && row <= last;
 }
 
+bool DrumSetHoldsOnlyBuiltRows(const DrumSet& set, const bool used[kDrumPitchCount]) {
+  if ((set.flags & kDrumSetRowSelectionMode) != 0) return false;
+  constexpr uint8_t kUserFlags = kDrumPitchSolo | kDrumPitchMuted | kDrumPitchRowSelected | kDrumPitchTallRow;
+  if (std::any_of(std::begin(set.pitchFlags), std::end(set.pitchFlags),
+                  [](uint8_t f) { return (f & kUserFlags) != 0; }))
+    return false;
+  const int32_t rows = std::min<int32_t>(set.rowCount, kMaxDrumRows);
+  for (int32_t row = 1; row <= rows; ++row) {
+    const uint8_t pitch = set.rowToPitch[row] & 0x7F;
+    if (!used[pitch] || (row > 1 && pitch <= (set.rowToPitch[row - 1] & 0x7F))) return false;
+    const uint8_t* record = set.rowRecords[row - 1];
+    if (std::any_of(record, record + kDrumRowRecordSize, [](uint8_t b) { return b != 0; })) return false;
+  }
+  return true;
+}
+
 bool AnyDrumRowSoloed(const DrumSet& set) {
   return std::any_of(std::begin(set.pitchFlags), std::end(set.pitchFlags),
                      [](uint8_t f) { return (f & kDrumPitchSolo) != 0; });

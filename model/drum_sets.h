@@ -231,6 +231,11 @@ bool IsPitchInSelectedDrumRows(const DrumSet& set, uint8_t pitch, int32_t first,
 // soloed, a row muted by the user is silent; true when some row is silent.
 bool RecomputeDrumRowAudibility(DrumSet* set);
 bool AnyDrumRowSoloed(const DrumSet& set);
+// Whether the set holds nothing of the user's own, so that building it
+// again from its stored set gives it back: a row for pitches the track's
+// notes use (`used`) only, in pitch order, no row's settings set, no row
+// muted, soloed, selected or tall, not in row-selection mode.
+bool DrumSetHoldsOnlyBuiltRows(const DrumSet& set, const bool used[kDrumPitchCount]);
 // Whether the pitch's notes are silent by that rule (user-interface
 // thread: what the mute cells show).
 bool IsDrumPitchSilent(const DrumSet& set, uint8_t pitch);

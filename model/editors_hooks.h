@@ -9,6 +9,8 @@
 
 #include "platform/types.h"
 
+struct ProgramNameEntry;
+
 struct EditorsHooks {
   // Marks the graphic editor for redraw.
   void (*InvalidateGraphicEditor)();
@@ -38,9 +40,10 @@ struct EditorsHooks {
   // nothing plays and the output is a soft synth (or the follow option is
   // on).
   int32_t (*MaybeStartPlaybackFollow)(int32_t port, int32_t deviceType);
-  // An imported note-name list (a string list of 128 names) becomes a drum
-  // map of the editors under the list's name; the memory status.
-  OSErr (*NoteNamesToDrumMap)(ConstStringPtr listName, Handle names);
+  // An imported note-name list (its names a string list of 128 names)
+  // becomes a drum map of the editors under the list's name, the map of
+  // the list's own destination; the memory status.
+  OSErr (*NoteNamesToDrumMap)(const ProgramNameEntry& list);
   // Writes the note names of the destination's drum map into the current
   // file as instrument-file lines.
   void (*WriteDrumMapNoteNames)(int32_t deviceType, int32_t port);

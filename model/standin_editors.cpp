@@ -41,7 +41,7 @@ bool IsDrumPitchAudibleStandIn(Handle, uint8_t) {
   return true;
 }
 int32_t MaybeStartPlaybackFollowStandIn(int32_t port, int32_t) { return port; }
-OSErr NoteNamesToDrumMapStandIn(ConstStringPtr, Handle) { return noErr; }
+OSErr NoteNamesToDrumMapStandIn(const ProgramNameEntry&) { return noErr; }
 void WriteDrumMapNoteNamesStandIn(int32_t, int32_t) {}
 
 constexpr auto kEditorsSlots = [](auto&& slot) {

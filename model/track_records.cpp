@@ -172,11 +172,19 @@ void ClearTrackContents(void*) {
   gCurrentTrack->subsectionRefCount = 0;
 }
 
-void DisposeTrackDrumSet() {
-  if (gCurrentTrack->drumSet) TbHandleDispose(gCurrentTrack->drumSet);
-  gCurrentTrack->drumSet = 0;
-  gCurrentTrack->stateFlags &= uint8_t(~kTrackStateHasDrumSet);
+void FreeTrackDrumSet(Track* track) {
+  if (track == nullptr) return;
+  Handle set = 0;
+  {
+    const EngineEditScope locked;
+    set = track->drumSet;
+    track->drumSet = 0;
+    track->stateFlags &= uint8_t(~kTrackStateHasDrumSet);
+  }
+  if (set != 0) TbHandleDispose(set);
 }
+
+void DisposeTrackDrumSet() { FreeTrackDrumSet(gCurrentTrack); }
 
 void FreeTrackData() {
   Track* t = gCurrentTrack;

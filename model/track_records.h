@@ -25,7 +25,11 @@ uint8_t EnsureTrackForNumber();
 void ResizeSubsectionRefs(int32_t count);
 void ClearTrackContents(void* data);  // also a per-track callback
 void FreeTrackData();
-// Frees the current track's drum set and clears its has-drum-set bit.
+// Frees the track's drum set and clears its has-drum-set bit. The set is
+// taken from the track under the engine lock, so the clock never reads a
+// set being freed.
+void FreeTrackDrumSet(Track* track);
+// FreeTrackDrumSet of the current track.
 void DisposeTrackDrumSet();
 void ClearTrackHandles(Track* track);
 void ClearTrackHandlesAndRefs(Track* track);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/memory.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/list_controls.h"
+#include "platform/win/gdi/gdi.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/dialogs/string_table.h"
 #include "platform/win/manager/message.h"
@@ -41,6 +43,12 @@ constexpr int32_t kPromptCapacity = 256;
 // widest), then "= " and its drum name.
 constexpr const char* kDrumNameItemFormat = "%3d  %-5s= %s";
 constexpr size_t kDrumNameItemCapacity = 300;
+// The row as the list draws it: the pitch, the note name, "= " and the
+// drum name, each from its own column.
+constexpr const char* kDrumNumberFormat = "%3d ";
+constexpr size_t kDrumNumberCapacity = 16;
+constexpr const char* kDrumNameEquals = "= ";
+constexpr int32_t kDrumNameItemColumns[] = {5, 32, 60, 73};
 
 // The set the editor shows: its place among the stored sets and its names.
 struct DrumSetEditorState {
@@ -86,6 +94,27 @@ std::string DrumNameItemText(Handle set, int32_t pitch) {
   std::snprintf(text, sizeof text, kDrumNameItemFormat, pitch, StringFromPascal(note).c_str(),
                 StringFromPascal(drum).c_str());
   return text;
+}
+
+void DrawDrumNameItem(const DRAWITEMSTRUCT& item, Handle set) {
+  const int32_t row = int32_t(item.itemID);
+  if (row < 0 || row >= kDrumPitchCount) return;
+  const int32_t pitch = PitchOfRow(row);
+  Str255 note, drum;
+  FormatNoteName(note, int16_t(pitch), 0);
+  DrumNameOfPitch(set, uint8_t(pitch), drum);
+  char number[kDrumNumberCapacity];
+  std::snprintf(number, sizeof number, kDrumNumberFormat, pitch);
+  const std::string columns[] = {number, StringFromPascal(note), kDrumNameEquals, StringFromPascal(drum)};
+  FillRect(item.hDC, &item.rcItem, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(item.hDC, TRANSPARENT);
+  SetTextColor(item.hDC, RGB(0, 0, 0));
+  for (size_t c = 0; c < std::size(columns); ++c) {
+    RECT cell = item.rcItem;
+    cell.left += kDrumNameItemColumns[c];
+    if (c + 1 < std::size(columns)) cell.right = std::min<int32_t>(cell.right, item.rcItem.left + kDrumNameItemColumns[c + 1]);
+    DrawText(item.hDC, columns[c].c_str(), -1, &cell, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
 }
 
 namespace {
@@ -261,9 +290,16 @@ intptr_t DrumSetEditorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   auto* state = context != nullptr ? static_cast<DrumSetEditorState*>(context->data) : nullptr;
   if (state == nullptr || state->set == 0) return 0;
   if (message == WM_INITDIALOG) {
+    // The rows are drawn in columns of their own (DrawDrumNameItem).
+    const HWND list = GetDlgItem(dialog, kDrumEditorPitchList);
+    SetWindowLongPtr(list, GWL_STYLE, GetWindowLongPtr(list, GWL_STYLE) | LBS_OWNERDRAWFIXED);
     ShowSet(dialog, *state);
     SendDlgItemMessage(dialog, kDrumEditorPitchList, LB_SETTOPINDEX, kDrumEditorFirstShownRow, 0);
     return 0;
+  }
+  if (message == WM_DRAWITEM && wParam == kDrumEditorPitchList) {
+    DrawDrumNameItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), state->set);
+    return 1;
   }
   if (message != WM_COMMAND) return 0;
   const int32_t item = LOWORD(wParam);

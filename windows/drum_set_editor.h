@@ -39,6 +39,12 @@ extern int16_t gDrumEditorSetId;
 // The text of the pitch's row of the list: its number (three places), its
 // note name, "= " and the set's drum name for it (the set a track's).
 std::string DrumNameItemText(Handle set, int32_t pitch);
+// Draws the list's row `item.itemID` (its pitch 127 - row) on white: the
+// pitch in three places, its note name, "= " and the set's drum name for
+// it, each in a column of its own from 5, 32, 60 and 73 pixels right of
+// the row's left.
+struct DRAWITEMSTRUCT;
+void DrawDrumNameItem(const DRAWITEMSTRUCT& item, Handle set);
 
 intptr_t DrumSetEditorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Opens the editor on the selected set (the factory sets copied into the

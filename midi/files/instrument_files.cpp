@@ -352,7 +352,7 @@ OSErr FinishInstrumentImport(const Import& import) {
     ProgramNameEntry* entry = Entry(i);
     if (entry->names == 0) continue;
     if (entry->originKind == kOriginNotes) {
-      if (OSErr status = gEditors.NoteNamesToDrumMap(entry->name, entry->names); status != noErr && first == noErr) first = status;
+      if (OSErr status = gEditors.NoteNamesToDrumMap(*entry); status != noErr && first == noErr) first = status;
       FreeProgramNameEntry(Entry(i));
     } else if (entry->originKind == kOriginControllers) {
       FreeProgramNameEntry(Entry(i));

@@ -12,7 +12,9 @@
 #include "core/pascal_strings.h"
 #include "core/stored_records.h"
 #include "model/drum_set_store.h"
+#include "model/device_types.h"
 #include "model/drum_sets.h"
+#include "model/program_name_lists.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/resources.h"
@@ -169,19 +171,26 @@ TEST_F(DrumResources, AnInstrumentsNoteNamesBecomeASetOfMasterAndCustomNames) {
     bytes.push_back(uint8_t(item.size()));
     bytes.insert(bytes.end(), item.begin(), item.end());
   }
-  Handle names = 0;
-  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &names, int32_t(bytes.size())), noErr);
-  Str255 listName;
-  PascalFromString("Drums", listName);
+  // The list of MIDI port 3's instrument.
+  ProgramNameEntry list{};
+  ASSERT_EQ(TbHandleFromBytes(bytes.data(), &list.names, int32_t(bytes.size())), noErr);
+  PascalFromString("Drums", list.name);
+  list.deviceType = kDeviceTypeMidiPort;
+  list.port = 3;
   // Twice: the second replaces the first.
-  ASSERT_EQ(MakeDrumSetFromInstrument(listName, names), noErr);
-  ASSERT_EQ(MakeDrumSetFromInstrument(listName, names), noErr);
-  TbHandleDispose(names);
+  ASSERT_EQ(MakeDrumSetFromInstrument(list), noErr);
+  ASSERT_EQ(MakeDrumSetFromInstrument(list), noErr);
+  TbHandleDispose(list.names);
   ASSERT_EQ(CountDrumSets(), 1);
   int16_t id = 0;
   Str255 name;
   ASSERT_TRUE(DrumSetInfoByIndex(1, &id, name));
   EXPECT_EQ(P(name), "Drums");
+  // The set is the one of the list's own instrument, and of no other port.
+  DrumInstrumentEntry entry{};
+  ASSERT_GE(FindDrumSetForOutput(0, PortInstrumentKey(kDeviceTypeMidiPort, 3), 0, &entry), 0);
+  EXPECT_EQ(entry.setId, id);
+  EXPECT_LT(FindDrumSetForOutput(0, PortInstrumentKey(kDeviceTypeMidiPort, 4), 0, &entry), 0);
   OSErr err = noErr;
   const Handle set = LoadStoredDrumSet(id, &err);
   ASSERT_NE(set, 0);

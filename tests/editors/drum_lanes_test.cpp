@@ -1,12 +1,12 @@
 // A General MIDI drum track from a small MIDI file painted in each drum
-// lane kind into a headless surface: every strike on its drum's row at the
-// x of its time, coloured by its velocity step (Drum Strikes, Drum
-// Polyrhythms), or as a bar over its beat (Drum Bars), the velocity's
-// share of a tall row's height; a note whose pitch has no row is not
-// drawn. KESTEL_PICTURES_DIR names a folder to keep a picture of the whole
-// pane in (the README's picture in screenshots/ is made so). The Drum
-// Polyrhythms lane shows each row's accent periods, tuplet and pulse in
-// cells before the drum's name, and the time origin makes room for them.
+// lane kind into a headless surface: Drum Bars' bars over their beat, the
+// velocity's share of a tall row's height; the header column's mute and
+// solo cells, the set's name and the row under the pointer; the pointer's
+// shape over the editor. The Drum Polyrhythms lane shows each row's accent
+// periods, tuplet and pulse in cells before the drum's name, and the time
+// origin makes room for them. The strikes' pictures are checked where the
+// program's resources are converted as the program does
+// (tests/app/drum_strike_pictures_test.cpp).
 #include "editors/drum_lanes.h"
 
 #include <gtest/gtest.h>
@@ -17,28 +17,37 @@
 #include <string>
 #include <vector>
 
-#include "docs/window_layout.h"
 #include "commands/transpose.h"
+#include "core/pascal_strings.h"
+#include "core/ui_hooks.h"
+#include "docs/window_layout.h"
+#include "editors/drum_lanes.h"
 #include "editors/drum_poly_cells.h"
-#include "editors/editor_panes.h"
+#include "editors/drum_row_marking.h"
+#include "editors/editor_clicks.h"
 #include "editors/editor_pane_layout.h"
+#include "editors/editor_panes.h"
+#include "editors/editor_rows.h"
 #include "editors/editor_time_axis.h"
 #include "editors/lane_kinds.h"
 #include "editors/note_lanes.h"
 #include "midi/files/smf_import.h"
-#include "model/section_flags.h"
-#include "model/selection.h"
-#include "core/pascal_strings.h"
+#include "midi/ports/midi_settings.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
 #include "model/drum_sets.h"
 #include "model/editors_hooks.h"
+#include "model/loops.h"
 #include "model/menu_switches.h"
 #include "model/resolution.h"
+#include "model/section_flags.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/time_ruler.h"
-#include "platform/draw/text.h"
 #include "platform/draw/offscreen.h"
 #include "platform/draw/surface.h"
+#include "platform/draw/text.h"
+#include "platform/win/manager/window.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/editors/distinct_scheme_colours.h"
 #include "tests/midi/event_rows.h"
@@ -49,159 +58,12 @@
 #include "ui/drawing_fonts.h"
 #include "ui/editor_slot_state.h"
 #include "ui/layout_sizes.h"
+#include "ui/preference_settings.h"
+#include "ui/toolkit/cursors.h"
+#include "ui/window_records.h"
+#include "tests/editors/drum_lanes_fixture.h"
 
 namespace {
-
-constexpr int16_t kWidth = 506, kHeight = 320;
-constexpr int16_t kPaneTop = 20, kTimeOrigin = 28;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr TbFontInfo kSmallFont = {9, 3, 6, 0};
-constexpr int kRowHeight = 12;  // the small font's ascent and descent
-
-// The velocity colours by step, 16 bits a component, and a bar's
-// brightening.
-constexpr uint16_t kStepColors[6][3] = {{0xFFFF, 0x4000, 0x4000}, {0xFFFF, 0, 0}, {0xBBBB, 0, 0},
-                                        {0x7777, 0, 0},           {0x3333, 0, 0}, {0, 0, 0}};
-constexpr int kBrightening = 6000;
-
-uint32_t Pixel(uint16_t r, uint16_t g, uint16_t b) { return 0xFF000000u | (r >> 8) << 16 | (g >> 8) << 8 | (b >> 8); }
-uint32_t StepPixel(int step, int add = 0) {
-  auto c = [&](int i) { return uint16_t(std::min(kStepColors[step][i] + add, 0xFFFF)); };
-  return Pixel(c(0), c(1), c(2));
-}
-int StepOf(int velocity) {
-  int step = 0;
-  for (int threshold : {122, 100, 78, 56, 34}) step += threshold > velocity ? 1 : 0;
-  return step;
-}
-
-struct Strike {
-  int32_t time;
-  int pitch, velocity;
-};
-
-class DrumLanes : public DocumentSong {
- protected:
-  void SetUp() override {
-    DocumentSong::SetUp();
-    BuildSong();
-    const Rect bounds{0, 0, kHeight, kWidth};
-    ASSERT_EQ(TbOffscreenNew(&port_, 0, &bounds), noErr);
-    TbPortCurrentSet(port_);
-    savedOptionBits_ = gOptionBits;
-    gOptionBits |= kOptionColorDrawing;
-    gScreenDepth = 32;
-    savedFont_ = gSmallFontMeasures;
-    gSmallFontMeasures = kSmallFont;
-    gDrawFlags = 0;
-    ApplyZoomStep(0);
-    gEditorTimeOrigin = kTimeOrigin;
-    gEditorPanesEnd = kHeight;
-    gEditorTrackSlots = TbHandleNewZeroed(kEditorTrackSlotsSize);
-    gEditorTrackSlotCount = 1;
-  }
-  void TearDown() override {
-    TbPortCurrentSet(nullptr);
-    TbOffscreenDispose(port_);
-    gOptionBits = savedOptionBits_;
-    gSmallFontMeasures = savedFont_;
-    TbHandleDispose(gEditorTrackSlots);
-    gEditorTrackSlots = 0;
-    gEditorTrackSlotCount = 0;
-    if (track_ != nullptr && track_->drumSet != 0) TbHandleDispose(track_->drumSet);
-    if (track_ != nullptr) track_->drumSet = 0;
-    DocumentSong::TearDown();
-  }
-
-  // A drum track on channel 10 from a file at 96 clocks per quarter (384
-  // in the song); the set has a row for 36, 38 and 42, not for 49, which
-  // gets the fourth row when the strikes are first drawn.
-  void ImportDrums() {
-    FileSpec spec = {};
-    spec.name[0] = 9;
-    std::memcpy(spec.name + 1, "Drums.mid", 9);
-    SmfTrack drums;
-    int32_t at = 0;
-    for (const Strike& s : Strikes()) {
-      drums.Event(s.time / 4 - at, {0x99, uint8_t(s.pitch), uint8_t(s.velocity)}).Event(12, {0x89, uint8_t(s.pitch), 0});
-      at = s.time / 4 + 12;
-    }
-    const SmfBytes file = SmfFileOf(1, 96, {SmfTrack().Meta(0, 0x51, {0x07, 0xA1, 0x20}).Chunk(), drums.Chunk()});
-    ASSERT_EQ(ImportStandardMidiFile(file.data(), int32_t(file.size()), false, nullptr, 0, &spec), noErr);
-    track_ = nullptr;
-    for (int32_t n = 0; n < gCurrentSection->trackCount; ++n)
-      for (const Row& r : Rows(TrackAt(n)->eventList, 0, 0x7FFFFFFF))
-        if (std::get<1>(r) == 0x99) track_ = TrackAt(n);
-    ASSERT_NE(track_, nullptr);
-    DrumSet set{};
-    const uint8_t thresholds[] = {122, 100, 78, 56, 34};
-    std::copy(std::begin(thresholds), std::end(thresholds), set.strikeThresholds);
-    for (const uint8_t p : {42, 36, 38}) AddPitchToDrumSet(&set, p);
-    SortDrumRowsByPitch(&set);
-    Handle h = 0;
-    ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
-    track_->drumSet = h;
-    Slot().trackNumber = track_->number;
-    Slot().slotKind = 0;
-    Slot().laneTop = kPaneTop;
-  }
-  static std::vector<Strike> Strikes() {
-    return {{0, 36, 127}, {192, 42, 90}, {384, 38, 121}, {576, 42, 33}, {768, 49, 100}, {960, 36, 60}};
-  }
-  static EditorTrackSlot& Slot() { return static_cast<EditorTrackSlot*>(TbHandleDeref(gEditorTrackSlots))[0]; }
-  DrumSet* Set() { return static_cast<DrumSet*>(TbHandleDeref(track_->drumSet)); }
-
-  void Paint(uint8_t kind) {
-    Slot().laneKind = kind;
-    DrawSurfaceFill(port_->surface, kWhite);
-    PaintTrackEvents(0);
-  }
-  uint32_t PixelAt(int32_t x, int32_t y) const { return DrawSurfacePixel(port_->surface, x, y); }
-
-  // The formulas: x of a tick at one pixel per clock shifted by the zoom
-  // level from the origin; rows below the lane's top, a header row above
-  // them; the row of pitch p is its place among 36, 38, 42.
-  static int32_t XOf(int32_t tick) { return gEditorTimeOrigin + ((tick - gViewStartTick) >> gEditorZoomLevel); }
-  static int32_t LaneTop() { return EditorLaneRect(0).top; }
-  static int RowOf(int pitch) { return pitch == 36 ? 1 : pitch == 38 ? 2 : pitch == 42 ? 3 : 4; }
-  int32_t RowTop(int pitch, int height) const {
-    int32_t top = LaneTop() + 1 + height * RowOf(pitch);
-    // Tall rows above take three more heights.
-    for (const int p : {36, 38})
-      if (RowOf(p) < RowOf(pitch) && (tallPitch_ == p)) top += 3 * height;
-    return top;
-  }
-
-  TbPort* port_ = nullptr;
-  uint8_t savedOptionBits_ = 0;
-  TbFontInfo savedFont_{};
-  Track* track_ = nullptr;
-  int tallPitch_ = -1;
-};
-
-TEST_F(DrumLanes, StrikesLieOnTheirRowsAtTheirTimesInTheirVelocityColours) {
-  ASSERT_NO_FATAL_FAILURE(ImportDrums());
-  gViewStartTick = 1;
-  SetEditorZoom(2, 0);
-  for (const uint8_t kind : {kLaneDrumStrikes, kLaneDrumPolyrhythms}) {
-    SCOPED_TRACE(int(kind));
-    const int height = kind == kLaneDrumPolyrhythms ? kRowHeight + 3 : kRowHeight;
-    Paint(kind);
-    // The note without a row got one as its strikes were drawn.
-    EXPECT_EQ(Set()->pitchToRow[49], 4);
-    for (const Strike& s : Strikes()) {
-      const int32_t x = XOf(s.time + 1);
-      SCOPED_TRACE(testing::Message() << "pitch " << s.pitch << " at " << s.time);
-      // The 8 x 8 box from x - 3, centred in the row.
-      const int32_t top = RowTop(s.pitch, height) + (height - 6) / 2;
-      EXPECT_EQ(PixelAt(x, top + 3), StepPixel(StepOf(s.velocity)));
-      EXPECT_EQ(PixelAt(x - 3, top), StepPixel(StepOf(s.velocity)));
-      EXPECT_EQ(PixelAt(x + 4, top + 7), StepPixel(StepOf(s.velocity)));
-      EXPECT_EQ(PixelAt(x + 5, top + 3), kWhite);
-      EXPECT_EQ(PixelAt(x - 4, top + 3), kWhite);
-    }
-  }
-}
 
 TEST_F(DrumLanes, DrumBarsCoverTheirBeatAndATallRowShowsTheVelocity) {
   ASSERT_NO_FATAL_FAILURE(ImportDrums());
@@ -231,38 +93,6 @@ TEST_F(DrumLanes, DrumBarsCoverTheirBeatAndATallRowShowsTheVelocity) {
     if (s.pitch == tallPitch_ && barTop > rowTop + 2)
       EXPECT_EQ(PixelAt((left + right) / 2, rowTop + 2), kWhite);  // above a softer bar
   }
-}
-
-// A selected note of a selected track shows its strike (or bar) with the
-// red and blue of its velocity colour exchanged; on a track not selected,
-// and for the notes not selected, the colour stays.
-TEST_F(DrumLanes, ASelectedTracksSelectedStrikesShowRedAndBlueExchanged) {
-  ASSERT_NO_FATAL_FAILURE(ImportDrums());
-  gViewStartTick = 1;
-  SetEditorZoom(2, 0);
-  // The snare's note (velocity 121, step 1) selected.
-  const EventBlock block = EventBlockOf(track_->eventList);
-  for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0;) {
-    if ((e->status & 0xF0) == kEventKindNote && reinterpret_cast<NoteEvent*>(e)->pitch == 38) e->flags |= kEventSelected;
-    e = reinterpret_cast<TrackEvent*>(reinterpret_cast<uint8_t*>(e) + GetEventLength(e));
-  }
-  const auto swapped = [](int step) {
-    return Pixel(kStepColors[step][2], kStepColors[step][1], kStepColors[step][0]);
-  };
-  const auto strikePixel = [this](int pitch, int32_t time) {
-    const int32_t top = RowTop(pitch, kRowHeight) + (kRowHeight - 6) / 2;
-    return PixelAt(XOf(time + 1), top + 3);
-  };
-  for (const bool trackSelected : {false, true}) {
-    SCOPED_TRACE(trackSelected);
-    gTrackSelection = TrackSelection{};
-    if (trackSelected) SetTrackSelectedBit(track_->number);
-    Paint(kLaneDrumStrikes);
-    EXPECT_EQ(strikePixel(38, 384), trackSelected ? swapped(StepOf(121)) : StepPixel(StepOf(121)));
-    EXPECT_EQ(strikePixel(36, 0), StepPixel(StepOf(127))) << "a note not selected";
-  }
-  EXPECT_NE(swapped(StepOf(121)), StepPixel(StepOf(121)));
-  gTrackSelection = TrackSelection{};
 }
 
 // A Drum Bars bar spans the beat of the meter in force at its note: after
@@ -295,37 +125,6 @@ TEST_F(DrumLanes, ADrumBarSpansTheBeatOfTheMeterInForceAtItsNote) {
     const int32_t y = RowTop(36, kRowHeight) + kRowHeight / 2;
     EXPECT_EQ(PixelAt(right - 1, y), StepPixel(StepOf(b.velocity))) << "the frame's right edge";
     EXPECT_EQ(PixelAt(right + 1, y), kWhite);
-  }
-}
-
-// A track that loops as a whole shows its repeats after its first pass as
-// ghosts: each strike's outline in its velocity colour, at its time plus
-// the loop's length; without the loop nothing shows there.
-TEST_F(DrumLanes, ALoopedTracksRepeatsShowTheirStrikesAsGhosts) {
-  ASSERT_NO_FATAL_FAILURE(ImportDrums());
-  gViewStartTick = 1;
-  SetEditorZoom(2, 0);
-  const int32_t beat = gCurrentSection->defaultClocksPerBeat;
-  ASSERT_GT(beat, 0);
-  const int32_t loop = 4 * beat;  // one bar of 4/4: the track ends at its second bar
-  track_->endTick = loop + 1;
-  ASSERT_LT(XOf(1 + loop + 192) + 5, EditorLaneRect(0).right) << "the second pass's first strikes are in view";
-  const auto box = [this](int pitch, int32_t tick) {
-    const int32_t top = RowTop(pitch, kRowHeight) + (kRowHeight - 6) / 2;
-    return Rect{int16_t(top), int16_t(XOf(tick) - 3), int16_t(top + 8), int16_t(XOf(tick) + 5)};
-  };
-  for (const bool looped : {true, false}) {
-    SCOPED_TRACE(looped);
-    track_->playFlags = looped ? uint8_t(track_->playFlags | kTrackLoops) : uint8_t(track_->playFlags & ~kTrackLoops);
-    Paint(kLaneDrumStrikes);
-    for (const Strike& s : {Strike{0, 36, 127}, Strike{192, 42, 90}}) {
-      SCOPED_TRACE(s.pitch);
-      const Rect own = box(s.pitch, s.time + 1), ghost = box(s.pitch, s.time + 1 + loop);
-      EXPECT_EQ(PixelAt(own.left + 3, own.top + 3), StepPixel(StepOf(s.velocity))) << "the first pass, filled";
-      EXPECT_EQ(PixelAt(ghost.left, ghost.top), looped ? StepPixel(StepOf(s.velocity)) : kWhite) << "the outline";
-      EXPECT_EQ(PixelAt(ghost.right - 1, ghost.bottom - 1), looped ? StepPixel(StepOf(s.velocity)) : kWhite);
-      EXPECT_EQ(PixelAt(ghost.left + 3, ghost.top + 3), kWhite) << "a ghost is not filled";
-    }
   }
 }
 
@@ -498,30 +297,129 @@ TEST_F(DrumLanes, TheMuteCellsShowEverySilentRow) {
   RemoveDistinctSchemeColours();
 }
 
-TEST_F(DrumLanes, APictureOfTheWholePane) {
+// On a display of one bit plane the mute cell is an oval: a silent row's
+// fills its middle and leaves the box's corners; a deeper display fills
+// the box.
+TEST_F(DrumLanes, AShallowDisplayShowsTheMuteCellAsAnOval) {
   ASSERT_NO_FATAL_FAILURE(ImportDrums());
   gViewStartTick = 1;
   SetEditorZoom(2, 0);
-  Set()->pitchFlags[38] |= kDrumPitchSolo;
-  // The rows named as a drummer's set names them.
-  const char* names[] = {"Kick", "Snare", "Closed Hat"};
-  const uint8_t pitches[] = {36, 38, 42};
-  for (int i = 0; i < 3; ++i) {
-    Str255 name;
-    PascalFromString(names[i], name);
-    const uint8_t index = AddCustomDrumName(track_->drumSet, name);
-    Set()->nameIndex[pitches[i]] = index;
+  Set()->pitchFlags[38] = kDrumPitchMuted;
+  for (const int16_t depth : {int16_t(1), int16_t(32)}) {
+    SCOPED_TRACE(depth);
+    gScreenDepth = depth;
+    const TbRGBColor black{0, 0, 0};
+    TbColorForeSet(&black);
+    Paint(kLaneDrumStrikes);
+    DrawSurfaceFill(port_->surface, kWhite);
+    PaintLaneContent(0);
+    const int32_t top = RowTop(38, kRowHeight);
+    const Rect row{int16_t(top), 0, int16_t(top + kRowHeight), EditorLaneRect(0).left};
+    const Rect mute = DrumMuteCellRect(row, kLaneDrumStrikes);
+    EXPECT_NE(PixelAt((mute.left + mute.right) / 2, (mute.top + mute.bottom) / 2), kWhite);
+    EXPECT_EQ(PixelAt(mute.left, mute.top) == kWhite, depth == 1) << "the corner";
+    EXPECT_EQ(PixelAt(mute.right - 1, mute.bottom - 1) == kWhite, depth == 1);
   }
-  gEditorTimeOrigin = 96;
-  Slot().laneKind = kLaneDrumStrikes;
+  gScreenDepth = 32;
+}
+
+// While the pointer moves over a selected track's drum pane the name of
+// the row under it lies on scheme ground 17 and every other name on the
+// lane's ground (80); above the rows, on a track not selected and once
+// the pointer left, no row is marked.
+TEST_F(DrumLanes, TheRowUnderThePointerIsMarkedOnASelectedTrack) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  InstallDistinctSchemeColours();
+  gEditorTimeOrigin = 120;
+  Paint(kLaneDrumStrikes);
   DrawSurfaceFill(port_->surface, kWhite);
   PaintLaneContent(0);
-  // The strike of the snare is where the other test finds it.
-  const int32_t top = RowTop(38, kRowHeight) + (kRowHeight - 6) / 2;
-  EXPECT_EQ(PixelAt(XOf(385), top + 3), StepPixel(StepOf(121)));
-  const char* folder = std::getenv("KESTEL_PICTURES_DIR");
-  if (folder != nullptr)
-    EXPECT_TRUE(DrawSurfaceWritePng(port_->surface, (std::string(folder) + "/drum-editor.png").c_str()));
+  // A pixel of a row's name ground, right of any name.
+  const auto ground = [this](int pitch) { return PixelAt(EditorLaneRect(0).left - 2, RowTop(pitch, kRowHeight) + 1); };
+  const auto middle = [this](int pitch) { return int16_t(RowTop(pitch, kRowHeight) + kRowHeight / 2); };
+  const auto marked = [&](int markedPitch) {
+    for (const int pitch : {36, 38, 42})
+      EXPECT_EQ(ground(pitch), SchemeEntryPixel(pitch == markedPitch ? 17 : 80)) << pitch << " for " << markedPitch;
+  };
+  gTrackSelection = TrackSelection{};
+  TrackDrumRowUnderMouse(middle(38));
+  EXPECT_EQ(DrumRowUnderMouse().slot, -1) << "the track is not selected";
+  SetTrackSelectedBit(track_->number);
+  TrackDrumRowUnderMouse(middle(38));
+  EXPECT_EQ(DrumRowUnderMouse().row, RowOf(38));
+  marked(38);
+  TrackDrumRowUnderMouse(middle(42));
+  marked(42);
+  TrackDrumRowUnderMouse(int16_t(LaneTop() + 2));  // the header row
+  marked(-1);
+  TrackDrumRowUnderMouse(middle(36));
+  marked(36);
+  ForgetDrumRowUnderMouse();
+  marked(-1);
+  EXPECT_EQ(DrumRowUnderMouse().slot, -1);
+  gTrackSelection = TrackSelection{};
+  RemoveDistinctSchemeColours();
+}
+
+// Over the graphic editor the pointer takes the current tool's cursor in
+// a pane's events (the pencil's 502, shown as number 5; the bar-move
+// tool's 506, number 17; the spray's 1053; the arrow for the others),
+// the hand (9) with the copy modifier over a selected track inside the
+// edit range, the arrow in the header column; moving over a drum pane
+// marks the row under it; over another window the arrow, and no row
+// stays marked.
+TEST_F(DrumLanes, ThePointerTakesTheToolsShapeAndMarksTheDrumRowUnderIt) {
+  ASSERT_NO_FATAL_FAILURE(ImportDrums());
+  gViewStartTick = 1;
+  SetEditorZoom(2, 0);
+  Paint(kLaneDrumStrikes);
+  WindowRecord editor{};
+  editor.port = port_;
+  editor.window = CreateWindowEx(0, "Static", "Editor", WS_POPUP, 0, 0, kWidth, kHeight, 0, 0, 0, nullptr);
+  editor.kind = kKindGraphicEditor;
+  WindowRecord* const keptEditor = gGraphicEditorWindow;
+  gGraphicEditorWindow = &editor;
+  const int16_t keptTool = gNoteFilterMode;
+  const int32_t keptStart = gSelectionStartTick, keptEnd = gSelectionEndTick;
+  SetTrackSelectedBit(track_->number);
+  gSelectionStartTick = 1;
+  gSelectionEndTick = 385;
+  const auto choose = [&](int32_t x, int32_t y, uint16_t modifiers) {
+    // The event record holds the pointer in screen coordinates; the
+    // editor's window lies at the screen's corner.
+    gEventRecord.where = Point{int16_t(y), int16_t(x)};
+    gEventRecord.modifiers = modifiers;
+    int16_t cursor = -1;
+    EXPECT_TRUE(ChoosePointerShape(editor.window, &cursor));
+    return cursor;
+  };
+  const int32_t y = RowTop(38, kRowHeight) + kRowHeight / 2;
+  struct Case {
+    int16_t tool;
+    int16_t cursor;
+  };
+  for (const Case c : {Case{kToolArrow, 0}, Case{kToolPencil, 5}, Case{kToolBarMove, 17}, Case{kToolSpray, 1053},
+                       Case{kToolVelocity, 0}}) {
+    gNoteFilterMode = c.tool;
+    EXPECT_EQ(choose(XOf(500), y, 0), c.cursor) << c.tool;
+  }
+  gNoteFilterMode = kToolPencil;
+  EXPECT_EQ(choose(XOf(200), y, kModifierOption), kCursorHand) << "inside the edit range";
+  EXPECT_EQ(choose(XOf(600), y, kModifierOption), 5) << "after it";
+  EXPECT_EQ(choose(EditorLaneRect(0).left - 5, y, 0), kCursorArrow) << "the header column";
+  EXPECT_EQ(DrumRowUnderMouse().row, RowOf(38));
+  const HWND other = CreateWindowEx(0, "Static", "Other", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  EXPECT_FALSE(ChoosePointerShape(other, nullptr));
+  EXPECT_EQ(DrumRowUnderMouse().slot, -1);
+  DestroyWindow(other);
+  DestroyWindow(editor.window);
+  gGraphicEditorWindow = keptEditor;
+  gNoteFilterMode = keptTool;
+  gSelectionStartTick = keptStart;
+  gSelectionEndTick = keptEnd;
+  gTrackSelection = TrackSelection{};
 }
 
 TEST_F(DrumLanes, TheTransposeMovesNotesByTheRowsOfADrumPane) {

@@ -32,6 +32,7 @@
 #include "model/menu_switches.h"
 #include "model/midi_bytes.h"
 #include "model/section_flags.h"
+#include "model/track_records.h"
 #include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "platform/memory.h"
@@ -93,6 +94,27 @@ class EditorPanesTest : public TrackSong {
     }
     gEditorTrackSlotCount = n;
     DistributePaneHeights();
+  }
+
+  // A preferences file in the folder holding one stored set ("Kit", 200),
+  // and the current track's notes on 42, 36 and 38.
+  void GiveTrackDrumNotes(const std::string& folder) {
+    gPrefsResFile = CreateResourceFile(MakeTestFolder(folder) + "/prefs.rsrc");
+    ASSERT_GE(gPrefsResFile, 0);
+    std::vector<uint8_t> stored(size_t(kStoredDrumSetHeadSize), 0);
+    Handle h = 0;
+    ASSERT_EQ(TbHandleFromBytes(stored.data(), &h, int32_t(stored.size())), noErr);
+    Str255 name;
+    PascalFromString("Kit", name);
+    TbResourceAdd(h, kStoredDrumSetType, 200, name);
+    std::vector<uint8_t> notes;
+    for (const uint8_t pitch : {42, 36, 38}) {
+      const NoteEvent n{int32_t(1 + notes.size()), 0, uint8_t(kEventKindNote | 9), pitch, 100, 64, 0, 0,
+                        kEventLongMarker, 10};
+      const auto* b = reinterpret_cast<const uint8_t*>(&n);
+      notes.insert(notes.end(), b, b + sizeof n);
+    }
+    ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, notes));
   }
 
   // The editor's window at (40, 30), its record the program's editor.
@@ -420,22 +442,7 @@ TEST_F(EditorPanesTest, ADrumViewGivesTheTrackASetWithARowPerPitchAndPolyrhythms
   MakePanes(1);
   gCurrentTrack->kind = 0;
   const ResFileRef keptPrefs = gPrefsResFile;
-  gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_view_prefs") + "/prefs.rsrc");
-  ASSERT_GE(gPrefsResFile, 0);
-  std::vector<uint8_t> stored(size_t(kStoredDrumSetHeadSize), 0);
-  Handle h = 0;
-  ASSERT_EQ(TbHandleFromBytes(stored.data(), &h, int32_t(stored.size())), noErr);
-  Str255 name;
-  PascalFromString("Kit", name);
-  TbResourceAdd(h, kStoredDrumSetType, 200, name);
-  std::vector<uint8_t> notes;
-  for (const uint8_t pitch : {42, 36, 38}) {
-    const NoteEvent n{int32_t(1 + notes.size()), 0, uint8_t(kEventKindNote | 9), pitch, 100, 64, 0, 0,
-                      kEventLongMarker, 10};
-    const auto* b = reinterpret_cast<const uint8_t*>(&n);
-    notes.insert(notes.end(), b, b + sizeof n);
-  }
-  ASSERT_TRUE(AttachTrackEvents(gCurrentTrack, notes));
+  ASSERT_NO_FATAL_FAILURE(GiveTrackDrumNotes("drum_view_prefs"));
 
   SetGraphicEditorLaneKind(kLaneDrumPolyrhythms);
   EXPECT_EQ(EditorSlotAt(0)->laneKind, kLaneDrumPolyrhythms);
@@ -448,6 +455,55 @@ TEST_F(EditorPanesTest, ADrumViewGivesTheTrackASetWithARowPerPitchAndPolyrhythms
     EXPECT_EQ(d->rowRecords[row - 1][kDrumRowStepDenominator], 1) << row;
     EXPECT_EQ(d->rowRecords[row - 1][kDrumRowVelocity], 100) << row;
   }
+  TbResourceFileClose(gPrefsResFile);
+  gPrefsResFile = keptPrefs;
+}
+
+// Turning the drum pane to the note lane drops the track's set when it
+// holds nothing of the user's (a drum view builds it again); a set with a
+// muted row, rows in an order of the user's or with row settings stays, as
+// does a set another pane still shows in a drum view. A controller lane
+// keeps the set.
+TEST_F(EditorPanesTest, LeavingTheDrumViewsDropsOnlyASetThatHoldsNothingOfTheUsers) {
+  MakePanes(2);
+  gCurrentTrack->kind = 0;
+  const ResFileRef keptPrefs = gPrefsResFile;
+  ASSERT_NO_FATAL_FAILURE(GiveTrackDrumNotes("drum_drop_prefs"));
+  EditorSlotAt(1)->trackNumber = uint8_t(gCurrentTrack->number + 1);  // another track
+  struct Case {
+    const char* name;
+    void (*userEdit)(DrumSet*);
+    bool otherPaneShowsDrums;
+    bool dropped;
+    uint8_t leaveTo = kLaneNotes;
+  };
+  const Case cases[] = {
+      {"as built", [](DrumSet*) {}, false, true},
+      {"a row muted", [](DrumSet* d) { d->pitchFlags[38] |= kDrumPitchMuted; }, false, false},
+      {"a tall row", [](DrumSet* d) { d->pitchFlags[42] |= kDrumPitchTallRow; }, false, false},
+      {"rows moved", [](DrumSet* d) { MoveDrumRow(d, 3, 1); }, false, false},
+      {"a row's settings", [](DrumSet* d) { d->rowRecords[1][kDrumRowVelocity] = 90; }, false, false},
+      {"row-selection mode", [](DrumSet* d) { d->flags |= kDrumSetRowSelectionMode; }, false, false},
+      {"shown in the other pane", [](DrumSet*) {}, true, false},
+      {"a controller lane", [](DrumSet*) {}, false, false, kLaneController},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetGraphicEditorLaneKind(kLaneDrumStrikes);
+    ASSERT_NE(gCurrentTrack->drumSet, 0u);
+    c.userEdit(static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet)));
+    EditorSlotAt(1)->trackNumber = uint8_t(c.otherPaneShowsDrums ? gCurrentTrack->number : gCurrentTrack->number + 1);
+    EditorSlotAt(1)->laneKind = c.otherPaneShowsDrums ? kLaneDrumBars : kLaneNotes;
+    SetGraphicEditorLaneKind(c.leaveTo);
+    EXPECT_EQ(gCurrentTrack->drumSet == 0, c.dropped);
+    EXPECT_EQ((gCurrentTrack->stateFlags & kTrackStateHasDrumSet) == 0, c.dropped);
+    if (gCurrentTrack->drumSet != 0) FreeTrackDrumSet(gCurrentTrack);
+  }
+  // Shown again, a dropped set is built again.
+  SetGraphicEditorLaneKind(kLaneDrumStrikes);
+  ASSERT_NE(gCurrentTrack->drumSet, 0u);
+  EXPECT_EQ(static_cast<const DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet))->rowCount, 3);
+  FreeTrackDrumSet(gCurrentTrack);
   TbResourceFileClose(gPrefsResFile);
   gPrefsResFile = keptPrefs;
 }

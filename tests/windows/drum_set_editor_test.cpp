@@ -28,7 +28,10 @@
 #include "platform/resources.h"
 #include "platform/win/choosers/common_dialogs.h"
 #include "platform/win/controls/list_controls.h"
+#include "platform/draw/surface.h"
 #include "platform/win/manager/menu.h"
+#include "platform/win/manager/paint.h"
+#include "platform/win/manager/window.h"
 #include "tests/platform/win/win_fixture.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/model/stored_drum_sets.h"
@@ -231,6 +234,57 @@ TEST_F(DrumSetEditorTest, AClickNamesThePitchAndOnlySaveAndDoneStoresIt) {
       ASSERT_EQ(StoredIndex("Kit A", 40), kNoDrumName);
     }
   }
+}
+
+// The list draws each row in columns: the pitch from 5 pixels, its note
+// name from 32, "= " from 60 and the drum name from 73, black on white;
+// a pitch without a drum name leaves everything right of "= " white.
+TEST_F(DrumSetEditorTest, TheListDrawsEachRowsPitchNoteAndDrumNameInColumns) {
+  constexpr uint32_t kWhitePixel = 0xFFFFFFFFu;
+  struct Ink {
+    std::vector<int32_t> columns;  // the x of each inked column, from the row's left
+  };
+  const auto inkOfRow = [](HWND list, int pitch) {
+    const auto row = WPARAM(kDrumPitchCount - 1 - pitch);
+    SendMessage(list, LB_SETTOPINDEX, row, 0);
+    InvalidateRect(list, nullptr, true);
+    UpdateWindow(list);
+    RECT r{};
+    SendMessage(list, LB_GETITEMRECT, row, LPARAM(&r));
+    Ink ink;
+    DrawSurface* surface = WinGetSurface(list);
+    for (int32_t x = r.left; x < r.right; ++x) {
+      bool inked = false;
+      for (int32_t y = r.top; y < r.bottom; ++y) inked = inked || DrawSurfacePixel(surface, x, y) != kWhitePixel;
+      if (inked) ink.columns.push_back(x - r.left);
+    }
+    return ink;
+  };
+  // The first inked column at or after `from` and before `to`; -1 for none.
+  const auto firstInk = [](const Ink& ink, int32_t from, int32_t to) {
+    for (const int32_t x : ink.columns)
+      if (x >= from && x < to) return x;
+    return -1;
+  };
+  Ink named, unnamed;
+  RunEditor(
+      [&](HWND dialog) {
+        const HWND list = GetDlgItem(dialog, kDrumEditorPitchList);
+        named = inkOfRow(list, 36);
+        unnamed = inkOfRow(list, 40);
+      },
+      kDrumEditorDone);
+  ASSERT_FALSE(named.columns.empty());
+  EXPECT_EQ(firstInk(named, 0, 5), -1) << "nothing left of the pitch";
+  EXPECT_GE(firstInk(named, 5, 32), 5) << "the pitch";
+  for (const int32_t column : {32, 60, 73}) {
+    SCOPED_TRACE(column);
+    const int32_t at = firstInk(named, column, column + 12);
+    EXPECT_GE(at, column);
+    EXPECT_LE(at, column + 2) << "the text starts at its column";
+  }
+  EXPECT_LE(firstInk(unnamed, 60, 73), 62);
+  EXPECT_EQ(firstInk(unnamed, 73, 1000), -1) << "no drum name";
 }
 
 TEST_F(DrumSetEditorTest, SaveSetAsUnderATakenNameAsksWhetherToReplaceIt) {

@@ -355,6 +355,22 @@ void Scroll(HWND list, uint16_t code, int32_t thumb) {
   }
 }
 
+// A row of an owner-drawn list, which its parent draws (its text kept
+// for the messages that read it).
+void DrawRowByParent(HWND list, HDC dc, int32_t index, const RECT& row, bool selected) {
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_LISTBOX;
+  item.CtlID = UINT(GetWindowLongPtr(list, GWLP_ID));
+  item.itemID = UINT(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.itemState = (selected ? ODS_SELECTED : 0) | (IsWindowEnabled(list) ? 0 : ODS_DISABLED);
+  item.hwndItem = list;
+  item.hDC = dc;
+  item.rcItem = row;
+  item.itemData = ListBoxes()[list].rows[size_t(index)].data;
+  if (const HWND parent = GetParent(list)) SendMessage(parent, WM_DRAWITEM, WPARAM(item.CtlID), LPARAM(&item));
+}
+
 void PaintListBox(HWND list) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(list, &paint);
@@ -369,6 +385,10 @@ void PaintListBox(HWND list) {
     RECT row = ListBoxRowRect(list, index);
     row.bottom = std::min(row.bottom, client.bottom - 1);
     const bool selected = IsSelected(list, index);
+    if ((WinControlStyle(list) & LBS_OWNERDRAWFIXED) != 0) {
+      DrawRowByParent(list, dc, index, row, selected);
+      continue;
+    }
     if (selected) WinControlBox(dc, row, kControlSelection, false);
     SetTextColor(dc, selected ? kControlField : IsWindowEnabled(list) ? kControlText : kControlPressed);
     row.left += kListTextInset;

@@ -12,8 +12,11 @@ constexpr const char* WC_LISTBOX = "ListBox";
 constexpr const char* WC_COMBOBOX = "ComboBox";
 
 // List boxes. A list box tells its parent of the user's choices only with
-// LBS_NOTIFY; what the program sets is never told back.
-constexpr uint32_t LBS_NOTIFY = 0x0001, LBS_SORT = 0x0002, LBS_MULTIPLESEL = 0x0008, LBS_HASSTRINGS = 0x0040,
+// LBS_NOTIFY; what the program sets is never told back. With
+// LBS_OWNERDRAWFIXED its parent draws each row shown (WM_DRAWITEM,
+// ODT_LISTBOX, itemID the row) over the list's ground; the strings stay.
+constexpr uint32_t LBS_NOTIFY = 0x0001, LBS_SORT = 0x0002, LBS_MULTIPLESEL = 0x0008, LBS_OWNERDRAWFIXED = 0x0010,
+                   LBS_HASSTRINGS = 0x0040,
                    LBS_NOINTEGRALHEIGHT = 0x0100, LBS_EXTENDEDSEL = 0x0800, LBS_COMBOBOX = 0x8000,
                    LBS_STANDARD = 0x00A00003;
 constexpr UINT LB_ADDSTRING = 0x0180, LB_INSERTSTRING = 0x0181, LB_DELETESTRING = 0x0182, LB_RESETCONTENT = 0x0184,

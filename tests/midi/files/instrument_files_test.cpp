@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -68,13 +69,16 @@ std::map<std::string, ListContent> Lists() {
 }
 
 std::map<std::string, std::map<int32_t, std::string>> gDrumMaps;
+// Each map's destination: device type and port.
+std::map<std::string, std::pair<int, int>> gDrumMapDestinations;
 
-OSErr CaptureDrumMap(ConstStringPtr name, Handle names) {
+OSErr CaptureDrumMap(const ProgramNameEntry& list) {
   for (int32_t n = 0; n < kProgramNamesPerList; ++n) {
     Str255 item;
-    GetPStringListItem(names, item, n);
-    if (item[0] != 0) gDrumMaps[Text(name)][n] = Text(item);
+    GetPStringListItem(list.names, item, n);
+    if (item[0] != 0) gDrumMaps[Text(list.name)][n] = Text(item);
   }
+  gDrumMapDestinations[Text(list.name)] = {list.deviceType, list.port};
   return noErr;
 }
 
@@ -89,6 +93,7 @@ class InstrumentFiles : public TrackSong {
     saved_ = gEditors;
     gEditors.NoteNamesToDrumMap = CaptureDrumMap;
     gDrumMaps.clear();
+    gDrumMapDestinations.clear();
   }
   void TearDown() override {
     gEditors = saved_;
@@ -151,6 +156,8 @@ TEST_F(InstrumentFiles, AFixtureImportsWritesAndReadsBack) {
   for (const auto& [name, content] : imported) EXPECT_EQ(content.controllerNames, general.controllerNames) << name;
 
   EXPECT_EQ(gDrumMaps, (std::map<std::string, std::map<int32_t, std::string>>{{"Drums", {{36, "Kick"}}}}));
+  // The note names are the destination's, whose drum set they become.
+  EXPECT_EQ(gDrumMapDestinations["Drums"], (std::pair<int, int>{21, 3}));
 
   // Written for the destination and read back: the same lists.
   const std::string written = MakeTestFolder("instruments") + "/written.ins";

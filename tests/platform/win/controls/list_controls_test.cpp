@@ -431,3 +431,51 @@ TEST_F(ListControlsTest, ADropDownsEditTellsTheUsersTypingButNotTheProgramsText)
 }
 
 }  // namespace
+
+namespace {
+
+// An owner-drawn list asks its parent to draw every row it shows, each in
+// its row's rectangle with its datum and selection, and draws none of its
+// rows' text itself; the strings stay for the messages that read them.
+TEST_F(ListControlsTest, AnOwnerDrawnListHasItsParentDrawEachRowShown) {
+  struct Drawn {
+    UINT row;
+    RECT rect;
+    uintptr_t data;
+    bool selected;
+  };
+  std::vector<Drawn> drawn;
+  TestHandler() = [&](HWND window, UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+    if (window != frame_ || message != WM_DRAWITEM) return false;
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    EXPECT_EQ(item->CtlType, ODT_LISTBOX);
+    EXPECT_EQ(item->CtlID, 8u);
+    drawn.push_back({item->itemID, item->rcItem, item->itemData, (item->itemState & ODS_SELECTED) != 0});
+    const HBRUSH brush = CreateSolidBrush(RGB(0, 0, 200 + item->itemID));
+    FillRect(item->hDC, &item->rcItem, brush);
+    DeleteObject(brush);
+    *result = 1;
+    return true;
+  };
+  const HWND list = List(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, {"one", "two", "three"});
+  SendMessage(list, LB_SETITEMDATA, 1, 77);
+  SendMessage(list, LB_SETCURSEL, 2, 0);
+  drawn.clear();
+  InvalidateRect(list, nullptr, true);
+  Drain();
+  ASSERT_EQ(drawn.size(), 3u);
+  for (UINT row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(drawn[row].row, row);
+    EXPECT_EQ(drawn[row].selected, row == 2);
+    // The rows lie one under the other, each the row's own colour.
+    if (row > 0) EXPECT_EQ(drawn[row].rect.top, drawn[row - 1].rect.bottom);
+    const RECT& r = drawn[row].rect;
+    EXPECT_EQ(DrawSurfacePixel(WinGetSurface(list), (r.left + r.right) / 2, (r.top + r.bottom) / 2),
+              0xFF000000u | (200 + row));
+  }
+  EXPECT_EQ(drawn[1].data, 77u);
+  EXPECT_EQ(RowText(list, LB_GETTEXT, 1), "two");
+}
+
+}  // namespace
