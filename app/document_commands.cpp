@@ -3,8 +3,6 @@
 // Revert reads the document's own file again.
 #include "app/document_commands.h"
 
-#include <string>
-
 #include "app/menu_commands.h"
 #include "app/window_kinds.h"
 #include "core/ui_hooks.h"
@@ -22,6 +20,7 @@
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "ui/alerts.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/window_layout.h"
 #include "ui/window_records.h"
 #include "windows/transport_docking.h"
@@ -64,8 +63,7 @@ void CloseFrontWindow() {
 
 void SetSectionsWindowTitle(ConstStringPtr title) {
   if (gSectionsWindow == nullptr || gSectionsWindow->window == 0) return;
-  const std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
-  SetWindowText(gSectionsWindow->window, text.c_str());
+  SetWindowTextFromPString(gSectionsWindow->window, title);
 }
 
 void MarkUndoStep(int32_t kind) {

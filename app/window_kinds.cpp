@@ -139,8 +139,7 @@ int16_t ClickByKind(EventRecord* event, TbPort* port, int16_t kind, bool wasFron
     case kKindMixer:
       TbPortCurrentSet(port);
       CommitNumericEntry();
-      gMousePoint = gEventRecord.where;
-      MapPointToPortWindow(&gMousePoint, false);
+      GetEventWhereLocal();
       return ClickMixerWindow();
     case kKindEventEditor: ClickEventEditor(); return 1;
     case kKindSectionEventEditor: ClickSectionEventEditor(); return 1;

@@ -209,7 +209,12 @@ void LayoutEditorLanes() {
       slot->laneTop = std::clamp<int16_t>(slot->laneTop, above, gEditorPanesEnd);
     }
   }
-  for (int16_t i = 0; i < count; ++i) PlaceLaneBar(i);
+  for (int16_t i = 0; i < count; ++i) {
+    // The editor counts a first pane before any pane is made: without its
+    // own bar it could never scroll its rows.
+    if (gEditorLaneWindows[i] == 0) gEditorLaneWindows[i] = CreateLaneWindow(i);
+    PlaceLaneBar(i);
+  }
   PlaceHorizontalBar();
   SaveGraphicEditorRect();
 }

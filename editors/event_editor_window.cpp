@@ -724,8 +724,7 @@ void ClickEventEditor() {
   TbPortCurrentSet(gEventEditorWindow->port);
   UseListFont();
   LayoutEventListColumns();
-  Point point = gEventRecord.where;
-  MapPointToPortWindow(&point, false);
+  const Point point = GetEventWhereLocal();
   const uint16_t modifiers = gEventRecord.modifiers;
   if (point.v < EventListTop()) {
     const EventHeaderBox boxes[] = {kBoxTrack, kBoxInsert, kBoxGotoBar, kBoxFilter};

@@ -150,18 +150,21 @@ void DrawAddPaneBox() {
   TbTextDrawChar('+');
 }
 
-}  // namespace
-
-void DrawEditorSlot(int16_t slot) {
+// A pane another's zoom collapsed shows nothing; a pane reduced to its
+// header row shows only the header.
+bool IsPaneShown(int16_t slot) {
   const EditorTrackSlot* entry = EditorSlotAt(slot);
-  if (entry == nullptr || (entry->flags & kSlotFlagCollapsed) != 0) return;
+  return entry != nullptr && (entry->flags & kSlotFlagCollapsed) == 0;
+}
+bool LaneHasRows(int16_t slot) {
   const Rect lane = EditorLaneRect(slot);
-  if (lane.bottom <= lane.top) return;
-  const int16_t savedSlot = gCurrentEditorTrackSlot;
-  gCurrentEditorTrackSlot = slot;
-  // The lane and the column left of it erased, then the grids, the keys and
-  // the events.
-  PaintLaneContent(slot);
+  return lane.bottom > lane.top;
+}
+
+// What lies over a painted lane: its cursor forgotten (the paint covered
+// it), an empty selection's line and the section's end.
+void DrawSlotMarks(int16_t slot) {
+  const Rect lane = EditorLaneRect(slot);
   ForgetSlotCursor(slot);
   if (IsSlotSelected(slot) && gSelectionStartTick == gSelectionEndTick) {
     // An empty selection shows as a filled line at its start.
@@ -173,16 +176,45 @@ void DrawEditorSlot(int16_t slot) {
     }
   }
   DrawSectionEnd(lane);
+}
+
+}  // namespace
+
+void PaintEditorSlot(int16_t slot) {
+  if (!LaneHasRows(slot)) return;
+  const Rect lane = EditorLaneRect(slot);
+  // The painters read the pane they draw as the current one.
+  const int16_t savedSlot = gCurrentEditorTrackSlot;
+  gCurrentEditorTrackSlot = slot;
+  PaintLaneContent(slot);
   gCurrentEditorTrackSlot = savedSlot;
+  // The raised style sets the panes apart by their headers' relief; the
+  // plain one needs a line under each lane, from the keys to the bar.
+  if ((gDrawFlags & kDrawFlagAltLayout) != 0) return;
+  SetSchemeForeColor(kEditorLineColor);
+  TbPenMoveTo(0, int16_t(lane.bottom - 1));
+  TbPenLineTo(int16_t(lane.right - 1), int16_t(lane.bottom - 1));
+}
+
+void PaintGraphicEditor() {
+  for (int16_t slot = 0; slot < EditorPaneCount(); ++slot) {
+    if (!IsPaneShown(slot)) continue;
+    PaintEditorSlot(slot);
+    DrawSlotHeader(slot);
+  }
+  DrawAddPaneBox();
+}
+
+void DrawEditorSlot(int16_t slot) {
+  if (!IsPaneShown(slot) || !LaneHasRows(slot)) return;
+  PaintEditorSlot(slot);
+  DrawSlotMarks(slot);
 }
 
 void DrawEditorLanes() {
-  for (int16_t slot = 0; slot < EditorPaneCount(); ++slot) {
-    DrawEditorSlot(slot);
-    const EditorTrackSlot* entry = EditorSlotAt(slot);
-    if (entry != nullptr && (entry->flags & kSlotFlagCollapsed) == 0) DrawSlotHeader(slot);
-  }
-  DrawAddPaneBox();
+  PaintGraphicEditor();
+  for (int16_t slot = 0; slot < EditorPaneCount(); ++slot)
+    if (IsPaneShown(slot) && LaneHasRows(slot)) DrawSlotMarks(slot);
 }
 
 void DrawGraphicEditor() {

@@ -18,11 +18,18 @@ constexpr int16_t kLaneGroundColor = 80;    // a lane's ground, as the white key
 constexpr int16_t kAddPaneFrameColor = 69, kAddPaneGroundColor = 71, kAddPaneSignColor = 72;
 constexpr int16_t kAddPanePlainColor = 25;
 
-// Every pane: its lane, then its header; then the box left of the ruler
-// whose "+" adds a pane.
+// Every pane: its lane painted, then its header; then the box left of the
+// ruler whose "+" adds a pane.
+void PaintGraphicEditor();
+// One pane's lane erased and painted as its pane (nothing while the pane
+// is down to its header row); in the plain style a line in the line
+// colour marks the lane's last row across the editor.
+void PaintEditorSlot(int16_t slot);
+// The panes painted (PaintGraphicEditor), each lane's cursor forgotten, its
+// empty selection and the section's end drawn over it.
 void DrawEditorLanes();
-// One pane's lane: erased, painted, its cursor forgotten, its selection and
-// the section's end line drawn.
+// One pane's lane: painted (PaintEditorSlot), its cursor forgotten, its
+// empty selection and the section's end line drawn.
 void DrawEditorSlot(int16_t slot);
 // The editor drawn now, when it can be.
 void RedrawEditor();

@@ -289,12 +289,10 @@ void PaintNote(NotePass& pass, const NoteEvent* note) {
 
 bool SysexMarksShown() { return (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0; }
 
-// A SysEx event's mark at its x: the box erased (in the selection colours
+// A SysEx event's mark at x: the box erased (in the selection colours
 // while colours are drawn) and framed, the message's first bytes beside it.
-void DrawSysExMark(const NotePass& pass, const TrackEvent* e) {
+void DrawSysExMark(const NotePass& pass, const TrackEvent* e, int16_t x) {
   const Rect& area = pass.view.area;
-  const int16_t x = int16_t(TickX(e->time + pass.view.loopOffset));
-  if (x + kSysexBoxWidth <= area.left || x >= area.right) return;
   const Rect box{int16_t(area.top + kSysexBoxTop), x, int16_t(area.top + kSysexBoxBottom), int16_t(x + kSysexBoxWidth)};
   if ((gOptionBits & kOptionColorDrawing) != 0) {
     const TbRGBColor back = SettingsRgb((e->flags & kEventSelected) != 0 ? 1 : 0);
@@ -311,6 +309,16 @@ void DrawSysExMark(const NotePass& pass, const TrackEvent* e) {
   TbPenMoveTo(int16_t(box.right + kSysexTextGap), box.bottom);
   TbTextDrawBytes(static_cast<const uint8_t*>(TbHandleDeref(text)), std::min(TbHandleSize(text), kSysexTextLongest));
   TbHandleDispose(text);
+}
+
+// A SysEx event met by the walk: its mark, when the settings show marks
+// and any of it lies in the lane (the walk goes on past the lane's left).
+void PaintSysExEvent(const NotePass& pass, const TrackEvent* e) {
+  if (!pass.sysexMarks) return;
+  const Rect& area = pass.view.area;
+  const int32_t x = TickX(e->time + pass.view.loopOffset);
+  if (x + kSysexBoxWidth <= area.left || x >= area.right) return;
+  DrawSysExMark(pass, e, int16_t(x));
 }
 
 // A subsection placement: a block over its length at the lane's top in the
@@ -375,7 +383,7 @@ const TrackEvent* PaintEventsFrom(NotePass& pass, const TrackEvent* from, int32_
       if (firstShown != nullptr && *firstShown == nullptr && e->time + pass.view.loopOffset >= pass.viewStart)
         *firstShown = e;
       const uint8_t kind = e->status & 0xF0;
-      if (kind == kEventKindSysex && pass.sysexMarks) DrawSysExMark(pass, e);
+      if (kind == kEventKindSysex) PaintSysExEvent(pass, e);
       if (kind == kEventKindSubsection && length >= kLongEventSize) DrawSubsectionBlock(pass, pass.track, e);
     }
     e = EventAfter(const_cast<TrackEvent*>(e), length);

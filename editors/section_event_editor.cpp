@@ -73,6 +73,13 @@ constexpr int16_t kMeterDigits = 2, kTempoDigits = 6;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 bool WindowOpen() { return gSectionEventEditorWindow != nullptr && gSectionEventEditorWindow->port != nullptr; }
+// The list's port made current (the window open), in the list font with
+// its columns laid out.
+void FocusSectionEventEditor() {
+  TbPortCurrentSet(gSectionEventEditorWindow->port);
+  UseListFont();
+  LayoutEventListColumns();
+}
 int16_t ListTop() { return int16_t((kHeaderRows + 1) * RowHeight() + kHeaderBoxGap); }
 
 int32_t VisibleRows() {
@@ -850,9 +857,7 @@ void ClearSectionEventListPlayArrow() {
 void PaintSectionEventEditor() {
   if (!WindowOpen() || gCurrentSection == nullptr) return;
   TbPort* saved = TbPortCurrentGet();
-  TbPortCurrentSet(gSectionEventEditorWindow->port);
-  UseListFont();
-  LayoutEventListColumns();
+  FocusSectionEventEditor();
   SetEventListColors();
   UpdateBar();
   DrawHeader();
@@ -876,11 +881,8 @@ void ClickSectionEventEditor() {
   if (!WindowOpen()) return;
   if (gNumericEntry.flags != 0) CommitNumericEntry();
   if (IsConductorEditOpen()) CommitConductorEdit();
-  TbPortCurrentSet(gSectionEventEditorWindow->port);
-  UseListFont();
-  LayoutEventListColumns();
-  Point point = gEventRecord.where;
-  MapPointToPortWindow(&point, false);
+  FocusSectionEventEditor();
+  const Point point = GetEventWhereLocal();
   if (point.v < ListTop()) {
     for (int16_t box = kHeaderNumerator; box <= kHeaderInsert; ++box) {
       Rect r{};

@@ -1,5 +1,5 @@
 // The status line of the Tracks window, the main window: where it lies,
-// its text drawn fitted or centred, and the current section's state it
+// its text drawn fitted, and the current section's state it
 // shows (the current track's subsections, or the subsection shown).
 // User-interface thread only.
 #pragma once

@@ -184,6 +184,10 @@ int16_t GetStyleWord(uint16_t offset) {
   return offset + 2u > sizeof gStyle ? 0 : LoadField<int16_t>(gStyle, offset);
 }
 
+void PutStyleWord(uint16_t offset, int32_t value) {
+  if (offset + 2u <= sizeof gStyle) StoreField<int16_t>(gStyle, offset, int16_t(value));
+}
+
 uint8_t GetStyleByte(uint16_t offset) { return offset >= sizeof gStyle ? 0 : gStyle[offset]; }
 
 int16_t DefaultColorSchemeId() {

@@ -83,6 +83,9 @@ extern int16_t gStyleRect384Width;
 // The signed 16-bit field or the byte at the offset of gStyle (0 past its end).
 int16_t GetStyleWord(uint16_t offset);
 uint8_t GetStyleByte(uint16_t offset);
+// Stores the value (as a signed 16-bit field) at the offset of gStyle;
+// nothing past its end.
+void PutStyleWord(uint16_t offset, int32_t value);
 // The rectangle (top, left, bottom, right) at the offset of gStyle, and
 // storing one there.
 Rect StyleRect(uint16_t offset);

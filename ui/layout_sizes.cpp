@@ -8,7 +8,6 @@
 #include "model/editors_hooks.h"
 #include "model/time_ruler.h"
 #include "model/windows_hooks.h"
-#include "platform/bytes.h"
 #include "platform/draw/port.h"
 #include "platform/resources.h"
 #include "ui/colour_math.h"
@@ -86,8 +85,6 @@ constexpr int16_t kListRowIconSizes[9] = {48, 48, 48, 56, 48, 52, 54, 56, 64};
 bool AltLayout() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
 int16_t Round(double value) { return int16_t(std::trunc(value + 0.5)); }
-
-void PutStyleWord(uint16_t offset, int32_t value) { StoreField<int16_t>(gStyle, offset, int16_t(value)); }
 
 // Scheme icon slot 1 shows the keyboard of the zoom step: the style's
 // keyboard icon id for step 0, id * 10 + step - 1 for the others, the plain

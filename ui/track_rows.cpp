@@ -17,7 +17,6 @@
 #include "model/output_channel.h"
 #include "model/selection_range.h"
 #include "model/track_outputs.h"
-#include "platform/bytes.h"
 #include "platform/draw/shapes.h"
 #include "platform/win/manager/window.h"
 #include "ui/bitmaps.h"
@@ -62,8 +61,6 @@ constexpr int16_t kAltLampColour = 72;
 
 bool RowsInAltLayout() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 
-void PutRowStyleWord(uint16_t offset, int16_t value) { StoreField<int16_t>(gStyle, offset, value); }
-
 int16_t ListTop() { return int16_t(gTracksLayout.headerBottom + 1); }
 
 int16_t CurrentRowTop() { return int16_t(std::clamp<int32_t>(TracksRowTopOf(gCurrentTrackNumber), -32767, 32766)); }
@@ -92,9 +89,9 @@ void LoadTrackRowHeaderLayout() {
   bool hasHeader = false;
   for (uint16_t at = kStyleRecordLeft; at <= kStyleNameLeft; at += 2) hasHeader |= GetStyleWord(at) != 0;
   if (!hasHeader)
-    for (int i = 0; i < 8; ++i) PutRowStyleWord(uint16_t(kStyleNumberLeft + 2 * i), kDefaultRowHeader[i]);
+    for (int i = 0; i < 8; ++i) PutStyleWord(uint16_t(kStyleNumberLeft + 2 * i), kDefaultRowHeader[i]);
   if (GetStyleWord(kStyleTrackListTop) <= 0)
-    PutRowStyleWord(kStyleTrackListTop, int16_t(kHeaderStrips * (gListRowHeight + 2) + 1));
+    PutStyleWord(kStyleTrackListTop, int16_t(kHeaderStrips * (gListRowHeight + 2) + 1));
   TracksLayout& l = gTracksLayout;
   const int16_t numberLeft = std::max<int16_t>(GetStyleWord(kStyleNumberLeft), 0);
   l.swatchLeft = numberLeft >= kNoSwatchBelow ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "core/win32_helpers.h"
 #include "model/current_state.h"
 #include "model/device_types.h"
+#include "model/editors_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "model/windows_hooks.h"
@@ -131,10 +132,85 @@ void UpdateScrollRanges(WindowRecord* record) {
   MoveChild(record->control2, x0, r.bottom - w, r.right - x0, w);
 }
 
+namespace {
+
+// The lane header's items in the style record, each a position and a
+// width: the name, then the columns right of the toggle cells (the first
+// four take the editor's spare width in turn).
+constexpr int kLaneHeaderItemCount = 8, kStretchingItems = 4;
+constexpr uint16_t kLaneHeaderItems[kLaneHeaderItemCount] = {
+    kStyleLaneHeaderFirst,       kStyleLaneColumns + 4,  kStyleLaneColumns + 8,  kStyleLaneColumns + 12,
+    kStyleLaneColumns,           kStyleLaneColumns + 16, kStyleLaneColumns + 20, kStyleLaneColumns + 24};
+// The last item: at the right edge, over the lanes' scroll bars.
+constexpr uint16_t kLaneCornerItem = kStyleLaneColumns + 24;
+// An item narrower than this takes no more from the spare width.
+constexpr int32_t kNarrowestLaneItem = 5;
+constexpr int32_t kLaneItemsMargin = 3;
+
+int16_t LaneItemPosition(int i) { return GetStyleWord(kLaneHeaderItems[i]); }
+int16_t LaneItemWidth(int i) { return GetStyleWord(uint16_t(kLaneHeaderItems[i] + 2)); }
+
+// Item i grows by step; the items and toggle cells right of where it
+// starts move by as much.
+void GrowLaneHeaderItem(int i, int32_t step) {
+  const int16_t at = LaneItemPosition(i);
+  PutStyleWord(uint16_t(kLaneHeaderItems[i] + 2), LaneItemWidth(i) + step);
+  for (int k = 0; k < kLaneHeaderItemCount; ++k)
+    if (LaneItemPosition(k) > at) PutStyleWord(kLaneHeaderItems[k], LaneItemPosition(k) + step);
+  for (int t = 0; t < kStyleLaneTabCount; ++t) {
+    const auto offset = uint16_t(kStyleLaneTabRects + 8 * t);
+    Rect cell = StyleRect(offset);
+    if (cell.left <= at) continue;
+    cell.left = int16_t(cell.left + step);
+    cell.right = int16_t(cell.right + step);
+    PutStyleRect(offset, cell);
+  }
+}
+
+}  // namespace
+
+void StretchLaneHeaderItems() {
+  // A style that anchors its last item to the right edge without a width
+  // gives it the scroll bar's; the right-anchored items keep their places
+  // relative to it.
+  const int16_t corner = GetStyleWord(kLaneCornerItem);
+  if (GetStyleWord(uint16_t(kLaneCornerItem + 2)) == 0 && corner < 0) {
+    PutStyleWord(uint16_t(kLaneCornerItem + 2), gScrollBarWidth);
+    const int32_t shift = corner + gScrollBarWidth;
+    for (int i = 0; i < kLaneHeaderItemCount; ++i)
+      if (LaneItemPosition(i) < 0) PutStyleWord(kLaneHeaderItems[i], LaneItemPosition(i) - shift);
+  }
+  const int32_t right = gEditors.GetNoteEditorRight();
+  if (right <= GetStyleWord(uint16_t(kStyleLaneHeaderFirst + 2))) return;
+  int32_t leftItemsEnd = 0, rightItemsStart = 0;
+  for (int i = 0; i < kLaneHeaderItemCount; ++i) {
+    const int32_t position = LaneItemPosition(i);
+    if (position >= 0) {
+      leftItemsEnd = std::max(leftItemsEnd, position + LaneItemWidth(i));
+    } else {
+      rightItemsStart = std::min(rightItemsStart, position);
+    }
+  }
+  int32_t spare = rightItemsStart + right - leftItemsEnd - kLaneItemsMargin;
+  // A quarter each first, then what is left a pixel at a time.
+  for (int pass = 0; pass < 2; ++pass) {
+    const int32_t step = pass == 0 ? spare / kStretchingItems : (spare > 0) - (spare < 0);
+    for (int i = 0; i < kStretchingItems && step != 0 && spare != 0; ++i) {
+      if (LaneItemWidth(i) + step < kNarrowestLaneItem) continue;
+      GrowLaneHeaderItem(i, step);
+      spare -= step;
+    }
+  }
+}
+
 void LayoutWindowByKind(WindowRecord* record) {
   if (record == nullptr || record->port == nullptr) return;
   switch (record->kind) {
-    case kKindGraphicEditor: gEditorLanes.LayoutEditorLanes(); break;
+    case kKindGraphicEditor:
+      gEditorLanes.LayoutEditorLanes();
+      // The raised style's pane headers span the editor's width.
+      if (AltLayout()) StretchLaneHeaderItems();
+      break;
     case kKindTracks:
       SaveTracksWindowRect();
       SetPortToWindow(record);

@@ -74,6 +74,13 @@ void LayoutWindowControls();
 void UpdateScrollRanges(WindowRecord* record);
 // Lays the window out for its size, as its kind does.
 void LayoutWindowByKind(WindowRecord* record);
+// The raised style's pane-header items spread over the editor's width:
+// the name and the first three columns share the width between the items
+// at the left and those anchored to the right edge (negative positions)
+// less 3 pixels, a quarter each then a pixel at a time, none below 5
+// pixels; what lies right of a grown item moves with it. An anchored last
+// item without a width gets the scroll bar's first.
+void StretchLaneHeaderItems();
 // Sets the window's scroll ranges from its content, as its kind does, and
 // asks for its content to be redrawn.
 void UpdateScrollBarsByKind(WindowRecord* record);

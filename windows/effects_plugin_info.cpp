@@ -9,6 +9,7 @@
 #include "plugins/plugin_list.h"
 #include "ui/modal_dialogs.h"
 #include "ui/toolkit/dialog_context.h"
+#include "ui/toolkit/screen_helpers.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ intptr_t PluginInfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
   if (message == WM_INITDIALOG) {
     const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
     if (entry != nullptr) {
-      ConstStringPtr name = PluginListEntryName(entry);
-      if (name != nullptr) SetWindowText(dialog, std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+      SetWindowTextFromPString(dialog, PluginListEntryName(entry));
       SetDlgItemText(dialog, kPluginInfoInstancesItem, std::to_string(entry->liveInstances).c_str());
       SetDlgItemText(dialog, kPluginInfoIdItem, UniqueIdText(entry->uniqueId).c_str());
     }

@@ -858,9 +858,7 @@ void ClickEffectsWindow(int16_t) {
   if (gEfxWindow == nullptr || gEfxWindow->window == 0) return;
   CommitNumericEntry();
   if (!SelectEfxPort()) return;
-  Point point = gEventRecord.where;
-  MapPointToPortWindow(&point, false);
-  gMousePoint = point;
+  const Point point = GetEventWhereLocal();
   const Handle data = GetEfxTargetAudioData();
   PluginInstance* head = ChannelRackHead(data);
   const int16_t width = EfxWindowWidth();

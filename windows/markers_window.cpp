@@ -59,7 +59,8 @@ uint32_t gLastClickTime = 0;
 
 int16_t RowHeight() { return gListRowHeight > 0 ? gListRowHeight : 1; }
 
-bool SelectPort() {
+// The list's port made current; false while the window has none.
+bool FocusMarkersWindow() {
   if (gMarkersWindow == nullptr || gMarkersWindow->port == nullptr) return false;
   TbPortCurrentSet(gMarkersWindow->port);
   return true;
@@ -153,7 +154,7 @@ void ScrollRowIntoView(int32_t row) {
 }
 
 void RedrawNow() {
-  if (!SelectPort()) return;
+  if (!FocusMarkersWindow()) return;
   DrawMarkersWindow();
 }
 
@@ -386,10 +387,8 @@ void ClickMarkersWindow() {
   if (gMarkersWindow == nullptr || gMarkersWindow->window == 0) return;
   CommitNumericEntry();
   SetActiveWindow(gMarkersWindow->window);
-  if (!SelectPort()) return;
-  Point point = gEventRecord.where;
-  MapPointToPortWindow(&point, false);
-  gMousePoint = point;
+  if (!FocusMarkersWindow()) return;
+  const Point point = GetEventWhereLocal();
   Rect options;
   GetMarkersOptionsRect(&options);
   if (point.v < MarkersHeaderHeight()) {

@@ -940,8 +940,6 @@ int16_t HandleMixerClick() {
 
 int16_t ClickMixerWindow() {
   if (!SelectMixerPort() || gOutputs == nullptr) return 1;
-  Point point = gEventRecord.where;
-  MapPointToPortWindow(&point, false);
-  gMousePoint = point;
+  GetEventWhereLocal();
   return HandleMixerClick();
 }

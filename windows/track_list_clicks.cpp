@@ -339,11 +339,8 @@ bool HandleTrackListClick() {
   if (gCurrentSection == nullptr || gTrackWindow == nullptr || gTrackWindow->port == nullptr) return false;
   TbPortCurrentSet(gTrackWindow->port);
   const uint16_t modifiers = gEventRecord.modifiers;
-  Point where = gEventRecord.where;  // on the screen
-  MapPointToPortWindow(&where, false);
-  Press press{where, (modifiers & kModifierShift) != 0, (modifiers & kModifierCommand) != 0,
+  Press press{GetEventWhereLocal(), (modifiers & kModifierShift) != 0, (modifiers & kModifierCommand) != 0,
               (modifiers & kModifierOption) != 0, (modifiers & kModifierControl) != 0};
-  gMousePoint = press.where;
   const int16_t divider = DividerAt(press.where);
   if (divider >= 0 && !press.right) {
     DragColumnDivider(divider);

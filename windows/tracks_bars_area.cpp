@@ -688,9 +688,7 @@ TrackEvent* FindOverviewEvent(int32_t t) {
 
 void HandleTracksBarsClick() {
   if (!FocusTracksPort()) return;
-  Point where = gEventRecord.where;
-  MapPointToPortWindow(&where, false);
-  gMousePoint = where;
+  const Point where = GetEventWhereLocal();
   const int32_t tick = std::max<int32_t>(TracksXToTick(where.h), 1);
   const uint16_t modifiers = gEventRecord.modifiers;
   if (InMarkerStrip(where)) {

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include "midi/playback/edit_while_playing.h"
 #include "model/windows_hooks.h"
 #include "platform/win/manager/window.h"
 #include "ui/scroll_bars.h"
+#include "ui/toolkit/screen_helpers.h"
 #include "ui/window_layout_hooks.h"
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
@@ -48,7 +48,7 @@ void SetTracksTimeScrollRange(int32_t lastBar) {
 
 void SetTracksWindowTitle(ConstStringPtr title) {
   if (!WindowExists()) return;
-  SetWindowText(gTrackWindow->window, std::string(reinterpret_cast<const char*>(title + 1), title[0]).c_str());
+  SetWindowTextFromPString(gTrackWindow->window, title);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "editors/editor_zoom.h"
 #include "editors/lane_kind_switching.h"
 #include "editors/lane_kinds.h"
+#include "editors/pitch_grid.h"
 #include "model/editors_hooks.h"
 #include "model/current_state.h"
 #include "model/drum_sets.h"
@@ -234,6 +235,32 @@ TEST_F(EditorPanesTest, PaneBarsAreLiveOnlyWhileTheEditorIsActiveInFront) {
   }
   gFrontKindForBars = kKindGraphicEditor;
   gUserInterface.GetFrontWindowKind = savedFront;
+  CloseEditorWindow(&editor);
+}
+
+// The editor counts a first pane before any pane is made, with no bar of
+// its own: laying the panes out gives every pane its bar, so that its rows
+// scroll.
+TEST_F(EditorPanesTest, LayingThePanesOutGivesAPaneWithoutABarItsOwn) {
+  WindowRecord editor{};
+  OpenEditorWindow(&editor, 506, 214);
+  for (HWND& bar : gEditorLaneWindows) bar = 0;
+  MakePanes(2);
+  for (int16_t i = 0; i < 2; ++i) {
+    ASSERT_NE(gEditorLaneWindows[i], HWND(0)) << "pane " << i;
+    EXPECT_EQ(GetParent(gEditorLaneWindows[i]), editor.window) << "pane " << i;
+  }
+  EXPECT_NE(gEditorLaneWindows[0], gEditorLaneWindows[1]);
+  UpdateAllLaneScrollBars();
+  SetScrollBarValue(&editor, gEditorLaneWindows[0], kAxisVertical, 40);
+  EXPECT_EQ(NotePaneFirstRow(0), 40) << "the pane's rows follow its bar";
+  const HWND kept = gEditorLaneWindows[0];
+  LayoutEditorLanes();
+  EXPECT_EQ(gEditorLaneWindows[0], kept) << "a pane keeps its bar";
+  for (HWND& bar : gEditorLaneWindows) {
+    if (bar != 0) DestroyWindow(bar);
+    bar = 0;
+  }
   CloseEditorWindow(&editor);
 }
 

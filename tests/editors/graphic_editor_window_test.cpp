@@ -138,6 +138,32 @@ TEST_F(GraphicEditorWindowTest, TheBoxLeftOfTheRulerShowsThePlusThatAddsAPane) {
   gDrawFlags = savedFlags;
 }
 
+// In the plain style every lane ends in a line of the line colour, from
+// the keys across the lane; the raised style's headers set the panes apart
+// without it.
+TEST_F(GraphicEditorWindowTest, InThePlainStyleALineEndsEveryLane) {
+  const uint8_t savedFlags = gDrawFlags;
+  const uint32_t line = SchemeEntryPixel(kEditorLineColor);
+  for (const bool raised : {false, true}) {
+    SCOPED_TRACE(raised ? "raised" : "plain");
+    gDrawFlags = raised ? kDrawFlagAltLayout : 0;
+    DrawEditorLanes();
+    for (int16_t slot = 0; slot < kPaneCount; ++slot) {
+      const int16_t last = int16_t(LaneEnd(slot) - 1);
+      for (const int16_t x : {int16_t(kOrigin / 2), int16_t(kOrigin - 1), int16_t(kOrigin + 33), int16_t(LanesRight() - 1)}) {
+        if (raised) {
+          EXPECT_NE(PixelAt(x, last), line) << "pane " << slot << " x " << x;
+        } else {
+          EXPECT_EQ(PixelAt(x, last), line) << "pane " << slot << " x " << x;
+        }
+      }
+      // The row above belongs to the lane.
+      EXPECT_NE(PixelAt(kOrigin + 33, last - 1), line) << "pane " << slot;
+    }
+  }
+  gDrawFlags = savedFlags;
+}
+
 // The header band's boxes show the step-entry note value with its set
 // modifier pressed, and the current track's channel and program.
 TEST_F(GraphicEditorWindowTest, TheHeaderShowsTheNoteValueAndTheTracksChannelAndProgram) {

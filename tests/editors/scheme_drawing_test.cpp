@@ -20,6 +20,7 @@
 #include "platform/memory.h"
 #include "platform/resources.h"
 #include "tests/editors/distinct_scheme_colours.h"
+#include "tests/editors/editor_wiring_kept.h"
 #include "tests/support/test_env.h"
 #include "ui/colour_tables.h"
 #include "ui/colour_hooks.h"
@@ -62,6 +63,9 @@ class SchemeDrawing : public ::testing::Test {
     savedScratch_ = gScratchRect;
   }
   void TearDown() override {
+    // Two tests wire the editors; the suites after these find them as
+    // they were.
+    wiring_.Restore();
     gScratchRect = savedScratch_;
     RemoveDistinctSchemeColours();
     TbPortCurrentSet(nullptr);
@@ -83,6 +87,7 @@ class SchemeDrawing : public ::testing::Test {
   static int16_t file_;
   TbPort* port_ = nullptr;
   Rect savedScratch_{};
+  EditorWiringKept wiring_;
 };
 int16_t SchemeDrawing::file_ = -1;
 

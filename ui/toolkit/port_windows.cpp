@@ -2,11 +2,13 @@
 // their origin; its window's client coordinates start at 0, 0.
 #include "ui/toolkit/port_windows.h"
 
+#include "core/ui_hooks.h"
 #include "platform/draw/shapes.h"
 #include "platform/draw/surface.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
+#include "ui/toolkit/scratch_drawing.h"
 
 uint8_t gOverviewState = 0;
 
@@ -53,4 +55,11 @@ void MapPointToPortWindow(Point* point, bool toScreen) {
     ScreenToClient(window, &client);
     *point = {int16_t(client.y + top), int16_t(client.x + left)};
   }
+}
+
+Point GetEventWhereLocal() {
+  Point where = gEventRecord.where;
+  MapPointToPortWindow(&where, false);
+  gMousePoint = where;
+  return where;
 }

@@ -26,3 +26,6 @@ void GetPortBoundsLocal(const TbPort* port, Rect* out);
 // Converts a point of the current port between its local coordinates and
 // the screen (toScreen) or back.
 void MapPointToPortWindow(Point* point, bool toScreen);
+// The point of the event being handled (gEventRecord's, on the screen) in
+// the current port's local coordinates, kept in gMousePoint and returned.
+Point GetEventWhereLocal();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/pascal_strings.h"
 #include "platform/draw/surface.h"
 #include "platform/time.h"
 #include "platform/win/backend/beep.h"
@@ -17,6 +18,7 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/win_keys.h"
 #include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 
 namespace {
 
@@ -100,4 +102,9 @@ bool TakeArrowStep(UINT message, LPARAM lParam, int32_t* item, int32_t* delta) {
   *item = int32_t(change->hdr.idFrom);
   *delta = change->iDelta;
   return true;
+}
+
+void SetWindowTextFromPString(HWND window, ConstStringPtr text) {
+  if (text == nullptr) return;
+  SetWindowText(window, StringFromPascal(text).c_str());
 }

@@ -1,6 +1,6 @@
 // Small routines between the program's user interface and the system: the
 // beep, the mouse button held down, the display's depth and highlight
-// colour, and the arrows of up-down controls. User-interface thread only.
+// colour, the arrows of up-down controls and a window's text. User-interface thread only.
 #pragma once
 #include <cstdint>
 
@@ -32,3 +32,6 @@ void GetHighlightColor(TbRGBColor* out);
 // A press of an up-down control's arrows as its parent receives it
 // (WM_NOTIFY with UDN_DELTAPOS): true with the control's item and the step.
 bool TakeArrowStep(UINT message, LPARAM lParam, int32_t* item, int32_t* delta);
+
+// The window's text (its title) from a length-prefixed string.
+void SetWindowTextFromPString(HWND window, ConstStringPtr text);

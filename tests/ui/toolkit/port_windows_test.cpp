@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ui_hooks.h"
 #include "platform/draw/port.h"
 #include "platform/draw/region.h"
 #include "platform/draw/shapes.h"
@@ -142,6 +143,24 @@ TEST(HighlightColour, IsTheSystemsInTheHighBytes) {
   EXPECT_EQ(highlight.red, GetRValue(system) << 8);
   EXPECT_EQ(highlight.green, GetGValue(system) << 8);
   EXPECT_EQ(highlight.blue, GetBValue(system) << 8);
+}
+
+// A press's screen point, as the event record holds it, becomes the point
+// the windows' click handling works with: local to the current port.
+TEST_F(PortWindows, TheEventsPointIsTakenLocalToTheCurrentPort) {
+  TbPortCurrentSet(port_);
+  TbPortOriginSet(10, 20);
+  POINT corner{0, 0};
+  ClientToScreen(window_, &corner);
+  const EventRecord saved = gEventRecord;
+  gEventRecord.where = Point{int16_t(corner.y + 3), int16_t(corner.x + 1)};
+  gMousePoint = Point{0, 0};
+  const Point local = GetEventWhereLocal();
+  gEventRecord = saved;
+  EXPECT_EQ(local.h, 11);
+  EXPECT_EQ(local.v, 23);
+  EXPECT_EQ(gMousePoint.h, 11);
+  EXPECT_EQ(gMousePoint.v, 23);
 }
 
 TEST_F(PortWindows, OutlineShowsInTheHighlightAndItsEraserGivesEveryPixelBack) {
