@@ -175,6 +175,24 @@ TEST_F(LaneParameters, ASendLaneListsTheAuxBussesByName) {
   }
 }
 
+// A lane left past the end of its rack (its plug-in removed) names the
+// rack's first plug-in again and turns to it; asked without turning, it
+// names none ("--"), as it does for a track without a rack.
+TEST_F(LaneParameters, AnEffectLanePastItsRacksEndTurnsBackToTheFirstPlugIn) {
+  constexpr int16_t kPastTheEnd = 5;
+  SetLane(kLaneEffect, 0, kPastTheEnd);
+  gCurrentEditorTrackSlot = kParameterPane;
+  Str255 name;
+  EXPECT_EQ(StringFromPascal(GetCurrentRackPluginName(name, 0, true)), "--") << "no rack yet";
+  ASSERT_NO_FATAL_FAILURE(GiveRack());
+  EXPECT_EQ(StringFromPascal(GetCurrentRackPluginName(name, 1, false)), "Filter");
+  EXPECT_EQ(StringFromPascal(GetCurrentRackPluginName(name, kPastTheEnd, false)), "--");
+  EXPECT_EQ(GetSlotEffectNumber(kParameterPane), kPastTheEnd);
+  EXPECT_EQ(StringFromPascal(GetLaneHeading(kLaneEffect, name)), "Delay");
+  EXPECT_EQ(GetSlotEffectNumber(kParameterPane), 0);
+  EXPECT_EQ(GetLanePlugin(kParameterPane), &first_);
+}
+
 TEST_F(LaneParameters, AnEffectLaneShowsTheEffectAtItsRackPositionAndListsItsParameters) {
   ASSERT_NO_FATAL_FAILURE(GiveRack());
   constexpr int16_t kSecondEffect = 1, kAutomated = 2;
