@@ -636,11 +636,23 @@ PluginInstance* GetRackChainHead(Handle channelData) {
   return SynthPortInstrument(GetCurrentTrackSynthPort());
 }
 
-PluginInstance* GetEfxRack() { return GetRackChainHead(GetEfxTargetAudioData()); }
+namespace {
+
+// The rack of the target's channel data. Only a track's window stands in
+// the instrument its track plays: a bus's or an output's window shows that
+// channel's own rack, whatever track the editor shows.
+PluginInstance* TargetRackHead(Handle data) {
+  const uint8_t kind = GetEfxTargetKind();
+  return kind == kEfxTargetTrack || kind == kEfxTargetTrackOutput ? GetRackChainHead(data) : ChannelRackHead(data);
+}
+
+}  // namespace
+
+PluginInstance* GetEfxRack() { return TargetRackHead(GetEfxTargetAudioData()); }
 
 Handle GetEfxRackChannel() {
   const Handle target = GetEfxTargetAudioData();
-  PluginInstance* head = GetRackChainHead(target);
+  PluginInstance* head = TargetRackHead(target);
   if (head == nullptr || ChannelRackHead(target) == head) return target;
   // The soft synth the current track plays: its rack is its port's.
   return ChannelRackHead(head->owner) == head ? head->owner : Handle(0);
@@ -821,7 +833,7 @@ void DrawEfxWindow() {
   TbPenLineTo(int16_t(width - 1), int16_t(header.bottom - 1));
 
   const Handle data = GetEfxTargetAudioData();
-  PluginInstance* head = GetRackChainHead(data);
+  PluginInstance* head = TargetRackHead(data);
   uint8_t label[256];
   if (head == nullptr) {
     const bool track = gEfxTarget.kind == kEfxTargetTrack && data == 0;

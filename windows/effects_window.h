@@ -53,7 +53,8 @@ Handle GetEfxTargetAudioData();
 // editor pane shows a track, the instrument of the current track's
 // soft-synth port; null for a channel whose rack is still a stored block.
 PluginInstance* GetRackChainHead(Handle channelData);
-// The rack shown: the target channel's (GetRackChainHead); null when none.
+// The rack shown: a track's as GetRackChainHead gives it, a bus's or an
+// output's own; null when none.
 PluginInstance* GetEfxRack();
 // The channel data whose rack is shown, which edits of the rack change: the
 // target's, or the port's that plays the current track's soft synth.

@@ -579,7 +579,8 @@ TEST_F(EffectsWindow, BypassAndOrderOfDebianPlugInsAreHeardAndEachOneUndoStep) {
 // A track without a rack of its own that plays another track's soft synth
 // shows that instrument's rack while the editor's pane shows a track, and
 // a press there edits the instrument's own rack, as one undo step; a pane
-// showing the master gives the track no rack to show.
+// showing the master gives the track no rack to show, and a bus's window
+// shows only the bus's own.
 TEST_F(EffectsWindow, ATrackWithoutARackShowsTheSoftSynthItPlays) {
   const Handle data = MakeRack(1, {List(TestBinaryDir() + "/tp_synth.so")});
   PluginInstance* instrument = ChannelRackHead(data);
@@ -608,6 +609,10 @@ TEST_F(EffectsWindow, ATrackWithoutARackShowsTheSoftSynthItPlays) {
   EditorSlotAt(0)->slotKind = kSlotMaster;
   EXPECT_EQ(GetEfxRack(), nullptr);
   EditorSlotAt(0)->slotKind = kSlotTrack;
+  // A bus without a rack shows none, whatever the current track plays.
+  SetEfxTargetBus(0);
+  EXPECT_EQ(GetEfxRack(), nullptr);
+  EXPECT_TRUE(Holds(Drawn(), "Drag plug-in here."));
   player->deviceType = savedType;
   player->outputPort = savedPort;
 }
