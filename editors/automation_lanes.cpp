@@ -24,6 +24,7 @@
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/synth_ports.h"
+#include "ui/editor_slot_state.h"
 
 namespace {
 

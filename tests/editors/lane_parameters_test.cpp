@@ -39,6 +39,7 @@
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
+#include "ui/editor_slot_state.h"
 
 namespace {
 
