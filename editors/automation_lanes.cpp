@@ -21,8 +21,10 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/synth_ports.h"
+#include "ui/editor_slot_state.h"
 
 namespace {
 
@@ -73,9 +75,23 @@ PluginInstance* GetLanePlugin(int16_t slot) {
 StringPtr GetSlotEffectName(int16_t slot, StringPtr out) {
   out[0] = 0;
   if (EditorSlotEntry(slot).laneKind != kLaneEffect) return out;
-  if (const PluginInstance* effect = GetLanePlugin(slot)) {
-    PascalFromString(std::string(effect->name, strnlen(effect->name, sizeof effect->name)), out);
+  if (const PluginInstance* effect = GetLanePlugin(slot)) GetPluginDisplayName(out, effect, kPluginNameListed);
+  return out;
+}
+
+StringPtr GetCurrentRackPluginName(StringPtr out, int16_t n, bool wrap) {
+  out[0] = 0;
+  const Handle data = GetAutomationTargetEffects(gCurrentEditorTrackSlot);
+  const AudioChannelData* record = RecordOf(data);
+  if (record != nullptr && (record->flags & kAudioDataRackBits) != 0) return out;
+  PluginInstance* head = ChannelRackHead(data);
+  const PluginInstance* effect = GetNthPluginInChain(head, n);
+  if (effect == nullptr && wrap && head != nullptr && n >= CountPluginChain(head)) {
+    if (EditorTrackSlot* slot = EditorSlotAt(gCurrentEditorTrackSlot)) slot->effectNumber = 0;
+    effect = head;
   }
+  if (effect != nullptr) GetPluginDisplayName(out, effect, kPluginNameListed);
+  if (out[0] == 0) PascalFromString("--", out);
   return out;
 }
 

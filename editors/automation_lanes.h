@@ -22,6 +22,11 @@ PluginInstance* GetLanePlugin(int16_t slot);
 // The name of the effect whose parameter the pane's EFX lane automates;
 // empty when there is none. Returns out.
 StringPtr GetSlotEffectName(int16_t slot, StringPtr out);
+// The listed name of plug-in n of the rack the current pane's data lanes
+// show: "--" when there is no such plug-in; empty for a channel whose rack
+// is still a stored block. With wrap, an n past the rack's end turns the
+// pane's EFX lane back to its first plug-in, which is named. Returns out.
+StringPtr GetCurrentRackPluginName(StringPtr out, int16_t n, bool wrap);
 // The name of the parameter the pane's EFX lane automates; empty when there
 // is none. Returns out.
 StringPtr GetEffectParameterName(int16_t slot, StringPtr out);

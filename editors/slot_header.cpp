@@ -46,6 +46,7 @@
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
 #include "plugins/synth_ports.h"
 #include "ui/colour_math.h"
 #include "ui/colour_schemes.h"
@@ -386,12 +387,13 @@ StringPtr GetLaneHeading(uint8_t kind, StringPtr out) {
     CopyPascalString(kDrumPolyrhythmsName, out);
     return out;
   }
-  if (kind == kLaneEffect) {
+  if (kind == kLaneEffect && ChannelRackHead(GetAutomationTargetEffects(gCurrentEditorTrackSlot)) != nullptr) {
+    // A lane left past the rack's end (its plug-in removed) turns back to
+    // the first plug-in rather than naming nothing.
     Str255 effect;
-    if (GetSlotEffectName(gCurrentEditorTrackSlot, effect)[0] != 0) {
-      CopyPascalStringMax(effect, out, kEffectNameLimit);
-      return out;
-    }
+    GetCurrentRackPluginName(effect, GetSlotEffectNumber(gCurrentEditorTrackSlot), true);
+    CopyPascalStringMax(effect, out, kEffectNameLimit);
+    return out;
   }
   return AppendIndexedString(kLaneNamesList, int16_t(kind + 1), out);
 }
@@ -457,9 +459,8 @@ void DrawSlotPluginNames(int16_t slot) {
     for (const PluginInstance* p = ChannelRackHead(data); p != nullptr; p = p->next) {
       // A bridged plug-in or a shell's container names no effect of its own.
       if (p->shellContainer != nullptr && p->pearlListIndex == 0) continue;
-      uint8_t name[sizeof p->name + 2];
-      name[0] = uint8_t(strnlen(p->name, sizeof p->name));
-      std::memcpy(name + 1, p->name, name[0]);
+      Str255 name;
+      GetPluginDisplayName(name, p, kPluginNameListed);
       Str255 longer;
       CopyPascalString(text, longer);
       if (longer[0] != 0) AppendPString(longer, kPluginSeparator);

@@ -393,9 +393,8 @@ void RefreshSynthProgramLists(uint8_t port, PluginInstance* synth) {
 
 void SetTrackNameFromSynth(Handle, const PluginInstance* instance) {
   if (!HasCurrentTrack() || instance == nullptr) return;
-  uint8_t name[64];
-  const size_t length = strnlen(instance->name, sizeof instance->name);
-  name[0] = uint8_t(length < sizeof name - 1 ? length : sizeof name - 1);
-  std::memcpy(name + 1, instance->name, name[0]);
+  Str255 name;
+  GetPluginDisplayName(name, instance, kPluginNameListed);
+  if (name[0] == 0) return;
   SetTrackName(gCurrentTrack, name);
 }

@@ -61,3 +61,39 @@ ConstStringPtr PluginListEntryName(const PluginListEntry* entry) {
   return entry != nullptr ? entry->name : reinterpret_cast<ConstStringPtr>("\0");
 }
 
+namespace {
+
+// A list name longer than this is shown whole in the short form only when
+// its entry keeps long names.
+constexpr uint8_t kShortNameLimit = 11;
+
+}  // namespace
+
+void GetPluginDisplayName(StringPtr out, const PluginInstance* instance, int16_t form) {
+  out[0] = 0;
+  if (instance == nullptr) return;
+  const size_t ownLength = strnlen(instance->name, sizeof instance->name);
+  if (form != kPluginNameShort && ownLength > 0) {
+    out[0] = uint8_t(std::min<size_t>(ownLength, 255));
+    memcpy(out + 1, instance->name, out[0]);
+    return;
+  }
+  const PluginListEntry* entry = GetPluginListEntry(intptr_t(instance), kPluginEntryByInstance);
+  if (entry == nullptr) return;
+  const uint8_t listedLength = std::min<uint8_t>(entry->name[0], sizeof entry->name - 1);
+  const bool listed = form == kPluginNameListed || (form == kPluginNameShort && listedLength > kShortNameLimit &&
+                                                     (entry->stateFlags & kPluginStateLongNames) != 0);
+  if (listed) {
+    out[0] = listedLength;
+    memcpy(out + 1, entry->name + 1, listedLength);
+    if (form == kPluginNameShort)
+      for (uint8_t i = 1; i <= listedLength; ++i)
+        if (out[i] < ' ' || out[i] == 0x7F) out[i] = ' ';
+    return;
+  }
+  // The split may correct the copy's vendor length; the list keeps its own.
+  PluginListEntry copy = *entry;
+  Str255 vendor;
+  SplitPluginName(&copy, vendor, out, copy.kind);
+}
+

@@ -108,7 +108,7 @@ int32_t GetDisplayKind(const PluginListEntry* entry);
 
 // State flags.
 constexpr uint8_t kPluginStateSelected = 1 << 0, kPluginStateHasEditor = 1 << 1, kPluginStateListed = 1 << 2,
-                  kPluginStateInstrument = 1 << 5, kPluginStateSendsMidi = 1 << 7;
+                  kPluginStateInstrument = 1 << 5, kPluginStateLongNames = 1 << 6, kPluginStateSendsMidi = 1 << 7;
 
 // Option flags.
 constexpr uint32_t kPluginOptionManagesPresets = 1u << 1, kPluginOptionMultitimbral = 1u << 2,
@@ -197,3 +197,14 @@ const PluginListEntry* GetPluginListEntry(intptr_t identifier, int16_t lookup);
 // The entry's display name, length-prefixed: the vendor part, a hyphen and
 // the plug-in's name when a vendor is known.
 ConstStringPtr PluginListEntryName(const PluginListEntry* entry);
+
+// The forms of a plug-in's shown name: the list name when the entry keeps
+// long names and the name is long, else the built name; the built name
+// (the plug-in part of the list name, as the entry's kind splits it); the
+// list name.
+enum PluginNameForm : int16_t { kPluginNameShort = 0, kPluginNameBuilt = 1, kPluginNameListed = 2 };
+// The name shown for an instance in a form (Str255; control characters of
+// the short form's list name as blanks). For the built and the listed form
+// the instance's own name, when it has one, stands instead (even while no
+// plug-in list is loaded); empty when neither names it.
+void GetPluginDisplayName(StringPtr out, const PluginInstance* instance, int16_t form);

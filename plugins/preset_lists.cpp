@@ -456,7 +456,10 @@ void RestorePluginPreset(PluginInstance* instance, bool rebuild) {
     BuildPresetList(instance, false, std::string(), false);
     instance->currentProgram = current;
   }
-  if (instance->currentProgram >= 0 && instance->currentProgram < instance->programs)
+  // Only a program other than the one playing is selected: selecting one
+  // resets what a plug-in keeps beside it (a chunk just given back).
+  if (instance->currentProgram >= 0 && instance->currentProgram < instance->programs &&
+      instance->currentProgram != GetProgram(instance))
     SetProgram(instance, instance->currentProgram);
   if ((instance->midiOptions & kMidiOptionProgramToHost) != 0) MapPresetsToProgramNames(instance);
 }

@@ -33,6 +33,7 @@
 #include "plugins/plugin_editor_windows.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/preset_lists.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_references.h"
@@ -245,6 +246,10 @@ void ApplyRecord(PluginInstance* p, const uint8_t* record) {
   if (programInRange && program != CurrentProgram(p)) SetProgram(p, program);
   if (chunkSize > 0 && KeepsStateAsChunk(p))
     SetPluginState(p, record + kRecordFixedSize + 4 * size_t(parameters), int32_t(chunkSize), true);
+  // The factory list is checked against the plug-in read back and, with
+  // Map to presets on, the presets become the port's program names again
+  // (the list built first: a song keeps no list of its own).
+  RestorePluginPreset(p, (p->midiOptions & kMidiOptionProgramToHost) != 0 && p->presetList == 0);
   const bool skipParameters = (LoadField<uint32_t>(record, kRecordOptions) & kRecordOptionSkipParameters) != 0;
   if (chunkSize == 0 && !skipParameters) {
     const uint32_t count = std::min<uint32_t>(parameters, uint32_t(std::max(p->parameters, 0)));

@@ -92,9 +92,12 @@ void InstrumentName(PluginInstance* head, StringPtr name) {
     const bool instrument = (p->effect != nullptr && (p->effect->flags & effFlagsIsSynth) != 0) ||
                             (p->clapPlugin != nullptr && p->extNotePorts != nullptr);
     if (!instrument) continue;
-    const size_t length = strnlen(p->name, sizeof p->name);
-    name[0] = uint8_t(std::min<size_t>(length, kLongestPortName));
-    std::memcpy(name + 1, p->name, name[0]);
+    // A VST 2 instrument has no name of its own: its list entry names it.
+    Str255 shown;
+    GetPluginDisplayName(shown, p, kPluginNameListed);
+    if (shown[0] == 0) break;
+    name[0] = uint8_t(std::min<size_t>(shown[0], kLongestPortName));
+    std::memcpy(name + 1, shown + 1, name[0]);
     return;
   }
   name[0] = 2;

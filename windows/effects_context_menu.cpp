@@ -119,7 +119,7 @@ HMENU SideChainPairMenu(PluginInstance* head, int32_t pair) {
 
 // "Sidechain Inputs": a submenu per stereo input pair, "1+2", "3+4"...;
 // null when the rack takes none.
-HMENU BuildSideChainMenu(PluginInstance* head) {
+HMENU BuildSidechainMenu(PluginInstance* head) {
   const int32_t pairs = head != nullptr ? std::min(head->inputs / 2, kEfxSideChainPairs) : 0;
   if (pairs <= 0) return 0;
   const HMENU menu = CreatePopupMenu();
@@ -134,7 +134,7 @@ HMENU BuildSideChainMenu(PluginInstance* head) {
 
 // A side-chain item chosen: the source cleared or set (a track by its
 // place, a bus by its place after the tracks), or Post toggled.
-bool ApplySideChainChoice(PluginInstance* head, uint32_t chosen) {
+bool ApplySidechainChoice(PluginInstance* head, uint32_t chosen) {
   if (head == nullptr || chosen < kEfxSideChainFirst) return false;
   const auto pair = int32_t((chosen - kEfxSideChainFirst) / kEfxSideChainPairStep);
   const uint32_t item = (chosen - kEfxSideChainFirst) % kEfxSideChainPairStep;
@@ -171,7 +171,7 @@ const MixerMenuEntry* ChosenEntry(uint32_t chosen) {
 
 void RunEfxContextMenu() {
   if (gEfxWindow == nullptr) return;
-  PluginInstance* head = ChannelRackHead(GetEfxTargetAudioData());
+  PluginInstance* head = GetEfxRack();
   FillLists(head);
   const HMENU menu = CreatePopupMenu();
   const auto list = [menu](const std::vector<MixerMenuEntry>& entries, uint32_t first, const char* title) {
@@ -180,7 +180,7 @@ void RunEfxContextMenu() {
   list(gEfxInputEntries, kEfxMenuInputsFirst, "Inputs");
   list(gEfxOutputEntries, kEfxMenuOutputsFirst, "Outputs");
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-  const HMENU sideChains = BuildSideChainMenu(head);
+  const HMENU sideChains = BuildSidechainMenu(head);
   if (sideChains != 0) AppendMenu(menu, MF_POPUP, uintptr_t(sideChains), "Sidechain Inputs");
   else AppendMenu(menu, MF_GRAYED, 0, "Sidechain Inputs");
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
@@ -197,5 +197,5 @@ void RunEfxContextMenu() {
     GoToMixerMenuEntry(copy);
     return;
   }
-  ApplySideChainChoice(head, chosen);
+  ApplySidechainChoice(head, chosen);
 }

@@ -36,6 +36,7 @@
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "platform/win/manager/window.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
@@ -44,6 +45,9 @@
 #include "plugins/synth_ports.h"
 #include "ui/window_layout.h"
 #include "ui/drawing_ports.h"
+#include "ui/editor_slot_state.h"
+#include "editors/editor_panes.h"
+#include "model/lane_kinds.h"
 #include "docs/window_layout.h"
 #include "ui/alerts.h"
 #include "ui/colour_resources.h"
@@ -118,15 +122,6 @@ StringPtr Label(int16_t list, int16_t entry, StringPtr buffer) {
 
 // The baseline of a line of text inside a rectangle.
 int16_t Baseline(const Rect& rect) { return int16_t(rect.bottom - 4); }
-
-// The name a row shows: the instance's own label, else its list entry's.
-std::string PluginDisplayName(const PluginInstance* instance) {
-  if (instance->name[0] != '\0') return std::string(instance->name, strnlen(instance->name, sizeof instance->name));
-  const PluginListEntry* entry = PluginEntryAt(instance->listIndex);
-  if (entry == nullptr) return {};
-  ConstStringPtr name = PluginListEntryName(entry);
-  return name != nullptr ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : std::string();
-}
 
 // The name of a row of the outputs table, after a colon; empty without one.
 std::string OutputNameSuffix(int32_t row) {
@@ -231,7 +226,9 @@ void DrawRackRow(PluginInstance* chain, PluginInstance* instance, int32_t n, int
   TbTextDraw(CStringToPascal(line.c_str()));
   const bool selected = (instance->optionFlags & kInstanceOptionMarked) != 0;
   TbTextStyleSet(selected ? int16_t(kTbStyleBold | kTbStyleUnderline) : int16_t(kTbStyleBold));
-  TbTextDraw(CStringToPascal(PluginDisplayName(instance).c_str()));
+  Str255 name;
+  GetPluginDisplayName(name, instance, kPluginNameListed);
+  TbTextDraw(name);
   TbTextStyleSet(0);
   TbTextDraw(CStringToPascal(instance->outputs > 8 ? (" " + std::to_string(instance->outputs) + " outs").c_str()
                                                    : std::string(size_t(std::max(instance->outputs, 0)), '*').c_str()));
@@ -629,7 +626,37 @@ Handle GetEfxTargetAudioData() {
   }
 }
 
-PluginInstance* GetEfxRack() { return ChannelRackHead(GetEfxTargetAudioData()); }
+PluginInstance* GetRackChainHead(Handle channelData) {
+  const AudioChannelData* channel = AudioChannelDataOf(channelData);
+  // A rack still held as a stored block is no chain to show.
+  if (channel != nullptr && (channel->flags & kAudioDataRackBits) != 0) return nullptr;
+  if (PluginInstance* head = ChannelRackHead(channelData)) return head;
+  const EditorTrackSlot* pane = EditorSlotAt(gCurrentEditorTrackSlot);
+  if (pane == nullptr || pane->slotKind != kSlotTrack) return nullptr;
+  return SynthPortInstrument(GetCurrentTrackSynthPort());
+}
+
+namespace {
+
+// The rack of the target's channel data. Only a track's window stands in
+// the instrument its track plays: a bus's or an output's window shows that
+// channel's own rack, whatever track the editor shows.
+PluginInstance* TargetRackHead(Handle data) {
+  const uint8_t kind = GetEfxTargetKind();
+  return kind == kEfxTargetTrack || kind == kEfxTargetTrackOutput ? GetRackChainHead(data) : ChannelRackHead(data);
+}
+
+}  // namespace
+
+PluginInstance* GetEfxRack() { return TargetRackHead(GetEfxTargetAudioData()); }
+
+Handle GetEfxRackChannel() {
+  const Handle target = GetEfxTargetAudioData();
+  PluginInstance* head = TargetRackHead(target);
+  if (head == nullptr || ChannelRackHead(target) == head) return target;
+  // The soft synth the current track plays: its rack is its port's.
+  return ChannelRackHead(head->owner) == head ? head->owner : Handle(0);
+}
 
 void FitEfxWindowToRack() {
   if (gEfxWindow == nullptr || gEfxWindow->window == 0) return;
@@ -782,7 +809,7 @@ void SelectRackPlugin(PluginInstance* head, int32_t n, bool add) {
 }
 
 void ClearEffectsRackSelection() {
-  const Handle data = GetEfxTargetAudioData();
+  const Handle data = GetEfxRackChannel();
   bool any = false;
   for (PluginInstance* p = ChannelRackHead(data); p != nullptr; p = p->next)
     any = any || (p->optionFlags & kInstanceOptionMarked) != 0;
@@ -806,7 +833,7 @@ void DrawEfxWindow() {
   TbPenLineTo(int16_t(width - 1), int16_t(header.bottom - 1));
 
   const Handle data = GetEfxTargetAudioData();
-  PluginInstance* head = ChannelRackHead(data);
+  PluginInstance* head = TargetRackHead(data);
   uint8_t label[256];
   if (head == nullptr) {
     const bool track = gEfxTarget.kind == kEfxTargetTrack && data == 0;
@@ -854,12 +881,14 @@ int16_t GetPluginInsertIndex(int32_t y) {
   return int16_t(count);
 }
 
-void ClickEffectsWindow(int16_t) {
+void ClickEffectsWindow(int16_t) { HandleEfxClick(); }
+
+void HandleEfxClick() {
   if (gEfxWindow == nullptr || gEfxWindow->window == 0) return;
   CommitNumericEntry();
   if (!SelectEfxPort()) return;
   const Point point = GetEventWhereLocal();
-  const Handle data = GetEfxTargetAudioData();
+  const Handle data = GetEfxRackChannel();
   PluginInstance* head = ChannelRackHead(data);
   const int16_t width = EfxWindowWidth();
   EfxHit hit = HitEfxRoutingRow(point, RoutingCells(head), width);

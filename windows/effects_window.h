@@ -49,8 +49,18 @@ void SetEfxTargetBus(int32_t aux);
 void SetEfxTargetMainOutput(int32_t output);
 // The channel data of the target, 0 when it has none (or no driver).
 Handle GetEfxTargetAudioData();
-// The rack shown: the target channel's chain head; null when none.
+// The rack of a channel: its chain head; without one, while the current
+// editor pane shows a track, the instrument of the current track's
+// soft-synth port; null for a channel whose rack is still a stored block.
+PluginInstance* GetRackChainHead(Handle channelData);
+// The rack shown: a track's as GetRackChainHead gives it, a bus's or an
+// output's own; null when none.
 PluginInstance* GetEfxRack();
+// The channel data whose rack is shown, which edits of the rack change: the
+// target's, or the port's that plays the current track's soft synth.
+Handle GetEfxRackChannel();
+// A press in the window: the part under it does what it shows.
+void HandleEfxClick();
 
 // The help tag of a window-local point: the text for the part under it
 // (the "EFXHelpTags" list's, a knob's parameter name) into title and the

@@ -151,7 +151,7 @@ Rect ItemRect(HWND dialog, int32_t item) {
   return Rect{int16_t(client.top), int16_t(client.left), int16_t(client.bottom), int16_t(client.right)};
 }
 
-void ClickRack() { ClickEffectsWindow(1); }
+void ClickRack() { HandleEfxClick(); }
 
 void InitProcessorDialog(HWND dialog, ProcessorDialog* state) {
   if (gProgram.GetFrameWindow != nullptr) {

@@ -39,6 +39,7 @@
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
+#include "ui/editor_slot_state.h"
 
 namespace {
 
@@ -173,6 +174,24 @@ TEST_F(LaneParameters, ASendLaneListsTheAuxBussesByName) {
     EXPECT_EQ(Results(items), (std::vector<int16_t>{1, 2}));
     EXPECT_EQ(Checked(items), (std::vector<int16_t>{2}));
   }
+}
+
+// A lane left past the end of its rack (its plug-in removed) names the
+// rack's first plug-in again and turns to it; asked without turning, it
+// names none ("--"), as it does for a track without a rack.
+TEST_F(LaneParameters, AnEffectLanePastItsRacksEndTurnsBackToTheFirstPlugIn) {
+  constexpr int16_t kPastTheEnd = 5;
+  SetLane(kLaneEffect, 0, kPastTheEnd);
+  gCurrentEditorTrackSlot = kParameterPane;
+  Str255 name;
+  EXPECT_EQ(StringFromPascal(GetCurrentRackPluginName(name, 0, true)), "--") << "no rack yet";
+  ASSERT_NO_FATAL_FAILURE(GiveRack());
+  EXPECT_EQ(StringFromPascal(GetCurrentRackPluginName(name, 1, false)), "Filter");
+  EXPECT_EQ(StringFromPascal(GetCurrentRackPluginName(name, kPastTheEnd, false)), "--");
+  EXPECT_EQ(GetSlotEffectNumber(kParameterPane), kPastTheEnd);
+  EXPECT_EQ(StringFromPascal(GetLaneHeading(kLaneEffect, name)), "Delay");
+  EXPECT_EQ(GetSlotEffectNumber(kParameterPane), 0);
+  EXPECT_EQ(GetLanePlugin(kParameterPane), &first_);
 }
 
 TEST_F(LaneParameters, AnEffectLaneShowsTheEffectAtItsRackPositionAndListsItsParameters) {

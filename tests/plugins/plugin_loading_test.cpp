@@ -534,6 +534,59 @@ TEST_F(PluginLoading, NamesSplitAtTheirVendorPart) {
   }
 }
 
+// The three forms of a shown name: the listed name; the built name, the
+// plug-in part of it as the entry's kind splits it; the short form, the
+// listed name only when the entry keeps long names and the name is longer
+// than 11 characters (its control characters as blanks), else the built
+// one. An instance's own name stands for the listed and the built forms.
+TEST_F(PluginLoading, APlugInsShownNameTakesEachOfItsThreeForms) {
+  const int32_t index = AddPluginEntry(TestPluginPath("tp_gain"));
+  ASSERT_GE(index, 0);
+  struct Case {
+    const char* listed;
+    bool longNames;
+    uint8_t kind;
+    const char* own;
+    int16_t form;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Acme-Big Reverb", false, kPluginKindVst, "", kPluginNameListed, "Acme-Big Reverb"},
+      {"Acme-Big Reverb", false, kPluginKindVst, "", kPluginNameBuilt, "Big Reverb"},
+      {"Acme-Big Reverb", false, kPluginKindShellMember, "", kPluginNameBuilt, "Acme-Big Reverb"},
+      {"Acme-Big Reverb", false, kPluginKindVst, "", kPluginNameShort, "Big Reverb"},
+      {"Acme-Big\tReverb", true, kPluginKindVst, "", kPluginNameShort, "Acme-Big Reverb"},
+      {"Acme-Verb11", true, kPluginKindVst, "", kPluginNameShort, "Verb11"},  // 11 characters: not long
+      {"Acme-Big Reverb", false, kPluginKindVst, "Hall", kPluginNameListed, "Hall"},
+      {"Acme-Big Reverb", false, kPluginKindVst, "Hall", kPluginNameBuilt, "Hall"},
+      {"Acme-Big Reverb", false, kPluginKindVst, "Hall", kPluginNameShort, "Big Reverb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.listed) + " / " + c.own + " / " + std::to_string(c.form));
+    PluginListEntry* entry = PluginEntryAt(index);
+    ASSERT_NE(entry, nullptr);
+    SetPluginEntryName(entry, c.listed);
+    entry->vendorSplit = 0;
+    entry->kind = c.kind;
+    entry->stateFlags = c.longNames ? kPluginStateLongNames : 0;
+    PluginInstance instance;
+    instance.listIndex = index;
+    std::strncpy(instance.name, c.own, sizeof instance.name - 1);
+    Str255 shown = {};
+    GetPluginDisplayName(shown, &instance, c.form);
+    EXPECT_EQ(StringFromPascal(shown), c.shown);
+  }
+  // Without a list entry only an instance's own name names it.
+  DisposePluginList(gPluginCount);
+  PluginInstance own;
+  std::strncpy(own.name, "Hall", sizeof own.name - 1);
+  Str255 shown = {1, 'x'};
+  GetPluginDisplayName(shown, &own, kPluginNameListed);
+  EXPECT_EQ(StringFromPascal(shown), "Hall");
+  GetPluginDisplayName(shown, &own, kPluginNameShort);
+  EXPECT_EQ(shown[0], 0);
+}
+
 TEST_F(PluginLoading, AnEntryIsFoundByItsFileOrItsUniqueId) {
   const std::string path = MakeTestFolder("byfile") + "/Unique.so";
   fs::copy_file(TestPluginPath("tp_gain"), path);

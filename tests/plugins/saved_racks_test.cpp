@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "docs/document_open_finish.h"
@@ -24,6 +25,8 @@
 #include "model/track_outputs_audio.h"
 #include "model/audio_hooks.h"
 #include "model/midi_hooks.h"
+#include "model/device_types.h"
+#include "model/program_name_lists.h"
 #include "model/plugins_hooks.h"
 #include "model/windows_hooks.h"
 #include "model/undo_exchange.h"
@@ -37,6 +40,7 @@
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_references.h"
+#include "plugins/preset_lists.h"
 #include "plugins/saved_racks.h"
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
@@ -248,6 +252,36 @@ TEST_F(SavedRacks, DebiansPluginsKeepTheirParametersAndChunks) {
   }
   EXPECT_EQ(read1[0].parameters, track1[0].parameters);
   EXPECT_TRUE(read1[0].chunk == track1[0].chunk);
+}
+
+// A plug-in whose presets were mapped to program names (Map to presets)
+// maps them again when its song is read: the port's program-name list
+// holds the plug-in's programs, and the program it played stays chosen.
+TEST_F(SavedRacks, MappedPresetsAreTheProgramNamesAgainWhenTheSongIsRead) {
+  PluginInstance* gain = Insert(0, gain_);
+  ASSERT_NE(gain, nullptr);
+  gain->midiOptions |= kMidiOptionProgramToHost;
+  SetProgram(gain, 1);
+  gain->currentProgram = 1;
+  FreeProgramNameList(&gProgramNameList, true);
+  ASSERT_EQ(WriteTo(Path("mapped.bysq")), noErr);
+  ReadFrom(Path("mapped.bysq"));
+  ASSERT_EQ(gDocumentReadStatus, noErr);
+  PluginInstance* read = ChannelRackHead(TrackData(0));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(GetProgram(read), 1);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < ProgramEntryCount(gProgramNameList); ++i) {
+    const ProgramNameEntry& entry = ProgramEntries(gProgramNameList)[i];
+    if (entry.names == 0 || entry.originKind != kOriginSynthMade || entry.deviceType != kDeviceTypeSoftSynth) continue;
+    for (int32_t p = 0; p < 3; ++p) {
+      Str255 text{};
+      GetPStringListItem(entry.names, text, p);
+      names.push_back(StringFromPascal(text));
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Unity", "Half", "Silent"}));
+  FreeProgramNameList(&gProgramNameList, true);
 }
 
 // The library of an instrument played in two racks is gone when the song is

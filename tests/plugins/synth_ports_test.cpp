@@ -14,12 +14,14 @@
 #include "platform/status.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_list.h"
 #include "plugins/plugin_service.h"
 #include "plugins/synth_ports.h"
 #include "plugins/unique_names.h"
 #include "plugins/vst2.h"
 #include "tests/docs/document_test_song.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/plugins/test_plugin_files.h"
 #include "tests/support/handle_bytes.h"
 
 namespace {
@@ -111,6 +113,24 @@ TEST_F(SynthPorts, EqualInstrumentNamesBecomeDistinctPortNames) {
   EXPECT_EQ(b.instance.synthPortId, 2);
   EXPECT_EQ(static_cast<AudioChannelData*>(TbHandleDeref(b.data))->chainByte, 2);
   EXPECT_EQ(FindSynthPortByInstance(&c.instance), SynthPortAt(2));
+}
+
+// A VST 2 instrument names nothing itself: its port takes the name the
+// plug-in list gives it; an instrument that nothing names gives "--".
+TEST_F(SynthPorts, AnInstrumentWithoutANameOfItsOwnGivesItsPortItsListName) {
+  const int32_t listIndex = AddPluginEntry(TestPluginPath("tp_synth"));
+  ASSERT_GE(listIndex, 0);
+  SetPluginEntryName(PluginEntryAt(listIndex), "Acme-Pad Synth");
+  Rack unnamed("");
+  unnamed.instance.listIndex = listIndex;
+  Assign(unnamed, -1);
+  ASSERT_EQ(gSynthPortCount, 1);
+  EXPECT_EQ(NameOf(SynthPortAt(0)->name), "Acme-Pad Synth");
+  Rack orphan("");
+  orphan.instance.listIndex = -1;
+  Assign(orphan, -1, 1);
+  EXPECT_EQ(NameOf(SynthPortAt(1)->name), "--");
+  DisposePluginList(gPluginCount);
 }
 
 TEST_F(SynthPorts, ATakenNumberGivesTheSmallestFreeOne) {

@@ -73,6 +73,9 @@
 #include "midi/ports/output_edits.h"
 #include "model/fader_law.h"
 #include "windows/main_windows.h"
+#include "editors/editor_panes.h"
+#include "model/lane_kinds.h"
+#include "ui/editor_slot_state.h"
 
 namespace {
 
@@ -573,6 +576,47 @@ TEST_F(EffectsWindow, BypassAndOrderOfDebianPlugInsAreHeardAndEachOneUndoStep) {
 
 // An instrument may only lead a rack: a move that puts it after another
 // plug-in is refused with the host's status and the rack stays as it was.
+// A track without a rack of its own that plays another track's soft synth
+// shows that instrument's rack while the editor's pane shows a track, and
+// a press there edits the instrument's own rack, as one undo step; a pane
+// showing the master gives the track no rack to show, and a bus's window
+// shows only the bus's own.
+TEST_F(EffectsWindow, ATrackWithoutARackShowsTheSoftSynthItPlays) {
+  const Handle data = MakeRack(1, {List(TestBinaryDir() + "/tp_synth.so")});
+  PluginInstance* instrument = ChannelRackHead(data);
+  ASSERT_NE(instrument, nullptr);
+  ASSERT_GT(instrument->synthPortId, 0);
+  Track* player = GetTrackByIndex(0);
+  const uint8_t savedType = player->deviceType, savedPort = player->outputPort;
+  player->deviceType = kDeviceTypeSoftSynth;
+  player->outputPort = instrument->synthPortId;
+  SelectTrackNumber(0);
+  gEfxTarget = {kEfxTargetTrack, 0};
+  gCurrentEditorTrackSlot = 0;
+  EditorSlotAt(0)->slotKind = kSlotTrack;
+  EXPECT_EQ(GetEfxRack(), instrument);
+  EXPECT_EQ(GetEfxRackChannel(), data);
+  const std::vector<std::string> texts = Drawn();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "Edit"), 1);
+  EXPECT_FALSE(Holds(texts, "Select audio track then drag plug-in here."));
+  Click(Centre(RackBypassRect(RackRowTop(instrument, 0))));
+  EXPECT_NE(instrument->bypassed.load(), 0);
+  ASSERT_TRUE(CanUndo());
+  UndoLastStep();
+  PluginInstance* undone = ChannelRackHead(GetTrackByIndex(1)->audioData);
+  ASSERT_NE(undone, nullptr);
+  EXPECT_EQ(undone->bypassed.load(), 0);
+  EditorSlotAt(0)->slotKind = kSlotMaster;
+  EXPECT_EQ(GetEfxRack(), nullptr);
+  EditorSlotAt(0)->slotKind = kSlotTrack;
+  // A bus without a rack shows none, whatever the current track plays.
+  SetEfxTargetBus(0);
+  EXPECT_EQ(GetEfxRack(), nullptr);
+  EXPECT_TRUE(Holds(Drawn(), "Drag plug-in here."));
+  player->deviceType = savedType;
+  player->outputPort = savedPort;
+}
+
 TEST_F(EffectsWindow, AMoveTheHostRefusesChangesNothing) {
   const int32_t synth = List(TestBinaryDir() + "/tp_synth.so");
   const Handle data = MakeRack(0, {synth, gain_});
