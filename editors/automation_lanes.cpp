@@ -38,13 +38,6 @@ bool HasRack(Handle data) {
   return record != nullptr && record->rack != 0;
 }
 
-// The mixer channel a pane shows (an aux bus or the master), or null.
-OutputChannel* SlotMixerChannel(const EditorTrackSlot& entry) {
-  if (entry.slotKind == kSlotMaster) return GetMasterOutput();
-  if (entry.slotKind >= kSlotFirstOutput) return GetOutputRecord(gMainOutputCount + entry.slotKind - kSlotFirstOutput);
-  return nullptr;
-}
-
 Track* SlotTrackOf(const EditorTrackSlot& entry) {
   return entry.slotKind == kSlotTrack ? GetTrackByNumber(entry.trackNumber) : nullptr;
 }
@@ -65,6 +58,18 @@ Handle TrackPlayedRecord(Track* track) {
 }
 
 }  // namespace
+
+int32_t SlotOutputNumber(uint8_t slotKind) {
+  if (slotKind == kSlotMaster) return gAuxChannelCount + 1;
+  return slotKind >= kSlotFirstOutput ? slotKind - kSlotFirstOutput : 0;
+}
+
+OutputChannel* SlotOutputChannel(uint8_t slotKind) {
+  if (slotKind == kSlotMaster) return GetMasterOutput();
+  const int32_t number = SlotOutputNumber(slotKind);
+  // Number 0 would land on the last main output, which no pane shows.
+  return number >= 1 ? GetOutputRecord(gMainOutputCount + number - 1) : nullptr;
+}
 
 int16_t GetSlotEffectNumber(int16_t slot) { return EditorSlotEntry(slot).effectNumber; }
 
@@ -190,7 +195,7 @@ OSErr MakeLaneAutomationKey(int16_t slot, AutomationEvent* key) {
 
 Handle GetAutomationTargetEffects(int16_t slot) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
-  if (const OutputChannel* channel = SlotMixerChannel(entry)) return channel->audioData;
+  if (const OutputChannel* channel = SlotOutputChannel(entry.slotKind)) return channel->audioData;
   Track* track = SlotTrackOf(entry);
   if (track == nullptr) return 0;
   const Handle own = track->audioData;
@@ -203,7 +208,7 @@ AudioChannelData* GetAutomationTargetRecord(int16_t slot) { return RecordOf(GetA
 
 Handle GetAutomationListSlot(int16_t slot) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
-  if (const OutputChannel* channel = SlotMixerChannel(entry)) return channel->audioData;
+  if (const OutputChannel* channel = SlotOutputChannel(entry.slotKind)) return channel->audioData;
   const Track* track = SlotTrackOf(entry);
   return track != nullptr ? track->audioData : 0;
 }
@@ -220,7 +225,7 @@ Handle GetOrCreateAutomationTarget(int16_t slot) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   Handle made = 0;
   if (NewAudioChannelData(&made, gAudioEngine.AudioDeviceSampleRate()) != noErr || made == 0) return 0;
-  if (OutputChannel* channel = SlotMixerChannel(entry)) {
+  if (OutputChannel* channel = SlotOutputChannel(entry.slotKind)) {
     channel->audioData = made;
   } else if (Track* track = SlotTrackOf(entry)) {
     track->audioData = made;

@@ -13,6 +13,7 @@
 #include "model/audio_records.h"
 #include "platform/types.h"
 
+struct OutputChannel;
 struct PluginInstance;
 
 // The position in the target's rack of the effect the pane's EFX lane
@@ -52,6 +53,15 @@ bool IsEffectParameterAutomated(int16_t slot, int32_t parameter);
 // (the lane's parameter and effect), send volume 4 and send pan 5 (the
 // lane's send); 0, or kErrUnimplemented (no key) for any other lane.
 OSErr MakeLaneAutomationKey(int16_t slot, AutomationEvent* key);
+
+// The output an output pane shows, by its slot kind: the master's kind
+// names the master; from kSlotFirstOutput on, the kind less kSlotFirstOutput
+// is the output's number counted from 1 over the aux busses, the master
+// following the last of them. SlotOutputNumber gives that number (0 for a
+// kind that shows no output), SlotOutputChannel its record (null as well
+// for a number the table does not hold).
+int32_t SlotOutputNumber(uint8_t slotKind);
+OutputChannel* SlotOutputChannel(uint8_t slotKind);
 
 // The channel record (a handle to an AudioChannelData) whose list and
 // rack the pane's data lanes show: an aux bus's or the master's for a

@@ -787,10 +787,11 @@ void InsertEventFromEditor(int16_t entry) {
     if (!FindTrackProgramNames(&names) || gEventDialogs.ChooseProgramByName == nullptr) return;
     const int32_t program = gEventDialogs.ChooseProgramByName(names, gCurrentTrack->program);
     if (program < 0 || InsertBankSelect(tick, names, program) != noErr) return;
-  } else if (entry == kEntrySysEx) {
-    InsertEventOfType(tick, kInsertSysEx, 0, 0, true);
   } else {
-    InsertDefaultEvent(tick, int16_t(entry - kEntryNote + kInsertNote));
+    // Nothing inserted leaves the list and its view as they were.
+    const OSErr inserted = entry == kEntrySysEx ? InsertEventOfType(tick, kInsertSysEx, 0, 0, true)
+                                                : InsertDefaultEvent(tick, int16_t(entry - kEntryNote + kInsertNote));
+    if (inserted != noErr) return;
   }
   InvalidateEventListCache();
   // The new event's row comes into view.

@@ -102,8 +102,11 @@ OSErr RunPendingInsert() {
 OSErr InsertEventOfType(int32_t tick, int16_t kind, int32_t data1, int32_t data2, bool selectIt) {
   if (data1 < 0 || data1 > kMidiDataMask || kind < kInsertNote || kind > kInsertSysEx) return kErrParam;
   if (gCurrentSection == nullptr || !HasCurrentTrack()) return kErrParam;
-  gPending = {std::max(tick, 1), kind, uint8_t(data1), uint8_t(std::clamp(data2, 0, int32_t(kNoSecondByte))), selectIt,
-              noErr, {}};
+  tick = std::max(tick, 1);
+  // A note the grid and legato leave no length would open an undo step
+  // that changes nothing.
+  if (kind == kInsertNote && NoteLengthToInsert(tick, kDefaultSwing, kGridLength) == 0) return kErrParam;
+  gPending = {tick, kind, uint8_t(data1), uint8_t(std::clamp(data2, 0, int32_t(kNoSecondByte))), selectIt, noErr, {}};
   if (kind == kInsertController) gLastInsertedController = uint8_t(data1);
   return RunPendingInsert();
 }

@@ -27,8 +27,9 @@ extern uint8_t gLastInsertedController;
 // when asked: data1 the note, controller, program or value (0..127), data2
 // the velocity or value (128 or more: a program or after touch without a
 // second byte); a note gets the grid's length, a SysEx event an empty
-// message. kErrParam (nothing inserted) for data1 outside 0..127 or an
-// unknown kind; the memory status when the list could not grow.
+// message. kErrParam (nothing inserted, no undo step) for data1 outside
+// 0..127, an unknown kind or a note the grid leaves no length; the memory
+// status when the list could not grow.
 OSErr InsertEventOfType(int32_t tick, int16_t kind, int32_t data1, int32_t data2, bool selectIt);
 // The kind with the data a new one starts with.
 OSErr InsertDefaultEvent(int32_t tick, int16_t kind);

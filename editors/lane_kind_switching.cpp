@@ -74,13 +74,6 @@ void DropDrumSetLeftUnshown(Track* track) {
     FreeTrackDrumSet(track);
 }
 
-// The output record a pane of output slot kind shows (1-based aux busses,
-// the master after them).
-OutputChannel* PaneOutput(uint8_t slotKind) {
-  if (slotKind == kSlotMaster) return GetMasterOutput();
-  return GetOutputRecord(gMainOutputCount + (slotKind - kSlotFirstOutput) - 1);
-}
-
 bool TrackAudioCapable(const Track* track) {
   if (track == nullptr) return false;
   Track* saved = gCurrentTrack;
@@ -93,7 +86,7 @@ bool TrackAudioCapable(const Track* track) {
 uint8_t ValidateForOutput(uint8_t slotKind, int16_t kind) {
   if (slotKind == kSlotMaster) return kLaneMasterVolume;
   if (kind == kLaneAudioVolume || kind == kLaneAudioPan) return uint8_t(kind);
-  const OutputChannel* output = PaneOutput(slotKind);
+  const OutputChannel* output = SlotOutputChannel(slotKind);
   return output != nullptr && OutputHasChain(output) ? kLaneEffect : kLaneAudioVolume;
 }
 

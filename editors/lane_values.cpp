@@ -691,7 +691,7 @@ OSErr EditCurrentPaneAutomation(Handle owner, Edit edit) {
 OSErr CutLaneAutomationTicks(int32_t start, int32_t end) {
   const int16_t slot = gCurrentEditorTrackSlot;
   if (GetAutomationList(slot) == 0 || end <= start) return noErr;
-  return EditCurrentPaneAutomation(GetAutomationListOwner(slot), [&](Handle* list, float rate) {
+  return EditCurrentPaneAutomation(GetAutomationListSlot(slot), [&](Handle* list, float rate) {
     CutLaneAutomation(slot, *list, ClocksToMs(start, gCurrentSection, rate), ClocksToMs(end, gCurrentSection, rate));
     return noErr;
   });

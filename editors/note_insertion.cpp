@@ -30,13 +30,15 @@ void AppendInsertedNote(const NoteEvent& note) {
 }
 }  // namespace
 
+int32_t NoteLengthToInsert(int32_t tick, int16_t swing, int32_t length) {
+  if (length < 0) length = int32_t(GridLengthAt(tick, swing) * float(gStepLegatoPercent) / float(kPercentWhole));
+  return std::clamp(length, 0, kLongestNoteDuration);
+}
+
 OSErr InsertNoteEvent(int32_t tick, uint8_t pitch, uint8_t velocity, int16_t swing, int32_t length) {
   if (gCurrentTrack == nullptr) return kErrParam;
-  if (length < 0) length = int32_t(GridLengthAt(tick, swing) * float(gStepLegatoPercent) / float(kPercentWhole));
-  // A note of no length (asked for, or a grid or legato that leaves none)
-  // is no note: nothing goes in, and the track keeps no list it did not have.
-  if (length <= 0) return kErrParam;
-  length = std::min(length, kLongestNoteDuration);
+  length = NoteLengthToInsert(tick, swing, length);
+  if (length == 0) return kErrParam;
   const uint8_t status = uint8_t(kEventKindNote | (gCurrentTrack->channel & kStatusChannelMask));
   const NoteEvent note{tick, 0, status, pitch, velocity, kDefaultReleaseVelocity, 0, 0, kEventLongMarker,
                        uint16_t(length)};

@@ -72,6 +72,8 @@ void ChangedNotes() {
 // step could not be opened.
 bool PaintAt(PressUndo* undo, int32_t time, int16_t pitch, bool chord) {
   if (NoteOfPitchAtTime(time, pitch)) return true;
+  // A note left no length paints nothing: no undo step for it.
+  if (NoteLengthToInsert(SnapEditorTime(time, true), CurrentPageSwing(), -1) == 0) return true;
   gPaint = {time, uint8_t(pitch), gStepVelocity, chord, 0};
   return undo->Run(PaintPendingNotes);
 }

@@ -88,8 +88,6 @@ constexpr int16_t kChipWidth = 3;
 // The zoom and close boxes sit between the chip and the name.
 constexpr int16_t kBoxesLeft = 5, kBoxGap = 1;
 constexpr int16_t kPlugInColumn = 3;
-// Output panes have a slot kind of kSlotFirstOutput and up: aux bus
-// (kind - kSlotFirstOutput), 1-based.
 constexpr uint8_t kNoDefaultColour = kTrackDefaultColourMarker;
 
 const EditorTrackSlot* SlotRecord(int16_t slot) {
@@ -103,22 +101,7 @@ bool HeaderRaisedStyle() { return (gDrawFlags & kDrawFlagAltLayout) != 0; }
 bool IsTempoSlot(const EditorTrackSlot& s) { return s.slotKind == kSlotTempo || s.laneKind == kLaneTempo; }
 bool IsOutputSlot(const EditorTrackSlot& s) { return s.slotKind == kSlotMaster || s.slotKind >= kSlotFirstOutput; }
 
-// The output channel of an output pane: the master or aux bus n (1-based).
-const OutputChannel* SlotOutput(const EditorTrackSlot& s) {
-  if (s.slotKind == kSlotMaster) return GetMasterOutput();
-  const int32_t index = gMainOutputCount + (s.slotKind - kSlotFirstOutput) - 1;
-  return index >= 0 && index < OutputRecordCount() ? GetOutputRecord(index) : nullptr;
-}
-
-StringPtr OutputName(const EditorTrackSlot& s, StringPtr out) {
-  out[0] = 0;
-  if (const OutputChannel* output = SlotOutput(s); output != nullptr) CopyPascalStringMax(output->name, out, 15);
-  if (out[0] == 0) {
-    const int32_t n = s.slotKind == kSlotMaster ? gAuxChannelCount : s.slotKind - kSlotFirstOutput - 1;
-    CopyPascalString(GetDefaultOutputName(n), out);
-  }
-  return out;
-}
+StringPtr OutputName(const EditorTrackSlot& s, StringPtr out) { return AuxBusName(SlotOutputNumber(s.slotKind), out); }
 
 // The track shown made current for the drawing, given back afterwards.
 class ShowSlotTrack {
@@ -485,7 +468,7 @@ void DrawTrackToggles(int16_t slot) {
   const bool output = IsOutputSlot(*s);
   bool on[4] = {false, false, false, false};
   if (output) {
-    const OutputChannel* channel = SlotOutput(*s);
+    const OutputChannel* channel = SlotOutputChannel(s->slotKind);
     on[1] = channel != nullptr && (channel->options & kOutputMuted) != 0;
     on[2] = channel != nullptr && (channel->options & kOutputSoloed) != 0;
   } else if (gCurrentTrack != nullptr) {

@@ -65,8 +65,9 @@ Rect LaneHeadingTextRect(int16_t slot);
 // the current pane's automated effect, at most 16 characters, when it has
 // one. Returns out.
 StringPtr GetLaneHeading(uint8_t kind, StringPtr out);
-// The aux bus's name for a send lane (bus n, 1-based): its output's name,
-// else the default name of that output. Returns out.
+// The aux bus's name for a send lane (bus n, 1-based; the number after the
+// last bus names the master): its output's name, else the default name of
+// that output; empty for n below 1. Returns out.
 StringPtr AuxBusName(int32_t n, StringPtr out);
 // The heading row's whole text: the heading and, for controller lanes, the
 // controller's number and name, for poly aftertouch the key's name, for the

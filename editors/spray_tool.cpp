@@ -179,6 +179,12 @@ struct PendingSpray {
   OSErr status;
 } gSpray{};
 
+// Whether the pending note has a length to be inserted with: one without
+// opens no undo step.
+bool SprayedNoteHasLength() {
+  return NoteLengthToInsert(gSpray.note.time, CurrentPageSwing(), gSpray.note.length) != 0;
+}
+
 void InsertSprayedNote() {
   SetCurrentUndoKind(kUndoKindInsert);
   gSpray.status = InsertNoteEvent(gSpray.note.time, gSpray.note.pitch, gSpray.note.velocity, CurrentPageSwing(),
@@ -392,6 +398,7 @@ int32_t LayStroke(uint8_t method, PressUndo* undo, int16_t slot, const Transpose
   int32_t entered = 0;
   for (const SprayedNote& note : notes) {
     gSpray.note = note;
+    if (!SprayedNoteHasLength()) continue;
     if (!undo->Run(InsertSprayedNote)) break;
     if (gSpray.status == noErr) ++entered;
   }
@@ -446,6 +453,7 @@ int32_t SprayTool() {
       InsertStepRest();
       continue;
     }
+    if (!SprayedNoteHasLength()) continue;
     if (!undo.Run(InsertSprayedNote)) break;
     if (gSpray.status != noErr) continue;
     ++sprayed;

@@ -93,6 +93,8 @@ void InsertStepRest() {
 
 OSErr EnterStepNote(uint8_t pitch, uint8_t velocity) {
   if (gCurrentTrack == nullptr) return kErrParam;
+  // A note left no length inserts nothing: no undo step for it.
+  if (NoteLengthToInsert(gSelectionStartTick, CurrentPageSwing(), -1) == 0) return kErrParam;
   gPendingNote = {gSelectionStartTick, pitch, velocity, kErrParam};
   if (RunUndoableCurrentTrack(InsertPendingNote) == 0) return kErrMemFull;
   if (gPendingNote.status != noErr) return gPendingNote.status;

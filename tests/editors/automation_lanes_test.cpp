@@ -114,10 +114,32 @@ TEST_F(AutomationTargets, ATrackAutomatesItsOwnRackOrTheOneItPlaysThrough) {
 
 TEST_F(AutomationTargets, MixerPanesAutomateTheirChannelAndAMissingRecordIsMadeOnce) {
   for (int32_t i = 0; i < kMainOutputs + kAuxBusses + 1; ++i) GetOutputRecord(i)->audioData = Record(false);
-  ShowInSlot(kSlotFirstOutput, 0, kLaneAudioVolume, 0);
-  EXPECT_EQ(GetAutomationListSlot(0), GetOutputRecord(kMainOutputs)->audioData);
-  ShowInSlot(kSlotMaster, 0, kLaneAudioVolume, 0);
-  EXPECT_EQ(GetAutomationListSlot(0), GetMasterOutput()->audioData);
+  // From kSlotFirstOutput on, the kind less kSlotFirstOutput numbers the
+  // outputs from 1 over the aux busses, the master after the last: the
+  // record is kMainOutputs + number - 1. Number 0 and numbers past the
+  // master show no output.
+  struct Case {
+    uint8_t slotKind;
+    int32_t number;
+    int32_t record;  // -1: none
+  } const cases[] = {
+      {kSlotMaster, kAuxBusses + 1, kMainOutputs + kAuxBusses},
+      {kSlotFirstOutput, 0, -1},
+      {kSlotFirstOutput + 1, 1, kMainOutputs},
+      {kSlotFirstOutput + kAuxBusses + 1, kAuxBusses + 1, kMainOutputs + kAuxBusses},
+      {kSlotFirstOutput + kAuxBusses + 2, kAuxBusses + 2, -1},
+      {kSlotTempo, 0, -1},
+  };
+  for (const Case& c : cases) {
+    const OutputChannel* expected = c.record >= 0 ? GetOutputRecord(c.record) : nullptr;
+    ShowInSlot(c.slotKind, 0, kLaneAudioVolume, 0);
+    EXPECT_EQ(SlotOutputNumber(c.slotKind), c.number) << int(c.slotKind);
+    EXPECT_EQ(SlotOutputChannel(c.slotKind), expected) << int(c.slotKind);
+    EXPECT_EQ(GetAutomationListSlot(0), expected != nullptr ? expected->audioData : Handle(0)) << int(c.slotKind);
+    EXPECT_EQ(GetAutomationTargetEffects(0), expected != nullptr ? expected->audioData : Handle(0))
+        << int(c.slotKind);
+  }
+  EXPECT_EQ(SlotOutputChannel(kSlotMaster), GetMasterOutput());
 
   ShowInSlot(kSlotTrack, 1, kLaneAudioVolume, 0);
   ASSERT_EQ(TrackAt(1)->audioData, Handle(0));

@@ -114,11 +114,12 @@ class LaneDrawing : public TrackSong, public EditorPanesWindow {
     ASSERT_TRUE(AttachTrackEvents(TrackAt(0), bytes));
   }
 
-  // The aux pane shows the first aux bus's volume.
+  // The aux pane shows the first aux bus's volume (aux busses are counted
+  // from 1 past kSlotFirstOutput).
   static void ShowAuxVolumeLane() {
     uint8_t state = 0;
     EditorTrackSlot* slots = LockEditorTrackSlots(&state);
-    slots[kAuxPane].slotKind = kSlotFirstOutput;
+    slots[kAuxPane].slotKind = kSlotFirstOutput + 1;
     slots[kAuxPane].laneKind = kLaneAudioVolume;
     RestoreEditorTrackSlots(state);
   }

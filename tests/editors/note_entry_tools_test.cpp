@@ -455,6 +455,35 @@ TEST_F(NoteEntryTools, KeyboardStripClicksEnterStepsThatAdvanceByTheNoteValue) {
   EXPECT_EQ(gSelectionStartTick, notes[4].time);
 }
 
+// A legato that leaves a grid step's note no clocks (a sixteenth of 96
+// clocks at 1%: 0.96) paints and enters nothing: no note, no undo step, and
+// the insertion point stays. At 2% (1.92) the note is one clock long.
+TEST_F(NoteEntryTools, ANoteTheLegatoLeavesNoLengthIsNeitherPaintedNorEnteredAndLeavesNoStep) {
+  const int32_t start = BarStart(2);
+  const int16_t noteX = XOf(start + 10), keyX = kOrigin - 10;
+  for (const int16_t legato : {1, 2}) {
+    SCOPED_TRACE(legato);
+    gStepLegatoPercent = legato;
+    const auto length = uint16_t(kSixteenth * legato / 100.0);
+    SelectTool(kToolPencil);
+    Press({noteX, RowMiddle(0, ShownPitch(2))}, {});
+    SelectTool(kToolStepEntry);
+    RecomputeStepLengths(false);
+    SetRangeTicks(start + kQuarter, start + kQuarter);
+    Press({keyX, RowMiddle(0, ShownPitch(4))}, {});
+    const std::vector<PaintedNote> notes = NotesOf(0);
+    if (length == 0) {
+      EXPECT_TRUE(notes.empty());
+      EXPECT_EQ(gSelectionStartTick, start + kQuarter);
+      EXPECT_FALSE(CanUndo());
+    } else {
+      ASSERT_EQ(notes.size(), 2u);
+      for (const PaintedNote& note : notes) EXPECT_EQ(note.duration, length);
+      EXPECT_EQ(UndoSteps(), 2);
+    }
+  }
+}
+
 TEST_F(NoteEntryTools, AChordPlayedOnTheInputLandsOnOneStepThatAdvancesWhenEveryKeyIsUp) {
   SelectTool(kToolStepEntry);
   std::array<InputRingSlot, 64> slots{};

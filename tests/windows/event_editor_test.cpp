@@ -33,6 +33,7 @@
 #include "editors/event_dialog_hooks.h"
 #include "editors/event_list_rows.h"
 #include "editors/follow_views.h"
+#include "editors/grid_snapping.h"
 #include "editors/note_insertion.h"
 #include "editors/scheme_drawing.h"
 #include "editors/step_entry_values.h"
@@ -541,6 +542,48 @@ TEST_F(EventEditorTest, InsertPutsEachKindAtTheRangeStart) {
     cells.erase(cells.begin(), cells.begin() + 5);
     if (c.entry == kEntryNote) cells.resize(5);
     EXPECT_EQ(cells, c.cells);
+    UndoLastStep();
+    EXPECT_EQ(Records(), before);
+  }
+}
+
+// Insert Note gives the note the grid's length times the legato percent,
+// truncated; a note that leaves 0 inserts nothing and leaves no undo step:
+// the next Undo takes back the step before it.
+TEST_F(EventEditorTest, InsertNoteOfNoLengthInsertsNothingAndLeavesNoUndoStep) {
+  struct KeptGrid {
+    float barGrid = gBarGridStep;
+    int32_t quantize = gQuantizeLength;
+    int16_t legato = gStepLegatoPercent;
+    ~KeptGrid() {
+      gBarGridStep = barGrid;
+      gQuantizeLength = quantize;
+      gStepLegatoPercent = legato;
+    }
+  } const kept;
+  constexpr int32_t kSixteenth = kBeat / 4;
+  gBarGridStep = 0.0F;
+  gQuantizeLength = kSixteenth;
+  gSelectionStartTick = TickOf(10, 2, 0);
+  const std::vector<std::vector<uint8_t>> before = Records();
+  for (const int16_t legato : {100, 50, 2, 1}) {
+    SCOPED_TRACE(legato);
+    gStepLegatoPercent = legato;
+    const int32_t length = int32_t(kSixteenth * legato / 100.0);
+    InsertEventFromEditor(kEntryNote + 2);  // a controller: a step to fall back to
+    const std::vector<std::vector<uint8_t>> withController = Records();
+    ASSERT_EQ(withController.size(), before.size() + 1);
+    InsertEventFromEditor(kEntryNote);
+    const NoteEvent* note = FindNoteInCurrentTrack(gSelectionStartTick, 60);
+    if (length == 0) {
+      EXPECT_EQ(note, nullptr);
+      EXPECT_EQ(Records(), withController);
+    } else {
+      ASSERT_NE(note, nullptr);
+      EXPECT_EQ(note->duration, length);
+      UndoLastStep();
+      EXPECT_EQ(Records(), withController);
+    }
     UndoLastStep();
     EXPECT_EQ(Records(), before);
   }
