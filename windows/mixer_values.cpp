@@ -88,16 +88,6 @@ void ApplyLevelChange(int32_t value) {
   DrawMixerStripAt(gCurrentOutputIndex);
 }
 
-// Follows the group's links from the strip back to the first member.
-int32_t FirstChannelOfGroup(int32_t index) {
-  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
-    const OutputChannel* channel = GetOutputRecord(index);
-    if (channel == nullptr || channel->groupPrevious == 0 || channel->groupPrevious > gMainOutputCount) break;
-    index = channel->groupPrevious - 1;
-  }
-  return index;
-}
-
 // The strips a page holds: the main outputs and the aux busses.
 int32_t PageStripCount() { return gMainOutputCount + gAuxChannelCount; }
 
@@ -143,6 +133,15 @@ void SetMixerPage(int32_t k) {
   if (gMixerWindow == nullptr || gMixerWindow->window == 0) return;
   const std::string title = MixerPageTitle();
   SetWindowText(gMixerWindow->window, title.c_str());
+}
+
+int32_t FirstChannelOfGroup(int32_t index) {
+  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
+    const OutputChannel* channel = GetOutputRecord(index);
+    if (channel == nullptr || channel->groupPrevious == 0 || channel->groupPrevious > gMainOutputCount) break;
+    index = channel->groupPrevious - 1;
+  }
+  return index;
 }
 
 bool ShowsChannelValues() { return gMixerPage == 0 || gCurrentOutputIndex >= gMainOutputCount; }
@@ -193,12 +192,7 @@ void ChangeStripLevel(int32_t value, bool send) {
   if (strip == nullptr) return;
   const int32_t change = value - GetStripLevel(ShowsChannelValues());
   const uint8_t clickedDirection = strip->flags & kOutputFaderNegative;
-  // Every member once, from the first: a link back into the chain (a
-  // damaged one) ends the walk.
-  const int32_t first = FirstChannelOfGroup(clicked);
-  for (int32_t member = first, guard = 0; member >= 0 && guard < gMainOutputCount; ++guard) {
-    OutputChannel* channel = GetOutputRecord(member);
-    if (channel == nullptr) break;
+  ForEachGroupMember(clicked, [&](int32_t member, OutputChannel* channel) {
     gCurrentOutputIndex = member;
     int32_t level = value;
     if (member != clicked && !(channel->options & kOutputInGroup)) {
@@ -206,9 +200,7 @@ void ChangeStripLevel(int32_t value, bool send) {
       level = std::clamp((channel->flags & kOutputFaderNegative) != clickedDirection ? own - change : own + change, 0, 127);
     }
     ApplyLevelChange(level);
-    member = channel->groupNext > 0 && channel->groupNext <= gMainOutputCount ? channel->groupNext - 1 : -1;
-    if (member == first) break;
-  }
+  });
   gCurrentOutputIndex = clicked;
 }
 
@@ -259,16 +251,12 @@ void FollowPlaybackLevel(int32_t index, int32_t level) {
   DrawMixerStripAt(index);
   if (index >= gMainOutputCount) return;
   const int32_t shown = gCurrentOutputIndex;
-  for (int32_t member = FirstChannelOfGroup(index), guard = 0; member >= 0 && guard < gMainOutputCount; ++guard) {
-    OutputChannel* channel = GetOutputRecord(member);
-    if (channel == nullptr) break;
-    if (member != index && (channel->options & kOutputInGroup) != 0 && channel->volume != level) {
-      SetChannelVolume(channel, level);
-      ApplyChannelToEngine(channel);
-      DrawMixerStripAt(member);
-    }
-    member = channel->groupNext > 0 && channel->groupNext <= gMainOutputCount ? channel->groupNext - 1 : -1;
-  }
+  ForEachGroupMember(index, [index, level](int32_t member, OutputChannel* channel) {
+    if (member == index || (channel->options & kOutputInGroup) == 0 || channel->volume == level) return;
+    SetChannelVolume(channel, level);
+    ApplyChannelToEngine(channel);
+    DrawMixerStripAt(member);
+  });
   gCurrentOutputIndex = shown;
 }
 
