@@ -14,6 +14,7 @@
 #include "model/fader_law.h"
 #include "model/midi_bytes.h"
 #include "windows/mixer_automation.h"
+#include "windows/mixer_feedback.h"
 #include "windows/mixer_midi.h"
 #include "model/outputs_table_records.h"
 #include "core/engine_lock.h"
@@ -62,6 +63,9 @@ int32_t OutputIndexOf(const OutputChannel* channel) {
 // The master volume scales every audio gain: each main output and aux bus
 // is given to the engine again, with its own values.
 void ReapplyOutputsAfterMaster() {
+  // What playback left pending is taken first: the engine gets the values
+  // it plays, not the fader's older ones.
+  ApplyAllEngineFeedback();
   for (int32_t i = 0; i < gMainOutputCount + gAuxChannelCount; ++i) PostOutputToEngine(i, 0);
 }
 
@@ -244,27 +248,27 @@ void FindSimilarChannels(int32_t index) {
   if (joined) gDocumentDirty = 1;
 }
 
-void FollowPlaybackLevel(int32_t index, int32_t level) {
+void FollowPlaybackLevel(int32_t index, int32_t level, bool shown) {
   OutputChannel* strip = GetOutputRecord(index);
   if (strip == nullptr) return;
   SetChannelVolume(strip, level);
-  DrawMixerStripAt(index);
+  if (shown) DrawMixerStripAt(index);
   if (index >= gMainOutputCount) return;
-  const int32_t shown = gCurrentOutputIndex;
-  ForEachGroupMember(index, [index, level](int32_t member, OutputChannel* channel) {
+  const int32_t current = gCurrentOutputIndex;
+  ForEachGroupMember(index, [index, level, shown](int32_t member, OutputChannel* channel) {
     if (member == index || (channel->options & kOutputInGroup) == 0 || channel->volume == level) return;
     SetChannelVolume(channel, level);
     ApplyChannelToEngine(channel);
-    DrawMixerStripAt(member);
+    if (shown) DrawMixerStripAt(member);
   });
-  gCurrentOutputIndex = shown;
+  gCurrentOutputIndex = current;
 }
 
-void FollowPlaybackPan(int32_t index, int32_t pan) {
+void FollowPlaybackPan(int32_t index, int32_t pan, bool shown) {
   OutputChannel* strip = GetOutputRecord(index);
   if (strip == nullptr) return;
   strip->pan = uint8_t(std::clamp(pan, 0, 127));
-  DrawMixerStripAt(index);
+  if (shown) DrawMixerStripAt(index);
 }
 
 void ChangeStripPan(int32_t value, int32_t, bool sendMidi, bool redraw, bool send) {

@@ -77,12 +77,12 @@ void SnapshotMixerToTracks();
 // joined. Outputs whose volume is one control are so moved together.
 void FindSimilarChannels(int32_t index);
 
-// Playback set output `index`'s level (0..127) or pan: the strip shows it
+// Playback set output `index`'s level (0..127) or pan: the strip keeps it
 // (the engine and MIDI already play it, so it is not sent again), and the
 // members of its group marked to follow take the level, each reaching the
-// engine. The strips changed are redrawn.
-void FollowPlaybackLevel(int32_t index, int32_t level);
-void FollowPlaybackPan(int32_t index, int32_t pan);
+// engine. With shown, the strips changed are redrawn.
+void FollowPlaybackLevel(int32_t index, int32_t level, bool shown);
+void FollowPlaybackPan(int32_t index, int32_t pan, bool shown);
 
 // The current strip's level for the engine and MIDI: the level shown, or
 // with shown false the channel's volume. A channel that sends its volume
