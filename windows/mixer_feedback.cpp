@@ -179,6 +179,12 @@ void ApplyEngineFeedback(int32_t index) {
   const uint8_t pan = __atomic_fetch_and(&strip->panReceived, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
   if ((pan & kOutputPlayedPending) != 0 && (pan & kMidiDataMask) != strip->pan)
     FollowPlaybackPan(index, pan & kMidiDataMask, shown);
+  // A program playback sent through a main output becomes its program.
+  const uint8_t program = __atomic_fetch_and(&strip->shownProgram, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
+  if ((program & kOutputPlayedPending) != 0 && index < gMainOutputCount) {
+    strip->startProgram = program & kMidiDataMask;
+    if (shown) DrawMixerStripAt(index);
+  }
 }
 
 void ApplyAllEngineFeedback() {

@@ -22,11 +22,11 @@ void RunMixerFeedbackPass(uint32_t now);
 // (below).
 void PollMixerFeedback();
 // What playback set in output `index`'s record and the strip has not shown
-// yet (a volume or pan controller MIDI playback sent through it, the level
-// and pan its automation played, each marked pending) is taken once: the
-// fader and knob show it (the engine and MIDI already play it, so it is not
-// sent again) and the members of a main output's group marked to follow
-// take the level. A main strip showing its send on an aux page only keeps
+// yet (a volume or pan controller or a program MIDI playback sent through
+// it, the level and pan its automation played, each marked pending) is
+// taken once: the fader, knob and program cell show it (the engine and
+// MIDI already play it, so it is not sent again) and the members of a main
+// output's group marked to follow take the level. A main strip showing its send on an aux page only keeps
 // the values. The master's pending volume is not taken: the master moves by
 // its own fader and the conductor.
 void ApplyEngineFeedback(int32_t index);

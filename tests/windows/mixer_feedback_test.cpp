@@ -14,6 +14,7 @@
 #include "audio/graph/channel_node.h"
 #include "audio/graph/mixer_mailbox.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/playback/note_output.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/fader_law.h"
@@ -301,6 +302,24 @@ TEST_F(MixerFeedback, PendingValuesAreTakenWithTheMixerHiddenAndBeforeAMasterMov
     way.take();
     EXPECT_EQ(played->pan, 64) << "taken once";
   }
+}
+
+// A program change played through a main output becomes the program its
+// strip shows (and sends at the next start), taken once: a program chosen
+// since stays. An aux bus takes none.
+TEST_F(MixerFeedback, AProgramPlayedThroughAnOutputBecomesItsProgram) {
+  OutputChannel* played = GetOutputRecord(1);
+  OutputChannel* bus = GetOutputRecord(kFeedbackMains);
+  played->startProgram = 4;
+  bus->startProgram = kNoProgram;
+  ShowOutputProgram(played, 12);
+  ShowOutputProgram(bus, 30);
+  PollMixerFeedback();
+  EXPECT_EQ(played->startProgram, 12);
+  EXPECT_EQ(bus->startProgram, kNoProgram);
+  played->startProgram = 3;
+  PollMixerFeedback();
+  EXPECT_EQ(played->startProgram, 3);
 }
 
 // While the song plays, a track playing through a MIDI output gives the
