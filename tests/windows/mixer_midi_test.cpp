@@ -602,6 +602,15 @@ class MixerRecordingTracks : public MixerMidi {
     return name.substr(0, name.find_last_not_of(' ') + 1);
   }
 
+  // The SysEx message into track 1 at tick 900.
+  static void InsertIntoTrackOne(const Bytes& message) {
+    SetCurrentTrackIndex(1);
+    Handle bytes = 0;
+    ASSERT_EQ(TbHandleFromBytes(message.data(), &bytes, int32_t(message.size())), noErr);
+    EXPECT_GE(InsertSysexEvent(bytes, 900), 0);
+    TbHandleDispose(bytes);
+  }
+
   static constexpr int32_t kDragTick = 300;
   static inline int16_t program_ = -1;
 };
@@ -665,25 +674,12 @@ TEST_F(MixerRecordingTracks, TheGroupsTracksTakeTheirStripsValuesUnlessTheyHoldT
          ASSERT_EQ(InsertShortEvent(2000, kEventKindController, 4, 7, 20), noErr);
        },
        true, true},
-      {"the template at another value",
-       [] {
-         SetCurrentTrackIndex(1);
-         const Bytes message = ExpectedMessage(12, 0, 127, 5);
-         Handle bytes = 0;
-         ASSERT_EQ(TbHandleFromBytes(message.data(), &bytes, int32_t(message.size())), noErr);
-         ASSERT_GE(InsertSysexEvent(bytes, 900), 0);
-         TbHandleDispose(bytes);
-       },
-       true, false},
+      {"the template at another value", [] { InsertIntoTrackOne(ExpectedMessage(12, 0, 127, 5)); }, true, false},
       {"another SysEx message",
        [] {
-         SetCurrentTrackIndex(1);
          Bytes message = ExpectedMessage(12, 0, 127, 5);
          message[3] = 0x43;
-         Handle bytes = 0;
-         ASSERT_EQ(TbHandleFromBytes(message.data(), &bytes, int32_t(message.size())), noErr);
-         ASSERT_GE(InsertSysexEvent(bytes, 900), 0);
-         TbHandleDispose(bytes);
+         InsertIntoTrackOne(message);
        },
        true, true},
   };
