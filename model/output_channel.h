@@ -50,7 +50,8 @@ constexpr uint8_t kNoProgram = 255;
 // The play-start resets byte (121): bit 4 switches the output's pitch-bend
 // vibrato on.
 constexpr uint8_t kOutputVibratoOn = 0x10;
-// Marks a volume or pan playback set that the mixer has not shown yet.
+// Marks a volume, pan or program playback set that the mixer has not shown
+// yet.
 constexpr uint8_t kOutputPlayedPending = 0x80;
 
 #pragma pack(push, 1)
@@ -94,7 +95,7 @@ struct OutputChannel {
   uint8_t pan;                        // 86
   uint8_t panReceived;                // 87: with kOutputPlayedPending, a pan playback set
   uint8_t bankFlags;                  // 88
-  uint8_t shownProgram;               // 89: bit 7 its flag
+  uint8_t shownProgram;               // 89: with kOutputPlayedPending, a program playback sent
   uint16_t slotPortId[kOutputSlots];  // 90: converted
   uint16_t programListId;             // 106: converted
   uint8_t mixerValues108[8];          // 108

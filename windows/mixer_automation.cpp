@@ -15,6 +15,7 @@
 #include "model/audio_records.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
+#include "model/document_header.h"
 #include "model/fader_law.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/playback/edit_while_playing.h"
@@ -25,6 +26,14 @@
 #include "model/sysex_records.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
+#include "model/section_flags.h"
+#include "model/track_names.h"
+#include "model/track_numbers.h"
+#include "model/track_records.h"
+#include "model/windows_hooks.h"
+#include "midi/files/port_changes.h"
+#include "midi/ports/output_names.h"
+#include "core/pascal_strings.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "plugins/plugin_insert.h"
@@ -79,21 +88,26 @@ void RecordTrack(void* data) {
   if (!RecordInto(&gCurrentTrack->audioData, *step)) step->failed = true;
 }
 
-// The first of the current track's events at the tick for which
-// found(event, length) holds, or null.
+// The first of the current track's events from the tick on (with
+// atTickOnly, at the tick) for which found(event, length) holds, or null.
 template <typename Found>
-TrackEvent* FindEventAtTick(int32_t tick, Found found) {
+TrackEvent* FindTrackEvent(int32_t tick, bool atTickOnly, Found found) {
   const EventBlock block = CurrentTrackEventBlock();
   if (block.start == nullptr) return nullptr;
   auto* first = reinterpret_cast<TrackEvent*>(block.start);
   for (TrackEvent* e = FindEventAtOrAfter(first, block.end, tick); e != nullptr && EventHeadInBlock(e, block.end);) {
-    if (e->time != tick) break;
+    if (atTickOnly && e->time != tick) break;
     const int32_t length = CheckedEventLength(e, block.end);
     if (length <= 0) break;
     if (found(e, length)) return e;
     e = reinterpret_cast<TrackEvent*>(reinterpret_cast<uint8_t*>(e) + length);
   }
   return nullptr;
+}
+
+template <typename Found>
+TrackEvent* FindEventAtTick(int32_t tick, Found found) {
+  return FindTrackEvent(tick, true, found);
 }
 
 // The current track's controller event of that status and number at the
@@ -115,6 +129,28 @@ bool HasSysexAt(int32_t tick, const std::vector<uint8_t>& message) {
            const auto* at = reinterpret_cast<const uint8_t*>(e);
            return LoadField<uint32_t>(at, offsetof(SysexMessageHead, messageLength)) == stored &&
                   std::memcmp(at + sizeof(SysexMessageHead), message.data() + 1, stored) == 0;
+         }) != nullptr;
+}
+
+// Whether the current track holds a message of the knob's SysEx template at
+// any tick and of any value: equal to the template filled at the knob's
+// lowest value in every byte that filling it at the highest leaves alone
+// (the value and the checksum are the bytes that change).
+bool HasTemplateEvent(const OutputChannel* channel, Handle knobTemplate) {
+  std::vector<uint8_t> lowest, highest;
+  const uint8_t* event = SliderTemplateEvent(knobTemplate);
+  if (!FillSysExTemplate(event, 0, channel->slotChannel[0], &lowest) ||
+      !FillSysExTemplate(event, 127, channel->slotChannel[0], &highest) || lowest.size() != highest.size())
+    return false;
+  const size_t stored = lowest.size() - 1;  // the records keep it without its 0xF0
+  return FindTrackEvent(0, false, [&](TrackEvent* e, int32_t length) {
+           if ((e->status & 0xF0) != kEventKindSysex || size_t(length) < sizeof(SysexMessageHead) + stored)
+             return false;
+           const auto* at = reinterpret_cast<const uint8_t*>(e);
+           if (LoadField<uint32_t>(at, offsetof(SysexMessageHead, messageLength)) != stored) return false;
+           for (size_t k = 0; k < stored; ++k)
+             if (lowest[k + 1] == highest[k + 1] && at[sizeof(SysexMessageHead) + k] != lowest[k + 1]) return false;
+           return true;
          }) != nullptr;
 }
 
@@ -255,15 +291,133 @@ void ForEachRecordingOwner(const OutputChannel* channel, int32_t index, Visit vi
       &context);
 }
 
+// The song's first tick: a strip's values from before a recording go there.
+constexpr int32_t kSongFirstTick = 1;
+// "Automation:", item 17 of the mixer's labels: without its colon, the name
+// of a track made to take a strip's moves.
+constexpr int32_t kMixerLabelAutomation = 17;
+
+// The current section's tracks (by index) that play through main output
+// `index` or another member of its group.
+std::vector<int32_t> TracksOfGroup(int32_t index) {
+  struct Context {
+    std::vector<bool> members;
+    std::vector<int32_t> tracks;
+  } context{std::vector<bool>(size_t(std::max(gMainOutputCount, 0)), false), {}};
+  ForEachGroupMember(index, [&context](int32_t member, OutputChannel*) { context.members[size_t(member)] = true; });
+  ForEachTrack(
+      [](void* data) {
+        auto* c = static_cast<Context*>(data);
+        if (gCurrentTrack == nullptr || TrackTableOutput(gCurrentTrack) == nullptr) return;
+        const int32_t output = GetTrackOutputIndex();
+        if (output >= 0 && size_t(output) < c->members.size() && c->members[size_t(output)])
+          c->tracks.push_back(GetCurrentTrackIndex());
+      },
+      &context);
+  return context.tracks;
+}
+
+// A new track of the current section that plays through main output
+// `index` alone, named "Automation"; its index, or -1 when the section has
+// no room for it.
+int32_t MakeAutomationTrack(int32_t index) {
+  const OutputChannel* channel = GetOutputRecord(index);
+  if (gCurrentSection == nullptr || channel == nullptr || !FindFreeTrackNumber() || !AppendEmptyTrack()) return -1;
+  RegisterTrackNumber(nullptr);
+  Track* track = gCurrentTrack;
+  const uint8_t type = channel->slotType[0];
+  track->outputPort = channel->slotPort[0];
+  track->channel = channel->slotChannel[0];
+  RouteTrackThroughOutput(track, index, type);
+  if (FindOutputDriver(type) != nullptr) track->audioFlags |= kTrackAudioUsesTable;
+  AssignTrackOutputs();
+  UpdateCurrentChannel();
+  Str255 name;
+  CopyPascalString(GetMixerLabel(kMixerLabelAutomation), name);
+  if (name[0] > 0) --name[0];
+  SetTrackName(track, name);
+  gDocumentDirty = 1;
+  gWindows.InvalidateTracksWindow();
+  return GetCurrentTrackIndex();
+}
+
+// Whether the current track already holds a value of a control the drag
+// moves: a point of its kind for an output on an audio driver; else an event
+// of the knob's controller on the output's slot-0 channel, or of its SysEx
+// template (whatever its value).
+bool TrackHoldsDraggedControl(const OutputChannel* channel) {
+  if (FindOutputDriver(channel->slotType[0]) != nullptr) {
+    const AudioChannelData* record = gCurrentTrack->audioData != 0 ? AudioChannelDataOf(gCurrentTrack->audioData) : nullptr;
+    if (record == nullptr || record->automation == 0) return false;
+    int32_t size = 0;
+    const auto* events = static_cast<const AutomationEvent*>(TbHandleDerefSized(record->automation, &size));
+    for (int32_t i = 0; events != nullptr && i < size / kAutomationEventSize; ++i)
+      if (events[i].time < kAutomationScanLimit && IsDraggedControl(events[i])) return true;
+    return false;
+  }
+  for (const MixerKnob knob : {MixerKnob::kVolume, MixerKnob::kPan}) {
+    const bool volume = knob == MixerKnob::kVolume;
+    if ((gDragRecording.which & (volume ? kRecordLevel : kRecordPan)) == 0) continue;
+    const uint8_t templateBit = volume ? kOutputVolumeByTemplate : kOutputPanByTemplate;
+    if ((channel->bankFlags & templateBit) != 0) {
+      if (HasTemplateEvent(channel, volume ? channel->storedSysex2 : channel->storedSysex)) return true;
+      continue;
+    }
+    const auto status = uint8_t(kEventKindController | (channel->slotChannel[0] & 0x0F));
+    const uint8_t controller = (volume ? channel->volumeController : channel->panController) & 0x7F;
+    if (FindTrackEvent(0, false, [&](TrackEvent* e, int32_t length) {
+          const auto* event = reinterpret_cast<const ShortEvent*>(e);
+          return length == kShortEventSize && event->status == status && event->data1 == controller;
+        }) != nullptr)
+      return true;
+  }
+  return false;
+}
+
+// Before a recorded drag moves them, the values of the strips of the
+// dragged strip's group go, at the song's first tick, into each of their
+// tracks that holds none yet: the song played from its start then begins
+// as it sounded before the drag. With no track to take the moves, a new
+// "Automation" track plays through the strip. False when none could be
+// made.
+bool PrepareRecordingTracks(int32_t index) {
+  const int32_t savedTrack = GetCurrentTrackIndex();
+  std::vector<int32_t> tracks = TracksOfGroup(index);
+  bool ready = true;
+  if (tracks.empty()) {
+    const int32_t made = MakeAutomationTrack(index);
+    if (made >= 0) tracks.push_back(made);
+    ready = made >= 0;
+  }
+  for (const int32_t track : tracks) {
+    SetCurrentTrackIndex(track);
+    const int32_t output = GetTrackOutputIndex();
+    OutputChannel* channel = GetOutputRecord(output);
+    if (channel == nullptr || TrackHoldsDraggedControl(channel)) continue;
+    gCurrentOutputIndex = output;
+    const RecordingStep step{channel, kSongFirstTick, gDragRecording.which, false};
+    if (FindOutputDriver(channel->slotType[0]) != nullptr) {
+      RecordInto(&gCurrentTrack->audioData, step);
+    } else if (ShowsChannelValues()) {
+      RecordKnobs(step);
+    }
+  }
+  gCurrentOutputIndex = index;
+  if (savedTrack >= 0) SetCurrentTrackIndex(savedTrack);
+  return ready;
+}
+
 }  // namespace
 
-void BeginMixerRecording(int32_t which) {
+bool BeginMixerRecording(int32_t which) {
   gDragRecording.on = false;
   OutputChannel* channel = GetOutputRecord(gCurrentOutputIndex);
-  if (!IsAutomationRecording() || channel == nullptr || gCurrentOutputIndex >= MixerMasterIndex()) return;
+  if (!IsAutomationRecording() || channel == nullptr || gCurrentOutputIndex >= MixerMasterIndex()) return true;
   const bool channelValues = ShowsChannelValues();
   const auto send = uint16_t(channelValues ? 0 : gMixerPage - 1);
-  gDragRecording = {true, channel, gCurrentOutputIndex, which, channelValues, send, gTickCount.load()};
+  gDragRecording = {false, channel, gCurrentOutputIndex, which, channelValues, send, gTickCount.load()};
+  if (gCurrentOutputIndex < gMainOutputCount && !PrepareRecordingTracks(gCurrentOutputIndex)) return false;
+  gDragRecording.on = true;
   ForEachRecordingOwner(channel, gCurrentOutputIndex, [](Handle owner) {
     const int64_t from = OwnerFrame(owner, gDragRecording.startTick);
     RewriteChannelAutomation(owner, [&](AutomationEvent& e) {
@@ -271,6 +425,7 @@ void BeginMixerRecording(int32_t which) {
       return true;
     });
   });
+  return true;
 }
 
 void EndMixerDragRecording() {

@@ -45,12 +45,18 @@ bool WriteStripValuesToCurrentTrack(int32_t tick);
 // when the list could not grow.
 bool RecordMasterVolume(int32_t tick, int32_t volume, int32_t previous);
 
-// A fader or pan drag of the current strip while recording: at its start
-// the control's points ahead of the playing tick, in what the strip
-// records into (an aux bus's own list, the audio tracks playing through a
-// main output), are switched off, so the old automation does not pull the
-// control back while it is held; at its end the switched-off points the
-// drag passed over go (the drag's own points take their place) and the
-// others play again. Nothing for a MIDI output or when not recording.
-void BeginMixerRecording(int32_t which);
+// A fader or pan drag of the current strip while recording. At its start,
+// for a main strip, each track playing through the strip or another member
+// of its group that holds no value of the dragged control yet takes its
+// strip's present value at the song's first tick; when no track plays
+// through the group, a new track named "Automation" is made to play
+// through the strip and takes it. Then the control's points ahead of the
+// playing tick, in what the strip records into (an aux bus's own list, the
+// audio tracks playing through a main output), are switched off, so the
+// old automation does not pull the control back while it is held; at its
+// end the switched-off points the drag passed over go (the drag's own
+// points take their place) and the others play again. False when the
+// section has no room for the new track: the drag then does nothing. True
+// (and nothing done) when not recording.
+bool BeginMixerRecording(int32_t which);
 void EndMixerDragRecording();

@@ -70,9 +70,10 @@ OutputChannel* StripOfNode(const AudioChannelNode* node) {
   return index >= 0 ? GetOutputRecord(index) : nullptr;
 }
 
-// The level and pan the node's automation played follow into its strip,
-// unless the strip is silenced or the node's output is off (it plays at 0
-// whatever its automation says).
+// The level and pan the node's automation played wait in its strip as
+// pending values (as what MIDI playback sets does), unless the strip is
+// silenced or the node's output is off (it plays at 0 whatever its
+// automation says). Several nodes of one strip leave the last one.
 void FollowNodePlayback(AudioChannelNode* node) {
   int32_t gain = 0, pan = 0;
   if (!TakePlayedLevel(node, &gain, &pan)) return;
@@ -82,20 +83,11 @@ void FollowNodePlayback(AudioChannelNode* node) {
       (StageFlagsOf(node) & kStageOutputOff) != 0)
     return;
   const int32_t level = GainToFaderPosition(uint16_t(std::clamp(gain, 0, int32_t(UINT16_MAX))));
-  if (level != strip->volume) FollowPlaybackLevel(index, level);
-  if (pan != strip->pan) FollowPlaybackPan(index, pan);
-}
-
-// A volume or pan controller MIDI playback sent through an output (with
-// the outputs following MIDI controllers) waits in its record, marked
-// pending: the fader and knob follow, the volume's gain by the fader law.
-void ApplyEngineFeedback(int32_t index) {
-  OutputChannel* strip = GetOutputRecord(index);
-  const uint8_t volume = __atomic_fetch_and(&strip->playedVolume, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
-  if ((volume & kOutputPlayedPending) != 0 && index != MixerMasterIndex())
-    FollowPlaybackLevel(index, volume & kMidiDataMask);
-  const uint8_t pan = __atomic_fetch_and(&strip->panReceived, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
-  if ((pan & kOutputPlayedPending) != 0) FollowPlaybackPan(index, pan & kMidiDataMask);
+  if (level != strip->volume)
+    __atomic_store_n(&strip->playedVolume, uint8_t(level | kOutputPlayedPending), __ATOMIC_RELEASE);
+  const auto played = uint8_t(std::clamp(pan, 0, int32_t(kMidiDataMask)));
+  if (played != strip->pan)
+    __atomic_store_n(&strip->panReceived, uint8_t(played | kOutputPlayedPending), __ATOMIC_RELEASE);
 }
 
 // While the song plays, each audible track playing through a MIDI output
@@ -175,6 +167,31 @@ bool MixerWindowShown() {
 
 }  // namespace
 
+void ApplyEngineFeedback(int32_t index) {
+  OutputChannel* strip = GetOutputRecord(index);
+  if (strip == nullptr) return;
+  // A main strip on an aux page shows its send: its own values are only
+  // kept, to be shown on the main page.
+  const bool shown = index >= gMainOutputCount || gMixerPage == 0;
+  const uint8_t volume = __atomic_fetch_and(&strip->playedVolume, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
+  if ((volume & kOutputPlayedPending) != 0 && index != MixerMasterIndex())
+    FollowPlaybackLevel(index, volume & kMidiDataMask, shown);
+  const uint8_t pan = __atomic_fetch_and(&strip->panReceived, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
+  if ((pan & kOutputPlayedPending) != 0 && (pan & kMidiDataMask) != strip->pan)
+    FollowPlaybackPan(index, pan & kMidiDataMask, shown);
+  // A program playback sent through a main output becomes its program.
+  const uint8_t program = __atomic_fetch_and(&strip->shownProgram, uint8_t(~kOutputPlayedPending), __ATOMIC_ACQ_REL);
+  if ((program & kOutputPlayedPending) != 0 && index < gMainOutputCount) {
+    strip->startProgram = program & kMidiDataMask;
+    if (shown) DrawMixerStripAt(index);
+  }
+}
+
+void ApplyAllEngineFeedback() {
+  for (int32_t index = 0; index <= MixerMasterIndex() && index < OutputRecordCount(); ++index)
+    ApplyEngineFeedback(index);
+}
+
 void RunMixerFeedbackPass(uint32_t now) {
   const int32_t master = MixerMasterIndex();
   if (GetOutputRecord(master) == nullptr) return;
@@ -186,7 +203,7 @@ void RunMixerFeedbackPass(uint32_t now) {
   AddMidiTrackLevels();
   for (int32_t i = 0; i < gTrackNodeCount; ++i) ReadNodeFeedback(gTrackNodes[i]);
   for (AudioChannelNode* bus : gChannelNodes) ReadNodeFeedback(bus);
-  for (int32_t index = 0; index <= master; ++index) ApplyEngineFeedback(index);
+  ApplyAllEngineFeedback();
   DeriveMasterPeaks(GetOutputRecord(master));
   // Only a meter or clip light that changed is drawn again: a pass over
   // still meters draws nothing.
@@ -214,9 +231,13 @@ uint32_t MixerFeedbackInterval() {
 void UpdateMixerMeters() { PollMixerFeedback(); }
 
 void PollMixerFeedback() {
-  if (!MixerWindowShown()) return;
   const uint32_t now = TbTicks();
-  if (int32_t(now - gMixerNextFeedbackTick) < 0) return;
+  if (!MixerWindowShown() || int32_t(now - gMixerNextFeedbackTick) < 0) {
+    // Between passes, and with the window hidden, what playback set still
+    // reaches the strips and their groups.
+    ApplyAllEngineFeedback();
+    return;
+  }
   RunMixerFeedbackPass(now);
   gMixerNextFeedbackTick = now + MixerFeedbackInterval();
 }

@@ -14,6 +14,7 @@
 #include "model/fader_law.h"
 #include "model/midi_bytes.h"
 #include "windows/mixer_automation.h"
+#include "windows/mixer_feedback.h"
 #include "windows/mixer_midi.h"
 #include "model/outputs_table_records.h"
 #include "core/engine_lock.h"
@@ -62,6 +63,9 @@ int32_t OutputIndexOf(const OutputChannel* channel) {
 // The master volume scales every audio gain: each main output and aux bus
 // is given to the engine again, with its own values.
 void ReapplyOutputsAfterMaster() {
+  // What playback left pending is taken first: the engine gets the values
+  // it plays, not the fader's older ones.
+  ApplyAllEngineFeedback();
   for (int32_t i = 0; i < gMainOutputCount + gAuxChannelCount; ++i) PostOutputToEngine(i, 0);
 }
 
@@ -86,16 +90,6 @@ void ApplyLevelChange(int32_t value) {
   RecordStripMove(kRecordLevel);
   // The fader and value move as the level does: that strip alone is drawn.
   DrawMixerStripAt(gCurrentOutputIndex);
-}
-
-// Follows the group's links from the strip back to the first member.
-int32_t FirstChannelOfGroup(int32_t index) {
-  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
-    const OutputChannel* channel = GetOutputRecord(index);
-    if (channel == nullptr || channel->groupPrevious == 0 || channel->groupPrevious > gMainOutputCount) break;
-    index = channel->groupPrevious - 1;
-  }
-  return index;
 }
 
 // The strips a page holds: the main outputs and the aux busses.
@@ -143,6 +137,15 @@ void SetMixerPage(int32_t k) {
   if (gMixerWindow == nullptr || gMixerWindow->window == 0) return;
   const std::string title = MixerPageTitle();
   SetWindowText(gMixerWindow->window, title.c_str());
+}
+
+int32_t FirstChannelOfGroup(int32_t index) {
+  for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
+    const OutputChannel* channel = GetOutputRecord(index);
+    if (channel == nullptr || channel->groupPrevious == 0 || channel->groupPrevious > gMainOutputCount) break;
+    index = channel->groupPrevious - 1;
+  }
+  return index;
 }
 
 bool ShowsChannelValues() { return gMixerPage == 0 || gCurrentOutputIndex >= gMainOutputCount; }
@@ -193,12 +196,7 @@ void ChangeStripLevel(int32_t value, bool send) {
   if (strip == nullptr) return;
   const int32_t change = value - GetStripLevel(ShowsChannelValues());
   const uint8_t clickedDirection = strip->flags & kOutputFaderNegative;
-  // Every member once, from the first: a link back into the chain (a
-  // damaged one) ends the walk.
-  const int32_t first = FirstChannelOfGroup(clicked);
-  for (int32_t member = first, guard = 0; member >= 0 && guard < gMainOutputCount; ++guard) {
-    OutputChannel* channel = GetOutputRecord(member);
-    if (channel == nullptr) break;
+  ForEachGroupMember(clicked, [&](int32_t member, OutputChannel* channel) {
     gCurrentOutputIndex = member;
     int32_t level = value;
     if (member != clicked && !(channel->options & kOutputInGroup)) {
@@ -206,9 +204,7 @@ void ChangeStripLevel(int32_t value, bool send) {
       level = std::clamp((channel->flags & kOutputFaderNegative) != clickedDirection ? own - change : own + change, 0, 127);
     }
     ApplyLevelChange(level);
-    member = channel->groupNext > 0 && channel->groupNext <= gMainOutputCount ? channel->groupNext - 1 : -1;
-    if (member == first) break;
-  }
+  });
   gCurrentOutputIndex = clicked;
 }
 
@@ -252,31 +248,27 @@ void FindSimilarChannels(int32_t index) {
   if (joined) gDocumentDirty = 1;
 }
 
-void FollowPlaybackLevel(int32_t index, int32_t level) {
+void FollowPlaybackLevel(int32_t index, int32_t level, bool shown) {
   OutputChannel* strip = GetOutputRecord(index);
   if (strip == nullptr) return;
   SetChannelVolume(strip, level);
-  DrawMixerStripAt(index);
+  if (shown) DrawMixerStripAt(index);
   if (index >= gMainOutputCount) return;
-  const int32_t shown = gCurrentOutputIndex;
-  for (int32_t member = FirstChannelOfGroup(index), guard = 0; member >= 0 && guard < gMainOutputCount; ++guard) {
-    OutputChannel* channel = GetOutputRecord(member);
-    if (channel == nullptr) break;
-    if (member != index && (channel->options & kOutputInGroup) != 0 && channel->volume != level) {
-      SetChannelVolume(channel, level);
-      ApplyChannelToEngine(channel);
-      DrawMixerStripAt(member);
-    }
-    member = channel->groupNext > 0 && channel->groupNext <= gMainOutputCount ? channel->groupNext - 1 : -1;
-  }
-  gCurrentOutputIndex = shown;
+  const int32_t current = gCurrentOutputIndex;
+  ForEachGroupMember(index, [index, level, shown](int32_t member, OutputChannel* channel) {
+    if (member == index || (channel->options & kOutputInGroup) == 0 || channel->volume == level) return;
+    SetChannelVolume(channel, level);
+    ApplyChannelToEngine(channel);
+    if (shown) DrawMixerStripAt(member);
+  });
+  gCurrentOutputIndex = current;
 }
 
-void FollowPlaybackPan(int32_t index, int32_t pan) {
+void FollowPlaybackPan(int32_t index, int32_t pan, bool shown) {
   OutputChannel* strip = GetOutputRecord(index);
   if (strip == nullptr) return;
   strip->pan = uint8_t(std::clamp(pan, 0, 127));
-  DrawMixerStripAt(index);
+  if (shown) DrawMixerStripAt(index);
 }
 
 void ChangeStripPan(int32_t value, int32_t, bool sendMidi, bool redraw, bool send) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/output_channel.h"
+#include "model/outputs_table_records.h"
 
 struct PluginInstance;
 
@@ -25,6 +26,24 @@ PluginInstance* GetMasterPluginChain();
 // Aux buss a's name (0-based): nothing for a < 0, "Master" for the master
 // (a = the number of busses).
 std::string GetAuxChannelName(int32_t a);
+
+// The first member of main output `index`'s group (the output itself when
+// it is in none), by the links back.
+int32_t FirstChannelOfGroup(int32_t index);
+// Calls visit(member, record) for each member of output `index`'s group
+// once, from the first along the next links (an output in no group is its
+// own group); a link back into the chain (a damaged one) ends the walk.
+template <typename Visit>
+void ForEachGroupMember(int32_t index, Visit visit) {
+  const int32_t first = FirstChannelOfGroup(index);
+  for (int32_t member = first, guard = 0; member >= 0 && guard < gMainOutputCount; ++guard) {
+    OutputChannel* channel = GetOutputRecord(member);
+    if (channel == nullptr) break;
+    visit(member, channel);
+    member = channel->groupNext > 0 && channel->groupNext <= gMainOutputCount ? channel->groupNext - 1 : -1;
+    if (member == first) break;
+  }
+}
 
 // k < 0 is refused with a beep; otherwise the page becomes k.
 void SetMixerPage(int32_t k);
@@ -58,12 +77,12 @@ void SnapshotMixerToTracks();
 // joined. Outputs whose volume is one control are so moved together.
 void FindSimilarChannels(int32_t index);
 
-// Playback set output `index`'s level (0..127) or pan: the strip shows it
+// Playback set output `index`'s level (0..127) or pan: the strip keeps it
 // (the engine and MIDI already play it, so it is not sent again), and the
 // members of its group marked to follow take the level, each reaching the
-// engine. The strips changed are redrawn.
-void FollowPlaybackLevel(int32_t index, int32_t level);
-void FollowPlaybackPan(int32_t index, int32_t pan);
+// engine. With shown, the strips changed are redrawn.
+void FollowPlaybackLevel(int32_t index, int32_t level, bool shown);
+void FollowPlaybackPan(int32_t index, int32_t pan, bool shown);
 
 // The current strip's level for the engine and MIDI: the level shown, or
 // with shown false the channel's volume. A channel that sends its volume

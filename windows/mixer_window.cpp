@@ -505,7 +505,11 @@ void DragStripLevel(const MixerPress& press) {
   }
   const bool together = (press.modifiers & kModifierShift) != 0;
   const int32_t atPress = GetStripLevel(!send);
-  BeginMixerRecording(kRecordLevel);
+  // Without a track to take the moves the drag does nothing.
+  if (!BeginMixerRecording(kRecordLevel)) {
+    SignalBeep(1);
+    return;
+  }
   while (IsMouseButtonStillDown()) {
     UpdateMousePosition();
     const int32_t moved = MulDivRounded(press.where.v - gMousePoint.v, kMixerTopValue, kMixerFaderTravel);
@@ -533,7 +537,11 @@ void DragStripPan(const MixerPress& press) {
     return;
   }
   const int32_t atPress = *pan;
-  BeginMixerRecording(kRecordPan);
+  // Without a track to take the moves the drag does nothing.
+  if (!BeginMixerRecording(kRecordPan)) {
+    SignalBeep(1);
+    return;
+  }
   if (gUseRotaryPanKnobs) {
     // The pan follows the mouse's angle around the knob.
     const Point centre = CentreOf(SetMixerCellRect(CurrentMixerView(), press.index, kMixerCellPanKnob));

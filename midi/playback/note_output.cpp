@@ -132,7 +132,8 @@ void UpdateOutputBank(OutputChannel* output, uint8_t controller, uint8_t value) 
 }
 
 void ShowOutputProgram(OutputChannel* output, uint8_t program) {
-  output->shownProgram = uint8_t(0x80 | (program & 0x7F));
+  // The mixer takes it on the user-interface thread.
+  __atomic_store_n(&output->shownProgram, uint8_t(kOutputPlayedPending | (program & 0x7F)), __ATOMIC_RELEASE);
 }
 
 bool MapControllerToOutput(int32_t deviceType, int32_t port, uint8_t* message, uint8_t status) {

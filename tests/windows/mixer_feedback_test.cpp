@@ -14,6 +14,7 @@
 #include "audio/graph/channel_node.h"
 #include "audio/graph/mixer_mailbox.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/playback/note_output.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/fader_law.h"
@@ -264,6 +265,61 @@ TEST_F(MixerFeedback, MidiPlaybacksVolumeAndPanMoveTheStripAndItsFollowers) {
   RunMixerFeedbackPass(1001);
   EXPECT_EQ(played->pan, 64);
   EXPECT_EQ(played->volume, 20);
+}
+
+// What playback leaves pending reaches the strips without a meter pass too:
+// at the idle's poll while the Mixer is hidden, and when the master moves
+// (before the outputs are given to the engine again), the played strip and
+// the group's member that follows take the level; the value is taken once.
+TEST_F(MixerFeedback, PendingValuesAreTakenWithTheMixerHiddenAndBeforeAMasterMove) {
+  const struct {
+    const char* name;
+    void (*take)();
+  } ways[] = {
+      {"the idle's poll", [] { PollMixerFeedback(); }},
+      {"a master move",
+       [] {
+         gCurrentOutputIndex = kFeedbackMaster;
+         ChangeStripLevel(100, false);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    for (int32_t index = 0; index < kFeedbackMains; ++index) SetChannelVolume(GetOutputRecord(index), 50);
+    GetOutputRecord(0)->groupNext = 3;
+    GetOutputRecord(2)->groupPrevious = 1;
+    GetOutputRecord(2)->options |= kOutputInGroup;
+    OutputChannel* played = GetOutputRecord(0);
+    played->volume = 90;
+    played->playedVolume = uint8_t(kOutputPlayedPending | 90);
+    played->panReceived = uint8_t(kOutputPlayedPending | 30);
+    way.take();
+    EXPECT_EQ(played->gain, uint32_t(FeedbackLawEntry(90)));
+    EXPECT_EQ(played->pan, 30);
+    EXPECT_EQ(GetOutputRecord(2)->volume, 90) << "the member that follows";
+    EXPECT_EQ(GetOutputRecord(1)->volume, 50) << "an output outside the group";
+    played->pan = 64;
+    way.take();
+    EXPECT_EQ(played->pan, 64) << "taken once";
+  }
+}
+
+// A program change played through a main output becomes the program its
+// strip shows (and sends at the next start), taken once: a program chosen
+// since stays. An aux bus takes none.
+TEST_F(MixerFeedback, AProgramPlayedThroughAnOutputBecomesItsProgram) {
+  OutputChannel* played = GetOutputRecord(1);
+  OutputChannel* bus = GetOutputRecord(kFeedbackMains);
+  played->startProgram = 4;
+  bus->startProgram = kNoProgram;
+  ShowOutputProgram(played, 12);
+  ShowOutputProgram(bus, 30);
+  PollMixerFeedback();
+  EXPECT_EQ(played->startProgram, 12);
+  EXPECT_EQ(bus->startProgram, kNoProgram);
+  played->startProgram = 3;
+  PollMixerFeedback();
+  EXPECT_EQ(played->startProgram, 3);
 }
 
 // While the song plays, a track playing through a MIDI output gives the

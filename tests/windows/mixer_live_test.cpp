@@ -583,6 +583,52 @@ TEST_F(MixerLive, AFaderDraggedOverOldAutomationReplacesItsPoints) {
                               {30000, kAutomationVolume, 0, old}}));
 }
 
+// A fader drag recorded on an audio strip whose track holds no level
+// points: the level the strip had goes in at the song's start first, so the
+// song played again sounds at that level up to the drag's move, not at the
+// level the fader was left at; a second drag adds no second start.
+TEST_F(MixerLive, ARecordedDragFirstKeepsTheStripsLevelAtTheSongsStart) {
+  constexpr int32_t kBefore = 100, kMoved = 40, kPan = 30;
+  constexpr int32_t kDragTick = 301;  // its frame is whole: no half frame to round
+  gCurrentOutputIndex = kTrackC;
+  ChangeStripLevel(kBefore, false);
+  ChangeStripPan(kPan, 0, false, true, false);
+  InstallCapture(kLiveBlock, 32, false);
+  gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  PlayTo(TickFrame(kDragTick));
+  gTickCount.store(kDragTick);
+  gCurrentOutputIndex = kTrackC;
+  ASSERT_TRUE(BeginMixerRecording(kRecordLevel));
+  ChangeStripLevel(kMoved, false);
+  EndMixerDragRecording();
+  gTickCount.store(kDragTick + 100);
+  ASSERT_TRUE(BeginMixerRecording(kRecordLevel));
+  EndMixerDragRecording();
+  StopPlaying();
+  gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+  const std::vector<AutomationEvent> points = TrackAutomation(kTrackC);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].time, 0u);
+  EXPECT_EQ(points[0].kind, kAutomationVolume);
+  EXPECT_EQ(points[0].volume, gFaderLawTable[kBefore]);
+  EXPECT_EQ(points[0].pan, kPan);
+  EXPECT_EQ(points[1].time, uint32_t(TickFrame(kDragTick)));
+  EXPECT_EQ(points[1].volume, gFaderLawTable[kMoved]);
+  EXPECT_TRUE(TrackAutomation(kTrackD).empty()) << "another strip's track took points";
+
+  InstallCapture(kLiveBlock, 32, false);
+  PlayFromStart();
+  const int64_t move = TickFrame(kDragTick);
+  const int64_t end = PlayTo(move + 4 * kLiveBlock);
+  StopPlaying();
+  const auto [left, right] = Gains(kBefore, kPan);
+  EXPECT_EQ(FirstOff(kTrackC, 0, move, left, right, TrackC), "");
+  const auto [movedLeft, movedRight] = Gains(kMoved, kPan);
+  EXPECT_EQ(FirstOff(kTrackC, move, end, movedLeft, movedRight, TrackC), "");
+}
+
 // The snapshot with the song stopped: the selected track of an audio strip
 // takes a level and a pan point at the song position's frame, as one undo
 // step; a track not selected takes none.

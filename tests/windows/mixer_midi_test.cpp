@@ -29,11 +29,14 @@
 #include "model/sysex_records.h"
 #include "model/track_event.h"
 #include "model/track_outputs.h"
+#include "model/track_numbers.h"
+#include "model/track_records.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "tests/model/track_song_fixture.h"
+#include "tests/support/test_env.h"
 #include "tests/windows/track_events_read.h"
 #include "windows/assign_slider_dialog.h"
 #include "windows/main_windows.h"
@@ -571,3 +574,155 @@ TEST_F(MixerMidi, MidiMessageItemsSendTheirResets) {
 }
 
 }  // namespace
+
+// A recorded drag begins by giving each track of the strip's group that
+// holds no value of the dragged control the value its strip has, at the
+// song's first tick; with no track playing through the group a new track
+// named "Automation" plays through the strip and takes it, then the
+// drag's moves.
+class MixerRecordingTracks : public MixerMidi {
+ protected:
+  static void SetUpTestSuite() { OpenProgramResources(&program_, "mixer_program"); }
+  static void TearDownTestSuite() { CloseProgramResources(&program_); }
+
+  void SetUp() override {
+    MixerMidi::SetUp();
+    gSettingsBlock[kSettingAutomation] |= kAutomationRecordingOn;
+    gPlaying = 1;
+    gTickCount.store(kDragTick);
+  }
+  void TearDown() override {
+    gPlaying = 0;
+    gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+    MixerMidi::TearDown();
+  }
+
+  static std::string TrackNameOf(const Track* track) {
+    std::string name(reinterpret_cast<const char*>(track->name), sizeof track->name);
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+  }
+
+  // The SysEx message into track 1 at tick 900.
+  static void InsertIntoTrackOne(const Bytes& message) {
+    SetCurrentTrackIndex(1);
+    Handle bytes = 0;
+    ASSERT_EQ(TbHandleFromBytes(message.data(), &bytes, int32_t(message.size())), noErr);
+    EXPECT_GE(InsertSysexEvent(bytes, 900), 0);
+    TbHandleDispose(bytes);
+  }
+
+  static constexpr int32_t kDragTick = 300;
+  static inline int16_t program_ = -1;
+};
+
+TEST_F(MixerRecordingTracks, AStripWithoutATrackGetsAnAutomationTrackThatTakesItsStartAndItsMoves) {
+  OnOutput(0, 0);
+  OnOutput(1, 1);
+  gOutputs[2].pan = 30;
+  gOutputs[2].volume = 100;
+  gCurrentOutputIndex = 2;
+  ASSERT_TRUE(BeginMixerRecording(kRecordPan));
+  ASSERT_EQ(gCurrentSection->trackCount, 4);
+  Track* made = TrackAt(3);
+  EXPECT_EQ(TrackNameOf(made), "Automation");
+  EXPECT_EQ(TrackTableOutput(made), &gOutputs[2]);
+  EXPECT_EQ(made->outputCount, 1);
+  EXPECT_EQ(gCurrentOutputIndex, 2);
+  // Channel 10: the pan it had, at the first tick; then the drag's move.
+  ChangeStripPan(90, 0, false, true, false);
+  EndMixerDragRecording();
+  EXPECT_EQ(TrackShortEvents(TrackAt(3)), (std::vector<std::vector<int32_t>>{{1, 0xB9, 10, 30}, {kDragTick, 0xB9, 10, 90}}));
+  // A second drag finds the track: no other is made, and the start stays.
+  gTickCount.store(kDragTick + 100);
+  ASSERT_TRUE(BeginMixerRecording(kRecordPan));
+  EndMixerDragRecording();
+  EXPECT_EQ(gCurrentSection->trackCount, 4);
+  EXPECT_EQ(TrackShortEvents(TrackAt(3)).size(), 2u);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_TRUE(TrackShortEvents(TrackAt(i)).empty()) << "track " << i;
+}
+
+// The group's tracks, each with its own strip's value, unless it holds that
+// control already (a controller of the knob's number on the strip's
+// channel, or the knob's template at any value); other controls and
+// other strips' tracks are left alone.
+TEST_F(MixerRecordingTracks, TheGroupsTracksTakeTheirStripsValuesUnlessTheyHoldTheControl) {
+  GiveVolumeTemplate();
+  // Outputs 0 and 1 (channels 3 and 6) grouped; track 2 on output 2
+  // outside the group.
+  gOutputs[0].groupNext = 2;
+  gOutputs[1].groupPrevious = 1;
+  gOutputs[0].volume = 90;
+  gOutputs[1].volume = 70;
+  gOutputs[2].volume = 50;
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // what the tracks hold before the drag
+    bool trackZeroTakes, trackOneTakes;
+  };
+  const Case cases[] = {
+      {"empty tracks", [] {}, true, true},
+      {"a volume controller of its own at a later tick",
+       [] {
+         SetCurrentTrackIndex(0);
+         ASSERT_EQ(InsertShortEvent(2000, kEventKindController, 2, 7, 20), noErr);
+       },
+       false, true},
+      {"a pan controller only, and volume on another channel",
+       [] {
+         SetCurrentTrackIndex(0);
+         ASSERT_EQ(InsertShortEvent(2000, kEventKindController, 2, 10, 20), noErr);
+         ASSERT_EQ(InsertShortEvent(2000, kEventKindController, 4, 7, 20), noErr);
+       },
+       true, true},
+      {"the template at another value", [] { InsertIntoTrackOne(ExpectedMessage(12, 0, 127, 5)); }, true, false},
+      {"another SysEx message",
+       [] {
+         Bytes message = ExpectedMessage(12, 0, 127, 5);
+         message[3] = 0x43;
+         InsertIntoTrackOne(message);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int32_t i = 0; i < 3; ++i) {
+      SetCurrentTrackIndex(i);
+      FreeTrackData();
+      OnOutput(i, i);
+    }
+    c.before();
+    const auto before = [this](int32_t i) { return std::make_pair(TrackShortEvents(TrackAt(i)), TrackSysex(TrackAt(i))); };
+    const auto held0 = before(0), held1 = before(1), held2 = before(2);
+    SetCurrentTrackIndex(2);
+    gCurrentOutputIndex = 0;
+    ASSERT_TRUE(BeginMixerRecording(kRecordLevel));
+    EndMixerDragRecording();
+    EXPECT_EQ(gCurrentSection->trackCount, 3) << "no track is made while one plays through the group";
+    EXPECT_EQ(GetCurrentTrackIndex(), 2) << "the current track comes back";
+    std::vector<std::vector<int32_t>> want0 = held0.first;
+    if (c.trackZeroTakes) want0.insert(want0.begin(), {1, 0xB2, 7, 90});
+    EXPECT_EQ(TrackShortEvents(TrackAt(0)), want0);
+    auto want1 = held1.second;
+    if (c.trackOneTakes) want1.insert(want1.begin(), {1, ExpectedMessage(70, 0, 127, 5)});
+    EXPECT_EQ(TrackSysex(TrackAt(1)), want1);
+    EXPECT_EQ(TrackShortEvents(TrackAt(1)), held1.first);
+    EXPECT_EQ(before(2), held2) << "a track outside the group";
+  }
+}
+
+// With every track number in use no track can be made: the drag is
+// refused and nothing is written.
+TEST_F(MixerRecordingTracks, ASectionWithoutRoomRefusesTheDrag) {
+  while (gCurrentSection->trackCount < kMaxTracksPerSection) {
+    ASSERT_TRUE(FindFreeTrackNumber());
+    ASSERT_TRUE(AppendEmptyTrack());
+    RegisterTrackNumber(nullptr);
+  }
+  gCurrentOutputIndex = 2;
+  EXPECT_FALSE(BeginMixerRecording(kRecordLevel));
+  EXPECT_EQ(gCurrentSection->trackCount, kMaxTracksPerSection);
+  for (int32_t i = 0; i < kMaxTracksPerSection; ++i) EXPECT_TRUE(TrackShortEvents(TrackAt(i)).empty()) << i;
+  // Not recording: nothing to prepare, and the drag goes on.
+  gPlaying = 0;
+  EXPECT_TRUE(BeginMixerRecording(kRecordLevel));
+}
