@@ -637,8 +637,8 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       if (data->kind == kKindArpeggiatorOptions) PlaceInsideKeyboard(dialog);
       if (IsFloatingKindWithOwnPort(data->kind)) TbPortCreateForWindow(dialog, nullptr, 0);
       if (data->kind == kKindPluginEditor) SizeToPluginEditor(dialog);
-      const bool takesDrops =
-          data->kind == kKindMixer || data->kind == kKindJukebox || data->kind == kKindArpeggiatorOptions;
+      const bool takesDrops = data->kind == kKindMixer || data->kind == kKindJukebox ||
+                              data->kind == kKindArpeggiatorOptions || data->kind == kKindKeyboard;
       if (takesDrops && data->record != nullptr) data->record->dropTarget = gDropTargets.RegisterDropTarget(dialog);
       // Then the kind's own set-up (the Jukebox's size grip and list, say).
       LRESULT ignored = 0;

@@ -74,6 +74,7 @@ void WireApp() {
   gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;
   gProgram.OpenOrDeferFile = OpenOrDeferFile;
   gProgram.DoFileMenuCommand = DoFileMenuCommand;
+  gProgram.GetMainAccelerators = [] { return gAccelTable; };
   gWindowProcedures.DocumentWindowProc = ChildWindowProc;
   gWindowProcedures.FloatingWindowProc = FloatingWindowProc;
   gWindowProcedures.ChildWindowMessage = ChildWindowMessage;

@@ -3,7 +3,8 @@
 // only asks the main loop to end and, with its flag, ends the process. No
 // frame window exists yet (tests may name one), and without its
 // accelerators, floating windows and dialogs a message is only translated
-// and dispatched. Without the program's opener no file is opened.
+// and dispatched, and a key meets no shortcut. Without the program's opener
+// no file is opened.
 #include "core/standin_app.h"
 
 #include <cstdlib>
@@ -39,6 +40,9 @@ void ReallocateMidiInputBufferStandIn() {}
 // Without the shell there is no File menu whose command could run.
 void DoFileMenuCommandStandIn(int16_t) {}
 
+// Without the menu bar no shortcut exists.
+HACCEL GetMainAcceleratorsStandIn() { return 0; }
+
 constexpr auto kProgramSlots = [](auto&& slot) {
   slot("QuitProgram", &ProgramHooks::QuitProgram, QuitProgramStandIn);
   slot("GetFrameWindow", &ProgramHooks::GetFrameWindow, GetFrameWindowStandIn);
@@ -46,6 +50,7 @@ constexpr auto kProgramSlots = [](auto&& slot) {
   slot("OpenOrDeferFile", &ProgramHooks::OpenOrDeferFile, OpenOrDeferFileStandIn);
   slot("ReallocateMidiInputBuffer", &ProgramHooks::ReallocateMidiInputBuffer, ReallocateMidiInputBufferStandIn);
   slot("DoFileMenuCommand", &ProgramHooks::DoFileMenuCommand, DoFileMenuCommandStandIn);
+  slot("GetMainAccelerators", &ProgramHooks::GetMainAccelerators, GetMainAcceleratorsStandIn);
 };
 
 }  // namespace

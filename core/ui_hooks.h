@@ -12,6 +12,7 @@
 
 #include "platform/status.h"
 #include "platform/types.h"
+#include "platform/win/manager/message.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "platform/win/dialogs/dialog.h"
 #include "platform/win/manager/win_types.h"
@@ -205,5 +206,7 @@ struct ProgramHooks {
   // Runs the command of the File menu's item (its 1-based place; a submenu's
   // place runs the submenu's first item), as choosing it does.
   void (*DoFileMenuCommand)(int16_t item);
+  // The menus' keyboard shortcuts (0 while there are none).
+  HACCEL (*GetMainAccelerators)();
 };
 extern ProgramHooks gProgram;

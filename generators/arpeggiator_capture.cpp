@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/engine_lock.h"
+#include "generators/arpeggiator_capture.h"
 #include "generators/arpeggiator_panel.h"
 #include "generators/keyboard_window.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
@@ -27,11 +28,6 @@
 #include "platform/status.h"
 
 namespace {
-
-struct CapturedNote {
-  int32_t time, duration;
-  uint8_t pitch, velocity;
-};
 
 // The steps are no shorter than a 32nd note.
 constexpr int32_t kThirtySecondsPerQuarter = 8;
@@ -59,28 +55,14 @@ uint8_t NearestSync(int32_t length, int32_t clocksPerQuarter) {
 
 }  // namespace
 
-OSErr CaptureSelectionIntoArp(int16_t fromSelection) {
-  const EventBlock block = CurrentTrackEventBlock();
-  if (gCurrentTrack == nullptr || block.start == nullptr) return kErrNoInsertTarget;
-  const bool inSelection = fromSelection != 0 && IsSelectionNonEmpty();
-  std::vector<CapturedNote> notes;
-  bool anyEvent = false;
-  uint8_t* at = block.start;
-  while (const TrackEvent* event = StepBlockEvent(block, &at)) {
-    anyEvent = true;
-    if ((event->status & 0xF0) != kEventKindNote) continue;
-    const auto* note = reinterpret_cast<const NoteEvent*>(event);
-    if (inSelection && (note->time < gSelectionStartTick || note->time >= gSelectionEndTick)) continue;
-    notes.push_back({note->time, note->duration, note->pitch, note->velocity});
-  }
-  if (!anyEvent) return kErrNoInsertTarget;
+OSErr CaptureNotesIntoArp(std::vector<CapturedNote> notes, int32_t rangeStart, int32_t rangeEnd, bool drums) {
   if (notes.empty()) return noErr;
   std::stable_sort(notes.begin(), notes.end(), [](const CapturedNote& a, const CapturedNote& b) { return a.time < b.time; });
-
   const int32_t clocksPerQuarter = std::max(gDocClocksPerQuarter, kThirtySecondsPerQuarter);
-  const int32_t start = inSelection ? gSelectionStartTick : notes.front().time;
-  int32_t end = inSelection ? gSelectionEndTick : start;
-  if (!inSelection)
+  const bool inRange = rangeStart >= 0;
+  const int32_t start = inRange ? rangeStart : notes.front().time;
+  int32_t end = inRange ? rangeEnd : start;
+  if (!inRange)
     for (const CapturedNote& n : notes) end = std::max(end, n.time + std::max(n.duration, 1));
   const int32_t rangeLength = std::max(end - start, 1);
   // The shortest distance between two starts that is a 32nd or more; the
@@ -96,10 +78,9 @@ OSErr CaptureSelectionIntoArp(int16_t fromSelection) {
 
   SelectArpeggiator(gCurrentArpeggiatorIndex);
   const int32_t arp = gCurrentArpeggiatorIndex;
-  Arpeggiator* record = arp >= 0 && arp < kArpeggiatorCount ? gArpeggiatorSlots[arp].load() : nullptr;
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return kErrMemFull;
   const int32_t pageIndex = record->bytes[kArpCurrentPageAt];
-  const bool drums = gCurrentTrack->drumSet != 0;
   int32_t lowest = notes.front().pitch;
   for (const CapturedNote& n : notes) lowest = std::min<int32_t>(lowest, n.pitch);
   const int32_t root = KeyRootPitchClass(uint8_t(gKeySignature.load(std::memory_order_relaxed) & kKeyByte)) +
@@ -165,4 +146,24 @@ OSErr CaptureSelectionIntoArp(int16_t fromSelection) {
   PublishArpeggiatorSettings(arp);
   gDocumentDirty = 1;
   return noErr;
+}
+
+OSErr CaptureSelectionIntoArp(int16_t fromSelection) {
+  const EventBlock block = CurrentTrackEventBlock();
+  if (gCurrentTrack == nullptr || block.start == nullptr) return kErrNoInsertTarget;
+  const bool inSelection = fromSelection != 0 && IsSelectionNonEmpty();
+  std::vector<CapturedNote> notes;
+  bool anyEvent = false;
+  uint8_t* at = block.start;
+  while (const TrackEvent* event = StepBlockEvent(block, &at)) {
+    anyEvent = true;
+    if ((event->status & 0xF0) != kEventKindNote) continue;
+    const auto* note = reinterpret_cast<const NoteEvent*>(event);
+    if (inSelection && (note->time < gSelectionStartTick || note->time >= gSelectionEndTick)) continue;
+    notes.push_back({note->time, note->duration, note->pitch, note->velocity});
+  }
+  if (!anyEvent) return kErrNoInsertTarget;
+  if (notes.empty()) return noErr;
+  const int32_t start = inSelection ? gSelectionStartTick : -1;
+  return CaptureNotesIntoArp(notes, start, inSelection ? gSelectionEndTick : -1, gCurrentTrack->drumSet != 0);
 }

@@ -19,12 +19,6 @@
 
 namespace {
 
-Arpeggiator* CurrentRecord() {
-  const int32_t arp = gCurrentArpeggiatorIndex;
-  if (arp < 0 || arp >= kArpeggiatorCount) return nullptr;
-  return gArpeggiatorSlots[arp].load(std::memory_order_acquire);
-}
-
 void SetPageByte(uint8_t* page, size_t at, int32_t value) {
   const EngineEditScope edit;
   page[at] = uint8_t(value);
@@ -130,7 +124,7 @@ bool ChangePage(Arpeggiator* record, int32_t arp, int32_t pageIndex, int16_t ite
 }  // namespace
 
 bool HandleKeyboardControl(WindowRecord*, int16_t item, int32_t page, int32_t value) {
-  Arpeggiator* record = CurrentRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return false;
   if (page < 0) page = record->bytes[kArpCurrentPageAt];
   if (page >= kArpPageCount) return false;
@@ -163,7 +157,7 @@ void SelectArpeggiator(int32_t arp) {
 }
 
 void ShuffleCurrentPage() {
-  Arpeggiator* record = CurrentRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return;
   const int32_t pageIndex = record->bytes[kArpCurrentPageAt];
   uint8_t* page = ArpPage(record, pageIndex);
@@ -315,7 +309,7 @@ void RandomizePatternPage(Arpeggiator* record, int32_t pageIndex, bool rhythmOnl
 }
 
 void ExpandCurrentPage() {
-  Arpeggiator* record = CurrentRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return;
   const int32_t arp = gCurrentArpeggiatorIndex;
   const int32_t pageIndex = record->bytes[kArpCurrentPageAt];
@@ -356,14 +350,14 @@ void ExpandCurrentPage() {
 }
 
 void CopyCurrentPage() {
-  Arpeggiator* record = CurrentRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return;
   std::copy_n(ArpPage(record, record->bytes[kArpCurrentPageAt]), kArpPageSize, gPatternClipboard.bytes);
   gPatternClipboardFull = true;
 }
 
 bool PasteCurrentPage() {
-  Arpeggiator* record = CurrentRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr || !gPatternClipboardFull) return false;
   const int32_t pageIndex = record->bytes[kArpCurrentPageAt];
   {

@@ -77,7 +77,7 @@ OSErr WriteArpPreset(const FileSpec* spec, bool allSlots) {
 
 OSErr SaveArpPreset() {
   static const OSType kTypes[] = {kArpeggiatorPresetFileType};
-  const Arpeggiator* current = gArpeggiatorSlots[gCurrentArpeggiatorIndex].load(std::memory_order_acquire);
+  const Arpeggiator* current = gCurrentArpeggiator.get();
   const std::string name = current != nullptr ? reinterpret_cast<const char*>(current->bytes + kArpNameAt) : "";
   Str255 proposed;
   PascalFromString(name.empty() ? std::string("Arpeggiator") : name, proposed);

@@ -13,9 +13,7 @@ namespace {
 
 // The current arpeggiator's current page; null when the slot is empty.
 uint8_t* CurrentArpeggiatorPage() {
-  const int32_t index = gCurrentArpeggiatorIndex;
-  if (index < 0 || index >= kArpeggiatorCount) return nullptr;
-  Arpeggiator* record = gArpeggiatorSlots[index].load(std::memory_order_acquire);
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return nullptr;
   const int32_t page = record->bytes[kArpCurrentPageAt];
   if (page >= kArpPageCount) return nullptr;

@@ -160,6 +160,25 @@ resource 'KDLG' 558 "Controller Ranges" {
   item 1 button rect 192 304 216 384 "OK" default
 }
 
+# A "Display" entry's rectangle: its place and size on the surface's
+# display.
+resource 'KDLG' 555 "Display Rectangle" {
+  bounds 0 0 160 320
+  title "Display Rectangle"
+  item 8 static rect 12 16 30 304 "Remote control display rectangle"
+  item 9 static rect 44 16 62 66 "X"
+  item 3 edit rect 42 70 62 130 ""
+  item 10 static rect 44 160 62 214 "Y"
+  item 5 edit rect 42 218 62 278 ""
+  item 11 static rect 76 16 94 66 "Width"
+  item 4 edit rect 74 70 94 130 ""
+  item 12 static rect 76 160 94 214 "Height"
+  item 6 edit rect 74 218 94 278 ""
+  item 7 updown rect 74 278 94 294
+  item 2 button rect 120 128 144 208 "Cancel"
+  item 1 button rect 120 216 144 296 "OK" default
+}
+
 # A display entry's message: the SysEx bytes in hex with "VV" where the
 # text goes, and the size of the display.
 resource 'KDLG' 586 "Remote System Exclusive" {

@@ -10,9 +10,11 @@
 
 #include "windows/jukebox_window.h"
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
 #include "docs/file_types.h"
 #include "editors/dropped_files.h"
 #include "editors/selection_drop.h"
+#include "generators/arpeggiator_capture.h"
 #include "generators/keyboard_window.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -126,7 +128,8 @@ bool Accepts(int16_t kind, UINT format) {
   switch (kind) {
     case kKindEffects:
     case kKindJukebox:
-    case kKindArpeggiatorOptions: return format == CF_HDROP;
+    case kKindArpeggiatorOptions:
+    case kKindKeyboard: return format == CF_HDROP;
     case kKindGraphicEditor: return true;
     default: return format == CF_TEXT || format == CF_HDROP;
   }
@@ -286,6 +289,15 @@ void HandleDroppedFiles(int16_t kind, Handle block) {
     } else if (kind == kKindJukebox) {
       FinderInfo info;
       AddDroppedJukeboxFile(&spec, GetExtensionType(&spec, &info), gDragState.sourceKind == kKindJukebox);
+    } else if (kind == kKindArpeggiatorOptions || kind == kKindKeyboard) {
+      // A MIDI file's notes become the pattern; a file that is none, or a
+      // damaged one, is named in the message and changes nothing.
+      const OSErr captured = CaptureMidiFileIntoArp(&spec);
+      if (captured == noErr) {
+        RefreshArpeggiatorPanel();
+      } else {
+        ReportFileError(&spec, captured);
+      }
     }
   }
   if (kind == kKindJukebox) RefreshJukeboxWindow();

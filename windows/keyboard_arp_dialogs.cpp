@@ -26,12 +26,6 @@ constexpr int32_t kSectionKinds = int32_t(std::size(kSectionNames));
 constexpr int32_t kMostNameLength = int32_t(kArpNameBytes) - 1;
 constexpr int32_t kLowestBaseNote = 0, kHighestBaseNote = 127;
 
-Arpeggiator* ArpDialogRecord() {
-  const int32_t arp = gCurrentArpeggiatorIndex;
-  if (arp < 0 || arp >= kArpeggiatorCount) return nullptr;
-  return gArpeggiatorSlots[arp].load(std::memory_order_acquire);
-}
-
 std::string ArpRecordName(const Arpeggiator* record) {
   const char* name = reinterpret_cast<const char*>(record->bytes + kArpNameAt);
   return std::string(name, strnlen(name, kArpNameBytes - 1));
@@ -39,7 +33,7 @@ std::string ArpRecordName(const Arpeggiator* record) {
 
 intptr_t RenameArpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) {
-    if (const Arpeggiator* record = ArpDialogRecord()) SetDlgItemText(dialog, kRenameArpNameItem, ArpRecordName(record).c_str());
+    if (const Arpeggiator* record = gCurrentArpeggiator.get()) SetDlgItemText(dialog, kRenameArpNameItem, ArpRecordName(record).c_str());
     SendDlgItemMessage(dialog, kRenameArpNameItem, EM_LIMITTEXT, kMostNameLength, 0);
     return 1;
   }
@@ -48,7 +42,7 @@ intptr_t RenameArpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (item == kItemOk) {
     char typed[kArpNameBytes] = {};
     GetDlgItemText(dialog, kRenameArpNameItem, typed, int32_t(sizeof typed));
-    if (Arpeggiator* record = ArpDialogRecord()) {
+    if (Arpeggiator* record = gCurrentArpeggiator.get()) {
       const EngineEditScope edit;
       std::fill_n(record->bytes + kArpNameAt, kArpNameBytes, 0);
       std::memcpy(record->bytes + kArpNameAt, typed, strnlen(typed, kMostNameLength));
@@ -61,7 +55,7 @@ intptr_t RenameArpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 intptr_t AccompanimentDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  Arpeggiator* record = ArpDialogRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (message == WM_INITDIALOG) {
     uint8_t codes[kAccompanimentSections] = {};
     const int32_t count = AccompanimentSectionList(codes);
@@ -96,7 +90,7 @@ std::string AccompanimentSectionName(int32_t code) {
 }
 
 int32_t AccompanimentSectionList(uint8_t* codes) {
-  const Arpeggiator* record = ArpDialogRecord();
+  const Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return 0;
   int32_t count = 0;
   for (int32_t i = 0; i < kAccompanimentSections; ++i) {
@@ -110,14 +104,14 @@ int32_t AccompanimentSectionList(uint8_t* codes) {
 }
 
 void RenameCurrentArpeggiator() {
-  if (ArpDialogRecord() == nullptr) return;
+  if (gCurrentArpeggiator.get() == nullptr) return;
   if (RunModalDialog(kRenameArpDialog, RenameArpDialogProc, nullptr) != kItemOk) return;
   gDocumentDirty = 1;
   UpdateKeyboardTitle();
 }
 
 void RunAccompanimentSettings() {
-  Arpeggiator* record = ArpDialogRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return;
   if (record->bytes[kArpAccompanimentBaseAt] == 0) {
     const EngineEditScope edit;
@@ -131,7 +125,7 @@ void RunAccompanimentSettings() {
 void UpdateKeyboardTitle() {
   if (gKeyboardWindow == nullptr || gKeyboardWindow->window == 0) return;
   std::string title = "Keyboard";
-  const Arpeggiator* record = ArpDialogRecord();
+  const Arpeggiator* record = gCurrentArpeggiator.get();
   if (ArpeggiatorPanelShown() && record != nullptr) {
     title += " - Arp " + std::to_string(gCurrentArpeggiatorIndex + 1);
     const std::string name = ArpRecordName(record);

@@ -67,10 +67,7 @@ Rect ItemArea(HWND dialog, HWND child) {
 
 // "Step:3 Velocity 64": the step under the pointer in the grid.
 bool ShowStepHelpTag(HWND grid, Point local, const Rect& gridArea, StringPtr title, Rect* area) {
-  const Arpeggiator* record =
-      gCurrentArpeggiatorIndex >= 0 && gCurrentArpeggiatorIndex < kArpeggiatorCount
-          ? gArpeggiatorSlots[gCurrentArpeggiatorIndex].load(std::memory_order_acquire)
-          : nullptr;
+  const Arpeggiator* record = gCurrentArpeggiator.get();
   int32_t step = 0, row = 0;
   const int32_t x = local.h - gridArea.left, y = local.v - gridArea.top;
   if (record == nullptr || !StepGridCellAt(x, y, &step, &row) || step < 0) return false;

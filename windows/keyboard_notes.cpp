@@ -55,9 +55,7 @@ bool RotateWithArrows(const KeyMap& fresh, const KeyMap& frozen) {
   if (fresh.words[kArrowWord] == frozen.words[kArrowWord]) return true;
   if (gRealTimeArpOn.load(std::memory_order_relaxed) == 0) return true;
   if (!TryAcquireSpinLock(&gEngineLock, kEngineOwnerTimer)) return false;
-  Arpeggiator* record = gArpeggiatorSlots[0].load(std::memory_order_acquire);
-  const int32_t current = gCurrentArpeggiatorIndex;
-  if (current >= 0 && current < kArpeggiatorCount) record = gArpeggiatorSlots[current].load(std::memory_order_acquire);
+  Arpeggiator* record = gCurrentArpeggiator.get();
   for (int32_t code = kArrowCodesFrom; code < kArrowCodesFrom + kKeyMapWordBits && record != nullptr; ++code) {
     if (!IsDown(fresh, code) || IsDown(frozen, code)) continue;
     if (code == kKeyCodeLeftArrow || code == kKeyCodeRightArrow)

@@ -112,12 +112,6 @@ void ShowSlider(HWND dialog, const PanelSlider& slider, int32_t value) {
 
 HWND PanelDialog() { return gKeyboardWindow != nullptr ? gKeyboardWindow->window : 0; }
 
-Arpeggiator* PanelRecord() {
-  const int32_t arp = gCurrentArpeggiatorIndex;
-  if (arp < 0 || arp >= kArpeggiatorCount) return nullptr;
-  return gArpeggiatorSlots[arp].load(std::memory_order_acquire);
-}
-
 std::string PanelName(int16_t list, int32_t index) {
   Str255 text = {};
   AppendIndexedString(list, int16_t(index), text);
@@ -319,7 +313,7 @@ LRESULT LearnButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
     if (chosen == kMidiLearnCommand) {
       if (slot == kArpBoxProc) {
         ArmRemoteLearn(uint16_t(kRcArpOnOff | kRemoteLearnToggles), 0, 1, 0);
-      } else if (const Arpeggiator* record = PanelRecord()) {
+      } else if (const Arpeggiator* record = gCurrentArpeggiator.get()) {
         // The button's page, as the command counts pages (from 1).
         const int32_t group = record->bytes[kArpCurrentPageAt] / kPageButtonCount;
         const int32_t page = group * kPageButtonCount + slot + 1;
@@ -439,7 +433,7 @@ void ApplyArpeggiatorRangeChoice() {
   const HWND dialog = PanelDialog();
   if (dialog == 0) return;
   int32_t ends[kArpRangeEnds];
-  Arpeggiator* record = PanelRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (TakeArpRangeEnds(ends) && record != nullptr) {
     {
       const EngineEditScope edit;
@@ -484,7 +478,7 @@ bool ArpeggiatorPanelShown() {
 
 void RefreshArpeggiatorPanel() {
   const HWND dialog = PanelDialog();
-  Arpeggiator* record = PanelRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (dialog == 0 || record == nullptr) return;
   const int32_t current = record->bytes[kArpCurrentPageAt];
   const uint8_t* page = ArpPage(record, current);
@@ -536,7 +530,7 @@ void SetArpeggiatorPanel(bool on) {
     GetClientRect(dialog, &client);
     gFullHeight = client.bottom;
   }
-  if (on && PanelRecord() == nullptr) SelectArpeggiator(gCurrentArpeggiatorIndex);
+  if (on && gCurrentArpeggiator.get() == nullptr) SelectArpeggiator(gCurrentArpeggiatorIndex);
   gPanelSet = {dialog, on};
   for (int16_t item : kPanelItems) ShowWindow(GetDlgItem(dialog, item), on ? SW_SHOWNA : SW_HIDE);
   SizeClient(dialog, on ? gFullHeight : PanelTop(dialog));
@@ -547,7 +541,7 @@ void SetArpeggiatorPanel(bool on) {
 }
 
 bool HandleArpeggiatorPanelCommand(HWND dialog, int16_t item) {
-  Arpeggiator* record = PanelRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return false;
   switch (item) {
     case kArpItemMethod:
@@ -610,7 +604,7 @@ bool OnArpeggiatorPanelSlider(HWND dialog, HWND trackbar) {
   } else {
     SetPatternFlam(value);
   }
-  if (Arpeggiator* record = PanelRecord())
+  if (Arpeggiator* record = gCurrentArpeggiator.get())
     ShowSlider(dialog, *slider, SliderValue(*slider, ArpPage(record, record->bytes[kArpCurrentPageAt])));
   return true;
 }

@@ -41,12 +41,6 @@ struct StepDialogState {
 };
 StepDialogState gStepDialog;
 
-Arpeggiator* CurrentArpRecord() {
-  const int32_t arp = gCurrentArpeggiatorIndex;
-  if (arp < 0 || arp >= kArpeggiatorCount) return nullptr;
-  return gArpeggiatorSlots[arp].load(std::memory_order_acquire);
-}
-
 uint8_t* DialogPage() { return ArpPage(gStepDialog.record, gStepDialog.page); }
 uint8_t* FirstStep() { return ArpStep(DialogPage(), gStepDialog.steps.front()); }
 
@@ -382,7 +376,7 @@ intptr_t FixedPitchesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 // Runs a dialog on the steps of a page of the current arpeggiator: true
 // when OK stored.
 bool RunStepDialog(int16_t dialog, DialogProc proc, int32_t page, const std::vector<int32_t>& steps) {
-  Arpeggiator* record = CurrentArpRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr || steps.empty() || page < 0 || page >= kArpPageCount) return false;
   gStepDialog = StepDialogState{record, page, steps, 0};
   const bool stored = RunModalDialog(dialog, proc, nullptr) == kItemOk;

@@ -90,12 +90,6 @@ int32_t gTemplateClientWidth = 0;
 
 HWND GridDialog() { return gKeyboardWindow != nullptr ? gKeyboardWindow->window : 0; }
 
-Arpeggiator* GridRecord() {
-  const int32_t arp = gCurrentArpeggiatorIndex;
-  if (arp < 0 || arp >= kArpeggiatorCount) return nullptr;
-  return gArpeggiatorSlots[arp].load(std::memory_order_acquire);
-}
-
 uint8_t* GridPage(Arpeggiator* record) { return ArpPage(record, record->bytes[kArpCurrentPageAt]); }
 
 int32_t GridStepCount(const uint8_t* page) {
@@ -298,7 +292,7 @@ bool StepEntryOpen() { return gStepEntry.arp >= 0 && gNumericEntry.flags != 0; }
 
 // Offers the row's values for a clicked cell and stores the one chosen.
 void RunCellPopup(HWND grid, POINT at, int32_t step, int32_t row, bool every) {
-  Arpeggiator* record = GridRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return;
   const int32_t pageIndex = record->bytes[kArpCurrentPageAt];
   uint8_t* page = GridPage(record);
@@ -415,7 +409,7 @@ void DrawStepGrid(HWND grid) {
   const HBRUSH background = CreateSolidBrush(kUnusedShade);
   FillRect(dc, &client, background);
   DeleteObject(background);
-  Arpeggiator* record = GridRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (record != nullptr) {
     const uint8_t* page = GridPage(record);
     const int32_t count = GridStepCount(page);
@@ -503,7 +497,7 @@ std::string ScaleDegreeText(int32_t pitch, int32_t degrees) {
 bool StepGridCellAt(int32_t x, int32_t y, int32_t* step, int32_t* row) {
   const HWND dialog = GridDialog();
   const HWND grid = dialog != 0 ? GetDlgItem(dialog, kKeyboardStepGrid) : 0;
-  Arpeggiator* record = GridRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (grid == 0 || record == nullptr) return false;
   RECT client{};
   GetClientRect(grid, &client);
@@ -520,7 +514,7 @@ std::string StepCellText(const uint8_t* page, int32_t step, int32_t row) {
     case kStepRowPitch: {
       const int32_t pitch = StepWord(bytes, kStepPitchAt);
       if ((bytes[kStepFlagsAt] & kStepFixedPitch) != 0) return NoteNameText(pitch);
-      const Arpeggiator* record = GridRecord();
+      const Arpeggiator* record = gCurrentArpeggiator.get();
       const int32_t pageIndex = record != nullptr ? int32_t((page - ArpPage(record, 0)) / kArpPageSize) : 0;
       const bool inRecord = record != nullptr && pageIndex >= 0 && pageIndex < kArpPageCount;
       std::string text = ScaleDegreeText(pitch, inRecord ? PageScaleDegrees(pageIndex) : kGridSemitones);
@@ -564,7 +558,7 @@ std::string StepValueName(const uint8_t* page, int32_t step, int32_t row) {
 }
 
 int32_t StepGridPlayingStep() {
-  const Arpeggiator* record = GridRecord();
+  const Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return -1;
   const uint16_t playing = gArpPlayingStep[gCurrentArpeggiatorIndex].load(std::memory_order_relaxed);
   if (playing == kArpNotPlaying || playing >> kArpPlayingPageShift != record->bytes[kArpCurrentPageAt]) return -1;
@@ -573,7 +567,7 @@ int32_t StepGridPlayingStep() {
 
 void FollowPlayingStep() {
   const HWND dialog = GridDialog();
-  if (dialog == 0 || GridRecord() == nullptr) return;
+  if (dialog == 0 || gCurrentArpeggiator.get() == nullptr) return;
   const uint16_t playing = gArpPlayingStep[gCurrentArpeggiatorIndex].load(std::memory_order_relaxed);
   if (playing == gDrawnPlaying) return;
   gDrawnPlaying = playing;
@@ -591,7 +585,7 @@ void MakeStepGrid(HWND dialog) {
 
 void SizeStepGrid(HWND dialog) {
   const HWND grid = GetDlgItem(dialog, kKeyboardStepGrid);
-  Arpeggiator* record = GridRecord();
+  Arpeggiator* record = gCurrentArpeggiator.get();
   if (grid == 0 || record == nullptr) return;
   const int32_t width = std::max(GridStepCount(GridPage(record)), kStepGridLeastSteps) * kStepCellWidth + kStepGridInset;
   RECT r{};

@@ -84,8 +84,7 @@ bool NoteShownHeld(int32_t note) { return note == gMouseNote || IsInputKeyHeld(n
 // range once it has a high end, the output range unless it spans every note.
 bool NoteEndsArpRange(int32_t note) {
   if (gRealTimeArpOn.load(std::memory_order_relaxed) == 0) return false;
-  const int32_t arp = gCurrentArpeggiatorIndex;
-  const Arpeggiator* record = arp >= 0 && arp < kArpeggiatorCount ? gArpeggiatorSlots[arp].load() : nullptr;
+  const Arpeggiator* record = gCurrentArpeggiator.get();
   if (record == nullptr) return false;
   const uint8_t* b = record->bytes;
   if (b[kArpInHighAt] != 0 && (note == b[kArpInLowAt] || note == b[kArpInHighAt])) return true;

@@ -3,6 +3,7 @@
 #include "windows/remote_control_commands.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "editors/editor_rows.h"
 #include "editors/locate_views.h"
@@ -11,6 +12,7 @@
 #include "editors/track_toggles.h"
 #include "generators/arpeggiator_panel.h"
 #include "core/arithmetic.h"
+#include "core/ui_hooks.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_ring.h"
@@ -28,6 +30,9 @@
 #include "model/undo_exchange.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_values.h"
 #include "windows/mixer_window_layout.h"
@@ -252,7 +257,52 @@ void QueueJog(uint16_t command, int32_t v) {
   }
 }
 
+// A key-down's lParam: one repeat, the scan code in bits 16-23, the Alt
+// context in bit 29.
+constexpr uint32_t kKeyRepeatOnce = 1;
+constexpr int32_t kKeyScanShift = 16;
+constexpr uint32_t kKeyAltContext = 1u << 29;
+constexpr int32_t kArgumentScanShift = 8;
+bool gSendingKeystroke = false;
+
+// The shortcuts a keystroke with the Ctrl key flag meets: the Ctrl ones,
+// as if Ctrl were not needed. 0 when there are none.
+HACCEL CtrlShortcutsWithoutCtrl(HACCEL table) {
+  std::vector<ACCEL> entries(size_t(std::max(CopyAcceleratorTable(table, nullptr, 0), 0)));
+  entries.resize(size_t(CopyAcceleratorTable(table, entries.data(), int32_t(entries.size()))));
+  std::vector<ACCEL> ctrl;
+  for (ACCEL entry : entries) {
+    if ((entry.fVirt & FCONTROL) == 0) continue;
+    entry.fVirt = uint8_t(entry.fVirt & ~FCONTROL);
+    ctrl.push_back(entry);
+  }
+  return ctrl.empty() ? 0 : CreateAcceleratorTable(ctrl.data(), int32_t(ctrl.size()));
+}
+
 }  // namespace
+
+void SendRemoteKeystroke(const uint8_t* entry) {
+  if (entry == nullptr || gSendingKeystroke) return;
+  gSendingKeystroke = true;
+  const uint32_t argument = uint32_t(RemoteField32(entry, kRemoteArgumentAt));
+  const uint8_t flags = entry[kRemoteKeyFlagsAt];
+  const bool alt = (flags & kRemoteKeyAlt) != 0;
+  MSG key{};
+  key.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  key.wParam = argument & kArgumentByteMask;
+  key.lParam = LPARAM(kKeyRepeatOnce | ((argument >> kArgumentScanShift) & kArgumentByteMask) << kKeyScanShift |
+                      (alt ? kKeyAltContext : 0));
+  const HWND frame = gProgram.GetFrameWindow();
+  const HWND focus = GetFocus() != 0 ? GetFocus() : frame;
+  key.hwnd = focus;
+  const HACCEL main = gProgram.GetMainAccelerators();
+  const bool ctrl = (flags & kRemoteKeyCtrl) != 0;
+  const HACCEL shortcuts = ctrl ? CtrlShortcutsWithoutCtrl(main) : main;
+  const bool taken = shortcuts != 0 && frame != 0 && TranslateAccelerator(frame, shortcuts, &key);
+  if (ctrl && shortcuts != 0) DestroyAcceleratorTable(shortcuts);
+  if (!taken && focus != 0) PostMessage(focus, key.message, key.wParam, key.lParam);
+  gSendingKeystroke = false;
+}
 
 RemoteJog gRemoteJog = {};
 
@@ -395,6 +445,7 @@ void ExecuteRemoteCommand(const InputEvent& record) {
       SelectTrack(number);
       break;
     }
+    case kRemoteKeystroke: SendRemoteKeystroke(entry); break;
     case kRcArpOnOff:
     case kRcArpMethod:
     case kRcArpSync:

@@ -89,6 +89,13 @@ extern RemoteJog gRemoteJog;
 // displays are sent what changed (windows/remote_control_displays.h).
 void RemoteDisplayAndFeedback();
 
+// A keystroke entry's key pressed: a key-down of the virtual key in the
+// argument's low byte (its scan code from the next byte, the Alt context
+// from the key flags) offered to the menus' shortcuts, else posted to the
+// window with the focus (the frame when none has it). With the Ctrl key
+// flag only the Ctrl shortcuts take it, matched without Ctrl. A call made
+// while one runs (a shortcut that runs the commands waiting) does nothing.
+void SendRemoteKeystroke(const uint8_t* entry);
 // Runs one command record; the current section, track and output are
 // restored afterwards unless the command selects a track.
 void ExecuteRemoteCommand(const InputEvent& record);

@@ -38,6 +38,7 @@
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 #include "windows/remote_control_commands.h"
+#include "windows/remote_control_display.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_ranges.h"
 #include "windows/remote_control_storage.h"
@@ -198,6 +199,7 @@ std::string MessageText(const uint8_t* entry) {
 }
 
 std::string ArgumentText(const uint8_t* entry) {
+  if (IsRemoteDisplayEntry(entry)) return FormatRemoteDisplayRect(entry);
   const int32_t number = RemoteArgumentNumber(entry);
   switch (RemoteCommand(entry)) {
     case kRcOutputVolume:
@@ -733,11 +735,13 @@ void RemoteControlWindowClick(Point where, uint16_t modifiers) {
   } else {
     MarkRemoteEntry(row, true);
     // The ranges' columns open their dialog, a SysEx entry's argument its
-    // message.
+    // message, a display entry's its rectangle.
     if (where.h >= kColumns[kInputColumn]) {
       EditRemoteEntryRanges(row);
     } else if (where.h >= kColumns[kArgumentColumn]) {
-      if (RemoteCommand(ShownEntry(row)) == kRemoteSysex) {
+      if (IsRemoteDisplayEntry(ShownEntry(row))) {
+        EditRemoteDisplayRect(row);
+      } else if (RemoteCommand(ShownEntry(row)) == kRemoteSysex) {
         EditRemoteEntrySysEx(row);
       } else {
         ChooseRemoteEntryArgument(row);

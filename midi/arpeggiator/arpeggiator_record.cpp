@@ -17,6 +17,7 @@
 
 std::atomic<Arpeggiator*> gArpeggiatorSlots[kArpeggiatorCount] = {};
 int32_t gCurrentArpeggiatorIndex = 0;
+const CurrentArpeggiatorRecord gCurrentArpeggiator{};
 uint8_t gAccompanimentMode = 0;
 std::atomic<uint8_t> gRealTimeArpOn{0};
 
@@ -335,4 +336,10 @@ void ResetArpeggiators() {
   gArpeggiatorsInUse = 0;
   NewArpeggiator(0);
   gCurrentArpeggiatorIndex = 0;
+}
+
+Arpeggiator* CurrentArpeggiatorRecord::get() const {
+  const int32_t slot = gCurrentArpeggiatorIndex;
+  if (slot < 0 || slot >= kArpeggiatorCount) return nullptr;
+  return gArpeggiatorSlots[slot].load(std::memory_order_acquire);
 }

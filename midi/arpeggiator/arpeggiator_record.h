@@ -200,6 +200,14 @@ static_assert(sizeof(ArpeggiatorStep) == kArpStepSize && sizeof(ArpeggiatorPage)
 // reads the pointers.
 extern std::atomic<Arpeggiator*> gArpeggiatorSlots[kArpeggiatorCount];
 extern int32_t gCurrentArpeggiatorIndex;
+// The record the Keyboard window shows and edits: the slot of
+// gCurrentArpeggiatorIndex, read at each use so that whatever changes the
+// index (a selection, a song read, a reset) needs no second value kept in
+// step with it. Null while that slot is empty.
+struct CurrentArpeggiatorRecord {
+  Arpeggiator* get() const;
+};
+extern const CurrentArpeggiatorRecord gCurrentArpeggiator;
 // Accompaniment mode: every arpeggiator takes the first one's input range
 // and current page.
 extern uint8_t gAccompanimentMode;

@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "generators/arpeggiator_capture.h"
 #include "generators/keyboard_window.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/clock/tick_scheduler.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "tests/model/section_fixture.h"
@@ -130,6 +135,100 @@ TEST_F(ArpeggiatorCapture, ARangeShorterThanAThirtySecondGivesOneStepAndNoEvents
   AttachList({});
   const std::vector<uint8_t> before(Page(), Page() + kArpPageSize);
   EXPECT_EQ(CaptureSelectionIntoArp(0), kErrNoInsertTarget);
+  EXPECT_EQ(std::vector<uint8_t>(Page(), Page() + kArpPageSize), before);
+}
+
+
+// A Standard MIDI File: the header (format, tracks, ticks a quarter), then
+// each track's bytes in an "MTrk" chunk.
+std::vector<uint8_t> SmfBytes(uint16_t format, uint16_t ticksPerQuarter, const std::vector<std::vector<uint8_t>>& tracks) {
+  std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), 0, uint8_t(tracks.size()),
+                                uint8_t(ticksPerQuarter >> 8), uint8_t(ticksPerQuarter)};
+  for (const std::vector<uint8_t>& track : tracks) {
+    const uint32_t n = uint32_t(track.size());
+    bytes.insert(bytes.end(), {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    bytes.insert(bytes.end(), track.begin(), track.end());
+  }
+  return bytes;
+}
+
+// A file of the bytes in the test's own folder, as a file specification.
+FileSpec WrittenFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("kestel_capture_" + name);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  FileSpec spec{};
+  EXPECT_EQ(TbPathToFileSpec(path.c_str(), &spec), noErr);
+  return spec;
+}
+
+// At 96 ticks a quarter: D for a sixteenth, F# for an eighth (ended by a
+// note-on of velocity 0 under running status), A for a 32nd; a conductor
+// track without notes first.
+const std::vector<uint8_t> kConductor = {0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0, 0xFF, 0x2F, 0};
+const std::vector<uint8_t> kMelody = {0,  0x90, 62, 80, 24, 0x80, 62, 0,  24, 0x90, 66, 100, 48, 66, 0,
+                                      0,  69,   90, 12, 0x80, 69, 0,  0,  0xFF, 0x2F, 0};
+
+TEST_F(ArpeggiatorCapture, AMidiFilesFirstTrackOfNotesBecomesThePatternInTheSongsTicks) {
+  const FileSpec spec = WrittenFile("melody.mid", SmfBytes(1, 96, {kConductor, kMelody}));
+  ASSERT_EQ(CaptureMidiFileIntoArp(&spec), noErr);
+  // 96 file ticks are a quarter of 384: the notes start at 0, 192 and 384
+  // and last 96, 192 and 48; steps of 192, the root D of the lowest note's
+  // octave, 62.
+  const int32_t step = 192, root = 2 + 62 / 12 * 12;
+  ExpectSteps({{int16_t(62 - root), 80, uint8_t(96 * 16 / step)},
+               {int16_t(66 - root), 100, uint8_t(192 * 16 / step)},
+               {int16_t(69 - root), 90, uint8_t(48 * 16 / step)}});
+  EXPECT_EQ(Page()[kPageStepCountAt], (384 + 48 + step - 1) / step);
+  EXPECT_EQ(Page()[kPageSyncAt], kEighthSync);
+  EXPECT_EQ(gDocumentDirty, 1);
+
+  // Notes all on the drum channel become fixed pitches, as a drum track's.
+  const std::vector<uint8_t> drums = {0, 0x99, 36, 100, 0, 0x99, 42, 60, 48, 0x89, 36, 0, 0, 0x89, 42, 0,
+                                      0, 0x99, 38, 127, 48, 0x89, 38, 0, 0, 0xFF, 0x2F, 0};
+  const FileSpec kit = WrittenFile("drums.mid", SmfBytes(0, 96, {drums}));
+  ASSERT_EQ(CaptureMidiFileIntoArp(&kit), noErr);
+  EXPECT_EQ(Page()[kPageMethodAt], kArpMethodFixedNote);
+  const uint8_t fixed[] = {36, 42, 38};
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Page()[kPageFixedPitchesAt + size_t(i)], fixed[i]) << i;
+  EXPECT_EQ(StepWord(ArpStep(Page(), 0), kStepTonesAt), 1 | 2);
+  EXPECT_EQ(StepWord(ArpStep(Page(), 1), kStepTonesAt), 4);
+}
+
+// A file that is no MIDI file, or one that claims more than it holds, is
+// refused with the status the message names it by, and the page keeps
+// every byte.
+TEST_F(ArpeggiatorCapture, ADamagedMidiFileIsRefusedAndChangesNothing) {
+  const FileSpec good = WrittenFile("good.mid", SmfBytes(1, 96, {kConductor, kMelody}));
+  ASSERT_EQ(CaptureMidiFileIntoArp(&good), noErr);
+  const std::vector<uint8_t> before(Page(), Page() + kArpPageSize);
+  gDocumentDirty = 0;
+  std::vector<uint8_t> longTrack = SmfBytes(0, 96, {kMelody});
+  longTrack[14 + 7] = uint8_t(kMelody.size() + 1);  // the chunk claims a byte more than the file has
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    OSErr status;
+  } cases[] = {
+      {"empty", {}, kMsgNotMidiFile},
+      {"another kind of file", {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'}, kMsgNotMidiFile},
+      {"a track chunk past the file's end", longTrack, kMsgMidiFileError},
+      {"a delta time that runs off the chunk", SmfBytes(0, 96, {{0x81, 0x82}}), kMsgMidiFileError},
+      {"a data byte with no status before it", SmfBytes(0, 96, {{0, 60, 64}}), kMsgMidiFileError},
+      {"a meta event longer than its chunk", SmfBytes(0, 96, {{0, 0xFF, 0x01, 0x7F, 'a'}}), kMsgMidiFileError},
+      {"a note cut short", SmfBytes(0, 96, {{0, 0x90, 60}}), kMsgMidiFileError},
+      {"a status byte where data belongs", SmfBytes(0, 96, {{0, 0x90, 60, 0x90}}), kMsgMidiFileError},
+      {"a system message inside a track", SmfBytes(0, 96, {{0, 0xF2, 0, 0}}), kMsgMidiFileError},
+      {"a damaged track before the notes", SmfBytes(1, 96, {{0, 0xFF, 0x03, 9, 'x'}, kMelody}), kMsgMidiFileError},
+  };
+  for (const auto& c : cases) {
+    const FileSpec spec = WrittenFile("damaged.mid", c.bytes);
+    EXPECT_EQ(CaptureMidiFileIntoArp(&spec), c.status) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(Page(), Page() + kArpPageSize), before) << c.what;
+  }
+  EXPECT_EQ(gDocumentDirty, 0);
+  const FileSpec missing = WrittenFile("missing.mid", {});
+  std::filesystem::remove(std::filesystem::temp_directory_path() / "kestel_capture_missing.mid");
+  EXPECT_NE(CaptureMidiFileIntoArp(&missing), noErr);
   EXPECT_EQ(std::vector<uint8_t>(Page(), Page() + kArpPageSize), before);
 }
 

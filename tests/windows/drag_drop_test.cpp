@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/ui_hooks.h"
+#include "core/user_feedback.h"
+#include "midi/arpeggiator/arpeggiator_record.h"
 #include "model/conductor_list.h"
+#include "model/resolution.h"
 #include "model/track_names.h"
 #include "editors/dropped_files.h"
 #include "editors/selection_drop.h"
@@ -408,6 +412,58 @@ TEST_F(DragDropWindows, EachKindTakesItsFormatsAndDroppedNamesAreInput) {
   Drain();
   OpenQueuedDocuments();
   EXPECT_TRUE(gOpened.empty());
+}
+
+// A MIDI file dropped on the Keyboard window becomes the current
+// arpeggiator's pattern; a damaged one is named in a message and leaves the
+// pattern as it was. Text is not taken there.
+TEST_F(DragDropWindows, AMidiFileDroppedOnTheKeyboardWindowBecomesThePatternAndADamagedOneIsNamed) {
+  const HWND keyboard = Window(kKindKeyboard, 20, 20);
+  const int32_t resolution = gDocClocksPerQuarter;
+  gDocClocksPerQuarter = 384;
+  ResetArpeggiators();
+  static std::vector<std::pair<OSErr, std::string>> reports;
+  reports.clear();
+  const auto savedReport = gUserFeedback.Report;
+  gUserFeedback.Report = [](const ErrorReport& report) {
+    char path[1024] = {};
+    if (report.file != nullptr) TbFileSpecToPath(report.file, path, sizeof path, 0);
+    reports.push_back({report.status, path});
+  };
+  const auto write = [](const std::string& name, const std::vector<uint8_t>& track) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                                  uint8_t(track.size())};
+    bytes.insert(bytes.end(), track.begin(), track.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  };
+  const auto drop = [&](const std::string& path) {
+    Handle list = 0;
+    ASSERT_EQ(DropFilesAppend(&list, path), S_OK);
+    DropData(Middle(keyboard), CF_HDROP, list);
+    Drain();
+  };
+  const auto page = [] {
+    const Arpeggiator* record = gCurrentArpeggiator.get();
+    const uint8_t* bytes = ArpPage(record, record->bytes[kArpCurrentPageAt]);
+    return std::vector<uint8_t>(bytes, bytes + kArpPageSize);
+  };
+  // Two notes a quarter apart: two steps of a quarter.
+  drop(write("kestel_drop_two.mid", {0, 0x90, 60, 100, 96, 0x90, 64, 90, 96, 0x80, 60, 0, 0, 0x80, 64, 0}));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(page()[kPageStepCountAt], 2);
+  EXPECT_EQ(StepWord(ArpStep(page().data(), 1), kStepVelocityAt), 90);
+  const std::vector<uint8_t> before = page();
+  const std::string damaged = write("kestel_drop_damaged.mid", {0, 0x90, 60, 100, 0x81});
+  drop(damaged);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].first, kMsgMidiFileError);
+  EXPECT_EQ(reports[0].second, damaged);
+  EXPECT_EQ(page(), before);
+  gUserFeedback.Report = savedReport;
+  ResetArpeggiators();
+  gDocClocksPerQuarter = resolution;
 }
 
 // The graphic editor's selection carried off for real: an Alt-press inside

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editors/editor_rows.h"
 #include "editors/step_entry_values.h"
@@ -15,11 +16,16 @@
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/recording/recording.h"
+#include "core/ui_hooks.h"
 #include "model/current_state.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
 #include "model/tempo_table.h"
 #include "platform/status.h"
+#include "platform/win/manager/activation.h"
+#include "platform/win/manager/message.h"
+#include "platform/win/manager/win_messages.h"
+#include "platform/win/manager/window.h"
 #include "tests/model/track_song_fixture.h"
 #include "windows/mixer_values.h"
 #include "windows/remote_control_commands.h"
@@ -317,6 +323,155 @@ TEST_F(RemoteCommands, ARecordWhoseEntryWentAwayStillRunsWithoutIt) {
   record.data1 = kRcMuteTrack;
   ExecuteRemoteCommand(record);
   EXPECT_TRUE(Muted(0)) << "track number 0 of a lost entry";
+}
+
+
+// The shortcuts a keystroke entry meets: Ctrl+S runs command 101, F5
+// command 102, S alone command 103. The frame records the commands; the
+// window with the focus the keys posted to it.
+constexpr char kKeyClass[] = "RemoteKeystrokeTest";
+constexpr uint8_t kKeyS = 'S', kKeyQ = 'Q', kKeyF5 = 0x74;
+std::vector<UINT> gShortcutsRun;
+HACCEL gTestShortcuts = 0;
+int32_t gNestedSends = 0;
+std::vector<uint8_t> gNestedEntry;
+
+LRESULT KeyTestProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) {
+    gShortcutsRun.push_back(LOWORD(wParam));
+    // A shortcut that runs the waiting commands meets another keystroke.
+    if (!gNestedEntry.empty()) {
+      ++gNestedSends;
+      SendRemoteKeystroke(gNestedEntry.data());
+    }
+    return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+class RemoteKeystrokes : public RemoteCommands {
+ protected:
+  void SetUp() override {
+    RemoteCommands::SetUp();
+    if (HasFatalFailure()) return;
+    static const bool registered = [] {
+      WNDCLASS c{0, KeyTestProc, 0, 0, 0, 0, 0, 0, nullptr, kKeyClass};
+      return RegisterClass(&c) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    frame_ = CreateWindowEx(0, kKeyClass, "Frame", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, 0, 0, 0, nullptr);
+    ASSERT_NE(frame_, 0u);
+    focus_ = CreateWindowEx(0, kKeyClass, "Focus", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, frame_, 1, 0, nullptr);
+    ASSERT_NE(focus_, 0u);
+    const ACCEL table[] = {{FVIRTKEY | FCONTROL, kKeyS, 101}, {FVIRTKEY, kKeyF5, 102}, {FVIRTKEY, kKeyS, 103}};
+    gTestShortcuts = CreateAcceleratorTable(table, 3);
+    saved_ = gProgram;
+    gFrame = frame_;
+    gProgram.GetFrameWindow = [] { return gFrame; };
+    gProgram.GetMainAccelerators = [] { return gTestShortcuts; };
+    gShortcutsRun.clear();
+    gNestedEntry.clear();
+    gNestedSends = 0;
+    TakePosted();
+  }
+  void TearDown() override {
+    gProgram = saved_;
+    DestroyAcceleratorTable(gTestShortcuts);
+    gTestShortcuts = 0;
+    if (IsWindow(frame_)) DestroyWindow(frame_);
+    RemoteCommands::TearDown();
+  }
+  // A keystroke entry for the key with its scan code and key flags.
+  static std::vector<uint8_t> Keystroke(uint8_t key, uint8_t scan, uint8_t keyFlags) {
+    std::vector<uint8_t> entry(kRemoteEntrySize, 0);
+    entry[kRemoteStatusAt] = kController;
+    SetRemoteField32(entry.data(), kRemoteArgumentAt, int32_t(key | scan << 8));
+    entry[kRemoteKeyFlagsAt] = keyFlags;
+    return entry;
+  }
+  // The key messages posted since the last call: window, kind, key, lParam.
+  struct Posted {
+    HWND window;
+    UINT kind;
+    WPARAM key;
+    LPARAM lParam;
+  };
+  static std::vector<Posted> TakePosted() {
+    std::vector<Posted> posted;
+    MSG message{};
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
+        posted.push_back({message.hwnd, message.message, message.wParam, message.lParam});
+      else
+        DispatchMessage(&message);  // paints and the like, which would come back until handled
+    }
+    return posted;
+  }
+  static HWND gFrame;
+  HWND frame_ = 0, focus_ = 0;
+  ProgramHooks saved_{};
+};
+HWND RemoteKeystrokes::gFrame = 0;
+
+TEST_F(RemoteKeystrokes, AKeyMeetsTheShortcutsOrGoesToTheFocusWindow) {
+  SetFocus(focus_);
+  ASSERT_EQ(GetFocus(), focus_);
+  struct Case {
+    const char* what;
+    uint8_t key, keyFlags;
+    std::vector<UINT> shortcuts;
+    UINT postedKind;  // 0: nothing posted
+  };
+  const Case cases[] = {
+      {"F5 is a shortcut of its own", kKeyF5, 0, {102}, 0},
+      {"S alone meets the S shortcut, not Ctrl+S", kKeyS, 0, {103}, 0},
+      {"with the Ctrl flag S is Ctrl+S, pressed without Ctrl", kKeyS, kRemoteKeyCtrl, {101}, 0},
+      {"with the Ctrl flag the other shortcuts are off", kKeyF5, kRemoteKeyCtrl, {}, WM_KEYDOWN},
+      {"a key no shortcut names goes to the focus", kKeyQ, 0, {}, WM_KEYDOWN},
+      {"with the Alt flag it is a system key", kKeyQ, kRemoteKeyAlt, {}, WM_SYSKEYDOWN},
+  };
+  constexpr uint8_t kScan = 0x10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gShortcutsRun.clear();
+    const std::vector<uint8_t> entry = Keystroke(c.key, kScan, c.keyFlags);
+    SendRemoteKeystroke(entry.data());
+    EXPECT_EQ(gShortcutsRun, c.shortcuts);
+    const std::vector<Posted> posted = TakePosted();
+    if (c.postedKind == 0) {
+      EXPECT_TRUE(posted.empty());
+      continue;
+    }
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].window, focus_);
+    EXPECT_EQ(posted[0].kind, c.postedKind);
+    EXPECT_EQ(posted[0].key, c.key);
+    // One repeat, the scan code in bits 16-23, Alt's context in bit 29.
+    const LPARAM expected = LPARAM(1 | kScan << 16 | (c.postedKind == WM_SYSKEYDOWN ? 1u << 29 : 0u));
+    EXPECT_EQ(posted[0].lParam, expected);
+  }
+  // The shortcuts the Ctrl flag used went away with the key: the program's
+  // own table is whole.
+  EXPECT_EQ(CopyAcceleratorTable(gTestShortcuts, nullptr, 0), 3);
+}
+
+TEST_F(RemoteKeystrokes, AKeystrokeCommandFromAControllerPressesItsKeyOnceEvenWhenAShortcutSendsAnother) {
+  SetFocus(0);
+  // The keystroke command fired from a controller: F5 runs its shortcut,
+  // which sends Q while it runs; that nested key is not pressed.
+  gNestedEntry = Keystroke(kKeyQ, 0, 0);
+  Fire(kRemoteKeystroke, kKeyF5, 0, 127);
+  EXPECT_EQ(gShortcutsRun, std::vector<UINT>{102});
+  EXPECT_EQ(gNestedSends, 1);
+  EXPECT_TRUE(TakePosted().empty()) << "the nested Q went nowhere";
+  // Afterwards a key with no shortcut goes to the frame when no window has
+  // the focus.
+  gNestedEntry.clear();
+  const std::vector<uint8_t> q = Keystroke(kKeyQ, 0, 0);
+  SendRemoteKeystroke(q.data());
+  const std::vector<Posted> posted = TakePosted();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].window, frame_);
 }
 
 }  // namespace

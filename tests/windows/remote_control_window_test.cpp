@@ -36,6 +36,7 @@
 #include "ui/toolkit/scratch_drawing.h"
 #include "ui/window_records.h"
 #include "windows/remote_control_commands.h"
+#include "windows/remote_control_display.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_ranges.h"
 #include "windows/remote_control_storage.h"
@@ -390,6 +391,44 @@ TEST_F(RemoteWindow, TheSysExDialogStoresADisplayEntrysMessage) {
   EXPECT_EQ(RemoteArgumentNumber(Entry(0)), 6);
   EXPECT_EQ(EditRemoteEntrySysEx(1), kErrParam);
   StopAnsweringDialogs();
+}
+
+// A "Display" entry's argument is its rectangle: a click on it opens the
+// dialog, OK stores the four values (kept within their ranges, a size never
+// negative) and the row shows them; they come back in the dialog and
+// survive the list's way to a file and back. Other entries have none.
+TEST_F(RemoteWindow, TheDisplayRectangleDialogStoresAndShowsADisplayEntrysRectangle) {
+  constexpr uint8_t kDisplayCode = 16;
+  ASSERT_EQ(AddRemoteFeedbackEntry(kDisplayCode), noErr);
+  ASSERT_EQ(AddRemoteControlEntry(0xB0, 1, 0xFF, kRemoteSysex, 0, kRemoteListGlobal), noErr);
+  EXPECT_EQ(RemoteControlRows()[0].argument, "R=0,0,0,0");
+  AnswerLiveDialog(kDisplayRectangleDialog, [](HWND dialog) {
+    SetDlgItemText(dialog, kDisplayRectX, "-12");
+    SetDlgItemText(dialog, kDisplayRectY, "40");
+    SetDlgItemText(dialog, kDisplayRectWidth, "200");
+    SetDlgItemText(dialog, kDisplayRectHeight, "-5");
+    return IDOK;
+  });
+  Click(330, RowY(0));
+  EXPECT_EQ(RemoteControlRows()[0].argument, "R=-12,40,200,0") << "a height below 0 is kept at 0";
+  // Shown again as stored; Cancel keeps it.
+  AnswerLiveDialog(kDisplayRectangleDialog, [](HWND dialog) {
+    EXPECT_EQ(DialogItemText(dialog, kDisplayRectX), "-12");
+    EXPECT_EQ(DialogItemText(dialog, kDisplayRectWidth), "200");
+    SetDlgItemText(dialog, kDisplayRectX, "7");
+    return IDCANCEL;
+  });
+  EXPECT_EQ(EditRemoteDisplayRect(0), 1);
+  EXPECT_EQ(RemoteControlRows()[0].argument, "R=-12,40,200,0");
+  EXPECT_EQ(EditRemoteDisplayRect(1), kErrParam) << "a SysEx entry has no rectangle";
+  StopAnsweringDialogs();
+  // In file order the four values stand big-endian from byte 16, x first.
+  std::vector<uint8_t> file(Entry(0), Entry(0) + kRemoteEntrySize);
+  SwapRemoteControlList(file.data(), kRemoteEntrySize);
+  const uint8_t expected[] = {0xFF, 0xF4, 0x00, 40, 0x00, 200, 0x00, 0x00};
+  EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), file.begin() + 16));
+  SwapRemoteControlList(file.data(), kRemoteEntrySize);
+  EXPECT_EQ(GetRemoteDisplayRect(file.data()).x, -12);
 }
 
 // Edit > Clear in front of the window deletes the marked entries of the

@@ -2,6 +2,7 @@
 // key reaches its window.
 #include "platform/win/manager/message.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -43,6 +44,18 @@ bool DestroyAcceleratorTable(HACCEL table) {
   Tables& all = AllTables();
   std::lock_guard<std::mutex> lock(all.mutex);
   return all.tables.erase(table) != 0;
+}
+
+int32_t CopyAcceleratorTable(HACCEL table, ACCEL* out, int32_t count) {
+  Tables& all = AllTables();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  const auto found = all.tables.find(table);
+  if (found == all.tables.end()) return 0;
+  const int32_t size = int32_t(found->second.size());
+  if (out == nullptr) return size;
+  const int32_t copied = std::clamp(count, 0, size);
+  std::copy_n(found->second.begin(), copied, out);
+  return copied;
 }
 
 bool TranslateAccelerator(HWND window, HACCEL table, MSG* message) {

@@ -45,6 +45,9 @@ constexpr uint8_t FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0
 using HACCEL = uint32_t;
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int32_t count);
 bool DestroyAcceleratorTable(HACCEL table);
+// The table's entries: with `out` null their count, else as many as fit in
+// `count` copied and their number. 0 for a table that does not exist.
+int32_t CopyAcceleratorTable(HACCEL table, ACCEL* out, int32_t count);
 // Turns a matching key message into WM_COMMAND (high word 1) sent to the
 // window; true when the message was used.
 bool TranslateAccelerator(HWND window, HACCEL table, MSG* message);

@@ -196,6 +196,27 @@ TEST_F(ArpeggiatorRecords, AnOccupancyByteOfZeroReadsOneRecord) {
   EXPECT_EQ(ArpPage(gArpeggiatorSlots[5].load(), 0)[kPageStepCountAt], kArpDefaultStepCount);
 }
 
+TEST_F(ArpeggiatorRecords, TheCurrentRecordFollowsTheIndexASongSets) {
+  // A song saved with arpeggiator 4 current: after a reset, reading it
+  // makes slot 4's record the one the window edits again.
+  NewArpeggiator(4)->bytes[kArpNameAt] = 'D';
+  gCurrentArpeggiatorIndex = 4;
+  const std::vector<uint8_t> block = Built();
+  ASSERT_EQ(ReadArpeggiatorBlock(0), noErr);
+  EXPECT_EQ(gCurrentArpeggiator.get(), gArpeggiatorSlots[0].load()) << "a reset makes slot 0 current";
+  Handle h = ArpHandleOf(block);
+  ASSERT_EQ(ReadArpeggiatorBlock(h), noErr);
+  TbHandleDispose(h);
+  ASSERT_EQ(gCurrentArpeggiatorIndex, 4);
+  ASSERT_NE(gCurrentArpeggiator.get(), nullptr);
+  EXPECT_EQ(gCurrentArpeggiator.get(), gArpeggiatorSlots[4].load());
+  EXPECT_EQ(gCurrentArpeggiator.get()->bytes[kArpNameAt], 'D');
+  // An index past the slots reads as no record rather than past the table.
+  gCurrentArpeggiatorIndex = kArpeggiatorCount;
+  EXPECT_EQ(gCurrentArpeggiator.get(), nullptr);
+  gCurrentArpeggiatorIndex = 0;
+}
+
 TEST_F(ArpeggiatorRecords, WrittenBlocksHoldNoRunTimeBytesAndRepeat) {
   // A stored record whose step had a run: its pointer field set, the pitch
   // it was built from in byte 14.
