@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/list_page_scroll.h"
 #include "core/pascal_strings.h"
 #include "jukebox/jukebox_list.h"
 #include "platform/draw/text.h"
@@ -139,11 +140,7 @@ int32_t gPlainTopRow = 0, gPlainRowPixels = 1, gPlainRowsPerPage = 0;
 LRESULT JukeboxPlainRowsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) return DefWindowProc(window, message, wParam, lParam);
   PAINTSTRUCT paint;
-  const HDC dc = BeginPaint(window, &paint);
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  const RECT all{0, 0, kListWidth, kListHeight};
-  FillRect(dc, &all, HBRUSH(COLOR_WINDOW + 1));
+  const HDC dc = BeginRowsPaint(window, &paint, kListWidth, kListHeight);
   for (int32_t row = 0; row <= gPlainRowsPerPage && gPlainTopRow + row < kSongs; ++row) {
     int32_t left = 0;
     for (int32_t column = 0; column < kJukeboxColumns; ++column) {
@@ -157,12 +154,6 @@ LRESULT JukeboxPlainRowsProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
   EndPaint(window, &paint);
   return 0;
-}
-
-void DrainJukeboxBench() {
-  MSG message;
-  while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
-  DrawTextJournalClear();
 }
 
 HWND MakeJukeboxBenchFrame(const char* title) {
@@ -179,7 +170,7 @@ HWND MakeJukeboxBenchFrame(const char* title) {
 
 void CloseJukeboxBenchFrame(HWND frame) {
   DestroyWindow(frame);
-  DrainJukeboxBench();
+  DrainListBenchMessages();
   WinDesktopCompose();
 }
 
@@ -194,20 +185,7 @@ void BM_JukeboxListPageRedraw(benchmark::State& state) {
   }
   SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   SendMessage(list, LVM_SETITEMCOUNT, WPARAM(gJukeboxVisibleCount), 0);
-  DrainJukeboxBench();
-  WinDesktopCompose();
-  RECT row{LVIR_BOUNDS, 0, 0, 0};
-  SendMessage(list, LVM_GETITEMRECT, 0, LPARAM(&row));
-  const int32_t perPage = int32_t(SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0));
-  const int32_t page = perPage * (row.bottom - row.top);
-  const int32_t last = kSongs - perPage;
-  for (auto _ : state) {
-    const bool atEnd = SendMessage(list, LVM_GETTOPINDEX, 0, 0) >= last;
-    SendMessage(list, LVM_SCROLL, 0, atEnd ? -0x7FFFFFFF : page);
-    DrainJukeboxBench();
-    benchmark::DoNotOptimize(WinDesktopCompose());
-  }
-  state.SetItemsProcessed(state.iterations());
+  ScrollListViewPageByPage(state, list, kSongs);
   CloseJukeboxBenchFrame(frame);
   ClearJukeboxList();
 }
@@ -224,23 +202,9 @@ void BM_PlainRowsOfTheSameCells(benchmark::State& state) {
   const HWND frame = MakeJukeboxBenchFrame("Rows");
   const HWND rows = CreateWindowEx(0, kJukeboxPlainClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kListWidth, kListHeight,
                                    frame, 1, 0, nullptr);
-  const HDC dc = GetDC(rows);
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  TEXTMETRIC metrics{};
-  GetTextMetrics(dc, &metrics);
-  ReleaseDC(rows, dc);
-  gPlainRowPixels = metrics.tmHeight;
+  gPlainRowPixels = DefaultFontRowHeight(rows);
   gPlainRowsPerPage = kListHeight / gPlainRowPixels;
-  gPlainTopRow = 0;
-  DrainJukeboxBench();
-  WinDesktopCompose();
-  for (auto _ : state) {
-    gPlainTopRow = gPlainTopRow + 2 * gPlainRowsPerPage > kSongs ? 0 : gPlainTopRow + gPlainRowsPerPage;
-    InvalidateRect(rows, nullptr, false);
-    DrainJukeboxBench();
-    benchmark::DoNotOptimize(WinDesktopCompose());
-  }
-  state.SetItemsProcessed(state.iterations());
+  RepaintRowsPageByPage(state, rows, kSongs, gPlainRowsPerPage, &gPlainTopRow);
   CloseJukeboxBenchFrame(frame);
   gPlainCells.clear();
 }
