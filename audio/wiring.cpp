@@ -14,6 +14,7 @@
 #include "audio/devices/rewire_mixer.h"
 #include "audio/graph/engine_graph.h"
 #include "audio/graph/output_vibrato.h"
+#include "audio/conversion_node.h"
 #include "audio/engine_start.h"
 #include "audio/engine_warnings.h"
 #include "audio/devices/latency_alignment.h"
@@ -81,6 +82,8 @@ void WireAudioEngine() {
   };
   gAudioEngine.GetReWireChannelName = GetReWireChannelName;
   gAudioEngine.FindMatchingOutput = FindMatchingOutput;
+  gAudioEngine.SetupConversionNode = SetupConversionNode;
+  gAudioEngine.ConvertNodeHalf = ConvertNodeHalf;
   gAudioEngine.SetupOutputVibrato = SetupOutputVibrato;
   gAudioEngine.GetSynthPortTrack = GetSynthPortTrack;
   // The driver records carry no sync operation: no device clocks the song

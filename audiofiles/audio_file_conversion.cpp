@@ -21,6 +21,7 @@
 #include "docs/file_stream.h"
 #include "docs/media_folder.h"
 #include "docs/process_leftovers.h"
+#include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/section.h"
 #include "platform/bytes.h"
@@ -190,6 +191,79 @@ void ConvertFrames(const uint8_t* in, const PlainLayout& from, int32_t frames, u
   }
 }
 
+// The engine's rate converters take one or two channels of 16 to 32-bit
+// integers or 32-bit floats.
+bool EngineResamples(const PlainLayout& layout) {
+  constexpr int32_t kMostResampledChannels = 2;
+  constexpr int16_t kFewestResampledBits = 16;
+  return layout.channels >= 1 && layout.channels <= kMostResampledChannels && !layout.isUnsigned &&
+         layout.bits >= kFewestResampledBits && layout.bits <= kFloatBits;
+}
+
+struct ResampledSource {
+  const PlainSource* input;
+  int64_t next;  // the next frame to read
+};
+
+OSErr PullSourceFrames(void* context, void* buffer, int32_t frames, int32_t* got) {
+  auto* source = static_cast<ResampledSource*>(context);
+  *got = 0;
+  if (OSErr status = source->input->ReadFrames(source->next, frames, static_cast<uint8_t*>(buffer), got);
+      status != noErr) {
+    return status;
+  }
+  source->next += *got;
+  return noErr;
+}
+
+// A plain source at another rate: the engine's conversion node resamples
+// it block by block into floats, which then take the destination's layout
+// and channels. The made file holds the source's length at the new rate.
+OSErr ResampleAudioData(const PlainSource& input, double rate, NativeFile destination, OSType destinationType,
+                        int16_t message, const PlainLayout& to) {
+  const PlainLayout& from = input.Layout();
+  if (!EngineResamples(from) || rate <= 0.0 || input.Rate() <= 0.0f) return kErrUnimplemented;
+  constexpr double kFixedOne = 65536.0;
+  SoundDescription format = input.Format();
+  format.rateFixed = uint32_t(double(input.Rate()) * kFixedOne);
+  ConversionRecord record{uint32_t(std::lround(rate)), &format, kFloatBits, 0};
+  AudioChannelNode* node = nullptr;
+  OSErr status = gAudioEngine.SetupConversionNode(&record, &node, kConversionNodeCreate);
+  // The node's floats keep the integer scale of the source's containers.
+  PlainLayout scale = from;
+  if (!scale.isFloat) scale.bits = int16_t(scale.BytesPerSample() * kBitsPerByte);
+  const int64_t frames = int64_t(std::ceil(double(input.Frames()) * rate / double(input.Rate())));
+  DecodedOutput output(destination, destinationType);
+  const DecodedFormat made = {to.channels, rate, to.bits, CodeOfLayout(to)};
+  if (status == noErr) status = output.Begin(made, message, frames * to.BytesPerFrame());
+  ResampledSource source{&input, 0};
+  std::vector<float> half(size_t(kConversionBlockFrames) * size_t(from.channels));
+  std::vector<uint8_t> out(size_t(kConversionBlockFrames) * size_t(to.BytesPerFrame()));
+  for (int64_t written = 0; status == noErr && written < frames;) {
+    int32_t got = 0;
+    status = gAudioEngine.ConvertNodeHalf(node, PullSourceFrames, &source, half.data(), &got);
+    if (status != noErr || got <= 0) break;
+    const int32_t count = int32_t(std::min<int64_t>(got, frames - written));
+    uint8_t* at = out.data();
+    for (int32_t frame = 0; frame < count; ++frame) {
+      const float* sample = half.data() + size_t(frame) * size_t(from.channels);
+      for (int16_t channel = 0; channel < to.channels; ++channel) {
+        double value = sample[from.channels == to.channels ? channel : 0];
+        if (from.channels == 2 && to.channels == 1) {
+          const double sum = double(sample[0]) + double(sample[1]);
+          value = from.isFloat ? sum * 0.5 : std::trunc(sum / 2);
+        }
+        WritePlainSample(at, RescalePlainSample(value, scale, to), to);
+        at += to.BytesPerSample();
+      }
+    }
+    status = output.Write(out.data(), count * to.BytesPerFrame());
+    written += count;
+  }
+  if (node != nullptr) gAudioEngine.SetupConversionNode(&record, &node, kConversionNodeRelease);
+  return status == noErr ? output.Finish() : status;
+}
+
 // A file of the own kinds whose samples are plain; compressed WAVE data
 // goes to the media reader.
 bool HoldsPlainSamples(const FileSpec* spec) {
@@ -231,8 +305,8 @@ OSErr ConvertAudioData(const FileSpec* source, NativeFile destination, OSType de
     settings->bits = from.bits;
     settings->channels = uint8_t(from.channels);
   }
-  if (rate != double(input.Rate())) return kErrUnimplemented;
   if (from.channels != to.channels && from.channels + to.channels != 3) return kErrUnimplemented;
+  if (rate != double(input.Rate())) return ResampleAudioData(input, rate, destination, destinationType, message, to);
 
   DecodedOutput output(destination, destinationType);
   const DecodedFormat format = {to.channels, rate, to.bits, CodeOfLayout(to)};

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "bench/list_page_scroll.h"
 #include "platform/draw/text.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
@@ -48,11 +49,7 @@ int32_t gPlainTop = 0, gPlainRowHeight = 1, gPlainPerPage = 0;
 LRESULT PlainRowsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT) return DefWindowProc(window, message, wParam, lParam);
   PAINTSTRUCT paint;
-  const HDC dc = BeginPaint(window, &paint);
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  SetBkMode(dc, TRANSPARENT);
-  const RECT all{0, 0, kWidth, kHeight};
-  FillRect(dc, &all, HBRUSH(COLOR_WINDOW + 1));
+  const HDC dc = BeginRowsPaint(window, &paint, kWidth, kHeight);
   char text[64];
   for (int32_t row = 0; row <= gPlainPerPage && gPlainTop + row < kRows; ++row) {
     for (int32_t column = 0; column < kColumns; ++column) {
@@ -64,12 +61,6 @@ LRESULT PlainRowsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   EndPaint(window, &paint);
   return 0;
-}
-
-void Drain() {
-  MSG message;
-  while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
-  DrawTextJournalClear();
 }
 
 class Frame {
@@ -86,7 +77,7 @@ class Frame {
   }
   ~Frame() {
     DestroyWindow(window_);
-    Drain();
+    DrainListBenchMessages();
     WinDesktopCompose();
   }
   HWND window() const { return window_; }
@@ -105,20 +96,7 @@ void BM_ListViewPageScroll(benchmark::State& state) {
   }
   SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   SendMessage(list, LVM_SETITEMCOUNT, kRows, 0);
-  Drain();
-  WinDesktopCompose();
-  RECT row{LVIR_BOUNDS, 0, 0, 0};
-  SendMessage(list, LVM_GETITEMRECT, 0, LPARAM(&row));
-  const int32_t page = int32_t(SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0)) * (row.bottom - row.top);
-  const int32_t last = kRows - int32_t(SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0));
-  for (auto _ : state) {
-    // Top to bottom, then from the top again.
-    const bool atEnd = SendMessage(list, LVM_GETTOPINDEX, 0, 0) >= last;
-    SendMessage(list, LVM_SCROLL, 0, atEnd ? -0x7FFFFFFF : page);
-    Drain();
-    benchmark::DoNotOptimize(WinDesktopCompose());
-  }
-  state.SetItemsProcessed(state.iterations());
+  ScrollListViewPageByPage(state, list, kRows);
 }
 BENCHMARK(BM_ListViewPageScroll)->Unit(benchmark::kMicrosecond);
 
@@ -126,23 +104,9 @@ void BM_PlainRowsPageBaseline(benchmark::State& state) {
   Frame frame("Rows");
   const HWND rows = CreateWindowEx(0, kPlainClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kWidth, kHeight,
                                    frame.window(), 1, 0, nullptr);
-  const HDC dc = GetDC(rows);
-  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  TEXTMETRIC metrics{};
-  GetTextMetrics(dc, &metrics);
-  ReleaseDC(rows, dc);
-  gPlainRowHeight = metrics.tmHeight;
+  gPlainRowHeight = DefaultFontRowHeight(rows);
   gPlainPerPage = kHeight / gPlainRowHeight;
-  gPlainTop = 0;
-  Drain();
-  WinDesktopCompose();
-  for (auto _ : state) {
-    gPlainTop = gPlainTop + 2 * gPlainPerPage > kRows ? 0 : gPlainTop + gPlainPerPage;
-    InvalidateRect(rows, nullptr, false);
-    Drain();
-    benchmark::DoNotOptimize(WinDesktopCompose());
-  }
-  state.SetItemsProcessed(state.iterations());
+  RepaintRowsPageByPage(state, rows, kRows, gPlainPerPage, &gPlainTop);
 }
 BENCHMARK(BM_PlainRowsPageBaseline)->Unit(benchmark::kMicrosecond);
 

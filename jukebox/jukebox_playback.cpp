@@ -219,6 +219,13 @@ void SleepAfterJukeboxList() {
   SetJukeboxSleepTimer(false);
 }
 
+// A main output whose device has a driver: one the jukebox can play on.
+const OutputChannel* PlayableMainOutput(int32_t outputIndex) {
+  const OutputChannel* output =
+      outputIndex >= 0 && outputIndex < gMainOutputCount ? GetOutputRecord(outputIndex) : nullptr;
+  return output != nullptr && FindOutputDriver(output->slotType[0]) != nullptr ? output : nullptr;
+}
+
 bool JukeboxEntryDisabled(int32_t position) {
   const int32_t entry = JukeboxOrderToEntry(position);
   return entry >= 0 && (gJukeboxEntries[size_t(entry)].flags & kJukeboxEntryDisabled) != 0;
@@ -514,9 +521,8 @@ void PlayJukebox() {
 }
 
 OSErr ChooseJukeboxOutput(int32_t outputIndex) {
-  const OutputChannel* output =
-      outputIndex >= 0 && outputIndex < gMainOutputCount ? GetOutputRecord(outputIndex) : nullptr;
-  if (output == nullptr || FindOutputDriver(output->slotType[0]) == nullptr) return kErrParam;
+  const OutputChannel* output = PlayableMainOutput(outputIndex);
+  if (output == nullptr) return kErrParam;
   // The node is built for one output and driver: a playing item is paused
   // and resumed on the new one, never re-pointed under the device's thread.
   const bool wasPlaying = gJukeboxPlayState == kJukeboxPlaying && JukeboxOwnsEngine();
@@ -528,6 +534,14 @@ OSErr ChooseJukeboxOutput(int32_t outputIndex) {
   FindJukeboxOutputChannel(&gJukebox);
   if (wasPlaying && gJukeboxPlayState == kJukeboxPositioned) PlayJukebox();
   return noErr;
+}
+
+void SelectJukeboxOutputByIndex() {
+  const OutputChannel* output = PlayableMainOutput(gJukebox.outputIndex);
+  if (output == nullptr) return;
+  gJukebox.outputDeviceType = output->slotType[0];
+  gJukebox.outputPort = output->slotPort[0];
+  gJukebox.outputChannel = output->slotChannel[0];
 }
 
 void SetJukeboxFastForward(bool on) {

@@ -66,6 +66,11 @@ extern bool gJukeboxFastForward;
 // its device type the program's default); a playing item moves there and
 // plays on from the frame it had reached. -50 for any other output.
 OSErr ChooseJukeboxOutput(int32_t outputIndex);
+// The outputs table was read again (with the preferences, or from the
+// outputs file): the jukebox keeps its output's place in the table and
+// takes the device, port and channel of the output now there, when that is
+// a main output whose device has a driver; otherwise nothing changes.
+void SelectJukeboxOutputByIndex();
 
 // The trackbar released at a percent (0 to 100) of the current item: the
 // item is positioned at that whole frame, and plays on from there when it

@@ -17,4 +17,5 @@ void WireJukebox() {
   gAudioFilesHooks.StopJukeboxAndRefresh = StopJukeboxAndRefresh;
   gAudioFilesHooks.StopJukeboxPlayers = StopJukeboxPlayersHook;
   gAudioFilesHooks.TagExportedFile = TagExportedFile;
+  gAudioFilesHooks.SelectJukeboxOutputByIndex = SelectJukeboxOutputByIndex;
 }

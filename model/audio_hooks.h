@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "model/audio_records.h"
 #include "model/output_channel.h"
 #include "model/position_record.h"
 #include "model/send_routines.h"
@@ -37,6 +38,7 @@ constexpr int32_t kEngineStateJukebox = 4;
 constexpr float kDefaultDeviceSampleRate = 44100.0f;
 
 // An audio driver record of the engine (ASIO, Windows audio).
+struct AudioChannelNode;
 struct AudioDriverOps;
 // The driver slots that serve track outputs: ASIO first, then the Windows
 // audio driver.
@@ -160,5 +162,18 @@ struct AudioEngineHooks {
   // node whose rack holds the instance uses no more than that many of its
   // chain's outputs.
   void (*LowerRackOutputChannels)(void* instance, int32_t outputs);
+
+  // User-interface thread, engine stopped. Mode 0 makes a node that
+  // converts the record's source into the slot (a running jukebox and
+  // engine are stopped first); mode 1 lets the slot's node go; other modes
+  // -108.
+  OSErr (*SetupConversionNode)(ConversionRecord* record, AudioChannelNode** slot, int32_t mode);
+  // The conversion node's next half: it takes the source frames the half
+  // needs from `pull` and writes its frames of native engine samples (at
+  // most the node's half) into `output`, their count in *frames. The
+  // source's end gives the half's rest as zeros.
+  using ConversionPull = OSErr (*)(void* context, void* buffer, int32_t frames, int32_t* got);
+  OSErr (*ConvertNodeHalf)(AudioChannelNode* node, ConversionPull pull, void* context, void* output,
+                           int32_t* frames);
 };
 extern AudioEngineHooks gAudioEngine;

@@ -31,6 +31,21 @@ struct SoundDescription {
 };
 static_assert(sizeof(SoundDescription) == 28);
 
+// What an offline converter lends the engine's conversion node: the rate
+// it converts to, the source's format (its 16.16 rate the node's rate), the
+// size of the engine samples it wants back (16, or 32 for floats) and the
+// fewest channels the node streams.
+struct ConversionRecord {
+  uint32_t destinationRate;  // Hz
+  const SoundDescription* source;
+  int16_t engineSampleSize;
+  uint8_t minimumChannels;
+};
+// SetupConversionNode's modes, and the frames of one converted half.
+constexpr int32_t kConversionNodeCreate = 0;
+constexpr int32_t kConversionNodeRelease = 1;
+constexpr int32_t kConversionBlockFrames = 512;
+
 struct AudioChannelData {
   uint32_t storedWord;        // 0: kept with the block, not interpreted
   uint8_t reserved4[28];      // 4

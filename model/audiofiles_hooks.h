@@ -127,5 +127,8 @@ struct AudioFilesHooks {
   // A jukebox command with its argument (the Preferences dialog's sleep
   // timer toggle is command 41 with 17).
   void (*HandleJukeboxCommand)(int32_t command, int32_t argument);
+  // The outputs table was read again: the jukebox takes the output now at
+  // its place in the table.
+  void (*SelectJukeboxOutputByIndex)();
 };
 extern AudioFilesHooks gAudioFilesHooks;

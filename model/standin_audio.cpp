@@ -69,6 +69,15 @@ int32_t AudioEngineBlockFramesStandIn() { return 0; }
 bool OfflineRenderRunningStandIn() { return false; }
 void PluginLatencyChangedStandIn(void*) {}
 void LowerRackOutputChannelsStandIn(void*, int32_t) {}
+// Without the engine nothing converts rates.
+OSErr SetupConversionNodeStandIn(ConversionRecord*, AudioChannelNode** slot, int32_t) {
+  *slot = nullptr;
+  return kErrUnimplemented;
+}
+OSErr ConvertNodeHalfStandIn(AudioChannelNode*, AudioEngineHooks::ConversionPull, void*, void*, int32_t* frames) {
+  *frames = 0;
+  return kErrUnimplemented;
+}
 void StepSourceStreamsStandIn() { AssertOnClockThread("StepSourceStreams"); }
 void ResyncSourceStreamsStandIn(int32_t) {}
 void MarkAudioRecordPunchInStandIn() { AssertOnClockThread("MarkAudioRecordPunchIn"); }
@@ -127,6 +136,8 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("OfflineRenderRunning", &AudioEngineHooks::OfflineRenderRunning, OfflineRenderRunningStandIn);
   slot("PluginLatencyChanged", &AudioEngineHooks::PluginLatencyChanged, PluginLatencyChangedStandIn);
   slot("LowerRackOutputChannels", &AudioEngineHooks::LowerRackOutputChannels, LowerRackOutputChannelsStandIn);
+  slot("SetupConversionNode", &AudioEngineHooks::SetupConversionNode, SetupConversionNodeStandIn);
+  slot("ConvertNodeHalf", &AudioEngineHooks::ConvertNodeHalf, ConvertNodeHalfStandIn);
 };
 
 }  // namespace

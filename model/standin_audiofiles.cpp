@@ -107,6 +107,7 @@ uint8_t* GetMp3EncoderSettingsStandIn() {
   return settings;
 }
 void HandleJukeboxCommandStandIn(int32_t, int32_t) {}
+void SelectJukeboxOutputByIndexStandIn() {}
 
 constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("SetAudioNodeFlags", &AudioFilesHooks::SetAudioNodeFlags, SetAudioNodeFlagsStandIn);
@@ -142,6 +143,7 @@ constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("GetMp3EncoderPath", &AudioFilesHooks::GetMp3EncoderPath, GetMp3EncoderPathStandIn);
   slot("GetMp3EncoderSettings", &AudioFilesHooks::GetMp3EncoderSettings, GetMp3EncoderSettingsStandIn);
   slot("HandleJukeboxCommand", &AudioFilesHooks::HandleJukeboxCommand, HandleJukeboxCommandStandIn);
+  slot("SelectJukeboxOutputByIndex", &AudioFilesHooks::SelectJukeboxOutputByIndex, SelectJukeboxOutputByIndexStandIn);
 };
 
 }  // namespace

@@ -140,11 +140,6 @@ bool SubmitPart(AudioChannelNode* node, const AudioRegion* region, DiskReadReque
   return true;
 }
 
-// The source frames a resampled half may read at most: its output's worth
-// and a few frames of margin.
-int64_t SourceHalfFrames(const AudioChannelNode* node) {
-  return int64_t(std::ceil(double(node->halfFrames) * double(node->conversion.rateStep))) + 8;
-}
 
 // The bytes of one stream-buffer half: the engine's samples of the half,
 // or the file's where they take more room.
@@ -333,6 +328,10 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
 }
 
 }  // namespace
+
+int64_t SourceHalfFrames(const AudioChannelNode* node) {
+  return int64_t(std::ceil(double(node->halfFrames) * double(node->conversion.rateStep))) + 8;
+}
 
 bool PlaysInstrumentAlone(const AudioChannelNode* node) { return node->playsInstrumentAlone != 0; }
 

@@ -74,6 +74,9 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
 // 1 when the position lies past the end of the table and nothing plays.
 int32_t SeekRegionStream(AudioChannelNode* node, Handle regionTable, int64_t position, int32_t latencyBlocks);
 void SetNodeRegion(AudioChannelNode* node, AudioRegion* region);
+// The source frames a resampled half may read at most: its output's worth
+// and a few frames of margin.
+int64_t SourceHalfFrames(const AudioChannelNode* node);
 // A track node that reads no stream and plays its rack's instrument alone.
 bool PlaysInstrumentAlone(const AudioChannelNode* node);
 // Sets up a node that plays an instrument's chain alone: no stream, its own

@@ -19,6 +19,7 @@
 #include "midi/input/input_queues.h"
 #include "midi/ports/output_dialogs.h"
 #include "midi/ports/outputs_table.h"
+#include "model/audiofiles_hooks.h"
 #include "model/iterators.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
@@ -216,6 +217,7 @@ OSErr ReadOutputsFile(bool undoable) {
     }
     status = gFileError;
     if (status != noErr) ReportError(status);
+    gAudioFilesHooks.SelectJukeboxOutputByIndex();
   } else {
     SetMasterVolumeFull();
   }

@@ -19,6 +19,7 @@
 #include "docs/window_layout.h"
 #include "midi/files/outputs_file.h"
 #include "midi/input/input_queues.h"
+#include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
 #include "model/port_table_records.h"
 #include "model/undo_store.h"
@@ -180,5 +181,6 @@ OSErr ReadPreferences(uint16_t* version) {
   UsePreferencesFile(kResPermReadWrite);
   gUserInterface.LoadRememberedFolders();
   gPreferredColourScheme = RememberedColourScheme(*version);
+  gAudioFilesHooks.SelectJukeboxOutputByIndex();
   return status;
 }

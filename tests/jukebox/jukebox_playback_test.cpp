@@ -389,6 +389,35 @@ TEST_F(JukeboxPlayback, AnotherOutputTakesThePlayingItemOnFromItsFrame) {
   EXPECT_EQ(gJukebox.outputIndex, kOtherPair);
 }
 
+TEST_F(JukeboxPlayback, ReadingTheOutputsAgainGivesTheJukeboxTheOutputAtItsPlace) {
+  constexpr int32_t kOtherPair = 3;
+  WireJukebox();
+  MakeList({8000});
+  ASSERT_EQ(ChooseJukeboxOutput(kJukeboxPair), noErr);
+  OutputChannel* output = GetOutputRecord(kJukeboxPair);
+  const OutputChannel saved = *output;
+  // The table read again holds a MIDI port at the jukebox's place: that
+  // has no audio driver, so the jukebox keeps what it had.
+  output->slotType[0] = kDeviceTypeMidiPort;
+  output->slotPort[0] = kOtherPair;
+  gAudioFilesHooks.SelectJukeboxOutputByIndex();
+  EXPECT_EQ(gJukebox.outputDeviceType, kDeviceTypeWinAudio);
+  EXPECT_EQ(gJukebox.outputPort, kJukeboxPair);
+  // Now the audio device's pair 3 with channel 1 stands there.
+  output->slotType[0] = kDeviceTypeWinAudio;
+  output->slotChannel[0] = 1;
+  gAudioFilesHooks.SelectJukeboxOutputByIndex();
+  EXPECT_EQ(gJukebox.outputDeviceType, kDeviceTypeWinAudio);
+  EXPECT_EQ(gJukebox.outputPort, kOtherPair);
+  EXPECT_EQ(gJukebox.outputChannel, 1);
+  EXPECT_EQ(gJukebox.outputIndex, kJukeboxPair);
+  // A place outside the main outputs changes nothing.
+  gJukebox.outputIndex = gMainOutputCount;
+  gAudioFilesHooks.SelectJukeboxOutputByIndex();
+  EXPECT_EQ(gJukebox.outputPort, kOtherPair);
+  *output = saved;
+}
+
 TEST_F(JukeboxPlayback, WithoutAChosenOutputTheDefaultDevicesFirstPortPlays) {
   MakeList({8000});
   gJukebox.outputDeviceType = 0;

@@ -30,6 +30,7 @@
 #include "midi/input/input_queues.h"
 #include "midi/ports/outputs_table.h"
 #include "midi/wiring.h"
+#include "model/audiofiles_hooks.h"
 #include "model/menu_switches.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
@@ -387,6 +388,29 @@ TEST_F(Preferences, TheOutputsFileKeepsEveryTracksRouting) {
     EXPECT_EQ(gMainOutputCount, count);
     EXPECT_EQ(RoutingOf(TrackAt(2)), lacking);
   }
+}
+
+// The jukebox keeps its output's place in the table: it looks again after
+// each read of the preferences and of a whole outputs file, and not when the
+// outputs file was of another kind (nothing was read).
+int gJukeboxOutputLooks = 0;
+
+TEST_F(Preferences, TheJukeboxLooksAtItsOutputAgainAfterEachRead) {
+  const auto saved = gAudioFilesHooks.SelectJukeboxOutputByIndex;
+  gAudioFilesHooks.SelectJukeboxOutputByIndex = [] { ++gJukeboxOutputLooks; };
+  gJukeboxOutputLooks = 0;
+  ASSERT_EQ(WritePreferences(0), noErr);
+  ASSERT_EQ(WriteOutputsFile(), noErr);
+  uint16_t version = 0;
+  ASSERT_EQ(ReadPreferences(&version), noErr);
+  EXPECT_EQ(gJukeboxOutputLooks, 1);
+  ASSERT_EQ(ReadOutputsFile(false), noErr);
+  EXPECT_EQ(gJukeboxOutputLooks, 2);
+  const std::string file = ReadFileBytes(OutputsPath());
+  WriteFileBytes(OutputsPath(), std::string("\x65\x6C\x53\x4C\x01\x00\x00\x00", 8) + file.substr(8));
+  EXPECT_EQ(ReadOutputsFile(false), noErr);
+  EXPECT_EQ(gJukeboxOutputLooks, 2);
+  gAudioFilesHooks.SelectJukeboxOutputByIndex = saved;
 }
 
 // Plug-in audio outputs of the test, each naming a main output by index.
