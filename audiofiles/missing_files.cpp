@@ -48,7 +48,7 @@ std::string AliasPath(Handle alias) {
   return AliasTarget(alias, &spec) ? SpecPath(&spec) : std::string();
 }
 
-// The spec of a folder's path; nameless when there is none.
+// The file record of a folder's path; nameless when there is none.
 FileSpec SpecOfFolder(const std::string& path) {
   FileSpec spec{};
   if (path.empty() || TbPathToFileSpec(path.c_str(), &spec) != noErr) return FileSpec{};
