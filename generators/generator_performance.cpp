@@ -25,7 +25,7 @@ namespace {
 
 constexpr int32_t kOctave = 12;
 
-bool gRecording = false;
+bool gRecordingSwitches = false;
 std::vector<PartSwitch> gSwitches;
 Handle gStartCopy = 0;
 int32_t gFirstPass = 0;
@@ -52,7 +52,7 @@ void UseList(Handle list) {
 }
 
 void ForgetRecording() {
-  gRecording = false;
+  gRecordingSwitches = false;
   gSwitches.clear();
   if (gStartCopy != 0) TbHandleDispose(gStartCopy);
   gStartCopy = 0;
@@ -73,7 +73,7 @@ void TransposeParts(GeneratorState* state, int32_t delta) {
   state->transposition = int8_t(state->transposition + delta);
 }
 
-bool IsRecordingPartSwitches() { return gRecording; }
+bool IsRecordingPartSwitches() { return gRecordingSwitches; }
 
 const std::vector<PartSwitch>& LoggedPartSwitches() { return gSwitches; }
 
@@ -94,12 +94,12 @@ OSErr StartPartRecording(GeneratorState* state) {
   state->recordEnd = gSelectionEndTick;
   if (!gPlaying) gCyclePassCount.store(0);
   gFirstPass = gCyclePassCount.load() - 1;
-  gRecording = true;
+  gRecordingSwitches = true;
   return noErr;
 }
 
 void LogPartSwitch(int32_t part, int32_t transposition, int32_t time) {
-  if (!gRecording) return;
+  if (!gRecordingSwitches) return;
   if (part >= kGeneratorParts) {
     part = kSwitchToNothing;
   } else if (part < 0) {
@@ -116,7 +116,7 @@ OSErr StopRecordingRender(GeneratorState* state) {
   }
   const int32_t start = state->recordStart, end = state->recordEnd;
   if (gPlaying) gSwitches.push_back({kSwitchToNothing, gTickCount.load(), gCyclePassCount.load(), 0});
-  gRecording = false;
+  gRecordingSwitches = false;
   UseList(gStartCopy);
   gStartCopy = 0;
   OSErr status = MergeEventsInRange(start, end, 0, true);

@@ -291,8 +291,6 @@ void ForEachRecordingOwner(const OutputChannel* channel, int32_t index, Visit vi
       &context);
 }
 
-// The song's first tick: a strip's values from before a recording go there.
-constexpr int32_t kSongFirstTick = 1;
 // "Automation:", item 17 of the mixer's labels: without its colon, the name
 // of a track made to take a strip's moves.
 constexpr int32_t kMixerLabelAutomation = 17;

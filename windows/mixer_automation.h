@@ -8,6 +8,10 @@
 #pragma once
 #include <cstdint>
 
+// The song's first tick: "at Start" stores there, and a strip's values
+// from before a recording go there.
+constexpr int32_t kSongFirstTick = 1;
+
 // What a recording step writes: the level, the pan, or both.
 constexpr int32_t kRecordLevel = 1;
 constexpr int32_t kRecordPan = 2;

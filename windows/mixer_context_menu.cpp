@@ -60,8 +60,6 @@ namespace {
 
 // The selection bit of an output's flags, by its number.
 constexpr int32_t kSelectedBit = 7;
-// The song's first tick, where "at Start" stores.
-constexpr int32_t kSongFirstTick = 1;
 
 struct MixerMenuItem {
   uint32_t id;
