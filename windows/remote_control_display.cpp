@@ -25,7 +25,6 @@ constexpr uint32_t kHalfMask = 0xFFFF;
 // be negative.
 constexpr int32_t kPlaceLeast = -32768, kPlaceMost = 32767;
 constexpr int32_t kSizeLeast = 0, kSizeMost = 32767;
-constexpr int16_t kBeepUnits = 1;
 
 struct DisplayDialog {
   uint8_t* entry = nullptr;
@@ -71,7 +70,7 @@ intptr_t DisplayRectProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
                                  Field(dialog, kDisplayRectY, kPlaceLeast, kPlaceMost, &beeped),
                                  Field(dialog, kDisplayRectWidth, kSizeLeast, kSizeMost, &beeped),
                                  Field(dialog, kDisplayRectHeight, kSizeLeast, kSizeMost, &beeped)};
-    if (beeped) SignalBeep(kBeepUnits);
+    if (beeped) SignalBeep(kRemoteDialogBeepUnits);
     if (!LockRemoteLists(true)) {
       gDisplayDialog.refused = true;
       EndDialog(dialog, kItemCancel);

@@ -36,7 +36,6 @@ constexpr int32_t kShuttleMost = 65535;
 constexpr int32_t kTrackStepMost = 31;
 constexpr int32_t kTracksSelectable = 32;
 constexpr int32_t kModesMost = 16;
-constexpr int16_t kBeepUnits = 1;
 
 struct RangesDialog {
   uint8_t* entry = nullptr;
@@ -74,7 +73,7 @@ void StoreRanges(HWND dialog, uint8_t* entry) {
     outLow = Clamped(dialog, kRangesOutLow, limits.outLow, limits.outHigh, &beeped) - limits.shownOffset;
     outHigh = Clamped(dialog, kRangesOutHigh, limits.outLow, limits.outHigh, &beeped) - limits.shownOffset;
   }
-  if (beeped) SignalBeep(kBeepUnits);
+  if (beeped) SignalBeep(kRemoteDialogBeepUnits);
   uint8_t flags = entry[kRemoteFlagsAt] & uint8_t(~(kRemoteMapToOutput | kRemotePassOn | kRemoteRelativeInput | kRemoteToggles));
   if (IsDlgButtonChecked(dialog, kRangesMapToOutput) != 0) flags |= kRemoteMapToOutput;
   if (IsDlgButtonChecked(dialog, kRangesPassOn) != 0) flags |= kRemotePassOn;

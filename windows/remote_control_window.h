@@ -23,6 +23,8 @@ enum RemoteWindowButton : int16_t {
 };
 // The command an added or learned entry starts with: "Play and Stop".
 constexpr uint16_t kRemoteDefaultCommand = 2;
+// The beep of a value the window's dialogs clamp, in the beep's units.
+constexpr int16_t kRemoteDialogBeepUnits = 1;
 
 // A command's name ("Play", ..., "Track Program (+/-)"); "" past the last.
 std::string GetRemoteCommandName(int32_t command);
