@@ -326,7 +326,7 @@ TEST_F(EditMenu, PasteInADataLaneWritesTheClipsValuesAsTheLanesData) {
   auto conductor = [](uint8_t type) {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; ++e)
-      if (e->type == type) out.emplace_back(e->time, e->value);
+      if (e->type == type) out.emplace_back(int32_t(e->time), int32_t(e->value));
     return out;
   };
   for (const bool tempo : {true, false}) {

@@ -212,7 +212,7 @@ TEST_F(RemoteOutputs, ADisplayEntrysMessageMakesASysExRecordOfItsSize) {
     const int32_t size = int32_t(sizeof(SysexMessageHead)) + count + (count & 1) + kSysexTailSize;
     EXPECT_EQ(TbHandleSize(record), size);
     EXPECT_EQ(head->status, kEventKindSysex);
-    EXPECT_EQ(head->totalSize, size);
+    EXPECT_EQ(int32_t(head->totalSize), size);
     EXPECT_EQ(int32_t(head->messageLength), count);
     EXPECT_EQ(Bytes(bytes + sizeof *head, bytes + sizeof *head + count), Bytes(c.message.begin() + 1, c.message.end()));
     EXPECT_EQ(CheckedEventLength(reinterpret_cast<const TrackEvent*>(bytes), bytes + size), size);
