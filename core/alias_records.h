@@ -35,11 +35,11 @@ uint32_t AliasChangeCount();
 // than `limit` bytes; with `useFullPath` the platform's full path of the
 // target is asked when the record itself gives no name.
 OSErr GetAliasPathPString(Handle alias, StringPtr out, int32_t limit, uint8_t useFullPath);
-// The file spec's full native path as a length-prefixed string of at most
+// The file record's full native path as a length-prefixed string of at most
 // 255 characters.
 OSErr FileSpecToPascalPath(const FileSpec* spec, StringPtr out);
-// The full path of the file the alias names, resolved into *spec (or a spec
-// of its own when spec is null), as FileSpecToPascalPath gives it. An empty
+// The full path of the file the alias names, resolved into *spec (or a file
+// record of its own when spec is null), as FileSpecToPascalPath gives it. An empty
 // string and 0 without an alias; an empty string and the resolution's
 // status when it fails.
 OSErr AliasToPascalPath(Handle alias, StringPtr out, FileSpec* spec);

@@ -152,7 +152,7 @@ std::vector<uint8_t> SmfBytes(uint16_t format, uint16_t ticksPerQuarter, const s
   return bytes;
 }
 
-// A file of the bytes in the test's own folder, as a file specification.
+// The bytes written to a file in the temporary folder; its file record.
 FileSpec WrittenFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / ("kestel_capture_" + name);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
