@@ -18,6 +18,7 @@
 #include "model/document_header.h"
 #include "model/iterators.h"
 #include "model/midi_hooks.h"
+#include "model/output_groups.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
 #include "model/port_table_records.h"
@@ -282,6 +283,8 @@ OSErr ReadOutputTableBlock(uint16_t version, bool convert) {
   gPlayEngine.ResetMasterRecord(false);
   for (int32_t i = 0; i < gMainOutputCount; ++i) SetOutputPortsOfEntry(GetOutputRecord(i));
   RenumberMixerColumns();
+  NumberUnnumberedChains();
+  RebuildChannelGroups();
   for (int32_t i = 0; i < count && IsFileIoOk(); ++i) {
     ReadRecordBlocks(KeptIndex(i), presence[size_t(i)], version, convert);
   }

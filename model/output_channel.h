@@ -90,7 +90,7 @@ struct OutputChannel {
   uint8_t slotPort[kOutputSlots];     // 66
   uint8_t slotType[kOutputSlots];     // 74: device types
   int16_t volume;                     // 82: converted, 0..127
-  uint8_t unused84;                   // 84
+  uint8_t groupNumber;                // 84: 1..31, also the colour of its strip's swatch; 0 none
   uint8_t panController;              // 85
   uint8_t pan;                        // 86
   uint8_t panReceived;                // 87: with kOutputPlayedPending, a pan playback set

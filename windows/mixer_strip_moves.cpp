@@ -9,6 +9,7 @@
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/output_groups.h"
 #include "model/outputs_table_records.h"
 #include "model/windows_hooks.h"
 
@@ -33,6 +34,8 @@ void MoveRecord(int32_t from, int32_t to) {
     OutputChannel* records = GetOutputRecord(0);
     if (from < to) std::rotate(records + from, records + from + 1, records + to + 1);
     else std::rotate(records + to, records + from, records + from + 1);
+    // The numbers moved with their records; the chains follow table order.
+    RebuildChannelGroups();
   }
   SetMidiInputFlags(0xFF, uint8_t(inputFlags & kInputFlagsOfEdits));
   gDocumentDirty = 1;

@@ -13,6 +13,7 @@
 #include "model/document_header.h"
 #include "model/fader_law.h"
 #include "model/midi_bytes.h"
+#include "model/output_groups.h"
 #include "windows/mixer_automation.h"
 #include "windows/mixer_feedback.h"
 #include "windows/mixer_midi.h"
@@ -212,6 +213,8 @@ namespace {
 
 // Links output `member` (in no group) on after the last member of the group
 // output `chain` is in.
+// Appends `member` to the end of the chain through `chain`; the whole chain
+// then takes the lowest number no other output holds.
 void LinkChannelToGroup(int32_t member, int32_t chain) {
   int32_t last = chain;
   for (int32_t guard = 0; guard < gMainOutputCount; ++guard) {
@@ -221,6 +224,7 @@ void LinkChannelToGroup(int32_t member, int32_t chain) {
   }
   GetOutputRecord(member)->groupPrevious = uint8_t(last + 1);
   GetOutputRecord(last)->groupNext = uint8_t(member + 1);
+  NumberGroupOf(chain);
 }
 
 }  // namespace
@@ -233,6 +237,12 @@ void FindSimilarChannels(int32_t index) {
            other.slotPort[0] == clicked->slotPort[0] && other.slotChannel[0] == clicked->slotChannel[0] &&
            other.volumeController == clicked->volumeController;
   };
+  // A group needs a number of its own; with every number taken the
+  // outputs stay as they are.
+  if (!NumberGroupOf(index)) {
+    SignalBeep(1);
+    return;
+  }
   bool joined = false;
   const EngineEditScope edit;
   // From the next output round to the one before the clicked one.
@@ -245,6 +255,8 @@ void FindSimilarChannels(int32_t index) {
     joined = true;
   }
   clicked->options = uint8_t(joined ? clicked->options | kOutputInGroup : clicked->options & ~kOutputInGroup);
+  // An output alone holds no group's number.
+  if (clicked->groupPrevious == 0 && clicked->groupNext == 0) clicked->groupNumber = 0;
   if (joined) gDocumentDirty = 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/engine_lock.h"
 #include "core/pascal_strings.h"
+#include "core/user_feedback.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/playback/song_position.h"
@@ -21,6 +22,7 @@
 #include "model/device_types.h"
 #include "model/iterators.h"
 #include "model/output_channel.h"
+#include "model/output_groups.h"
 #include "model/outputs_table_records.h"
 #include "model/track_outputs.h"
 #include "model/undo_menu.h"
@@ -67,32 +69,42 @@ void Unlink(int32_t index) {
   OutputChannel* after = output->groupNext ? GetOutputRecord(output->groupNext - 1) : nullptr;
   if (before != nullptr) before->groupNext = output->groupNext;
   if (after != nullptr) after->groupPrevious = output->groupPrevious;
-  for (OutputChannel* neighbour : {before, after})
-    if (neighbour != nullptr && neighbour->groupPrevious == 0 && neighbour->groupNext == 0)
+  // A member left alone is in no group any more.
+  for (OutputChannel* neighbour : {before, after}) {
+    if (neighbour != nullptr && neighbour->groupPrevious == 0 && neighbour->groupNext == 0) {
       neighbour->options &= uint8_t(~kOutputInGroup);
+      neighbour->groupNumber = 0;
+    }
+  }
   output->groupPrevious = 0;
   output->groupNext = 0;
+  output->groupNumber = 0;
   output->options &= uint8_t(~kOutputInGroup);
 }
 
-// The selected outputs become one group: each first leaves the group it
-// was in (so that no member of that group still links to it), then they
-// are linked in table order.
+// The selected outputs become one group under a number no other output
+// holds: each first leaves the group it was in (so that no member of that
+// group still links to it), then the chains are made again from the
+// numbers. With all numbers taken nothing changes.
+bool SelectedIndex(int32_t index, const void*) { return Selected(index); }
+
 void GroupStep() {
   SetUndoKindOutputsEdit();
+  const uint8_t number = FreeGroupNumber(SelectedIndex, nullptr);
+  if (number == 0) {
+    SignalBeep(1);
+    return;
+  }
   EngineEditScope edit;
   for (int32_t index = 0; index < gMainOutputCount; ++index)
     if (Selected(index)) Unlink(index);
-  int32_t previous = -1;
   for (int32_t index = 0; index < gMainOutputCount; ++index) {
     if (!Selected(index)) continue;
     OutputChannel* output = GetOutputRecord(index);
     output->options |= kOutputInGroup;
-    output->groupPrevious = uint8_t(previous + 1);
-    output->groupNext = 0;
-    if (previous >= 0) GetOutputRecord(previous)->groupNext = uint8_t(index + 1);
-    previous = index;
+    output->groupNumber = number;
   }
+  RebuildChannelGroups();
 }
 
 void UngroupStep() {

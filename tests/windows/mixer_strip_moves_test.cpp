@@ -1,10 +1,11 @@
 // A strip moved to another column: the records close up behind it, the
-// tracks and group links follow their outputs, and no move is made while
+// tracks follow their outputs, the group links keep table order, and no move is made while
 // the song plays or for a place outside the main outputs.
 #include "windows/mixer_strip_moves.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,12 @@ TEST_F(MixerStripMoves, TheRecordsCloseUpAndEveryReferenceFollows) {
       {3, 0, {1, 0, 2, 3, 4}},
       {4, 4, {1, 0, 2, 3, 4}},
       {0, 4, {0, 2, 3, 4, 1}},
+      {2, 0, {3, 0, 2, 4, 1}},
   };
-  // Outputs 2 and 3 (by channel) form a group.
+  // Outputs 2 and 3 (by channel) form group 4.
   GetOutputRecord(2)->groupNext = 4;
   GetOutputRecord(3)->groupPrevious = 3;
+  GetOutputRecord(2)->groupNumber = GetOutputRecord(3)->groupNumber = 4;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
     gDocumentDirty = 0;
@@ -68,14 +71,17 @@ TEST_F(MixerStripMoves, TheRecordsCloseUpAndEveryReferenceFollows) {
     for (int32_t i = 0; i < kOutputs; ++i)
       EXPECT_EQ((GetOutputRecord(i)->flags & kOutputSelected) != 0, i == c.to) << "selected " << i;
     EXPECT_EQ(gDocumentDirty, c.from != c.to ? 1 : 0);
-    // The group's links still join channel 2 to channel 3.
+    // The group's links still join channels 2 and 3, in table order.
     int32_t two = 0, three = 0;
     for (int32_t i = 0; i < kOutputs; ++i) {
       if (GetOutputRecord(i)->slotChannel[0] == 2) two = i;
       if (GetOutputRecord(i)->slotChannel[0] == 3) three = i;
     }
-    EXPECT_EQ(GetOutputRecord(two)->groupNext, three + 1);
-    EXPECT_EQ(GetOutputRecord(three)->groupPrevious, two + 1);
+    const int32_t first = std::min(two, three), second = std::max(two, three);
+    EXPECT_EQ(GetOutputRecord(first)->groupPrevious, 0);
+    EXPECT_EQ(GetOutputRecord(first)->groupNext, second + 1);
+    EXPECT_EQ(GetOutputRecord(second)->groupPrevious, first + 1);
+    EXPECT_EQ(GetOutputRecord(second)->groupNext, 0);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "midi/wiring.h"
 #include "model/audio_hooks.h"
 #include "model/device_types.h"
+#include "model/output_groups.h"
 #include "model/outputs_table_records.h"
 #include "model/port_table_records.h"
 #include "model/undo_exchange.h"
@@ -162,6 +163,66 @@ TEST_F(OutputEdits, GroupsJoinTheSelectedOutputsAndComeApartLinkByLink) {
   EXPECT_EQ(Links(4), (std::vector<int>{2, 0, 1}));
 }
 
+// A group's number is what a song keeps of it: each new group takes the
+// lowest number no other output holds, and the chains are made from the
+// numbers in table order.
+TEST_F(OutputEdits, EachGroupTakesTheLowestFreeNumberAndTheChainsFollowTheNumbers) {
+  MakeOutputs(6, 0);
+  const auto numbers = [] {
+    std::vector<int> n;
+    for (int32_t i = 0; i < gMainOutputCount; ++i) n.push_back(GetOutputRecord(i)->groupNumber);
+    return n;
+  };
+  Select({0, 2});
+  GroupSelectedChannels();
+  Select({1, 3});
+  GroupSelectedChannels();
+  Select({4, 5});
+  GroupSelectedChannels();
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 1, 2, 3, 3}));
+  Select({1, 3});
+  UngroupSelectedOutputs();
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 0, 1, 0, 3, 3}));
+  // Output 4 leaves group 3, whose last member is then alone; number 2 is
+  // the lowest no output outside the new group holds.
+  Select({3, 4});
+  GroupSelectedChannels();
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 0, 1, 2, 2, 0}));
+  EXPECT_EQ(Links(3), (std::vector<int>{0, 5, 1}));
+  EXPECT_EQ(Links(5), (std::vector<int>{0, 0, 0}));
+
+  // Numbers alone make the chains, members in table order.
+  const uint8_t stored[] = {5, 0, 5, 7, 5, 7};
+  for (int32_t i = 0; i < 6; ++i) {
+    OutputChannel* output = GetOutputRecord(i);
+    output->groupNumber = stored[i];
+    output->groupPrevious = output->groupNext = uint8_t(i % 2 == 0 ? 6 - i : 0);  // stale links
+  }
+  RebuildChannelGroups();
+  const std::vector<std::vector<int>> linked = {{0, 3}, {0, 0}, {1, 5}, {0, 6}, {3, 0}, {4, 0}};
+  for (int32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ((std::vector<int>{GetOutputRecord(i)->groupPrevious, GetOutputRecord(i)->groupNext}), linked[size_t(i)])
+        << "output " << i;
+  }
+
+  // A table written before the numbers were kept holds the chains alone, one
+  // of them out of table order: each keeps its members under a number.
+  for (int32_t i = 0; i < 6; ++i) {
+    OutputChannel* output = GetOutputRecord(i);
+    output->groupNumber = 0;
+    output->groupPrevious = output->groupNext = 0;
+  }
+  GetOutputRecord(4)->groupNext = 2;      // 4 -> 1
+  GetOutputRecord(1)->groupPrevious = 5;
+  GetOutputRecord(0)->groupNext = 6;      // 0 -> 5
+  GetOutputRecord(5)->groupPrevious = 1;
+  NumberUnnumberedChains();
+  RebuildChannelGroups();
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 0, 0, 2, 1}));
+  EXPECT_EQ((std::vector<int>{GetOutputRecord(1)->groupPrevious, GetOutputRecord(1)->groupNext}), (std::vector<int>{0, 5}));
+  EXPECT_EQ((std::vector<int>{GetOutputRecord(4)->groupPrevious, GetOutputRecord(4)->groupNext}), (std::vector<int>{2, 0}));
+}
+
 // The mixer's Clear deletes the selected outputs as one undo step; with
 // none selected it changes nothing and makes no step.
 TEST_F(OutputEdits, ClearDeletesTheSelectedOutputsInOneStep) {
@@ -210,6 +271,8 @@ TEST_F(OutputEdits, GroupsPolarityAndDefinedSettingsLastThroughTheOutputsFile) {
   EXPECT_EQ(GetOutputRecord(1)->vibratoState, 0u);
   EXPECT_EQ(Links(0), (std::vector<int>{0, 4, 1}));
   EXPECT_EQ(Links(3), (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(GetOutputRecord(0)->groupNumber, 1);
+  EXPECT_EQ(GetOutputRecord(3)->groupNumber, 1);
   EXPECT_TRUE(GetOutputRecord(0)->flags & kOutputFaderNegative);
   const OutputChannel* kept = GetOutputRecord(2);
   EXPECT_EQ(kept->playReset, 0x91);
