@@ -12,6 +12,7 @@
 #include "editors/editor_views.h"
 #include "editors/play_position.h"
 #include "midi/clock/tick_scheduler_fields.h"
+#include "midi/clock/track_wakes.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
 #include "model/editors_hooks.h"
@@ -101,6 +102,14 @@ void RefreshAudible(void*) {
 int32_t ToggleLoopOf(void*, Track* track) {
   const EngineEditScope edit;
   track->playFlags ^= kTrackLoops;
+  // While the song plays, the clock places a MIDI track again from the song
+  // tick at its next tick, folded into the track's length when it loops
+  // now: a track that had run out plays on, one that stops looping ends
+  // where its own events end.
+  if (gPlaying != 0 && track->kind == kTrackKindMidi) {
+    track->playStartTick = 0;
+    track->trackFlags |= kPlayReseek;
+  }
   return 0;
 }
 
@@ -188,13 +197,17 @@ void ToggleTrackMute() {
   InvalidateTrackRows();
 }
 
-// STAND-IN(editors): while the song plays the track keeps its play
-// position; moving it to the song position through its loops and
-// re-priming an audio track's streaming come with the play position
-// services of the editors.
+// STAND-IN(editors): an audio track's node keeps the loop it started with
+// until the next start; its loop flags and the re-priming of its streaming
+// come with the audio engine's live loop changes.
 void ToggleTrackLoop() {
   if (gCurrentSection == nullptr || gCurrentTrack == nullptr) return;
   ForEachTrackInGroup(ToggleLoopOf, nullptr, 1);
+  if (gPlaying != 0) {
+    // The clock may sleep until a wake worked out from the old loop.
+    ForgetTrackWakes();
+    CutClockSleep();
+  }
   InvalidateTrackRows();
   gEditors.InvalidateGraphicEditor();
   MarkSectionEdited();
