@@ -26,6 +26,8 @@
 #include "editors/position_readout.h"
 #include "model/audio_records.h"
 #include "model/conductor_list.h"
+#include "model/editors_hooks.h"
+#include "model/selection.h"
 #include "model/tempo_samples.h"
 #include "model/outputs_table_records.h"
 #include "model/midi_bytes.h"
@@ -592,6 +594,9 @@ TEST_F(LaneDrawing, ClearInAnEfxLaneTakesItsParameterOrWithAltEveryParameterOfIt
   constexpr float kRate = 48000.0f;
   SetPaneLane(kControllerPane, kSlotTrack, kLaneEffect, kParameter);
   gCurrentEditorTrackSlot = kControllerPane;
+  // The pane's track is the one selected, as the editor shows it.
+  gTrackSelection = TrackSelection{};
+  SelectTrackRange(0, 0);
   const auto savedFront = gUserInterface.GetFrontWindowKind;
   const EditFocusHooks savedHooks = gEditFocusHooks;
   gUserInterface.GetFrontWindowKind = [] { return kKindGraphicEditor; };
