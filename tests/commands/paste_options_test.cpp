@@ -12,13 +12,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "commands/clipboard_copy.h"
 #include "commands/clipboard_editor_hooks.h"
 #include "commands/clipboard_services.h"
+#include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "commands/paste_options.h"
 #include "core/random.h"
 #include "core/ui_hooks.h"
 #include "model/conductor_event.h"
+#include "model/clipboard.h"
 #include "model/conductor_list.h"
 #include "model/selection.h"
 #include "model/section_flags.h"
@@ -30,6 +33,7 @@
 #include "platform/win/manager/toolbox_windows.h"
 #include "tests/commands/command_song_fixture.h"
 #include "ui/toolkit/key_map.h"
+#include "ui/window_records.h"
 
 namespace {
 
@@ -225,6 +229,28 @@ TEST_F(PasteOptions, TheClipRepeatsUpToTheSelectionEndOrTheSectionEnd) {
     EXPECT_EQ(gStops.ended, gStops.began);
   }
   gUserInterface = savedUi;
+}
+
+// Edit > Paste and Merge Data switch the pitch mapping and the repeat off
+// (for good: they are settings) and paste the clip once as it was copied.
+TEST_F(PasteOptions, EditPasteNeverMapsOrRepeats) {
+  const auto savedFront = gUserInterface.GetFrontWindowKind;
+  gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
+  constexpr int16_t kCopy = 5, kPaste = 7, kMergeData = 17;
+  for (const int16_t item : {kPaste, kMergeData}) {
+    SCOPED_TRACE(item == kPaste ? "paste" : "merge data");
+    Give(0, Phrase());
+    SelectRange(S, E);
+    DoEditMenuCommand(kCopy);
+    gEditOptions = uint8_t(kEditOptionPasteMapsPitch | kEditOptionPasteRepeats | (kPasteRepeatToSectionEnd << 3));
+    SelectRange(5001, 5001);
+    DoEditMenuCommand(item);
+    EXPECT_EQ(Read(0), Merged(Phrase(), Moved(Phrase(), 5001)));
+    EXPECT_EQ(gEditOptions & (kEditOptionPasteMapsPitch | kEditOptionPasteRepeats), 0);
+  }
+  gUserInterface.GetFrontWindowKind = savedFront;
+  ClearClipboardSection(0);
+  gClipboardValid = 0;
 }
 
 }  // namespace
