@@ -94,7 +94,6 @@ void ReportAutomationFailure() {
   if (gEditRun.automation != noErr) ReportError(gEditRun.automation);
 }
 
-
 // The data lane's events of the range: the lane's kind removed, or on the
 // velocity lane the notes' velocities set to the middle.
 void ClearLaneOfCurrentTrack(void*) {
