@@ -24,7 +24,7 @@ uint8_t gPasteWarnings = 0;
 
 namespace {
 
-constexpr uint8_t kHighestVelocity = 127;
+constexpr uint8_t kLoudestPastedVelocity = 127;
 // Roots more than this many semitones apart are taken an octave closer.
 constexpr int32_t kFarthestRoots = 7;
 
@@ -88,7 +88,7 @@ void ApplyPasteNoteOptions(const PasteNoteOptions& options, Handle events) {
       if (options.mapPitches) note->pitch = options.pitchMap[note->pitch & kMidiDataMask];
       if (options.randomVelocity) {
         note->velocity = uint8_t(std::clamp(RandomBetween(options.velocityLow, options.velocityHigh), 0,
-                                            int32_t(kHighestVelocity)));
+                                            int32_t(kLoudestPastedVelocity)));
       }
     }
     e = EventAfter(e, length);
