@@ -7,6 +7,7 @@
 #include "audiofiles/audio_file_purge.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/region_editing.h"
+#include "commands/clipboard_automation.h"
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "core/memory_helpers.h"
@@ -110,7 +111,7 @@ Handle CopyTrackAudio() {
 
 // Appends the current track to the clipboard section: its record (data
 // handles of its own cleared, so the clipboard owns only what it copied)
-// with the copied events and audio.
+// with the copied events, audio and automation.
 void CopyCurrentTrack(void*) {
   const Handle events = CopyTrackEvents();
   if (events == 0) {
@@ -119,6 +120,10 @@ void CopyCurrentTrack(void*) {
     return;
   }
   Handle audio = CopyTrackAudio();
+  if (!gWalkAbort && CopyRangeAutomation(&audio) != noErr) {
+    ReportOutOfMemory(kErrMemFull);
+    gWalkAbort = 1;
+  }
   // The drum set goes along, for a paste into a track that has none.
   Handle drums = 0;
   if (gCurrentTrack->drumSet != 0 && CloneHandleChecked(gCurrentTrack->drumSet, &drums) != noErr) {

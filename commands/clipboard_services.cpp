@@ -36,6 +36,8 @@ class EditStateKeeper {
     gEventWalkFilter2 = filter2_;
     gEventSelectFilter = selectFilter_;
   }
+  // The caller's selection end, before the service moved the range.
+  int32_t SelectionEnd() const { return end_; }
   EditStateKeeper(const EditStateKeeper&) = delete;
   EditStateKeeper& operator=(const EditStateKeeper&) = delete;
 
@@ -70,7 +72,7 @@ bool CopyRangeOfCurrentTrack(int32_t from, int32_t to, int32_t destination) {
   bool ok = CopyCurrentTrackRange();
   if (ok) {
     gSelectionStartTick = gSelectionEndTick = destination;
-    ok = PasteClipIntoCurrentTrack(false, false);
+    ok = PasteClipIntoCurrentTrack(false, false, kept.SelectionEnd());
   }
   RestoreClipboard(saved);
   return ok;
@@ -104,7 +106,7 @@ OSErr CopyEventsWithin(Handle destination, Handle source, int32_t from, int32_t 
       ReleaseAudioData(&clip->audioData);
     }
     gSelectionStartTick = gSelectionEndTick = from + offset;
-    ok = PasteClipIntoCurrentTrack(merge, true);
+    ok = PasteClipIntoCurrentTrack(merge, true, kept.SelectionEnd());
   }
   RestoreClipboard(saved);
   return ok ? noErr : kErrMemFull;

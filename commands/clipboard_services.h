@@ -23,5 +23,7 @@ void ClearRangeWithFullPitch(int32_t from, int32_t to);
 // merged or, without merge, replacing what lies under the clip there. The
 // destination is the current track's list while this runs and stays so:
 // the caller reads it back from the track (it may have moved). The track's
-// end and audio are left alone. The memory status.
+// end and audio are left alone. The edit options' per-note changes and
+// repeat apply; a repeat up to the selection's end runs to the caller's
+// selection end. The memory status.
 OSErr CopyEventsWithin(Handle destination, Handle source, int32_t from, int32_t to, int32_t offset, bool merge);

@@ -29,8 +29,10 @@ struct EditFocusHooks {
   int32_t (*RunContinuousAudioDataDialog)();
   // The automation lane in front (volume, pan, an effect parameter, a
   // send): the events it shows of start..end (ticks, end excluded) cut out
-  // of its list. The memory status (the list unchanged on failure).
-  OSErr (*CutLaneAutomationTicks)(int32_t start, int32_t end);
+  // of its list; with everyParameter an EFX lane's cut takes every
+  // parameter of its effect. The memory status (the list unchanged on
+  // failure).
+  OSErr (*CutLaneAutomationTicks)(int32_t start, int32_t end, bool everyParameter);
   // The EFX lane in front: an event of its effect's parameter at the tick
   // with the value (0..1), in place of one of that parameter there.
   OSErr (*WriteEffectLaneValue)(int32_t tick, float value);

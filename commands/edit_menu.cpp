@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audiofiles/region_editing.h"
+#include "commands/clipboard_automation.h"
 #include "commands/clipboard_copy.h"
 #include "commands/edit_menu.h"
 #include "commands/edit_commands.h"
@@ -13,8 +14,10 @@
 #include "commands/edit_targets.h"
 #include "commands/event_walk.h"
 #include "commands/lane_paste.h"
+#include "commands/paste_options.h"
 #include "commands/track_time.h"
 #include "core/memory_helpers.h"
+#include "core/ui_hooks.h"
 #include "core/user_feedback.h"
 #include "model/conductor_edits.h"
 #include "model/current_state.h"
@@ -81,6 +84,16 @@ struct EditRun {
 };
 EditRun gEditRun;
 
+void NoteAutomationStatus(OSErr status) {
+  if (gEditRun.automation == noErr) gEditRun.automation = status;
+}
+
+// The events changed; an automation list that could not follow them is
+// said.
+void ReportAutomationFailure() {
+  if (gEditRun.automation != noErr) ReportError(gEditRun.automation);
+}
+
 // The data lane's events of the range: the lane's kind removed, or on the
 // velocity lane the notes' velocities set to the middle.
 void ClearLaneOfCurrentTrack(void*) {
@@ -91,7 +104,7 @@ void ClearLaneOfCurrentTrack(void*) {
     });
     return;
   }
-  ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick);
+  ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick, false);
 }
 
 void ClearTrackOperation() {
@@ -99,10 +112,11 @@ void ClearTrackOperation() {
   gDocumentDirty = 1;
   if (gEditFocusKind == kFocusDataLane) {
     // The section's lanes and an automation lane hold one list, whichever
-    // tracks are selected.
+    // tracks are selected. With Option an EFX lane's clear takes every
+    // parameter of its effect.
     const int16_t lane = gEditFocusHooks.LaneValueIndex();
     if (lane > kLaneIndexPolyAftertouch) {
-      ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick);
+      ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick, OptionHeld());
     } else {
       ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
     }
@@ -111,6 +125,12 @@ void ClearTrackOperation() {
         [](void*) {
           // Reported where it failed; the events are cleared all the same.
           ClearTrackAudioRange();
+          // The range's automation goes with the events, except from the
+          // note lane, whose copy takes none.
+          if (gEditFocusKind != kFocusNoteLane) {
+            NoteAutomationStatus(ClearChannelAutomationRange(gCurrentTrack->audioData, gSelectionStartTick,
+                                                             gSelectionEndTick));
+          }
           ClearTrackRange(gEditRun.shift);
         },
         nullptr);
@@ -127,6 +147,7 @@ void ClearMarkersOperation() {
 void ClearSelection(int32_t undoKind) {
   gEditRun.undoKind = undoKind;
   gEditRun.shift = 0;
+  gEditRun.automation = noErr;
   switch (gEditFocusKind) {
     case kFocusNoteLane:
     case kFocusTracks:
@@ -144,6 +165,7 @@ void ClearSelection(int32_t undoKind) {
     case kFocusJukebox: gEditTargets.RunJukeboxCommand(kJukeboxClear); break;
     default: break;  // the Note Pad and windows 16 and 21 have nothing to clear
   }
+  ReportAutomationFailure();
   gEditors.RedrawTrackViews(true);
 }
 
@@ -169,15 +191,6 @@ void RunTimeOperation(UndoOperation operation) {
   const TrackSelection selection = gTrackSelection;
   RunUndoableAllTracksAndOutputs(operation);
   gTrackSelection = selection;
-}
-
-void NoteAutomationStatus(OSErr status) {
-  if (gEditRun.automation == noErr) gEditRun.automation = status;
-}
-
-// The events moved; an automation list that could not follow them is said.
-void ReportAutomationFailure() {
-  if (gEditRun.automation != noErr) ReportError(gEditRun.automation);
 }
 
 void DeleteTimeOperation() {
@@ -286,6 +299,18 @@ void PasteClipAudio(const Track* source) {
   gWalkAbort = 1;
 }
 
+// The clipboard track's automation at the paste point, in place of the
+// track's automation of the span unless Merge Data mixes it in. A failure
+// is said and ends the paste.
+void PasteClipAutomationOf(const Track* source) {
+  const OSErr status =
+      PasteClipAutomation(source->audioData, gSelectionStartTick, gPastePlan.clipLength, !gEditRun.merge);
+  if (status == noErr) return;
+  ReportError(status);
+  gEditRun.ok = false;
+  gWalkAbort = 1;
+}
+
 // In a data lane the clip becomes the lane's data. The tempo, master
 // volume and automation lanes take it once, from the first track pasted.
 void PasteIntoCurrentLane(const Track* source) {
@@ -335,6 +360,7 @@ void PasteIntoCurrentTrack(void*) {
     if (source->eventList != 0) gEditRun.ok = false;
     return;
   }
+  ApplyPasteNoteOptions(PreparePasteNoteOptions(gPastePlan.clipStart, start), placed);
   const OSErr status = MergeEventsInRange(0, 0, placed, false);
   TbHandleDispose(placed);
   if (status != noErr) {
@@ -358,6 +384,7 @@ void PasteIntoCurrentTrack(void*) {
   }
   gDocumentDirty = 1;
   PasteClipAudio(source);
+  if (gEditRun.ok) PasteClipAutomationOf(source);
 }
 
 void PasteOperation() {
@@ -541,14 +568,27 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
   return gEditRun.ok;
 }
 
-bool PasteClipIntoCurrentTrack(bool merge, bool keepTrackEnd) {
+bool PasteClipIntoCurrentTrack(bool merge, bool keepTrackEnd, int32_t selectionEndAsItWas) {
   const ClipboardInfo* info = GetClipboardInfo();
   if (info == nullptr || info->kind != kClipboardTracks || gCurrentTrack == nullptr) return false;
   // A clip copied with notes counted by their start keeps them whole.
   gPastePlan = {info->rangeStart.tick, info->rangeEnd.tick - info->rangeStart.tick, 0, PasteMixOptions{}, false,
                 keepTrackEnd, (gEditOptions & kEditOptionByStart) != 0};
   gEditRun = EditRun{kUndoKindPaste, 0, merge, true};
-  PasteIntoCurrentTrack(nullptr);
+  // The clip again and again, one clip length after the other, while the
+  // next copy starts before the repeat's end; a long run can be stopped.
+  const int32_t first = gSelectionStartTick;
+  const int32_t copies = PasteCopyCount(first, PasteRepeatEnd(selectionEndAsItWas), gPastePlan.clipLength);
+  constexpr int16_t kPastingTrackMessage = 2;
+  const bool progress = copies > kPasteCopiesWithoutProgress &&
+                        gUserInterface.BeginProgressDefault(kPastingTrackMessage, 0, copies, 0) == noErr;
+  for (int32_t copy = 0; copy < copies && gEditRun.ok; ++copy) {
+    gSelectionStartTick = first + copy * gPastePlan.clipLength;
+    PasteIntoCurrentTrack(nullptr);
+    if (progress && gUserInterface.UpdateProgress(copy + 1) != noErr) break;
+  }
+  if (progress) gUserInterface.EndProgress();
+  gSelectionStartTick = first;
   return gEditRun.ok;
 }
 

@@ -12,5 +12,8 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo);
 // The clipboard's track of the current track's number pasted into the
 // current track alone at the range start, inside the caller's undo step
 // (replace clears the clip's span first); the track's end follows the
-// pasted events unless keepTrackEnd. True when it pasted.
-bool PasteClipIntoCurrentTrack(bool merge, bool keepTrackEnd);
+// pasted events unless keepTrackEnd. The edit options' per-note changes
+// and repeat apply (see commands/paste_options.h): a repeat up to the
+// selection's end runs to selectionEndAsItWas, the caller's end before it
+// moved the range to the paste point. True when it pasted.
+bool PasteClipIntoCurrentTrack(bool merge, bool keepTrackEnd, int32_t selectionEndAsItWas);

@@ -108,6 +108,7 @@ extern uint8_t gEditOptions;
 constexpr uint8_t kEditOptionPasteMapsPitch = 0x02;
 constexpr uint8_t kEditOptionPasteRepeats = 0x04;
 constexpr uint8_t kEditOptionRepeatModeMask = 0x18;
+constexpr uint8_t kEditOptionRepeatModeShift = 3;
 constexpr uint8_t kEditOptionAllConductor = 0x20;
 constexpr uint8_t kEditOptionRandomVelocity = 0x40;
 // Notes belong to a range by their start only: none is cut at its edges.

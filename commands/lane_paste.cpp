@@ -109,14 +109,14 @@ OSErr WriteLaneValue(int16_t lane, int32_t time, int32_t value) {
   }
 }
 
-void ClearLaneSpan(int16_t lane, int32_t start, int32_t end) {
+void ClearLaneSpan(int16_t lane, int32_t start, int32_t end, bool everyParameter) {
   if (end <= start) return;
   if (IsConductorLaneIndex(lane)) {
     ClearConductorLaneSpan(lane, start, end);
   } else if (lane >= kLaneIndexPitchBend && lane <= kLaneIndexPolyAftertouch) {
     if (lane != kLaneIndexVelocity) ClearMidiLaneSpan(start, end);
   } else {
-    gEditFocusHooks.CutLaneAutomationTicks(start, end);
+    gEditFocusHooks.CutLaneAutomationTicks(start, end, everyParameter);
   }
 }
 
@@ -130,7 +130,7 @@ OSErr PasteClipIntoLane(Handle clipEvents, int32_t clipStart, int32_t clipLength
     if (const OSErr status = CreateTrackEventList(); status != noErr) return status;
   }
   if (conductor) BeginConductorEdit();
-  if (replace) ClearLaneSpan(lane, start, start + clipLength);
+  if (replace) ClearLaneSpan(lane, start, start + clipLength, false);
   OSErr status = noErr;
   int32_t lastTick = 0;
   const EventBlock block = EventBlockOf(clipEvents);

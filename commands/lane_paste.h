@@ -47,8 +47,9 @@ OSErr WriteLaneValue(int16_t lane, int32_t time, int32_t value);
 
 // The lane's data of [start, end) taken away: the lane's MIDI events of
 // the current track, the section's tempo or master-volume events, or the
-// automation the lane shows. The velocity lane is left alone here.
-void ClearLaneSpan(int16_t lane, int32_t start, int32_t end);
+// automation the lane shows (with everyParameter, on an EFX lane, every
+// parameter of its effect). The velocity lane is left alone here.
+void ClearLaneSpan(int16_t lane, int32_t start, int32_t end, bool everyParameter);
 
 // The clipboard track's events of the clip (from clipStart, clipLength
 // ticks) pasted into the current lane at the edit range's start, each tick's

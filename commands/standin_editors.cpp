@@ -17,7 +17,7 @@ int16_t LaneValueIndexStandIn() { return -1; }
 bool IsNoteInSelectedRowsStandIn() { return false; }
 void NoEventListsStandIn() {}
 int32_t NoAudioDataDialogStandIn() { return kItemCancel; }
-OSErr NoAutomationLaneCutStandIn(int32_t, int32_t) { return noErr; }
+OSErr NoAutomationLaneCutStandIn(int32_t, int32_t, bool) { return noErr; }
 OSErr NoEffectLaneWriteStandIn(int32_t, float) { return noErr; }
 
 constexpr auto kEditFocusSlots = [](auto&& slot) {

@@ -25,14 +25,12 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 
-namespace {
-
-// The list's own position of a tick: the tick itself for a list kept in
-// ticks, else its frame at the record's rate through the current tempo map.
 int64_t AutomationPositionOfTick(const AudioChannelData& record, int32_t tick) {
   if ((record.flags & kAudioDataAutomationInTicks) != 0) return tick;
   return ClocksToMs(tick, gCurrentSection, record.sampleRate);
 }
+
+namespace {
 
 using AutomationTimeEdit = void (*)(Handle list, int64_t first, int64_t second);
 
@@ -65,6 +63,13 @@ OSErr ForEachMixerChannel(int32_t first, int32_t second, OSErr (*edit)(Handle, i
 OSErr CloseChannelAutomationTime(Handle owner, int32_t start, int32_t end) {
   if (end <= start) return noErr;
   return EditChannelAutomationTime(owner, start, end, CloseAutomationRange);
+}
+
+OSErr ClearChannelAutomationRange(Handle owner, int32_t start, int32_t end) {
+  if (end <= start) return noErr;
+  return EditChannelAutomationTime(owner, start, end, [](Handle list, int64_t from, int64_t to) {
+    CutAutomationRange(list, from, to, kAutomationFilterAllKinds, nullptr);
+  });
 }
 
 OSErr OpenChannelAutomationTime(Handle owner, int32_t start, int32_t length) {

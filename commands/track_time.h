@@ -6,6 +6,12 @@
 
 #include "platform/types.h"
 
+struct AudioChannelData;
+
+// A channel's own position of a tick: the tick itself for a list kept in
+// ticks, else its frame at the record's rate through the current tempo map.
+int64_t AutomationPositionOfTick(const AudioChannelData& record, int32_t tick);
+
 // Time taken out of or put into a channel's automation (owner: a handle to
 // an AudioChannelData, a track's or a mixer channel's; none or one without
 // a list is left alone). The ticks become the list's frames through the
@@ -16,6 +22,8 @@
 // back. Open: events at or after `start` move later by `length` ticks' worth.
 OSErr CloseChannelAutomationTime(Handle owner, int32_t start, int32_t end);
 OSErr OpenChannelAutomationTime(Handle owner, int32_t start, int32_t length);
+// Clear: every event of [start, end) goes, later ones stay where they are.
+OSErr ClearChannelAutomationRange(Handle owner, int32_t start, int32_t end);
 // The same for the channel's audio regions: the frames of [start, end)
 // taken out of its region table, or `length` ticks' worth of silence
 // opened at `start`. A failure is reported here as well as returned.

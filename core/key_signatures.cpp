@@ -14,6 +14,8 @@ namespace {
 constexpr uint8_t kFifthsPosition[12] = {0, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10, 5};
 constexpr uint8_t kLastSharpPosition = 7;
 constexpr int32_t kMinorToRelativeMajor = 3;
+// Each place on the circle of fifths is a fifth above the one before.
+constexpr int32_t kFifthSemitones = 7;
 constexpr int16_t kModeStrings = 142;
 
 uint8_t MajorKeyByte(int32_t pitchClass) {
@@ -32,6 +34,15 @@ int32_t PitchClassOf(int32_t n) { return (n % 12 + 12) % 12; }
 uint8_t KeySignatureFromPitchClass(int32_t pitchClass) {
   if ((gEditingOptions & kEditingMinorKey) == 0) return MajorKeyByte(pitchClass);
   return uint8_t(MajorKeyByte(pitchClass + kMinorToRelativeMajor) | kKeyMinor);
+}
+
+int32_t KeyTonicFromSignature(uint8_t keyByte) {
+  return PitchClassOf((keyByte & kKeyPositionMask) * kFifthSemitones);
+}
+
+int32_t ScaleTonicOfSignature(uint8_t keyByte) {
+  const int32_t tonic = KeyTonicFromSignature(keyByte);
+  return (keyByte & kKeyMinor) ? PitchClassOf(tonic - kMinorToRelativeMajor) : tonic;
 }
 
 StringPtr FormatKeyName(int32_t pitchClass) {

@@ -24,6 +24,12 @@ int32_t PitchClassOf(int32_t n);
 
 // The key byte of a pitch class (any integer; taken modulo 12).
 uint8_t KeySignatureFromPitchClass(int32_t pitchClass);
+// The tonic pitch class (0..11) of the major key of a key byte (bits 0-5
+// the position on the circle of fifths).
+int32_t KeyTonicFromSignature(uint8_t keyByte);
+// The tonic scales start from: that of the major key, three semitones
+// lower for a minor key byte.
+int32_t ScaleTonicOfSignature(uint8_t keyByte);
 // The letter of the major key of the pitch class (any integer; taken
 // modulo 12) as that key spells it, into gPascalScratch; gKeyByte is left
 // as it was.

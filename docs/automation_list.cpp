@@ -136,7 +136,12 @@ void RescaleAutomationTimes(Handle list, double oldRate, double newRate) {
   }
 }
 
-void CutAutomationRange(Handle list, int64_t start, int64_t end, const AutomationEvent& key) {
+namespace {
+
+// Takes out the events of [start, end) that `taken` accepts; the terminator
+// and everything past the scan limit stay.
+template <typename Taken>
+void CutAutomationRangeWhere(Handle list, int64_t start, int64_t end, Taken taken) {
   int32_t size = 0;
   auto* events = static_cast<AutomationEvent*>(TbHandleDerefSized(list, &size));
   if (events == nullptr) return;
@@ -144,11 +149,21 @@ void CutAutomationRange(Handle list, int64_t start, int64_t end, const Automatio
   int32_t kept = 0;
   for (int32_t i = 0; i < records; ++i) {
     const AutomationEvent& e = events[i];
-    const bool cut = e.time < kAutomationScanLimit && int64_t(e.time) >= start && int64_t(e.time) < end &&
-                     AutomationEventsMatch(e, key);
+    const bool cut = e.time < kAutomationScanLimit && int64_t(e.time) >= start && int64_t(e.time) < end && taken(e);
     if (!cut) events[kept++] = e;
   }
   if (kept != records) TbHandleResize(list, kept * kAutomationEventSize);
+}
+
+}  // namespace
+
+void CutAutomationRange(Handle list, int64_t start, int64_t end, const AutomationEvent& key) {
+  CutAutomationRangeWhere(list, start, end, [&](const AutomationEvent& e) { return AutomationEventsMatch(e, key); });
+}
+
+void CutAutomationRange(Handle list, int64_t start, int64_t end, uint32_t mask, const AutomationEvent* reference) {
+  CutAutomationRangeWhere(list, start, end,
+                          [&](const AutomationEvent& e) { return MatchesAutomationFilter(e, mask, reference); });
 }
 
 void CloseAutomationRange(Handle list, int64_t start, int64_t end) {

@@ -99,6 +99,9 @@ void RescaleAutomationTimes(Handle list, double oldRate, double newRate);
 // [start, end); the others keep their order. The list shrinks in place:
 // never the list a playing node holds.
 void CutAutomationRange(Handle list, int64_t start, int64_t end, const AutomationEvent& key);
+// The same for every event in [start, end) that passes the filter
+// (MatchesAutomationFilter with the mask and reference below).
+void CutAutomationRange(Handle list, int64_t start, int64_t end, uint32_t mask, const AutomationEvent* reference);
 
 // Time taken out of the list: every event, of any kind, with a time in
 // [start, end) goes and every later one moves back by end - start. In
@@ -125,6 +128,8 @@ constexpr uint32_t kAutomationFilterLaneController = 1u << 29;
 constexpr uint32_t kAutomationFilterSameTarget = 1u << 30;
 // Every kind, nothing else tested: what edits of a whole range use.
 constexpr uint32_t kAutomationFilterAllKinds = 0x9FFFFFFEu;
+// Every parameter of the reference's effect, whatever its index.
+constexpr uint32_t kAutomationFilterEffectAllParameters = kAutomationFilterSameTarget | (1u << kAutomationEffect);
 bool MatchesAutomationFilter(const AutomationEvent& event, uint32_t mask, const AutomationEvent* reference);
 // Adds delta to the time of every event in [start, end) that passes the
 // filter; a time is kept within [0, the scan limit), so an event moved

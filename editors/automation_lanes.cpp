@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/streams/stream_positions.h"
 #include "core/pascal_strings.h"
@@ -236,8 +237,38 @@ Handle GetOrCreateAutomationTarget(int16_t slot) {
   return made;
 }
 
-void CutLaneAutomation(int16_t slot, Handle list, int64_t start, int64_t end) {
+OSErr KeepLaneAutomation(Handle record) {
+  AudioChannelData* copy = AudioChannelDataOf(record);
+  if (copy == nullptr) return noErr;
+  const Handle shared = copy->automation;
+  copy->automation = 0;
+  AutomationEvent key{};
+  if (shared == 0 || MakeLaneAutomationKey(gCurrentEditorTrackSlot, &key) != noErr) return noErr;
+  // The shared list is read through a copy of its events: inserting into
+  // the fresh list may move memory.
+  int32_t size = 0;
+  const auto* first = static_cast<const AutomationEvent*>(TbHandleDerefSized(shared, &size));
+  const std::vector<AutomationEvent> events(first, first + size / kAutomationEventSize);
+  Handle kept = 0;
+  for (const AutomationEvent& e : events) {
+    if (e.time >= kAutomationScanLimit) break;
+    if (!AutomationEventsMatch(e, key)) continue;
+    if (const OSErr status = InsertAutomationEvent(&kept, e, kAutomationOverwrite); status != noErr) {
+      if (kept != 0) TbHandleDispose(kept);
+      return status;
+    }
+  }
+  // The record is looked up again: the insertions may have moved memory.
+  AudioChannelDataOf(record)->automation = kept;
+  return noErr;
+}
+
+void CutLaneAutomation(int16_t slot, Handle list, int64_t start, int64_t end, bool everyParameter) {
   AutomationEvent key{};
   if (MakeLaneAutomationKey(slot, &key) != noErr) return;
-  CutAutomationRange(list, start, end, key);
+  if (everyParameter && key.kind == kAutomationEffect) {
+    CutAutomationRange(list, start, end, kAutomationFilterEffectAllParameters, &key);
+  } else {
+    CutAutomationRange(list, start, end, key);
+  }
 }

@@ -82,6 +82,14 @@ Handle GetAutomationList(int16_t slot);
 // channel's field) when missing; 0 when memory is short or the pane shows
 // no track or channel.
 Handle GetOrCreateAutomationTarget(int16_t slot);
-// The events of the lane's key in [start, end) (frames) taken out of `list`.
-void CutLaneAutomation(int16_t slot, Handle list, int64_t start, int64_t end);
+// The events of the lane's key in [start, end) (frames) taken out of `list`;
+// with everyParameter an EFX lane takes every parameter of its effect.
+void CutLaneAutomation(int16_t slot, Handle list, int64_t start, int64_t end, bool everyParameter);
+// A copy of a channel record (made for the clipboard) whose list field
+// still holds a list it does not own: the field becomes a fresh list of
+// that list's events of the current pane's lane key (each put in as
+// InsertAutomationEvent overwrites), or 0 when the lane has no key. The list
+// it held is neither changed nor freed. The memory status (the field 0 on
+// a failure).
+OSErr KeepLaneAutomation(Handle record);
 

@@ -255,7 +255,8 @@ void RewriteLaneAutomation(Write write) {
     return;
   }
   const int32_t x = gLaneValues.left;
-  CutLaneAutomation(edit.slot, list, LaneXToFrames(x + edit.left, rate), LaneXToFrames(x + edit.right + 1, rate));
+  CutLaneAutomation(edit.slot, list, LaneXToFrames(x + edit.left, rate), LaneXToFrames(x + edit.right + 1, rate),
+                    false);
   OSErr status = noErr;
   for (int32_t c = edit.left; c <= edit.right && status == noErr; ++c) {
     const uint16_t value = gLaneValues.values[size_t(c)];
@@ -688,11 +689,12 @@ OSErr EditCurrentPaneAutomation(Handle owner, Edit edit) {
 
 }  // namespace
 
-OSErr CutLaneAutomationTicks(int32_t start, int32_t end) {
+OSErr CutLaneAutomationTicks(int32_t start, int32_t end, bool everyParameter) {
   const int16_t slot = gCurrentEditorTrackSlot;
   if (GetAutomationList(slot) == 0 || end <= start) return noErr;
   return EditCurrentPaneAutomation(GetAutomationListSlot(slot), [&](Handle* list, float rate) {
-    CutLaneAutomation(slot, *list, ClocksToMs(start, gCurrentSection, rate), ClocksToMs(end, gCurrentSection, rate));
+    CutLaneAutomation(slot, *list, ClocksToMs(start, gCurrentSection, rate), ClocksToMs(end, gCurrentSection, rate),
+                      everyParameter);
     return noErr;
   });
 }

@@ -101,10 +101,11 @@ void DrawLaneCurveWithMouse(int16_t slot, Point where, bool flatAtPress);
 OSErr ApplyDrawnLaneValues(int16_t slot, int16_t left, int16_t right);
 
 // The Edit menu's work in the current pane's automation lane (times in
-// ticks): the events the lane shows of [start, end) cut out of its list,
-// and an event of the EFX lane's effect parameter put at a tick with a
+// ticks): the events the lane shows of [start, end) cut out of its list
+// (with everyParameter, on an EFX lane, those of every parameter of its
+// effect), and an event of the EFX lane's effect parameter put at a tick with a
 // value of 0..1 (in place of one of that parameter there). The list is
 // changed as a copy and handed over whole: on a memory failure it stays as
 // it was. The status.
-OSErr CutLaneAutomationTicks(int32_t start, int32_t end);
+OSErr CutLaneAutomationTicks(int32_t start, int32_t end, bool everyParameter);
 OSErr WriteEffectLaneValue(int32_t tick, float value);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/clipboard_copy.h"
+#include "core/key_signatures.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"

@@ -2,6 +2,7 @@
 #include "editors/continuous_audio_data_dialog.h"
 #include "editors/wiring.h"
 
+#include "commands/clipboard_editor_hooks.h"
 #include "commands/drum_set_commands.h"
 #include "commands/edit_focus_hooks.h"
 #include "commands/input_quantize_store.h"
@@ -9,6 +10,7 @@
 #include "commands/time_commands_hooks.h"
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
+#include "editors/automation_lanes.h"
 #include "editors/audition_wake.h"
 #include "editors/drum_row_selection.h"
 #include "editors/editor_pane_layout.h"
@@ -29,6 +31,7 @@
 #include "editors/midi_input_drain.h"
 #include "editors/scheme_drawing.h"
 #include "editors/section_event_editor.h"
+#include "editors/spray_tool.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/playback/section_view_hooks.h"
 #include "editors/drum_lanes.h"
@@ -45,6 +48,13 @@
 #include "ui/window_layout.h"
 
 void WireEditors() {
+  // A copy made in a lane keeps the lane's automation; a paste's random
+  // velocities come from the spray tool's velocity range.
+  gClipboardEditorHooks.KeepLaneAutomation = KeepLaneAutomation;
+  gClipboardEditorHooks.RandomVelocityRange = [](int32_t* low, int32_t* high) {
+    *low = gSprayTool.notes.velocityFrom;
+    *high = gSprayTool.notes.velocityTo;
+  };
   gSchemeDrawing.SetSchemeForeColor = SetSchemeForeColor;
   gSchemeDrawing.SetSchemeBackColor = SetSchemeBackColor;
   gSchemeDrawing.DrawStylePictureInRect = [](int16_t pictureId, const Rect* rect, int16_t mode) {

@@ -13,11 +13,6 @@
 namespace {
 
 constexpr int32_t kMaskBits = 16;
-// Each place on the circle of fifths is a fifth above the one before.
-constexpr int32_t kFifthSemitones = 7;
-// A minor key byte names its relative major, whose tonic lies a minor
-// third above the minor tonic.
-constexpr int32_t kRelativeMajorDistance = 3;
 
 IntervalTable MakeTable(std::initializer_list<uint8_t> steps, std::initializer_list<uint8_t> flaggedOffsets = {}) {
   IntervalTable table{};
@@ -137,15 +132,6 @@ void LoadScaleIntervals(uint8_t scaleId, uint8_t* intervals) {
   const NamedIntervalTable* entry = FindScaleTable(scaleId);
   const IntervalTable table = entry != nullptr ? entry->table : ChromaticScaleTable();
   std::memcpy(intervals, table.data(), kRunScaleBytes);
-}
-
-int32_t KeyTonicFromSignature(uint8_t keyByte) {
-  return PitchClassOf((keyByte & kKeyPositionMask) * kFifthSemitones);
-}
-
-int32_t ScaleTonicOfSignature(uint8_t keyByte) {
-  const int32_t tonic = KeyTonicFromSignature(keyByte);
-  return (keyByte & kKeyMinor) ? PitchClassOf(tonic - kRelativeMajorDistance) : tonic;
 }
 
 int16_t KeyFromKeySignature() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/key_signatures.h"
 #include "model/scale_choosers.h"
 
 // An interval table as a chooser holds it: byte 0 the number of steps n,
@@ -56,12 +57,6 @@ uint16_t ScaleMask(const IntervalTable& table);
 // scale.
 void LoadScaleIntervals(uint8_t scaleId, uint8_t* intervals);
 
-// The tonic pitch class (0..11) of the major key of a key byte (bits 0-5
-// the position on the circle of fifths).
-int32_t KeyTonicFromSignature(uint8_t keyByte);
-// The tonic scales start from: that of the major key, three semitones
-// lower for a minor key byte.
-int32_t ScaleTonicOfSignature(uint8_t keyByte);
 // The scale tonic of the current key byte (gKeyByte); sets the spelling
 // preference to the key's side and puts the current chooser's step cursor
 // back on the tonic.

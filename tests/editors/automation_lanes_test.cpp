@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "docs/window_layout.h"
 #include "editors/lane_kinds.h"
 #include "core/memory_helpers.h"
@@ -148,6 +150,76 @@ TEST_F(AutomationTargets, MixerPanesAutomateTheirChannelAndAMissingRecordIsMadeO
   EXPECT_EQ(TrackAt(1)->audioData, made);
   EXPECT_EQ(GetOrCreateAutomationTarget(0), made);
   EXPECT_EQ(GetAutomationList(0), Handle(0));
+}
+
+// A record copied for the clipboard keeps what the lane shows: the events
+// of the lane's key, in a list of its own, while the list it shared with
+// its source stays as it was. A lane without a key keeps nothing.
+TEST_F(AutomationTargets, AClipboardCopyKeepsOnlyTheLanesAutomation) {
+  gCurrentEditorTrackSlot = 0;
+  struct Point {
+    uint32_t time;
+    uint8_t kind;
+    uint16_t index;
+    uint32_t effect;
+  };
+  const Point points[] = {
+      {100, kAutomationVolume, 0, 0},    {100, kAutomationPan, 0, 0},       {200, kAutomationEffect, 5, 0},
+      {200, kAutomationEffect, 2, 0},    {300, kAutomationEffect, 5, 1},    {400, kAutomationSendVolume, 2, 0},
+      {500, kAutomationVolume, 0, 0},
+  };
+  Handle shared = 0;
+  for (const Point& p : points) {
+    AutomationEvent e{};
+    e.time = p.time;
+    e.kind = p.kind;
+    e.index = p.index;
+    if (p.kind == kAutomationEffect) SetAutomationEffectPosition(&e, p.effect);
+    ASSERT_EQ(InsertAutomationEvent(&shared, e, kAutomationOverwrite), noErr);
+  }
+  const auto bytesOf = [](Handle h) {
+    const auto* b = static_cast<const uint8_t*>(TbHandleDeref(h));
+    return std::vector<uint8_t>(b, b + TbHandleSize(h));
+  };
+  const std::vector<uint8_t> before = bytesOf(shared);
+  struct Case {
+    uint8_t lane;
+    int16_t parameter;
+    std::vector<uint32_t> kept;
+  } const cases[] = {
+      {kLaneAudioVolume, 0, {100, 500}},  {kLaneAudioPan, 0, {100}},  {kLaneEffect, 5, {200}},
+      {kLaneSendVolume, 2, {400}},        {kLaneController, 7, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.lane));
+    ShowInSlot(kSlotTrack, 0, c.lane, c.parameter);
+    AutomationEvent key{};
+    const bool hasKey = MakeLaneAutomationKey(0, &key) == noErr;
+    const Handle copy = Record(false);
+    AudioChannelDataOf(copy)->automation = shared;
+    ASSERT_EQ(KeepLaneAutomation(copy), noErr);
+    const Handle kept = AudioChannelDataOf(copy)->automation;
+    EXPECT_EQ(bytesOf(shared), before) << "the shared list is left as it was";
+    if (!hasKey) {
+      EXPECT_EQ(kept, Handle(0));
+    } else {
+      ASSERT_NE(kept, Handle(0));
+      EXPECT_NE(kept, shared);
+      const auto* e = static_cast<const AutomationEvent*>(TbHandleDeref(kept));
+      const int32_t count = TbHandleSize(kept) / kAutomationEventSize - 1;
+      std::vector<uint32_t> times;
+      for (int32_t i = 0; i < count; ++i) {
+        EXPECT_TRUE(AutomationEventsMatch(e[i], key)) << i;
+        times.push_back(e[i].time);
+      }
+      EXPECT_EQ(times, c.kept);
+      EXPECT_EQ(e[count].time, kAutomationEnd);
+      TbHandleDispose(kept);
+    }
+    AudioChannelDataOf(copy)->automation = 0;
+    TbHandleDispose(copy);
+  }
+  TbHandleDispose(shared);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // editor may not have).
 #pragma once
 
+#include "commands/clipboard_editor_hooks.h"
 #include "commands/edit_focus_hooks.h"
 #include "commands/time_commands_hooks.h"
 #include "core/ui_hooks.h"
@@ -25,6 +26,7 @@ struct EditorWiringKept {
   SectionViewHooks sectionView = gSectionView;
   TimeCommandsHooks timeCommands = gTimeCommandsHooks;
   EditFocusHooks editFocus = gEditFocusHooks;
+  ClipboardEditorHooks clipboardEditor = gClipboardEditorHooks;
 
   void Restore() const {
     gSchemeDrawing = schemeDrawing;
@@ -36,5 +38,6 @@ struct EditorWiringKept {
     gSectionView = sectionView;
     gTimeCommandsHooks = timeCommands;
     gEditFocusHooks = editFocus;
+    gClipboardEditorHooks = clipboardEditor;
   }
 };

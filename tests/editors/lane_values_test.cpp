@@ -26,6 +26,8 @@
 #include "editors/position_readout.h"
 #include "model/audio_records.h"
 #include "model/conductor_list.h"
+#include "model/editors_hooks.h"
+#include "model/selection.h"
 #include "model/tempo_samples.h"
 #include "model/outputs_table_records.h"
 #include "model/midi_bytes.h"
@@ -40,7 +42,12 @@
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
+#include "commands/edit_commands.h"
+#include "commands/edit_focus_hooks.h"
+#include "platform/win/manager/toolbox_windows.h"
 #include "tests/editors/editor_panes_window.h"
+#include "ui/toolkit/key_map.h"
+#include "ui/window_records.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
 
@@ -576,6 +583,86 @@ TEST_F(LaneDrawing, AnEffectParameterDrawnAtTheTopIsWrittenAsItsFullValue) {
   EXPECT_EQ(events[2].time, kAutomationEnd);
   record->automation = 0;
   TbHandleDispose(list);
+}
+
+// Edit > Clear in an EFX lane takes the events of the lane's parameter of
+// its effect in the range; with Alt, those of every parameter of that
+// effect. Another effect's events, the volume's and those outside the range
+// stay. One undo step gives the list back.
+TEST_F(LaneDrawing, ClearInAnEfxLaneTakesItsParameterOrWithAltEveryParameterOfItsEffect) {
+  constexpr int16_t kParameter = 5, kOtherParameter = 2;
+  constexpr float kRate = 48000.0f;
+  SetPaneLane(kControllerPane, kSlotTrack, kLaneEffect, kParameter);
+  gCurrentEditorTrackSlot = kControllerPane;
+  // The pane's track is the one selected, as the editor shows it.
+  gTrackSelection = TrackSelection{};
+  SelectTrackRange(0, 0);
+  const auto savedFront = gUserInterface.GetFrontWindowKind;
+  const EditFocusHooks savedHooks = gEditFocusHooks;
+  gUserInterface.GetFrontWindowKind = [] { return kKindGraphicEditor; };
+  gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
+  gEditFocusHooks.CutLaneAutomationTicks = CutLaneAutomationTicks;
+  gLaneKind = kLaneEffect;
+  // 120 BPM at 384 clocks a quarter: 768 clocks a second.
+  auto frame = [&](int32_t tick) { return uint32_t(std::floor(double(tick - 1) / 768.0 * kRate + 0.5)); };
+  struct Point {
+    int32_t tick;
+    uint8_t kind;
+    uint32_t effect;
+    uint16_t index;
+  };
+  const std::vector<Point> points = {
+      {1200, kAutomationEffect, 0, kParameter},      {1300, kAutomationEffect, 0, kOtherParameter},
+      {1400, kAutomationEffect, 1, kParameter},      {1500, kAutomationVolume, 0, 0},
+      {2500, kAutomationEffect, 0, kParameter},
+  };
+  Handle owner = 0;
+  ASSERT_EQ(NewAudioChannelData(&owner, kRate), noErr);
+  TrackAt(0)->audioData = owner;
+  Handle list = 0;
+  for (const Point& p : points) {
+    AutomationEvent e{};
+    e.time = frame(p.tick);
+    e.kind = p.kind;
+    e.index = p.index;
+    if (p.kind == kAutomationEffect) SetAutomationEffectPosition(&e, p.effect);
+    ASSERT_EQ(InsertAutomationEvent(&list, e, kAutomationOverwrite), noErr);
+  }
+  AudioChannelDataOf(owner)->automation = list;
+  auto ticksLeft = [&] {
+    std::vector<int32_t> out;
+    const Handle now = AudioChannelDataOf(TrackAt(0)->audioData)->automation;
+    int32_t size = 0;
+    const auto* e = static_cast<const AutomationEvent*>(TbHandleDerefSized(now, &size));
+    for (int32_t i = 0; i < size / kAutomationEventSize && e[i].time < kAutomationScanLimit; ++i) {
+      for (const Point& p : points) {
+        if (frame(p.tick) == e[i].time) out.push_back(p.tick);
+      }
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    uint16_t modifiers;
+    std::vector<int32_t> left;
+  };
+  for (const Case& c : {Case{"the lane's parameter", 0, {1300, 1400, 1500, 2500}},
+                        Case{"with Alt every parameter of the effect", kModifierOption, {1400, 1500, 2500}}}) {
+    SCOPED_TRACE(c.name);
+    gSelectionStartTick = 1001;
+    gSelectionEndTick = 2001;
+    gKeyModifiers = c.modifiers;
+    DoEditMenuCommand(8);  // Clear
+    gKeyModifiers = 0;
+    EXPECT_EQ(ticksLeft(), c.left);
+    UndoLastStep();
+    EXPECT_EQ(ticksLeft(), (std::vector<int32_t>{1200, 1300, 1400, 1500, 2500}));
+  }
+  gUserInterface.GetFrontWindowKind = savedFront;
+  gEditFocusHooks = savedHooks;
+  const Handle last = AudioChannelDataOf(TrackAt(0)->audioData)->automation;
+  AudioChannelDataOf(TrackAt(0)->audioData)->automation = 0;
+  if (last != 0) TbHandleDispose(last);
 }
 
 // A stepped effect parameter (the plug-in says integer or switch) is drawn
