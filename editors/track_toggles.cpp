@@ -241,8 +241,6 @@ void ArmNewRecordTrack() {
   gWindows.InvalidateTracksWindow();
 }
 
-// STAND-IN(editors): the meter of the track does not yet change its
-// channel with the arming (the track meters own that).
 void ToggleTrackRecordArm(bool shiftHeld, bool withUndo) {
   if (gCurrentSection == nullptr || gPlaying != 0 || TransportRequestHas(kTransportRecordStart | kTransportPunch)) return;
   if (!EnsureCurrentTrackExists()) return;
@@ -257,6 +255,8 @@ void ToggleTrackRecordArm(bool shiftHeld, bool withUndo) {
   } else {
     FlipRecordArm();
   }
+  // An armed track meters its input, one channel or two.
+  gWindows.UpdateTrackActivity(nullptr);
   PrepareAudioRecordingOrAlert(gCurrentSection->recordTrack, 1);
   gWindows.UpdateTransportStatus();
   MarkSectionEdited();

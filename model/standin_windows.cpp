@@ -43,6 +43,7 @@ void SetTracksScrollRangeStandIn(int32_t maximumBars) {
 }
 
 bool TrackMetersShownStandIn() { return false; }
+void UpdateTrackActivityStandIn(void*) {}
 void TracksWindowPlayStartsStandIn() {}
 void TracksFollowPlaybackStandIn() {}
 void EraseTrackPlayCursorsStandIn() {}
@@ -146,6 +147,7 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("SetTracksScrollValue", &WindowsHooks::SetTracksScrollValue, SetTracksScrollValueStandIn);
   slot("SetTracksScrollRange", &WindowsHooks::SetTracksScrollRange, SetTracksScrollRangeStandIn);
   slot("TrackMetersShown", &WindowsHooks::TrackMetersShown, TrackMetersShownStandIn);
+  slot("UpdateTrackActivity", &WindowsHooks::UpdateTrackActivity, UpdateTrackActivityStandIn);
   slot("TracksWindowPlayStarts", &WindowsHooks::TracksWindowPlayStarts, TracksWindowPlayStartsStandIn);
   slot("TracksFollowPlayback", &WindowsHooks::TracksFollowPlayback, TracksFollowPlaybackStandIn);
   slot("EraseTrackPlayCursors", &WindowsHooks::EraseTrackPlayCursors, EraseTrackPlayCursorsStandIn);

@@ -28,6 +28,9 @@ struct WindowsHooks {
   // Whether the track activity meters are shown (the window is visible and
   // its meters are on).
   bool (*TrackMetersShown)();
+  // The current track's meter takes one channel or two from what the track
+  // records or plays (data: a byte, non-zero while its audio is cleared).
+  void (*UpdateTrackActivity)(void* data);
   // Play starts: the window prepares its play display.
   void (*TracksWindowPlayStarts)();
   // While playing: its play cursors moved to where the song plays (the

@@ -227,6 +227,7 @@ void WireWindows() {
   gWindows.RebuildAllTrackSummaries = RebuildAllTrackSummaries;
   gWindows.DrawTrackMeterLevels = ShowTrackActivityLevels;
   gWindows.TrackMetersShown = TrackMetersShown;
+  gWindows.UpdateTrackActivity = UpdateTrackActivity;
   gWindows.RenumberTrackReference = RenumberTrackReference;
   gWindows.TracksFollowPlayback = TracksFollowPlayback;
   gWindows.EraseTrackPlayCursors = EraseTrackPlayCursors;

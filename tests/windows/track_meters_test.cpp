@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "audio/graph/channel_node.h"
+#include "audiofiles/record_files.h"
+#include "editors/track_toggles.h"
 #include "core/win32_helpers.h"
 #include "model/audio_records.h"
 #include "model/iterators.h"
@@ -470,6 +472,29 @@ TEST_F(AudioTrackMeters, NodePeaksAreTakenOnTwoBarsForStereo) {
   ShowTrackActivityLevels(100, 100);
   EXPECT_EQ(gTrackMeters[0].side[0].lit, Segments(100));
   EXPECT_EQ(gTrackMeters[0].side[0].stereo, 0);
+}
+
+// Arming a track meters what it is about to record: its input's channels;
+// disarmed, it meters its own audio again.
+TEST_F(AudioTrackMeters, ArmingATrackMetersItsInputsChannels) {
+  const WindowsHooks saved = gWindows;
+  WireWindows();
+  SetChannels(1);
+  const AudioInputRecord savedInput = gAudioInputs;
+  gAudioInputs.inUse = 1;
+  gAudioInputs.trackKey = 1;
+  gAudioInputs.channels = 2;
+  SetCurrentTrackIndex(1);
+  ToggleTrackRecordArm(false, false);
+  EXPECT_NE(TrackAt(1)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gTrackMeters[1].side[0].stereo, 1);
+  EXPECT_EQ(gTrackMeters[1].side[1].stereo, 1);
+  SetCurrentTrackIndex(1);
+  ToggleTrackRecordArm(false, false);
+  EXPECT_EQ(TrackAt(1)->stateFlags & kTrackStateArmed, 0);
+  EXPECT_EQ(gTrackMeters[1].side[0].stereo, 0);
+  gAudioInputs = savedInput;
+  gWindows = saved;
 }
 
 // The meters while the playback song plays to the loopback ports: the
