@@ -225,7 +225,7 @@ bool ArrowToolClick(uint16_t modifiers) {
   if (!gPress.inRuler) {
     int16_t value = 0;
     // A subsection block's press runs its drag within the hit test.
-    const int16_t hit = HitTestLaneEvents(kHitNotes | kHitSubsections | kHitRunsBlockDrag, &value);
+    const int16_t hit = HitTestLaneEvents(kHitNotes | kHitSubsections | kHitSysexMarks | kHitRunsBlockDrag, &value);
     if (hit == kLaneHitNote) {
       ClickOnNote(modifiers);
       return true;
@@ -240,9 +240,10 @@ bool ArrowToolClick(uint16_t modifiers) {
 
 bool ClickInLane(uint16_t modifiers) {
   int16_t value = 0;
-  switch (HitTestLaneEvents(kHitNotes | kHitVelocityStalks, &value)) {
+  switch (HitTestLaneEvents(kHitNotes | kHitSysexMarks | kHitVelocityStalks, &value)) {
     case kLaneHitNote: ClickOnNote(modifiers); return true;
     case kLaneHitVelocityStalk: DragNoteVelocity(); return true;
+    case kLaneHitSysex: return true;
     default: return false;
   }
 }

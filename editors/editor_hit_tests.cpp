@@ -8,6 +8,7 @@
 #include "editors/drum_lanes.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
+#include "editors/event_dialog_hooks.h"
 #include "editors/lane_kinds.h"
 #include "editors/loop_brackets.h"
 #include "editors/note_lanes.h"
@@ -15,10 +16,12 @@
 #include "editors/slot_header.h"
 #include "editors/subsection_blocks.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/section.h"
 #include "model/time_ruler.h"
 #include "model/track_event.h"
+#include "model/windows_hooks.h"
 #include "platform/draw/rect.h"
 #include "ui/colour_schemes.h"
 #include "ui/editor_slot_state.h"
@@ -57,6 +60,17 @@ int16_t HitNote(const NoteLaneView& view, const NoteEvent* note, const uint8_t* 
 bool IsPassedOver(uint8_t kind) {
   return kind == kEventKindController || kind == kEventKindProgram || kind == kEventKindChannelPressure ||
          kind == kEventKindPitchBend || kind == kEventKindPolyPressure;
+}
+
+// A pressed SysEx mark opens the event's editor; what it changed shows in
+// every view of the track.
+void OpenSysExMarkEditor(const EventBlock& block, TrackEvent* event) {
+  gCurrentEvent = event;
+  if (gEventDialogs.RunSysExEditDialog == nullptr) return;
+  gEventDialogs.RunSysExEditDialog(int32_t(reinterpret_cast<uint8_t*>(event) - block.start));
+  ForgetFirstVisibleEvents();
+  gEditors.InvalidateGraphicEditor();
+  gWindows.InvalidateTracksWindow();
 }
 
 }  // namespace
@@ -111,8 +125,13 @@ int16_t HitTestLaneEvents(uint16_t mask, int16_t* value) {
         gCurrentEvent = kept;
         continue;
       }
-      // STAND-IN(event editing): SysEx marks are not hit until the SysEx
-      // editor exists; the walk goes past them as past the controllers.
+      if (kind == kEventKindSysex && (mask & kHitSysexMarks) != 0 && SysexMarksShown()) {
+        const Rect mark = SysExMarkRect(lane, int16_t(TickX(event->time)));
+        if (!TbPointInRect(where, &mark)) continue;
+        OpenSysExMarkEditor(block, event);
+        result = kLaneHitSysex;
+        break;
+      }
       if (kind == kEventKindSysex || kind == kEventKindSubsection || IsPassedOver(kind)) continue;
       // A record of no known kind: where the painters start may be stale.
       ForgetFirstVisibleEvents();

@@ -117,6 +117,12 @@ void SetSettingsRgb(int32_t n, const TbRGBColor& colour) {
   StoreField<uint16_t>(gSettingsBlock, at + 4, colour.blue);
 }
 
+bool SysexMarksShown() { return (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0; }
+
+Rect SysExMarkRect(const Rect& area, int16_t x) {
+  return {int16_t(area.top + kSysexBoxTop), x, int16_t(area.top + kSysexBoxBottom), int16_t(x + kSysexBoxWidth)};
+}
+
 namespace {
 
 uint32_t ListStamp(const Track* track) {
@@ -287,13 +293,11 @@ void PaintNote(NotePass& pass, const NoteEvent* note) {
   if (pass.stalks && start >= pass.viewStart) PaintVelocityStalk(pass, note, duration);
 }
 
-bool SysexMarksShown() { return (gSettingsBlock[kSettingSysexDisplay] & 0x01) != 0; }
 
 // A SysEx event's mark at x: the box erased (in the selection colours
 // while colours are drawn) and framed, the message's first bytes beside it.
 void DrawSysExMark(const NotePass& pass, const TrackEvent* e, int16_t x) {
-  const Rect& area = pass.view.area;
-  const Rect box{int16_t(area.top + kSysexBoxTop), x, int16_t(area.top + kSysexBoxBottom), int16_t(x + kSysexBoxWidth)};
+  const Rect box = SysExMarkRect(pass.view.area, x);
   if ((gOptionBits & kOptionColorDrawing) != 0) {
     const TbRGBColor back = SettingsRgb((e->flags & kEventSelected) != 0 ? 1 : 0);
     TbColorBackSet(&back);

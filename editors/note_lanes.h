@@ -21,6 +21,10 @@ int16_t LaneClass(uint8_t laneKind, bool showsMixerChannel);
 bool IsDrumLaneClass(int16_t laneClass);
 // The x of a tick in the editor's view, kept within the drawable range.
 int32_t TickX(int32_t tick);
+// Whether the settings show SysEx events as marks in the note panes, and
+// the box of the mark of an event at x in a lane.
+bool SysexMarksShown();
+Rect SysExMarkRect(const Rect& area, int16_t x);
 // A subsection block: one row this tall at the lane's top, from its start
 // to its end.
 constexpr int16_t kSubsectionRowHeight = 16;

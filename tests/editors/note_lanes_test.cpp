@@ -13,9 +13,12 @@
 
 #include <vector>
 
+#include "core/ui_hooks.h"
 #include "docs/window_layout.h"
 #include "editors/editor_panes.h"
+#include "editors/editor_hit_tests.h"
 #include "editors/editor_time_axis.h"
+#include "editors/event_dialog_hooks.h"
 #include "editors/editor_views.h"
 #include "editors/graphic_editor_window.h"
 #include "editors/lane_kinds.h"
@@ -24,6 +27,7 @@
 #include "editors/pitch_keyboard.h"
 #include "midi/files/smf_import.h"
 #include "midi/ports/midi_settings.h"
+#include "model/event_list.h"
 #include "model/loops.h"
 #include "model/menu_switches.h"
 #include "model/section_flags.h"
@@ -402,6 +406,49 @@ TEST_F(NoteLanes, SysExMarksShowWhileTheSettingsAskForThem) {
   EXPECT_EQ(PixelAt(x, LaneTop() + 9), kWhite);
   EXPECT_EQ(PixelAt(x, LaneTop() + 1), kWhite);
   gSettingsBlock[kSettingSysexDisplay] = 0;
+}
+
+// A press on a shown SysEx mark opens that event's editor; beside the mark,
+// or with the marks hidden, the press finds nothing there.
+TEST_F(NoteLanes, APressOnASysExMarkOpensItsEditor) {
+  ASSERT_NO_FATAL_FAILURE(ImportAndShow(
+      {Conductor(), SmfTrack().Event(0, {0x90, 72, 90}).Sysex(96, 0xF0, {0x43, 0x10, 0xF7}).Event(96, {0x80, 72, 0}).Chunk()},
+      72));
+  SetEditorZoom(3, 0);
+  gViewStartTick = 1;
+  gCurrentEditorTrackSlot = 0;
+  const int32_t x = XOf(1 + 384, 3);
+  static std::vector<int32_t> opened;
+  opened.clear();
+  const EventDialogHooks saved = gEventDialogs;
+  gEventDialogs.RunSysExEditDialog = [](int32_t offset) {
+    opened.push_back(offset);
+    return int32_t(kItemOk);
+  };
+  struct Case {
+    bool shown;
+    int32_t h, v;
+    int16_t answer;
+  };
+  const Case cases[] = {
+      {true, x + 2, LaneTop() + 5, kLaneHitSysex},
+      {true, x + 6, LaneTop() + 5, kLaneHitNothing},
+      {true, x + 2, LaneTop() + 10, kLaneHitNothing},
+      {false, x + 2, LaneTop() + 5, kLaneHitNothing},
+  };
+  for (const Case& c : cases) {
+    gSettingsBlock[kSettingSysexDisplay] = c.shown ? 1 : 0;
+    gMousePoint = {int16_t(c.v), int16_t(c.h)};
+    int16_t value = 0;
+    EXPECT_EQ(HitTestLaneEvents(kHitNotes | kHitSysexMarks, &value), c.answer) << c.h << "," << c.v;
+  }
+  gSettingsBlock[kSettingSysexDisplay] = 0;
+  gEventDialogs = saved;
+  ASSERT_EQ(opened.size(), 1u);
+  const EventBlock block = EventBlockOf(track_->eventList);
+  const auto* event = reinterpret_cast<const TrackEvent*>(block.start + opened[0]);
+  EXPECT_EQ(event->status & 0xF0, kEventKindSysex);
+  EXPECT_EQ(+event->time, 1 + 384);
 }
 
 // The whole pane: the lane and the header column in the ground colour,
