@@ -9,6 +9,7 @@
 #include "commands/time_commands_hooks.h"
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
+#include "editors/automation_lanes.h"
 #include "editors/audition_wake.h"
 #include "editors/drum_row_selection.h"
 #include "editors/editor_pane_layout.h"
@@ -73,6 +74,7 @@ void WireEditors() {
   gPlayViews.LocateForRelocate = LocateViewsForRelocate;
   gPlayViews.EditorTracksMouse = EditorTracksMouse;
   gEditors.RedrawTrackViews = RedrawTrackViews;
+  gEditors.ShiftEffectLanes = ShiftEffectLanesAfterRemoval;
   gEditors.ShowsAudioTime = EditorAxisCountsSamples;
   gEditors.ApplyRecordArm = ArmNewRecordTrack;
   gEditors.MaybeStartPlaybackFollow = MaybeStartPlaybackFollow;
