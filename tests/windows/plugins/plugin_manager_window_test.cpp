@@ -38,6 +38,7 @@
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_removal.h"
@@ -481,6 +482,38 @@ TEST_F(PluginManagerWindow, RescanListsAPluginAddedToTheFolder) {
   EXPECT_EQ(gPluginWindows.PluginSearchPlaceholder(),
             before + 1 == 1 ? std::string("Only 1 Plugin") : "Search " + std::to_string(before + 1) + " Plugins");
   ForgetUserPluginFolder();
+}
+
+// While a rescan runs, the window's list grows with the entries listed so
+// far: at each file the scan announces, the list shows as many rows as the
+// plug-in list then holds.
+std::vector<std::pair<int32_t, int32_t>> gRowsAtScanSteps;
+HWND gScanStepList = 0;
+
+TEST_F(PluginManagerWindow, TheListGrowsWithTheEntriesWhileAScanRuns) {
+  const std::string folder = MakeTestFolder("manager_growing_scan");
+  ASSERT_EQ(RegistrySetString("HKEY_LOCAL_MACHINE\\Software\\VST", "VSTPluginsPath", folder.c_str()), noErr);
+  ForgetUserPluginFolder();
+  for (const char* name : {"First.so", "Second.so", "Third.so"})
+    fs::copy_file(TestPluginPath("tp_gain"), folder + "/" + name);
+  const PluginScreenHooks kept = gPluginScreen;
+  gRowsAtScanSteps.clear();
+  gScanStepList = list_;
+  gPluginScreen.ShowListedCount = ShowPluginScanRows;
+  gPluginScreen.BeginScanProgress = [] { return true; };
+  gPluginScreen.StepScanProgress = [](ConstStringPtr, int32_t) -> OSErr {
+    gRowsAtScanSteps.emplace_back(gPluginCount, int32_t(SendMessage(gScanStepList, LVM_GETITEMCOUNT, 0, 0)));
+    return noErr;
+  };
+  gPluginScreen.EndScanProgress = [] {};
+  gDocumentDirty = 0;
+  HandlePluginMenuChoice(kPluginsChoiceRescan);
+  gPluginScreen = kept;
+  ForgetUserPluginFolder();
+  ASSERT_GE(gRowsAtScanSteps.size(), 3u);
+  for (const auto& [listed, rows] : gRowsAtScanSteps) EXPECT_EQ(rows, listed);
+  EXPECT_GE(gRowsAtScanSteps.back().first, 2) << "the rows grew before the scan ended";
+  EXPECT_EQ(Rows(), gPluginCount);
 }
 
 // The menu button's category items, by their places after the menu's own
