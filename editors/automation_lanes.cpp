@@ -14,6 +14,7 @@
 #include "editors/lane_values.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
+#include "model/editors_hooks.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/section.h"
@@ -206,6 +207,19 @@ Handle GetAutomationTargetEffects(int16_t slot) {
 }
 
 AudioChannelData* GetAutomationTargetRecord(int16_t slot) { return RecordOf(GetAutomationTargetEffects(slot)); }
+
+void ShiftEffectLanesAfterRemoval(Handle channelData, int32_t removed) {
+  if (channelData == 0) return;
+  bool moved = false;
+  for (int16_t slot = 0; slot < EditorPaneCount(); ++slot) {
+    EditorTrackSlot* entry = EditorSlotAt(slot);
+    if (entry == nullptr || entry->laneKind != kLaneEffect || entry->effectNumber <= removed) continue;
+    if (GetAutomationTargetEffects(slot) != channelData) continue;
+    --entry->effectNumber;
+    moved = true;
+  }
+  if (moved) gEditors.InvalidateGraphicEditor();
+}
 
 Handle GetAutomationListSlot(int16_t slot) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);

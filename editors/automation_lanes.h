@@ -71,6 +71,11 @@ OutputChannel* SlotOutputChannel(uint8_t slotKind);
 Handle GetAutomationTargetEffects(int16_t slot);
 // Its contents, or null.
 AudioChannelData* GetAutomationTargetRecord(int16_t slot);
+// The plug-in at position `removed` left the channel's rack: every EFX
+// lane of that rack past the position moves down one place (the lane of
+// the removed plug-in itself stays, and shows the one that took its
+// place); the editor is redrawn when a lane moved.
+void ShiftEffectLanesAfterRemoval(Handle channelData, int32_t removed);
 // Where the pane's automation list lives: the record whose list field
 // holds it (the field sits unaligned in the packed record, so the record
 // stands for it). The target, except that a track's automation always

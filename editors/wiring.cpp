@@ -83,6 +83,7 @@ void WireEditors() {
   gPlayViews.LocateForRelocate = LocateViewsForRelocate;
   gPlayViews.EditorTracksMouse = EditorTracksMouse;
   gEditors.RedrawTrackViews = RedrawTrackViews;
+  gEditors.ShiftEffectLanes = ShiftEffectLanesAfterRemoval;
   gEditors.ShowsAudioTime = EditorAxisCountsSamples;
   gEditors.ApplyRecordArm = ArmNewRecordTrack;
   gEditors.MaybeStartPlaybackFollow = MaybeStartPlaybackFollow;

@@ -47,6 +47,10 @@ struct EditorsHooks {
   // Writes the note names of the destination's drum map into the current
   // file as instrument-file lines.
   void (*WriteDrumMapNoteNames)(int32_t deviceType, int32_t port);
+  // The plug-in at that position left the channel's rack: the data lanes
+  // that show a parameter of a later plug-in of the rack move down one
+  // place, so that each still shows the plug-in it showed.
+  void (*ShiftEffectLanes)(Handle channelData, int32_t removed);
 };
 extern EditorsHooks gEditors;
 

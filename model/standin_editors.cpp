@@ -3,7 +3,8 @@
 // row to mark or find and no track slot to store, its port has a fixed width and its scroll bar is a plain value with its range;
 // time shows as musical time, no editor takes recording input, no drum row
 // can be marked silent, no editor follows playback, and without drum maps
-// imported note names have nowhere to go and none are written.
+// imported note names have nowhere to go and none are written, and no lane
+// shows a plug-in's parameter.
 #include "core/hook_slots.h"
 #include "core/thread_roles.h"
 #include "model/editors_hooks.h"
@@ -43,6 +44,7 @@ bool IsDrumPitchAudibleStandIn(Handle, uint8_t) {
 int32_t MaybeStartPlaybackFollowStandIn(int32_t port, int32_t) { return port; }
 OSErr NoteNamesToDrumMapStandIn(const ProgramNameEntry&) { return noErr; }
 void WriteDrumMapNoteNamesStandIn(int32_t, int32_t) {}
+void ShiftEffectLanesStandIn(Handle, int32_t) {}
 
 constexpr auto kEditorsSlots = [](auto&& slot) {
   slot("InvalidateGraphicEditor", &EditorsHooks::InvalidateGraphicEditor, InvalidateGraphicEditorStandIn);
@@ -60,6 +62,7 @@ constexpr auto kEditorsSlots = [](auto&& slot) {
   slot("MaybeStartPlaybackFollow", &EditorsHooks::MaybeStartPlaybackFollow, MaybeStartPlaybackFollowStandIn);
   slot("NoteNamesToDrumMap", &EditorsHooks::NoteNamesToDrumMap, NoteNamesToDrumMapStandIn);
   slot("WriteDrumMapNoteNames", &EditorsHooks::WriteDrumMapNoteNames, WriteDrumMapNoteNamesStandIn);
+  slot("ShiftEffectLanes", &EditorsHooks::ShiftEffectLanes, ShiftEffectLanesStandIn);
 };
 
 }  // namespace

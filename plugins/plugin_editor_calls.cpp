@@ -115,9 +115,8 @@ void GetEditorRectOrdered(PluginInstance* instance, Rect* rect) {
   if (rect != nullptr && rect->bottom < rect->top) std::swap(rect->top, rect->bottom);
 }
 
-// STAND-IN(plugins): plug-ins carry no resource files of their own here and
-// the editor window's port comes with the editor window change; nothing to
-// select until then.
+// Plug-ins carry no resource files here, and an editor draws into its own
+// X11 window, which is no drawing port of ours: there is nothing to select.
 void SelectEditorPort(PluginInstance*) {}
 
 void EditorIdle(PluginInstance* instance) {

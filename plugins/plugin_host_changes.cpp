@@ -156,8 +156,6 @@ int32_t ServiceClapNode(AudioChannelNode* node, void*) {
 
 }  // namespace
 
-// STAND-IN(plugins): editor windows come later, so the pass has no editor
-// idle calls to make yet.
 void ServicePluginsOnMainThread() {
   ServicePluginHostChanges();
   RefreshPluginTimeSnapshot();

@@ -266,8 +266,7 @@ OSErr AddPluginFile(const FileSpec* spec, Handle fileReference, int32_t existing
     SetPluginEntryName(entry, shown);
   }
 
-  // STAND-IN(plugin manager): the manager window, which shows a scan's
-  // progress by its row count, comes later.
+  gPluginScreen.ShowListedCount(gPluginCount);
   if (kind != kPluginKindPremiere) entry->stateFlags |= kPluginStateListed;
   const bool member = shellMemberId != 0 || kind == kPluginKindShellMember;
   const bool probed = fromWalk && existing == nullptr && !member && (kind == kPluginKindVst || kind == kPluginKindClap);

@@ -200,9 +200,9 @@ struct Resolution {
 
 }  // namespace
 
-// STAND-IN(plugin references): a song keeps no references to its plug-ins
-// yet, so there is nothing to update in the owner: the snapshot's use of
-// the instance simply ends.
+// The owner keeps no count of the instances a snapshot lent out (a song's
+// references name list entries, not instances): the snapshot's use of the
+// instance simply ends.
 void ReleaseInstanceToOwner(PluginInstance* instance, Handle, int32_t) {
   if (instance != nullptr) ReleasePluginInstance(instance);
 }

@@ -9,6 +9,7 @@
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
 #include "model/document_header.h"
+#include "model/editors_hooks.h"
 #include "model/midi_hooks.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
@@ -78,9 +79,8 @@ void ReindexAutomationAfterRemoval(Handle automation, int32_t n) {
   }
 }
 
-// STAND-IN(plugins): no window shows a lane of a plug-in parameter yet, so
-// there is no lane to move.
-void ReindexLanesAfterRemoval(Handle, int32_t) {}
+// The lanes belong to the editors, which lie above the host.
+void ReindexLanesAfterRemoval(Handle channelData, int32_t n) { gEditors.ShiftEffectLanes(channelData, n); }
 
 PluginInstance* RemoveNthInstance(PluginInstance* chain, int32_t n, bool* closed, int32_t listIndex) {
   if (chain == nullptr) return nullptr;

@@ -39,10 +39,16 @@ struct PluginScreenHooks {
   // The scan's progress: begun (true when it shows), a step with its text
   // and count (-128 when the user cancelled), ended.
   bool (*BeginScanProgress)();
+  // The same for a scan of a plug-in's folder for its presets, which
+  // steps and ends as a scan does.
+  bool (*BeginPresetScanProgress)();
   OSErr (*StepScanProgress)(ConstStringPtr text, int32_t count);
   void (*EndScanProgress)();
   // True while the Plug-Ins window exists: a scan refreshes its list.
   bool (*PluginsWindowMade)();
+  // A file was just listed: the open Plug-Ins window shows that many rows,
+  // so that its list grows as the scan goes.
+  void (*ShowListedCount)(int32_t count);
 
   // The search for a song's plug-in among `candidates` entries: the
   // candidate tried now (shown at once when drawNow), the place reached

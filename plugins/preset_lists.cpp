@@ -16,10 +16,13 @@
 #include "model/program_name_lists.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "platform/time.h"
 #include "plugins/clap_host.h"
+#include "plugins/plugin_cache.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/preset_files.h"
 #include "plugins/vst2.h"
 
@@ -269,9 +272,25 @@ std::vector<std::string> ListPluginPresetFiles(const std::string& folder) {
   return files;
 }
 
-int32_t ScanPresetFolder(const std::string& folder, uint32_t uniqueId, int32_t parameterCount, Handle* additional) {
-  int32_t entered = 0;
+int32_t ScanPresetFolder(const std::string& folder, uint32_t uniqueId, int32_t parameterCount, Handle* additional,
+                         uint32_t startedAt, bool* cancelled) {
+  if (cancelled != nullptr) *cancelled = false;
+  int32_t entered = 0, seen = 0;
+  bool showing = false, asked = false;
   for (const std::string& path : ListPluginPresetFiles(folder)) {
+    ++seen;
+    if (!asked && TbTicks() - startedAt > kPresetScanProgressDelay) {
+      asked = true;
+      showing = gPluginScreen.BeginPresetScanProgress();
+    }
+    if (showing) {
+      Str255 shown;
+      PascalFromString(FileName(path), shown);
+      if (gPluginScreen.StepScanProgress(shown, seen) == kErrUserCanceled) {
+        if (cancelled != nullptr) *cancelled = true;
+        break;
+      }
+    }
     PresetReadContext context;
     context.path = path;
     context.uniqueId = uniqueId;
@@ -280,6 +299,7 @@ int32_t ScanPresetFolder(const std::string& folder, uint32_t uniqueId, int32_t p
     if (ReadPresetFile(&context, true) == noErr) ++entered;
     else if (context.status == kErrMemFull) break;
   }
+  if (showing) gPluginScreen.EndScanProgress();
   return entered;
 }
 
@@ -287,6 +307,7 @@ OSErr BuildPresetList(PluginInstance* instance, bool dropOld, const std::string&
   if (instance == nullptr || instance->effect == nullptr) return kErrParam;
   // A CLAP plug-in's presets come from its own discovery.
   if (instance->clapPlugin != nullptr) return noErr;
+  const uint32_t startedAt = TbTicks();
   if (dropOld) {
     DisposePresetList(&instance->presetList);
     DisposePresetList(&instance->secondPresetList);
@@ -307,8 +328,16 @@ OSErr BuildPresetList(PluginInstance* instance, bool dropOld, const std::string&
     }
     if (instance->programs > 0) SetProgram(instance, program);
   }
-  if (status == noErr && !scanFolder.empty() && instance->secondPresetList == 0)
-    ScanPresetFolder(scanFolder, uniqueId, instance->parameters, &instance->secondPresetList);
+  PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  const bool scanned = entry == nullptr || (entry->optionFlags & kPluginOptionManagesPresets) == 0;
+  if (status == noErr && scanned && !scanFolder.empty() && instance->secondPresetList == 0) {
+    bool cancelled = false;
+    ScanPresetFolder(scanFolder, uniqueId, instance->parameters, &instance->secondPresetList, startedAt, &cancelled);
+    if (cancelled && entry != nullptr) {
+      entry->optionFlags |= kPluginOptionManagesPresets;
+      FindOrStorePluginInfo(entry, kPluginCacheStore, nullptr, 0);
+    }
+  }
   if (takeCurrent) instance->currentProgram = program;
   return status;
 }

@@ -84,13 +84,20 @@ OSErr ReadPresetFile(PresetReadContext* context, bool scanning);
 // path.
 std::vector<std::string> ListPluginPresetFiles(const std::string& folder);
 // Reads every preset and bank file of the folder and below it (five
-// levels) into the list, by file name; the number of files entered.
-int32_t ScanPresetFolder(const std::string& folder, uint32_t uniqueId, int32_t parameterCount, Handle* additional);
+// levels) into the list, by file name; the number of files entered. Once
+// the work begun at startedAt (ticks) has taken longer than a second, the
+// progress window shows each file; its cancel stops the scan and sets
+// *cancelled (when given).
+constexpr uint32_t kPresetScanProgressDelay = 60;
+int32_t ScanPresetFolder(const std::string& folder, uint32_t uniqueId, int32_t parameterCount, Handle* additional,
+                         uint32_t startedAt, bool* cancelled = nullptr);
 
 // Makes the factory list from the plug-in's programs (after dropping the
 // old lists when asked) and, with a folder given, scans it into the
-// additional list. The plug-in's program is kept; with takeCurrent the
-// current preset becomes its program.
+// additional list, unless the plug-in's options say it manages its own
+// presets; a scan the user cancelled sets that option and keeps it in the
+// plug-in cache, so that later lists skip the scan. The plug-in's program
+// is kept; with takeCurrent the current preset becomes its program.
 OSErr BuildPresetList(PluginInstance* instance, bool dropOld, const std::string& scanFolder, bool takeCurrent);
 // True when the factory list still names the plug-in's first and last four
 // programs as the plug-in does.

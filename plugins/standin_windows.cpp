@@ -1,8 +1,9 @@
 // STAND-IN(windows): the plug-in host's screen until the windows fill
 // gPluginScreen at start-up. No window opens: a warning is not shown, a
 // question and the chooser answer as a cancel would (the reference stays,
-// no plug-in is chosen), no progress shows and nothing cancels a scan or a
-// search, no message runs and the option key reads as up.
+// no plug-in is chosen), no progress shows (no list grows with a scan)
+// and nothing cancels a scan or a search, no message runs and the option
+// key reads as up.
 #include "plugins/plugin_screen_hooks.h"
 
 #include "core/hook_slots.h"
@@ -24,11 +25,15 @@ int32_t ChoosePluginStandIn(const char (*)[kPluginChooserNameLimit], int32_t) { 
 
 bool BeginScanProgressStandIn() { return false; }
 
+bool BeginPresetScanProgressStandIn() { return false; }
+
 OSErr StepScanProgressStandIn(ConstStringPtr, int32_t) { return noErr; }
 
 void EndScanProgressStandIn() {}
 
 bool PluginsWindowMadeStandIn() { return false; }
+
+void ShowListedCountStandIn(int32_t) {}
 
 void BeginSearchProgressStandIn(int32_t) {}
 
@@ -52,9 +57,11 @@ constexpr auto kPluginScreenSlots = [](auto&& slot) {
   slot("AnswersNo", &PluginScreenHooks::AnswersNo, AnswersNoStandIn);
   slot("ChoosePlugin", &PluginScreenHooks::ChoosePlugin, ChoosePluginStandIn);
   slot("BeginScanProgress", &PluginScreenHooks::BeginScanProgress, BeginScanProgressStandIn);
+  slot("BeginPresetScanProgress", &PluginScreenHooks::BeginPresetScanProgress, BeginPresetScanProgressStandIn);
   slot("StepScanProgress", &PluginScreenHooks::StepScanProgress, StepScanProgressStandIn);
   slot("EndScanProgress", &PluginScreenHooks::EndScanProgress, EndScanProgressStandIn);
   slot("PluginsWindowMade", &PluginScreenHooks::PluginsWindowMade, PluginsWindowMadeStandIn);
+  slot("ShowListedCount", &PluginScreenHooks::ShowListedCount, ShowListedCountStandIn);
   slot("BeginSearchProgress", &PluginScreenHooks::BeginSearchProgress, BeginSearchProgressStandIn);
   slot("ShowSearchCandidate", &PluginScreenHooks::ShowSearchCandidate, ShowSearchCandidateStandIn);
   slot("StepSearchProgress", &PluginScreenHooks::StepSearchProgress, StepSearchProgressStandIn);

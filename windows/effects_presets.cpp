@@ -1,6 +1,7 @@
-// The popup reads the plug-in's programs and the folder's files each time
-// it opens: a preset saved by another rack's button, or copied into the
-// folder meanwhile, is there the next time without a list to refresh.
+// The popup reads the plug-in's programs and the save folder's files each
+// time it opens: a preset saved by another rack's button, or copied into
+// the folder meanwhile, is there the next time without a list to refresh.
+// The plug-in's own folder is scanned once per instance.
 #include "windows/effects_presets.h"
 
 #include <algorithm>
@@ -96,6 +97,12 @@ std::string PluginPresetFolder(PluginInstance* instance) {
   return folder.string();
 }
 
+std::string PluginLibraryFolder(PluginInstance* instance) {
+  FileSpec spec{};
+  if (instance == nullptr || !ResolvePluginEntryFile(PluginEntryAt(instance->listIndex), &spec)) return std::string();
+  return std::filesystem::path(SpecPath(&spec)).parent_path().string();
+}
+
 OSErr LoadPluginPresetFile(PluginInstance* instance, const std::string& path) {
   if (instance == nullptr) return kErrParam;
   std::string problem;
@@ -134,7 +141,8 @@ bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY) 
   AppendMenu(menu, instance->programs > 1 ? MF_STRING : MF_GRAYED, kPresetSaveBankItem,
              LabelText(kPresetLabelSaveBank).c_str());
   AppendMenu(menu, MF_GRAYED, 0, LabelText(kPresetLabelFactory).c_str());
-  if (instance->presetList == 0) BuildPresetList(instance, false, std::string(), false);
+  if (instance->presetList == 0 || instance->secondPresetList == 0)
+    BuildPresetList(instance, false, PluginLibraryFolder(instance), false);
   const int32_t current = instance->currentProgram;
   const int32_t programs = std::min(PresetListCount(instance->presetList), kPresetMenuLimit);
   PresetItem item;
@@ -143,8 +151,21 @@ bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY) 
   const std::vector<std::string> files = ListPluginPresetFiles(PluginPresetFolder(instance));
   const size_t listed = std::min<size_t>(files.size(), kPresetFileItems);
   if (listed > 0) AppendMenu(menu, MF_GRAYED, 0, LabelText(kPresetLabelAdditional).c_str());
-  for (size_t f = 0; f < listed; ++f)
-    AppendMenu(menu, MF_STRING, kPresetFileItems + uint32_t(f), std::filesystem::path(files[f]).filename().c_str());
+  std::vector<std::string> fileNames;
+  for (size_t f = 0; f < listed; ++f) {
+    fileNames.push_back(std::filesystem::path(files[f]).filename().string());
+    AppendMenu(menu, MF_STRING, kPresetFileItems + uint32_t(f), fileNames.back().c_str());
+  }
+  // A saved preset is both a file and an entry: it shows once, as its file.
+  const int32_t additional = std::min(PresetListCount(instance->secondPresetList), kPresetMenuLimit);
+  bool headed = listed > 0;
+  for (int32_t a = 0; a < additional && GetPresetEntry(instance->secondPresetList, a, &item); ++a) {
+    if (std::find(fileNames.begin(), fileNames.end(), item.Name()) != fileNames.end()) continue;
+    if (!headed) AppendMenu(menu, MF_GRAYED, 0, LabelText(kPresetLabelAdditional).c_str());
+    headed = true;
+    const int32_t index = PresetListCount(instance->presetList) + a;
+    AppendMenu(menu, index == current ? MF_CHECKED : MF_STRING, kPresetAdditionalItems + uint32_t(a), item.Name().c_str());
+  }
   const auto chosen = uint32_t(TrackPopupMenu(menu, TPM_RETURNCMD, screenX, screenY, 0,
                                               gEfxWindow != nullptr ? gEfxWindow->window : 0, nullptr));
   DestroyMenu(menu);
@@ -154,6 +175,12 @@ bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY) 
   }
   if (chosen >= kPresetFileItems && chosen - kPresetFileItems < listed)
     return LoadPluginPresetFile(instance, files[chosen - kPresetFileItems]) == noErr;
+  if (chosen >= kPresetAdditionalItems && int32_t(chosen - kPresetAdditionalItems) < additional) {
+    SetCurrentPreset(instance, PresetListCount(instance->presetList) + int32_t(chosen - kPresetAdditionalItems));
+    if (ApplyPresetEntry(instance, false) != noErr) return false;
+    gDocumentDirty = 1;
+    return true;
+  }
   if (chosen >= kPresetProgramItems && int32_t(chosen - kPresetProgramItems) < programs) {
     instance->currentProgram = int32_t(chosen - kPresetProgramItems);
     if (ApplyPresetEntry(instance, true) != noErr) return false;

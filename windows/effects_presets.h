@@ -1,6 +1,7 @@
-// A rack row's preset button: its popup lists the plug-in's own programs
-// and the preset and bank files saved for it, and saves the current
-// program as a preset or every program as a bank. User-interface thread
+// A rack row's preset button: its popup lists the plug-in's own programs,
+// the preset and bank files saved for it and those found in the plug-in's
+// own folder, and saves the current program as a preset or every program
+// as a bank. User-interface thread
 // only.
 #pragma once
 #include <string>
@@ -11,9 +12,11 @@
 struct PluginInstance;
 
 // The popup's command ids: the two saves, then one id per program from
-// kPresetProgramItems, one per file from kPresetFileItems.
+// kPresetProgramItems, one per file from kPresetFileItems, and one per
+// entry of the additional list that no listed file names (presets found
+// next to the plug-in, a bank's programs) from kPresetAdditionalItems.
 constexpr uint32_t kPresetSaveItem = 1, kPresetSaveBankItem = 2;
-constexpr uint32_t kPresetProgramItems = 0x100, kPresetFileItems = 0x4000;
+constexpr uint32_t kPresetProgramItems = 0x100, kPresetFileItems = 0x4000, kPresetAdditionalItems = 0x8000;
 // At most this many programs are listed.
 constexpr int32_t kPresetMenuLimit = 1024;
 
@@ -28,5 +31,8 @@ OSErr LoadPluginPresetFile(PluginInstance* instance, const std::string& path);
 // The save chooser for a preset (or, with bank, every program), starting
 // in the plug-in's preset folder and proposing the program's name.
 OSErr SavePluginPresetAs(PluginInstance* instance, bool bank);
+// The folder of the plug-in's library, which the popup scans for presets
+// (empty when the library cannot be found).
+std::string PluginLibraryFolder(PluginInstance* instance);
 // The popup at the screen point; true when it changed the plug-in.
 bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY);

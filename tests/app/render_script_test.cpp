@@ -344,8 +344,9 @@ TEST_F(RenderScript, AnAnswerTheDialogCannotTakeCancelsItAndFailsTheScript) {
 
 // Racks saved by the program and opened again render what they rendered
 // before the save, sample for sample (32-bit float mixes of the six
-// tracks): Debian's ZamComp and Dragonfly Room Reverb on the stereo track
-// B and ZynAddSubFX playing notes on the sixth track, each with parameters
+// tracks, and the same again as sox decodes the two files): a rack of
+// Debian's ZamComp, Dragonfly Room Reverb and ZamEQ2 on the stereo track B
+// and ZynAddSubFX playing notes on the sixth track, each with parameters
 // the script changed. A first run puts the plug-ins in, mixes, and saves
 // the song under a new name; a second opens that song and mixes it again.
 // (Two runs of the unsaved song mix the same samples: Dragonfly draws on
@@ -370,10 +371,16 @@ TEST_F(RenderScript, RacksSavedAndOpenedAgainMixWhatTheyMixedBeforeTheSave) {
        "plugin insert track:2 /usr/lib/vst/ZamComp-vst.so end\n"
        "plugin param track:2 1 0 0.05\nplugin param track:2 1 3 0.8\nplugin param track:2 1 4 0.3\n"
        "plugin insert track:2 /usr/lib/lxvst/DragonflyRoomReverb-vst.so end\n"
-       "plugin param track:2 2 0 0.7\nplugin param track:2 2 3 0.35\nplugin param track:2 2 6 0.6\n"},
+       "plugin param track:2 2 0 0.7\nplugin param track:2 2 3 0.35\nplugin param track:2 2 6 0.6\n"
+       "plugin insert track:2 /usr/lib/vst/ZamEQ2-vst.so end\n"
+       "plugin param track:2 3 0 0.95\nplugin param track:2 3 2 0.1\nplugin param track:2 3 8 0.3\n"},
       {"an instrument on the sixth track",
        "plugin insert track:6 /usr/lib/vst/ZynAddSubFX.so end\nplugin param track:6 1 0 0.4\n"},
   };
+  for (const char* library : {"/usr/lib/vst/ZamComp-vst.so", "/usr/lib/lxvst/DragonflyRoomReverb-vst.so",
+                              "/usr/lib/vst/ZamEQ2-vst.so", "/usr/lib/vst/ZynAddSubFX.so"}) {
+    if (!FileExists(library)) GTEST_SKIP() << library << " is not installed";
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string reopened = folder_ + "/reopened";
@@ -385,6 +392,7 @@ TEST_F(RenderScript, RacksSavedAndOpenedAgainMixWhatTheyMixedBeforeTheSave) {
               0)
         << err;
     const RenderedFile before = ReadRenderedFile(folder_ + "/Mix.caf");
+    const ToolOutput soxBefore = RunTool("sox '" + folder_ + "/Mix.caf' -t raw -");
     std::remove((folder_ + "/Mix.caf").c_str());
     ASSERT_TRUE(before.read) << err;
     ASSERT_EQ(before.bits, 32);
@@ -401,6 +409,11 @@ TEST_F(RenderScript, RacksSavedAndOpenedAgainMixWhatTheyMixedBeforeTheSave) {
       if (differing++ == 0) firstDifference = int64_t(i / 4);
     }
     EXPECT_EQ(differing, 0) << "first at sample " << firstDifference;
+    const ToolOutput soxAfter = RunTool("sox '" + reopened + "/Mix.caf' -t raw -");
+    EXPECT_EQ(soxBefore.status, 0);
+    EXPECT_EQ(soxAfter.status, 0);
+    EXPECT_EQ(soxBefore.text.size(), before.data.size());
+    EXPECT_TRUE(soxAfter.text == soxBefore.text) << "sox decodes the mixes differently";
   }
 }
 

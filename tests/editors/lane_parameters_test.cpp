@@ -28,6 +28,7 @@
 #include "editors/slot_header.h"
 #include "midi/files/favourite_controllers.h"
 #include "model/audio_records.h"
+#include "model/editors_hooks.h"
 #include "model/track_event.h"
 #include "plugins/clap.h"
 #include "plugins/clap_host.h"
@@ -36,6 +37,7 @@
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
+#include "plugins/plugin_removal.h"
 #include "tests/editors/editor_panes_window.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/track_lists.h"
@@ -192,6 +194,33 @@ TEST_F(LaneParameters, AnEffectLanePastItsRacksEndTurnsBackToTheFirstPlugIn) {
   EXPECT_EQ(StringFromPascal(GetLaneHeading(kLaneEffect, name)), "Delay");
   EXPECT_EQ(GetSlotEffectNumber(kParameterPane), 0);
   EXPECT_EQ(GetLanePlugin(kParameterPane), &first_);
+}
+
+// A plug-in leaving a rack moves the rack's EFX lanes past it down one
+// place, so that each still shows its plug-in; a lane at the removed place,
+// a lane of another rack and a lane of another kind stay.
+TEST_F(LaneParameters, APlugInRemovedFromTheRackMovesTheLanesPastItDownOnePlace) {
+  ASSERT_NO_FATAL_FAILURE(GiveRack());
+  const auto kept = gEditors.ShiftEffectLanes;
+  gEditors.ShiftEffectLanes = ShiftEffectLanesAfterRemoval;
+  constexpr int16_t kOtherTrackPane = 1, kVolumePane = 2, kShown = 1;
+  struct Case {
+    int32_t removed;
+    int16_t shownAfter;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}}) {
+    SCOPED_TRACE(c.removed);
+    SetLane(kLaneEffect, 0, kShown);
+    SetPaneLane(kOtherTrackPane, kSlotTrack, kLaneEffect, 0);
+    EditorSlotAt(kOtherTrackPane)->effectNumber = kShown;
+    SetPaneLane(kVolumePane, kSlotTrack, kLaneAudioVolume, 0);
+    EditorSlotAt(kVolumePane)->effectNumber = kShown;
+    ReindexLanesAfterRemoval(TrackAt(0)->audioData, c.removed);
+    EXPECT_EQ(GetSlotEffectNumber(kParameterPane), c.shownAfter);
+    EXPECT_EQ(GetSlotEffectNumber(kOtherTrackPane), kShown);
+    EXPECT_EQ(GetSlotEffectNumber(kVolumePane), kShown);
+  }
+  gEditors.ShiftEffectLanes = kept;
 }
 
 TEST_F(LaneParameters, AnEffectLaneShowsTheEffectAtItsRackPositionAndListsItsParameters) {

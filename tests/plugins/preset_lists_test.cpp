@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/pascal_string_lists.h"
+#include "core/pascal_strings.h"
 #include "core/user_feedback.h"
 #include "model/device_types.h"
 #include "model/program_name_lists.h"
@@ -22,9 +23,11 @@
 #include "platform/bytes.h"
 #include "platform/memory.h"
 #include "platform/status.h"
+#include "platform/time.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/preset_files.h"
 #include "plugins/vst2.h"
 #include "tests/plugins/test_plugin_files.h"
@@ -288,6 +291,9 @@ TEST_F(PresetLists, AScannedBankWaitsAsOneEntryUntilChosen) {
   ASSERT_EQ(WritePresetFile(Path("sub/deeper/Levels.FXB"), bank), noErr);
   WriteFileBytes(Path("Broken.fxp"), "CcnK");
 
+  // Listed without its channel counts, the test plug-in is taken to keep
+  // its own presets; here its folder is to be scanned.
+  PluginEntryAt(instance->listIndex)->optionFlags &= ~kPluginOptionManagesPresets;
   ASSERT_EQ(BuildPresetList(instance, true, folder_, false), noErr);
   EXPECT_TRUE(gReports.empty()) << "a scan reports nothing";
   const int32_t factory = PresetListCount(instance->presetList);
@@ -331,6 +337,65 @@ TEST_F(PresetLists, AScannedBankWaitsAsOneEntryUntilChosen) {
   ASSERT_TRUE(GetPresetEntry(instance->secondPresetList, 3, &item));
   EXPECT_EQ(item.parameters, std::vector<float>{0.5f});
   EXPECT_EQ(StorePresetByName(&instance->secondPresetList, MakePresetItem(uint32_t(id), "New", {0.1f})), 5);
+}
+
+// A scan of the plug-in's folder shows its progress only once the work has
+// taken longer than a second, then names each file; a cancel there stops
+// the scan. A plug-in whose options say it manages its own presets has no
+// folder scanned.
+std::vector<std::string> gScanSteps;
+int32_t gScanBegun = 0, gScanEnded = 0;
+
+TEST_F(PresetLists, ASlowScanShowsItsProgressAndItsCancelLeavesTheFolderUnscannedAfterwards) {
+  PluginInstance* instance = Make(TestPluginPath("tp_gain"));
+  ASSERT_NE(instance, nullptr);
+  const auto id = uint32_t(instance->effect->uniqueID);
+  for (const char* name : {"A.fxp", "B.fxp", "C.fxp"}) {
+    PresetFileContents preset;
+    preset.uniqueId = int32_t(id);
+    preset.programs = {{name, {0.5f}}};
+    ASSERT_EQ(WritePresetFile(Path(name), preset), noErr);
+  }
+  const PluginScreenHooks kept = gPluginScreen;
+  gScanSteps.clear();
+  gScanBegun = gScanEnded = 0;
+  gPluginScreen.BeginPresetScanProgress = [] { return ++gScanBegun > 0; };
+  gPluginScreen.StepScanProgress = [](ConstStringPtr text, int32_t) -> OSErr {
+    gScanSteps.push_back(StringFromPascal(text));
+    return gScanSteps.size() == 2 ? OSErr(kErrUserCanceled) : noErr;
+  };
+  gPluginScreen.EndScanProgress = [] { ++gScanEnded; };
+  TimeUseVirtualClock(true);
+
+  Handle list = 0;
+  bool cancelled = true;
+  EXPECT_EQ(ScanPresetFolder(folder_, id, instance->parameters, &list, TbTicks(), &cancelled), 3);
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(gScanBegun, 0) << "a quick scan shows nothing";
+  DisposePresetList(&list);
+
+  const uint32_t secondAgo = TbTicks() - kPresetScanProgressDelay - 1;
+  EXPECT_EQ(ScanPresetFolder(folder_, id, instance->parameters, &list, secondAgo, &cancelled), 1);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(gScanBegun, 1);
+  EXPECT_EQ(gScanEnded, 1);
+  EXPECT_EQ(gScanSteps, (std::vector<std::string>{"A.fxp", "B.fxp"}));
+  DisposePresetList(&list);
+
+  // A plug-in whose options say it manages its own presets (as a cancel
+  // inside a list's build leaves it) has its folder left alone.
+  PluginListEntry* entry = PluginEntryAt(instance->listIndex);
+  ASSERT_NE(entry, nullptr);
+  const uint32_t options = entry->optionFlags;
+  entry->optionFlags = options | kPluginOptionManagesPresets;
+  ASSERT_EQ(BuildPresetList(instance, true, folder_, false), noErr);
+  EXPECT_EQ(PresetListCount(instance->secondPresetList), 0);
+  entry->optionFlags = options & ~kPluginOptionManagesPresets;
+  ASSERT_EQ(BuildPresetList(instance, true, folder_, false), noErr);
+  EXPECT_EQ(PresetListCount(instance->secondPresetList), 3);
+  entry->optionFlags = options;
+  TimeUseVirtualClock(false);
+  gPluginScreen = kept;
 }
 
 // "Map to presets" with 300 presets makes three program-name lists of the

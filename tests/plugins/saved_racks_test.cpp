@@ -40,6 +40,7 @@
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
 #include "plugins/plugin_references.h"
+#include "plugins/preset_files.h"
 #include "plugins/preset_lists.h"
 #include "plugins/saved_racks.h"
 #include "plugins/synth_ports.h"
@@ -252,6 +253,46 @@ TEST_F(SavedRacks, DebiansPluginsKeepTheirParametersAndChunks) {
   }
   EXPECT_EQ(read1[0].parameters, track1[0].parameters);
   EXPECT_TRUE(read1[0].chunk == track1[0].chunk);
+}
+
+// Presets of Dragonfly Room Reverb and of ZynAddSubFX (which keeps its
+// state as a chunk): a preset saved to a file, read into the plug-in's
+// list and chosen there after its parameters moved on gives the plug-in
+// back the state it was saved with; the song keeps that state.
+TEST_F(SavedRacks, APresetChosenFromThePlugInsListIsKeptWithTheSong) {
+  const char* const libraries[] = {"/usr/lib/lxvst/DragonflyRoomReverb-vst.so", "/usr/lib/vst/ZynAddSubFX.so"};
+  for (const char* library : libraries)
+    if (!std::filesystem::exists(library)) GTEST_SKIP() << library << " is not installed";
+  std::vector<std::vector<PluginState>> saved;
+  for (int32_t track = 0; track < 2; ++track) {
+    SCOPED_TRACE(libraries[track]);
+    PluginInstance* p = Insert(track, List(libraries[track]));
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->parameters, 2);
+    for (int32_t i = 0; i < 3; ++i) SetPluginParameter(p, i, 0.2f + 0.25f * float(i), ParameterSource::kWindow);
+    saved.push_back(RackState(TrackData(track)));
+    PresetFileContents preset;
+    ASSERT_EQ(CapturePluginPreset(p, false, "Kept", &preset), noErr);
+    const std::string path = Path("Kept" + std::to_string(track) + ".fxp");
+    ASSERT_EQ(WritePresetFile(path, preset), noErr);
+
+    for (int32_t i = 0; i < 3; ++i) SetPluginParameter(p, i, 0.9f - 0.3f * float(i), ParameterSource::kWindow);
+    EXPECT_FALSE(RackState(TrackData(track)) == saved.back());
+    PresetReadContext context;
+    context.path = path;
+    context.uniqueId = uint32_t(p->effect->uniqueID);
+    context.parameterCount = p->parameters;
+    context.list = &p->secondPresetList;
+    ASSERT_EQ(ReadPresetFile(&context, false), noErr) << context.problem;
+    SetCurrentPreset(p, PresetListCount(p->presetList) + PresetListCount(p->secondPresetList) - 1);
+    ASSERT_EQ(ApplyPresetEntry(p, false), noErr);
+    EXPECT_TRUE(RackState(TrackData(track)) == saved.back()) << "the preset gives back what was saved";
+  }
+
+  ASSERT_EQ(WriteTo(Path("presets.bysq")), noErr);
+  ReadFrom(Path("presets.bysq"));
+  ASSERT_EQ(gDocumentReadStatus, noErr);
+  for (int32_t track = 0; track < 2; ++track) EXPECT_TRUE(RackState(TrackData(track)) == saved[size_t(track)]) << track;
 }
 
 // A plug-in whose presets were mapped to program names (Map to presets)

@@ -40,6 +40,7 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_parameters.h"
+#include "plugins/preset_files.h"
 #include "plugins/preset_lists.h"
 #include "plugins/plugin_removal.h"
 #include "plugins/synth_ports.h"
@@ -627,6 +628,34 @@ TEST_F(EffectsWindow, AMoveTheHostRefusesChangesNothing) {
   EXPECT_EQ(RackIds(GetTrackByIndex(0)->audioData), order);
   EXPECT_EQ(MoveRackPlugin(data, 0, 5), kErrParam);
   EXPECT_EQ(RackIds(GetTrackByIndex(0)->audioData), order);
+}
+
+// A preset lying in the plug-in's own folder (below it) is offered in the
+// preset popup's additional part, and choosing it gives the plug-in its
+// values.
+TEST_F(EffectsWindow, APresetBesideThePlugInIsOfferedByThePresetButton) {
+  const std::string folder = MakeTestFolder("effects_plugin_folder");
+  std::filesystem::create_directories(folder + "/Presets");
+  std::filesystem::copy_file(TestPluginPath("tp_gain"), folder + "/Gain.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  const int32_t gain = List(folder + "/Gain.so");
+  // Listed without its channel counts, the test plug-in is taken to keep
+  // its own presets: this one is to have its folder scanned.
+  PluginEntryAt(gain)->optionFlags &= ~kPluginOptionManagesPresets;
+  PluginInstance* instance = ChannelRackHead(MakeRack(0, {gain}));
+  ASSERT_NE(instance, nullptr);
+  std::filesystem::remove_all(PluginPresetFolder(instance));
+  ASSERT_EQ(PluginLibraryFolder(instance), folder);
+  for (int32_t i = 0; i < instance->parameters; ++i) SetPluginParameter(instance, i, 0.25f, ParameterSource::kScript);
+  PresetFileContents warm;
+  ASSERT_EQ(CapturePluginPreset(instance, false, "Warm", &warm), noErr);
+  ASSERT_EQ(WritePresetFile(folder + "/Presets/Warm.fxp", warm), noErr);
+  for (int32_t i = 0; i < instance->parameters; ++i) SetPluginParameter(instance, i, 0.75f, ParameterSource::kScript);
+
+  WinMenuAnswerNextPopup(kPresetAdditionalItems + 0);
+  Click(Centre(RackPresetRect(RackRowTop(instance, 0))));
+  for (int32_t i = 0; i < instance->parameters; ++i) EXPECT_EQ(GetParameterValue(instance, i), 0.25f) << i;
+  EXPECT_EQ(PresetListCount(instance->secondPresetList), 1);
 }
 
 // The preset button saves the plug-in's values through the save chooser

@@ -73,9 +73,9 @@ intptr_t PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace
 
-// STAND-IN(plugins): the note editor's lanes come with the note editor;
-// until then the caller names the instance and parameter the dialog edits,
-// and no lane keeps a range to reset.
+// STAND-IN(plugins): no gesture of the lanes opens the dialog yet and the
+// lanes keep no cached range to reset: the caller names the instance and
+// the parameter the dialog edits.
 int32_t RunParameterPropertiesDialog(PluginInstance* instance, int32_t parameter) {
   PropertiesDialog edit = {instance, parameter};
   DialogContext context = {};

@@ -194,6 +194,11 @@ void CreatePluginManagerControls(HWND window) {
 
 HWND PluginManagerList() { return gManagerList != 0 && IsWindow(gManagerList) ? gManagerList : 0; }
 
+void ShowPluginScanRows(int32_t count) {
+  if (PluginManagerList() == 0 || !IsWindowVisible(gManagerWindow) || gPluginWindowSettings.valid == 0) return;
+  SetListViewItemCount(gManagerList, std::max(count, 0), false);
+}
+
 void SetPluginListBackground() {
   const HWND list = PluginManagerList();
   if (list == 0) return;

@@ -24,6 +24,9 @@ constexpr int16_t kPluginsChoiceRescan = 4;
 void CreatePluginManagerControls(HWND window);
 // The list control; 0 before the window made it.
 HWND PluginManagerList();
+// While the window shows with its settings read, its list takes that many
+// rows (a scan's entries so far, the top row kept).
+void ShowPluginScanRows(int32_t count);
 // The list's background: the colour scheme's (the scheme's list ground,
 // as the event lists have).
 constexpr int32_t kPluginListBackground = 34;

@@ -17,6 +17,10 @@ bool BeginPluginScanProgress() {
   return BeginProgress(kScanProgressMessage, 0, 0, nullptr, kDefaultProgressInterval, 0, owner) == noErr;
 }
 
+bool BeginPresetScanProgress() {
+  return BeginProgress(0, 0, 0, nullptr, kDefaultProgressInterval, 0, 0) == noErr;
+}
+
 OSErr StepPluginScanProgress(ConstStringPtr text, int32_t count) {
   SetProgressText(text, true);
   const OSErr status = UpdateProgress(count);

@@ -29,9 +29,11 @@ void WirePluginScreen() {
   gPluginScreen.AnswersNo = AnswerPluginQuestionNo;
   gPluginScreen.ChoosePlugin = RunPluginChooser;
   gPluginScreen.BeginScanProgress = BeginPluginScanProgress;
+  gPluginScreen.BeginPresetScanProgress = BeginPresetScanProgress;
   gPluginScreen.StepScanProgress = StepPluginScanProgress;
   gPluginScreen.EndScanProgress = EndPluginScanProgress;
   gPluginScreen.PluginsWindowMade = [] { return gPluginsWindow != nullptr; };
+  gPluginScreen.ShowListedCount = ShowPluginScanRows;
   gPluginScreen.BeginSearchProgress = BeginPluginSearchWindow;
   gPluginScreen.ShowSearchCandidate = ShowPluginSearchCandidate;
   gPluginScreen.StepSearchProgress = StepPluginSearchWindow;

@@ -22,6 +22,7 @@
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/draw/text.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/registry.h"
 #include "platform/status.h"
@@ -38,8 +39,10 @@
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
+#include "plugins/plugin_screen_hooks.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
+#include "plugins/plugin_probe.h"
 #include "plugins/plugin_removal.h"
 #include "plugins/plugin_scan.h"
 #include "plugins/synth_ports.h"
@@ -481,6 +484,76 @@ TEST_F(PluginManagerWindow, RescanListsAPluginAddedToTheFolder) {
   EXPECT_EQ(gPluginWindows.PluginSearchPlaceholder(),
             before + 1 == 1 ? std::string("Only 1 Plugin") : "Search " + std::to_string(before + 1) + " Plugins");
   ForgetUserPluginFolder();
+}
+
+// Debian's plug-in folders, each named as the user's folder and scanned
+// from the window: every entry the scan lists is one row, and every
+// library at the folder's top is listed.
+TEST_F(PluginManagerWindow, EveryDebianPlugInAScanFindsIsARow) {
+  constexpr int32_t kLoadedMachineProbeMs = 120000, kUsualProbeMs = 10000;
+  int32_t scanned = 0;
+  SetPluginProbeTimeLimit(kLoadedMachineProbeMs);
+  for (const char* folder : {"/usr/lib/vst", "/usr/lib/lxvst"}) {
+    if (!fs::is_directory(folder)) continue;
+    SCOPED_TRACE(folder);
+    ++scanned;
+    ASSERT_EQ(RegistrySetString("HKEY_LOCAL_MACHINE\\Software\\VST", "VSTPluginsPath", folder), noErr);
+    ForgetUserPluginFolder();
+    gDocumentDirty = 0;
+    HandlePluginMenuChoice(kPluginsChoiceRescan);
+    ASSERT_GT(gPluginCount, 0);
+    ASSERT_EQ(Rows(), gPluginCount);
+    std::vector<int32_t> rows = ShownEntries(Rows());
+    std::sort(rows.begin(), rows.end());
+    std::vector<int32_t> every(static_cast<size_t>(gPluginCount));
+    for (int32_t i = 0; i < gPluginCount; ++i) every[size_t(i)] = i;
+    EXPECT_EQ(rows, every);
+    std::vector<std::string> listed;
+    for (int32_t i = 0; i < gPluginCount; ++i) {
+      FileSpec spec{};
+      if (ResolvePluginEntryFile(PluginEntryAt(i), &spec)) listed.push_back(fs::weakly_canonical(SpecPath(&spec)).string());
+    }
+    for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
+      if (!file.is_regular_file() || file.path().extension() != ".so") continue;
+      EXPECT_EQ(std::count(listed.begin(), listed.end(), fs::weakly_canonical(file.path()).string()), 1)
+          << file.path();
+    }
+  }
+  SetPluginProbeTimeLimit(kUsualProbeMs);
+  ForgetUserPluginFolder();
+  if (scanned == 0) GTEST_SKIP() << "no Debian plug-in folder is installed";
+}
+
+// While a rescan runs, the window's list grows with the entries listed so
+// far: at each file the scan announces, the list shows as many rows as the
+// plug-in list then holds.
+std::vector<std::pair<int32_t, int32_t>> gRowsAtScanSteps;
+HWND gScanStepList = 0;
+
+TEST_F(PluginManagerWindow, TheListGrowsWithTheEntriesWhileAScanRuns) {
+  const std::string folder = MakeTestFolder("manager_growing_scan");
+  ASSERT_EQ(RegistrySetString("HKEY_LOCAL_MACHINE\\Software\\VST", "VSTPluginsPath", folder.c_str()), noErr);
+  ForgetUserPluginFolder();
+  for (const char* name : {"First.so", "Second.so", "Third.so"})
+    fs::copy_file(TestPluginPath("tp_gain"), folder + "/" + name);
+  const PluginScreenHooks kept = gPluginScreen;
+  gRowsAtScanSteps.clear();
+  gScanStepList = list_;
+  gPluginScreen.ShowListedCount = ShowPluginScanRows;
+  gPluginScreen.BeginScanProgress = [] { return true; };
+  gPluginScreen.StepScanProgress = [](ConstStringPtr, int32_t) -> OSErr {
+    gRowsAtScanSteps.emplace_back(gPluginCount, int32_t(SendMessage(gScanStepList, LVM_GETITEMCOUNT, 0, 0)));
+    return noErr;
+  };
+  gPluginScreen.EndScanProgress = [] {};
+  gDocumentDirty = 0;
+  HandlePluginMenuChoice(kPluginsChoiceRescan);
+  gPluginScreen = kept;
+  ForgetUserPluginFolder();
+  ASSERT_GE(gRowsAtScanSteps.size(), 3u);
+  for (const auto& [listed, rows] : gRowsAtScanSteps) EXPECT_EQ(rows, listed);
+  EXPECT_GE(gRowsAtScanSteps.back().first, 2) << "the rows grew before the scan ended";
+  EXPECT_EQ(Rows(), gPluginCount);
 }
 
 // The menu button's category items, by their places after the menu's own
