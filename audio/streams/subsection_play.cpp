@@ -15,6 +15,7 @@
 #include "audio/engine_start.h"
 #include "audio/streams/region_stream.h"
 #include "model/section.h"
+#include "model/section_stack.h"
 #include "model/tempo_samples.h"
 #include "platform/memory.h"
 
@@ -29,22 +30,91 @@ void SetAudioActive(Handle section, uint8_t active) {
 
 }  // namespace
 
-void SetSubsectionFrames(AudioChannelNode* node, double rate) {
-  node->subsectionStartFrame = 0;
-  node->subsectionEndFrame = 0;
-  if (node->subsectionOffset > 0) {
-    PositionRecord start{node->subsectionOffset + 1, 0, 0.0f};
-    node->subsectionStartFrame = TicksToSamples(start.tick, &start, false, 0, float(rate));
+SubsectionPlacement SubsectionPlacementAt(Handle section, int32_t offset, int32_t barOffset, int32_t endTick,
+                                          double rate) {
+  SubsectionPlacement p{offset, barOffset, endTick, 0, 0, 0};
+  if (offset > 0) {
+    PositionRecord start{offset + 1, 0, 0.0f};
+    p.startFrame = TicksToSamples(start.tick, &start, false, 0, float(rate));
   }
   // The skipped ticks are the subsection's own: its tempo map times them.
-  const auto* sub = static_cast<const Section*>(TbHandleDeref(node->section));
-  node->subsectionBarOffsetFrames =
-      node->subsectionBarOffset > 0 && sub != nullptr ? ClocksToMs(1 + node->subsectionBarOffset, sub, rate) : 0;
-  if (PlaysInSubsection(node)) {
-    PositionRecord end{node->subsectionEndTick, 0, 0.0f};
+  const auto* sub = static_cast<const Section*>(TbHandleDeref(section));
+  p.barOffsetFrames = barOffset > 0 && sub != nullptr ? ClocksToMs(1 + barOffset, sub, rate) : 0;
+  if (endTick != 0) {
+    PositionRecord end{endTick, 0, 0.0f};
     const int64_t endFrame = TicksToSamples(end.tick, &end, false, 0, float(rate));
-    node->subsectionEndFrame = std::max(node->subsectionStartFrame, endFrame);
+    p.endFrame = std::max(p.startFrame, endFrame);
   }
+  return p;
+}
+
+void SetSubsectionFrames(AudioChannelNode* node, double rate) {
+  const SubsectionPlacement p = SubsectionPlacementAt(node->section, node->subsectionOffset,
+                                                      node->subsectionBarOffset, node->subsectionEndTick, rate);
+  node->subsectionStartFrame = p.startFrame;
+  node->subsectionEndFrame = p.endFrame;
+  node->subsectionBarOffsetFrames = p.barOffsetFrames;
+}
+
+void PostSubsectionPlacement(AudioChannelNode* node, const SubsectionPlacement& placement) {
+  SubsectionPlacementPost& post = node->placementPost;
+  post.offset.store(placement.offset, std::memory_order_relaxed);
+  post.barOffset.store(placement.barOffset, std::memory_order_relaxed);
+  post.endTick.store(placement.endTick, std::memory_order_relaxed);
+  post.startFrame.store(placement.startFrame, std::memory_order_relaxed);
+  post.endFrame.store(placement.endFrame, std::memory_order_relaxed);
+  post.barOffsetFrames.store(placement.barOffsetFrames, std::memory_order_relaxed);
+  post.pending.store(1, std::memory_order_release);
+}
+
+bool TakeSubsectionPlacement(AudioChannelNode* node) {
+  SubsectionPlacementPost& post = node->placementPost;
+  if (post.pending.exchange(0, std::memory_order_acquire) == 0) return false;
+  // A post that overlaps this reading sets `pending` again after its
+  // stores: its relocation then takes the whole of it.
+  node->subsectionOffset = post.offset.load(std::memory_order_relaxed);
+  node->subsectionBarOffset = post.barOffset.load(std::memory_order_relaxed);
+  node->subsectionEndTick = post.endTick.load(std::memory_order_relaxed);
+  node->subsectionStartFrame = post.startFrame.load(std::memory_order_relaxed);
+  node->subsectionEndFrame = post.endFrame.load(std::memory_order_relaxed);
+  node->subsectionBarOffsetFrames = post.barOffsetFrames.load(std::memory_order_relaxed);
+  return true;
+}
+
+namespace {
+
+// Whether `inner` is the section or is placed by a subsection event of one
+// of its tracks, at any depth the section stack allows.
+bool SectionHoldsSubsection(Handle section, Handle inner, int32_t depth) {
+  if (section == inner) return true;
+  if (depth >= kSectionStackDepth) return false;
+  int32_t size = 0;
+  auto* block = static_cast<Section*>(TbHandleDerefSized(section, &size));
+  if (block == nullptr || size < kSectionHeaderSize) return false;
+  int32_t at = kSectionHeaderSize;
+  Track* track = SectionFirstTrack(block);
+  for (int32_t i = 0; i < block->trackCount; ++i, track = NextTrackRecord(track)) {
+    if (track->recordSize < kTrackRecordSize || at + track->recordSize > size) break;
+    at += track->recordSize;
+    for (int32_t r = 0; r < track->subsectionRefCount; ++r) {
+      if (track->recordSize < kTrackRecordSize + (r + 1) * kSubsectionRefSize) break;
+      const Handle ref = TrackSubsectionRef(track, r)->section;
+      if (ref != 0 && ref != section && SectionHoldsSubsection(ref, inner, depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SubsectionLinkedToEngine(Handle section) {
+  if (gEngineRunning.load() == 0 || section == 0) return false;
+  for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+    const AudioChannelNode* node = gTrackNodes[i];
+    if (node == nullptr || !PlaysInSubsection(node) || node->finished.load(std::memory_order_relaxed) != 0) continue;
+    if (SectionHoldsSubsection(section, node->section, 0)) return true;
+  }
+  return false;
 }
 
 int64_t SubsectionMaterialPosition(const AudioChannelNode* node, int64_t runPosition, int64_t* leadIn) {

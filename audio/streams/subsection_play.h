@@ -17,6 +17,20 @@ inline bool PlaysInSubsection(const AudioChannelNode* node) { return node->subse
 // and ends, and the frames of material its bar offset skips; a node of the
 // run's own section keeps 0 and no end.
 void SetSubsectionFrames(AudioChannelNode* node, double rate);
+// The placement of a track of `section` that plays from the run tick after
+// `offset` to the run tick `endTick` (0: no end), `barOffset` ticks into
+// its own timeline, with its frames at the rate. User-interface thread.
+SubsectionPlacement SubsectionPlacementAt(Handle section, int32_t offset, int32_t barOffset, int32_t endTick,
+                                          double rate);
+// User-interface thread, while the node plays: hands it a new placement,
+// which it takes at its next relocation (RequestTrackNodeRestart).
+void PostSubsectionPlacement(AudioChannelNode* node, const SubsectionPlacement& placement);
+// The thread that renders the node, as it relocates: a posted placement
+// becomes the node's own. True when there was one.
+bool TakeSubsectionPlacement(AudioChannelNode* node);
+// Whether the running engine plays a track of the section, or of a
+// subsection placed inside it, through a node that has not finished.
+bool SubsectionLinkedToEngine(Handle section);
 // The frame of the node's material at a run position (frames at the
 // node's rate, the same for a node of the run's own section), never before
 // the material's first; *leadIn takes the frames of silence still to come
