@@ -403,6 +403,10 @@ namespace {
 struct TrackPlacement {
   Handle section;
   int32_t track;
+  // The track whose SubSection event started the section (0 and -1 for
+  // the run's own section).
+  Handle parentSection;
+  int32_t parentTrack;
   int32_t offset;
   int32_t barOffset;
   int32_t endTick;
@@ -410,7 +414,7 @@ struct TrackPlacement {
 using PlacementVisitor = OSErr (*)(const TrackPlacement& placement, void* data);
 
 OSErr WalkSectionPlacements(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
-                            PlacementVisitor visit, void* data);
+                            const TrackPlacement* parent, PlacementVisitor visit, void* data);
 
 // The sections the current track's SubSection events start, each at its
 // event's tick and for its event's length, from its event's start bar,
@@ -431,6 +435,7 @@ OSErr WalkSubsectionPlacements(int32_t offset, int32_t barOffset, int32_t endTic
     if ((e->status & 0xF0) == kEventKindSubsection) {
       const auto* record = reinterpret_cast<const SubsectionEvent*>(e);
       const int32_t track = GetCurrentTrackIndex();
+      const TrackPlacement parent{gCurrentSectionHandle, track, 0, -1, offset, barOffset, endTick};
       PushCurrentSection();
       SelectSubsectionRef(record->referenceWord / 4);
       int64_t start = int64_t(offset) - barOffset + e->time - 1;
@@ -442,7 +447,8 @@ OSErr WalkSubsectionPlacements(int32_t offset, int32_t barOffset, int32_t endTic
         const int64_t innerBar = int64_t(SubsectionBarOffset(record, gCurrentSection)) - std::min<int64_t>(start, 0);
         status = WalkSectionPlacements(gCurrentSectionHandle, int32_t(std::clamp<int64_t>(start, 0, kLastTick)),
                                        int32_t(std::min<int64_t>(innerBar, kLastTick)),
-                                       endTick != 0 ? std::min(endTick, end) : end, depth + 1, visit, data);
+                                       endTick != 0 ? std::min(endTick, end) : end, depth + 1, &parent, visit,
+                                       data);
       }
       PopCurrentSection();
       SetCurrentTrackIndex(track);
@@ -456,7 +462,7 @@ OSErr WalkSubsectionPlacements(int32_t offset, int32_t barOffset, int32_t endTic
 // Every track of the section (the current one), each followed by the
 // subsections it starts.
 OSErr WalkSectionPlacements(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
-                            PlacementVisitor visit, void* data) {
+                            const TrackPlacement* parent, PlacementVisitor visit, void* data) {
   const auto* block = static_cast<const Section*>(TbHandleDeref(section));
   // A damaged song can nest its subsections without end: the section stack
   // bounds how deep they play.
@@ -470,7 +476,12 @@ OSErr WalkSectionPlacements(Handle section, int32_t offset, int32_t barOffset, i
   OSErr status = noErr;
   for (int32_t n = first; n < last && status == noErr; ++n) {
     SetCurrentTrackIndex(n);
-    status = visit({section, n, offset, barOffset, endTick}, data);
+    TrackPlacement placement{section, n, 0, -1, offset, barOffset, endTick};
+    if (parent != nullptr) {
+      placement.parentSection = parent->section;
+      placement.parentTrack = parent->track;
+    }
+    status = visit(placement, data);
     if (status == noErr) status = WalkSubsectionPlacements(offset, barOffset, endTick, depth, visit, data);
   }
   SetCurrentTrackIndex(savedTrack);
@@ -478,6 +489,12 @@ OSErr WalkSectionPlacements(Handle section, int32_t offset, int32_t barOffset, i
 }
 
 OSErr BuildPlacedTrackNode(const TrackPlacement& placement, void* notes) {
+  // Its instruments' and ReWire devices' tracks play by the subsection's
+  // place, with or without a node of their own.
+  if (placement.parentSection != 0) {
+    AddSubsectionRun({placement.section, placement.parentSection, placement.parentTrack, placement.offset,
+                      placement.barOffset, placement.endTick});
+  }
   // Every start decides afresh which tracks fit, so a track left out once
   // is not silenced for good.
   gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
@@ -552,8 +569,9 @@ OSErr BuildMetronomeNode() {
 OSErr BuildTrackNodes(Handle section) {
   // Every run makes the MIDI outputs' vibrato states afresh.
   FreeOutputVibratoStates();
+  ResetSubsectionRuns();
   TrackBuildNotes notes;
-  OSErr status = WalkSectionPlacements(section, 0, 0, 0, 0, BuildPlacedTrackNode, &notes);
+  OSErr status = WalkSectionPlacements(section, 0, 0, 0, 0, nullptr, BuildPlacedTrackNode, &notes);
   if (status == noErr) status = SetupTrackVibratos(section);
   // The tracks that fit play; the user learns once that some do not, and
   // once per play that some have no device to sound on.
@@ -567,7 +585,7 @@ bool ResyncSubsectionStreams() {
   std::vector<TrackPlacement> placements;
   PushCurrentSection();
   SetCurrentSection(gEngineRun.section);
-  const OSErr status = WalkSectionPlacements(gEngineRun.section, 0, 0, 0, 0, CollectPlacement, &placements);
+  const OSErr status = WalkSectionPlacements(gEngineRun.section, 0, 0, 0, 0, nullptr, CollectPlacement, &placements);
   PopCurrentSection();
   if (status != noErr) return false;
   // A node whose place the song still holds keeps it. A place no node has

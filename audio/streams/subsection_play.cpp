@@ -6,6 +6,7 @@
 #include "audio/streams/subsection_play.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,10 @@ namespace {
 
 SubsectionAudioClock gSubsectionClocks[kSubsectionClockCount];
 int32_t gSubsectionClockCount = 0;
+
+// Filled before the devices render; the count published last.
+SubsectionRun gSubsectionRuns[kSubsectionRunLimit];
+std::atomic<int32_t> gSubsectionRunCount{0};
 
 void SetAudioActive(Handle section, uint8_t active) {
   if (auto* block = static_cast<Section*>(TbHandleDeref(section))) block->audioEngineByte = active;
@@ -171,6 +176,24 @@ void SilencePastSubsectionEnd(AudioChannelNode* node, void* subBlock) {
     done += segment;
     position += segment;
   }
+}
+
+void ResetSubsectionRuns() { gSubsectionRunCount.store(0, std::memory_order_release); }
+
+void AddSubsectionRun(const SubsectionRun& run) {
+  const int32_t count = gSubsectionRunCount.load(std::memory_order_relaxed);
+  for (int32_t i = 0; i < count; ++i) {
+    const SubsectionRun& known = gSubsectionRuns[i];
+    if (known.section == run.section && known.offset == run.offset && known.endTick == run.endTick) return;
+  }
+  if (count >= kSubsectionRunLimit) return;
+  gSubsectionRuns[count] = run;
+  gSubsectionRunCount.store(count + 1, std::memory_order_release);
+}
+
+const SubsectionRun* SubsectionRuns(int32_t* count) {
+  *count = gSubsectionRunCount.load(std::memory_order_acquire);
+  return gSubsectionRuns;
 }
 
 void ResetSubsectionClocks() { gSubsectionClockCount = 0; }

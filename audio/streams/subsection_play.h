@@ -55,6 +55,28 @@ int32_t SubsectionPlayEndTick(const AudioChannelNode* node, int32_t trackEndTick
 // play position on.
 void SilencePastSubsectionEnd(AudioChannelNode* node, void* subBlock);
 
+// A subsection the run plays: its section, the track that starts it (of
+// the section `parentSection`), and where it lies on the run's timeline:
+// from the run tick after `offset` up to the run tick `endTick`, its own
+// tick t at run tick t + offset - barOffset. The engine threads follow its
+// tracks that play into instruments and ReWire devices by it.
+struct SubsectionRun {
+  Handle section;
+  Handle parentSection;
+  int32_t parentTrack;
+  int32_t offset;
+  int32_t barOffset;
+  int32_t endTick;
+};
+constexpr int32_t kSubsectionRunLimit = 64;
+// User-interface thread, while no device renders (the engine's start):
+// forgets the run's subsections, then adds one (once; past the limit
+// nothing).
+void ResetSubsectionRuns();
+void AddSubsectionRun(const SubsectionRun& run);
+// The run's subsections and their number, for the engine threads.
+const SubsectionRun* SubsectionRuns(int32_t* count);
+
 // A subsection chained for audio: frames (at the clock node's rate) before
 // it starts and frames it still sounds once started. Keyed by its section
 // and its offset, as one section may play at several places.

@@ -30,6 +30,10 @@
 #include "midi/clock/transport_state.h"
 #include "midi/ports/output_type_labels.h"
 #include "model/section_flags.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "model/subsection_refs.h"
+#include "model/event_list.h"
 #include "model/track_records.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -154,6 +158,72 @@ TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
     EXPECT_EQ(events[index].status, expected[index].status);
     EXPECT_EQ(events[index].data1, expected[index].data1);
     if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
+  }
+}
+
+// A ReWire track inside a subsection that track E starts at bar 2 for one
+// bar: its events reach the device shifted by the subsection's place, those
+// its track holds past the subsection's length stay unsent, and a note
+// still sounding when the subsection ends is ended there (a later block's
+// first frame: the end falls on a block's edge).
+TEST_F(ReWireRender, ATrackInsideASubsectionPlaysWhileTheSubsectionRuns) {
+  WriteFileBytes(rewireFolder_ + "-control.txt", "device 2 Drum Machine\nchannel 0 0 0 Drums\nchannel 0 0 5 Keys\n");
+  constexpr int32_t kBar2 = 1537, kBar3 = 3073;
+  SetCurrentTrackIndex(kTrackE);
+  gCurrentTrack->kind = 0;
+  gCurrentTrack->playFlags |= kTrackAudible;
+  DisposeHandleAndClear(&gCurrentTrack->eventList);
+  ASSERT_EQ(CreateTrackEventList(), noErr);
+  ResizeSubsectionRefs(1);
+  PushCurrentSection();
+  GetSubsectionRef(0);
+  ASSERT_EQ(CreateSubsection(true), noErr);
+  SetCurrentTrackIndex(0);
+  Track* track = gCurrentTrack;
+  track->kind = kTrackKindRoutedAudio;
+  track->deviceType = kDeviceTypeRewire;
+  track->outputPort = 1;  // program channel 1: Keys
+  track->channel = 3;
+  track->playFlags = uint8_t((track->playFlags | kTrackAudible) & ~kTrackMultiOutput);
+  AttachList({NoteRecord(97, 0x90, 60, 100, 96), ShortRecord(200, 0xB0, 7, 90), NoteRecord(1500, 0x90, 62, 80, 96),
+              NoteRecord(1600, 0x90, 64, 70, 48)});
+  PopCurrentSection();
+  SetCurrentTrackIndex(kTrackE);
+  ASSERT_EQ(InsertSubsectionEvent(0, kBar2, kBar3, 0), noErr);
+  ASSERT_EQ(StartReWire(0), kReWireOk);
+  ReWireIdle();
+  ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, 240000));
+
+  // The subsection's tick t plays at song tick t + 1536, at 120 BPM.
+  auto frameOf = [](int32_t songTick) { return int32_t((songTick - 1) * 62.5); };
+  constexpr int32_t kShift = kBar2 - 1;
+  struct Expected {
+    int32_t frame;
+    uint16_t status, data1, data2;
+  };
+  const Expected expected[] = {{frameOf(97 + kShift), 0x90, 60, 100},
+                               {frameOf(193 + kShift), 0x80, 60, 0},
+                               {frameOf(200 + kShift), 0xB0, 7, 90},
+                               {frameOf(1500 + kShift), 0x90, 62, 80},
+                               {frameOf(kBar3), 0x80, 62, 0}};
+  void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(engine, nullptr);
+  auto receivedCount = reinterpret_cast<int32_t (*)()>(dlsym(engine, "KestelReWireTestReceivedCount"));
+  auto received = reinterpret_cast<void (*)(int32_t, ReWireEvent*)>(dlsym(engine, "KestelReWireTestReceived"));
+  ASSERT_NE(receivedCount, nullptr);
+  ASSERT_NE(received, nullptr);
+  std::vector<ReWireEvent> events(static_cast<size_t>(receivedCount()));
+  for (size_t index = 0; index < events.size(); ++index) received(int32_t(index), &events[index]);
+  dlclose(engine);
+  ASSERT_EQ(events.size(), std::size(expected));
+  for (size_t index = 0; index < events.size(); ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(events[index].type, kReWireEventMidi);
+    EXPECT_EQ(events[index].channel, 5);
+    EXPECT_EQ(events[index].status, expected[index].status);
+    EXPECT_EQ(events[index].data1, expected[index].data1);
+    if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
+    EXPECT_EQ(events[index].value2, expected[index].frame);
   }
 }
 
