@@ -569,7 +569,7 @@ OSErr BuildMetronomeNode() {
 OSErr BuildTrackNodes(Handle section) {
   // Every run makes the MIDI outputs' vibrato states afresh.
   FreeOutputVibratoStates();
-  ResetSubsectionRuns();
+  ResetSubsectionRuns(false);
   TrackBuildNotes notes;
   OSErr status = WalkSectionPlacements(section, 0, 0, 0, 0, nullptr, BuildPlacedTrackNode, &notes);
   if (status == noErr) status = SetupTrackVibratos(section);
@@ -588,6 +588,16 @@ bool ResyncSubsectionStreams() {
   const OSErr status = WalkSectionPlacements(gEngineRun.section, 0, 0, 0, 0, nullptr, CollectPlacement, &placements);
   PopCurrentSection();
   if (status != noErr) return false;
+  // The instruments' and ReWire devices' tracks follow the places as they
+  // are now.
+  ResetSubsectionRuns(true);
+  for (const TrackPlacement& place : placements) {
+    if (place.parentSection != 0) {
+      AddSubsectionRun({place.section, place.parentSection, place.parentTrack, place.offset, place.barOffset,
+                        place.endTick});
+    }
+  }
+  ShowSubsectionRuns();
   // A node whose place the song still holds keeps it. A place no node has
   // is a moved one: it goes to a node of the same track whose own place
   // the song no longer holds.

@@ -570,12 +570,19 @@ const Track* SectionTrackAt(Handle handle, int32_t n) {
 // starts and after it ends stays silent, its notes end with it, and a
 // track that begins the subsection in this segment takes its place there.
 // A muted track silences the subsections it starts, as on the MIDI clock.
+// When a block moved while the song plays, every one of them is placed
+// anew.
 void PlaySubsectionTracks(const SynthTrackWindow& w, const Section* song, double songTick, double ticks,
                           bool jumped) {
-  int32_t count = 0;
-  const SubsectionRun* runs = SubsectionRuns(&count);
   const double samplesPerTick = w.secondsPerTick * w.rate;
   if (samplesPerTick <= 0.0) return;
+  int32_t count = 0;
+  uint32_t generation = 0;
+  const SubsectionRun* runs = BeginSubsectionRuns(&count, &generation);
+  if (generation != w.nodeEvents->subsectionRunsSeen) {
+    w.nodeEvents->subsectionRunsSeen = generation;
+    jumped = true;
+  }
   for (int32_t k = 0; k < count; ++k) {
     const SubsectionRun& run = runs[k];
     const double from = std::max(songTick, double(run.offset) + 1.0);
@@ -606,6 +613,7 @@ void PlaySubsectionTracks(const SynthTrackWindow& w, const Section* song, double
     PlaySectionTracks(piece, sub, size, from, double(run.offset) - run.barOffset, to - from, enters);
     CutNotesAtPlayEnd(piece, firstNew);
   }
+  EndSubsectionRuns();
 }
 
 // One segment of the tracks that play into the node: a soft synth's port

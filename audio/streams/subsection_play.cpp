@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sched.h>
+
 #include "audio/audio_time.h"
 #include "audio/graph/automation_playback.h"
 #include "audio/graph/engine_graph.h"
@@ -25,9 +27,21 @@ namespace {
 SubsectionAudioClock gSubsectionClocks[kSubsectionClockCount];
 int32_t gSubsectionClockCount = 0;
 
-// Filled before the devices render; the count published last.
-SubsectionRun gSubsectionRuns[kSubsectionRunLimit];
-std::atomic<int32_t> gSubsectionRunCount{0};
+// The engine threads read the shown table while they count themselves in
+// the readers; the user-interface thread fills the other one.
+struct SubsectionRunTable {
+  SubsectionRun runs[kSubsectionRunLimit];
+  int32_t count;
+  uint32_t generation;
+};
+SubsectionRunTable gSubsectionRunTables[2];
+std::atomic<int32_t> gShownRunTable{0};
+std::atomic<int32_t> gRunTableReaders{0};
+int32_t gFilledRunTable = 0;
+
+void WaitForRunTableReaders() {
+  while (gRunTableReaders.load() != 0) sched_yield();
+}
 
 void SetAudioActive(Handle section, uint8_t active) {
   if (auto* block = static_cast<Section*>(TbHandleDeref(section))) block->audioEngineByte = active;
@@ -119,6 +133,12 @@ bool SubsectionLinkedToEngine(Handle section) {
     if (node == nullptr || !PlaysInSubsection(node) || node->finished.load(std::memory_order_relaxed) != 0) continue;
     if (SectionHoldsSubsection(section, node->section, 0)) return true;
   }
+  // Its instruments' and ReWire devices' tracks play without nodes of
+  // their own. This thread alone writes the tables.
+  const SubsectionRunTable& shown = gSubsectionRunTables[gShownRunTable.load()];
+  for (int32_t i = 0; i < shown.count; ++i) {
+    if (SectionHoldsSubsection(section, shown.runs[i].section, 0)) return true;
+  }
   return false;
 }
 
@@ -178,23 +198,41 @@ void SilencePastSubsectionEnd(AudioChannelNode* node, void* subBlock) {
   }
 }
 
-void ResetSubsectionRuns() { gSubsectionRunCount.store(0, std::memory_order_release); }
+void ResetSubsectionRuns(bool whilePlaying) {
+  const int32_t shown = gShownRunTable.load();
+  gFilledRunTable = whilePlaying ? 1 - shown : shown;
+  // A reader of the last run may still be leaving.
+  if (!whilePlaying) WaitForRunTableReaders();
+  SubsectionRunTable& table = gSubsectionRunTables[gFilledRunTable];
+  table.count = 0;
+  table.generation = gSubsectionRunTables[shown].generation + (whilePlaying ? 1 : 0);
+}
 
 void AddSubsectionRun(const SubsectionRun& run) {
-  const int32_t count = gSubsectionRunCount.load(std::memory_order_relaxed);
-  for (int32_t i = 0; i < count; ++i) {
-    const SubsectionRun& known = gSubsectionRuns[i];
+  SubsectionRunTable& table = gSubsectionRunTables[gFilledRunTable];
+  for (int32_t i = 0; i < table.count; ++i) {
+    const SubsectionRun& known = table.runs[i];
     if (known.section == run.section && known.offset == run.offset && known.endTick == run.endTick) return;
   }
-  if (count >= kSubsectionRunLimit) return;
-  gSubsectionRuns[count] = run;
-  gSubsectionRunCount.store(count + 1, std::memory_order_release);
+  if (table.count < kSubsectionRunLimit) table.runs[table.count++] = run;
 }
 
-const SubsectionRun* SubsectionRuns(int32_t* count) {
-  *count = gSubsectionRunCount.load(std::memory_order_acquire);
-  return gSubsectionRuns;
+void ShowSubsectionRuns() {
+  gShownRunTable.store(gFilledRunTable);
+  // A reader that took the old table is gone once the count is 0 (one
+  // collection of a block's events): the next re-sync may fill it.
+  WaitForRunTableReaders();
 }
+
+const SubsectionRun* BeginSubsectionRuns(int32_t* count, uint32_t* generation) {
+  gRunTableReaders.fetch_add(1);
+  const SubsectionRunTable& table = gSubsectionRunTables[gShownRunTable.load()];
+  *count = table.count;
+  *generation = table.generation;
+  return table.runs;
+}
+
+void EndSubsectionRuns() { gRunTableReaders.fetch_sub(1); }
 
 void ResetSubsectionClocks() { gSubsectionClockCount = 0; }
 

@@ -29,7 +29,8 @@ void PostSubsectionPlacement(AudioChannelNode* node, const SubsectionPlacement& 
 // becomes the node's own. True when there was one.
 bool TakeSubsectionPlacement(AudioChannelNode* node);
 // Whether the running engine plays a track of the section, or of a
-// subsection placed inside it, through a node that has not finished.
+// subsection placed inside it: through a node that has not finished, or as
+// a subsection whose instruments' and ReWire devices' tracks it follows.
 bool SubsectionLinkedToEngine(Handle section);
 // The frame of the node's material at a run position (frames at the
 // node's rate, the same for a node of the run's own section), never before
@@ -69,13 +70,18 @@ struct SubsectionRun {
   int32_t endTick;
 };
 constexpr int32_t kSubsectionRunLimit = 64;
-// User-interface thread, while no device renders (the engine's start):
-// forgets the run's subsections, then adds one (once; past the limit
-// nothing).
-void ResetSubsectionRuns();
+// User-interface thread. At the engine's start (nothing renders) the table
+// the engine threads read is filled; while the song plays (a re-sync) the
+// other one is, and Show makes it the one they read, returning once none
+// of them reads the old one. Reset begins the filling; Add adds a run once
+// (past the limit nothing). The generation counts the tables shown.
+void ResetSubsectionRuns(bool whilePlaying);
 void AddSubsectionRun(const SubsectionRun& run);
-// The run's subsections and their number, for the engine threads.
-const SubsectionRun* SubsectionRuns(int32_t* count);
+void ShowSubsectionRuns();
+// The engine threads: the runs and their number, and the table's
+// generation, held until EndSubsectionRuns.
+const SubsectionRun* BeginSubsectionRuns(int32_t* count, uint32_t* generation);
+void EndSubsectionRuns();
 
 // A subsection chained for audio: frames (at the clock node's rate) before
 // it starts and frames it still sounds once started. Keyed by its section

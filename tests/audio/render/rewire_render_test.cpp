@@ -18,6 +18,8 @@
 #include "audio/graph/block_events.h"
 #include "audio/graph/channel_node.h"
 #include "audio/graph/engine_graph.h"
+#include "audio/graph/graph_builders.h"
+#include "audio/streams/subsection_play.h"
 #include "audio/render/render_job.h"
 #include "model/audio_hooks.h"
 #include "audio/rewire_interface.h"
@@ -162,69 +164,104 @@ TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
 }
 
 // A ReWire track inside a subsection that track E starts at bar 2 for one
-// bar: its events reach the device shifted by the subsection's place, those
-// its track holds past the subsection's length stay unsent, and a note
-// still sounding when the subsection ends is ended there (a later block's
-// first frame: the end falls on a block's edge).
-TEST_F(ReWireRender, ATrackInsideASubsectionPlaysWhileTheSubsectionRuns) {
-  WriteFileBytes(rewireFolder_ + "-control.txt", "device 2 Drum Machine\nchannel 0 0 0 Drums\nchannel 0 0 5 Keys\n");
-  constexpr int32_t kBar2 = 1537, kBar3 = 3073;
-  SetCurrentTrackIndex(kTrackE);
-  gCurrentTrack->kind = 0;
-  gCurrentTrack->playFlags |= kTrackAudible;
-  DisposeHandleAndClear(&gCurrentTrack->eventList);
-  ASSERT_EQ(CreateTrackEventList(), noErr);
-  ResizeSubsectionRefs(1);
-  PushCurrentSection();
-  GetSubsectionRef(0);
-  ASSERT_EQ(CreateSubsection(true), noErr);
-  SetCurrentTrackIndex(0);
-  Track* track = gCurrentTrack;
-  track->kind = kTrackKindRoutedAudio;
-  track->deviceType = kDeviceTypeRewire;
-  track->outputPort = 1;  // program channel 1: Keys
-  track->channel = 3;
-  track->playFlags = uint8_t((track->playFlags | kTrackAudible) & ~kTrackMultiOutput);
-  AttachList({NoteRecord(97, 0x90, 60, 100, 96), ShortRecord(200, 0xB0, 7, 90), NoteRecord(1500, 0x90, 62, 80, 96),
-              NoteRecord(1600, 0x90, 64, 70, 48)});
-  PopCurrentSection();
-  SetCurrentTrackIndex(kTrackE);
-  ASSERT_EQ(InsertSubsectionEvent(0, kBar2, kBar3, 0), noErr);
-  ASSERT_EQ(StartReWire(0), kReWireOk);
-  ReWireIdle();
-  ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, 240000));
+// bar, with a note whose end lies past the subsection's and one that lies
+// past its length.
+class ReWireSubsection : public ReWireRender {
+ protected:
+  static constexpr int32_t kBar2 = 1537, kBar3 = 3073;
 
-  // The subsection's tick t plays at song tick t + 1536, at 120 BPM.
-  auto frameOf = [](int32_t songTick) { return int32_t((songTick - 1) * 62.5); };
-  constexpr int32_t kShift = kBar2 - 1;
-  struct Expected {
-    int32_t frame;
-    uint16_t status, data1, data2;
-  };
-  const Expected expected[] = {{frameOf(97 + kShift), 0x90, 60, 100},
-                               {frameOf(193 + kShift), 0x80, 60, 0},
-                               {frameOf(200 + kShift), 0xB0, 7, 90},
-                               {frameOf(1500 + kShift), 0x90, 62, 80},
-                               {frameOf(kBar3), 0x80, 62, 0}};
-  void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(engine, nullptr);
-  auto receivedCount = reinterpret_cast<int32_t (*)()>(dlsym(engine, "KestelReWireTestReceivedCount"));
-  auto received = reinterpret_cast<void (*)(int32_t, ReWireEvent*)>(dlsym(engine, "KestelReWireTestReceived"));
-  ASSERT_NE(receivedCount, nullptr);
-  ASSERT_NE(received, nullptr);
-  std::vector<ReWireEvent> events(static_cast<size_t>(receivedCount()));
-  for (size_t index = 0; index < events.size(); ++index) received(int32_t(index), &events[index]);
-  dlclose(engine);
-  ASSERT_EQ(events.size(), std::size(expected));
-  for (size_t index = 0; index < events.size(); ++index) {
-    SCOPED_TRACE(index);
-    EXPECT_EQ(events[index].type, kReWireEventMidi);
-    EXPECT_EQ(events[index].channel, 5);
-    EXPECT_EQ(events[index].status, expected[index].status);
-    EXPECT_EQ(events[index].data1, expected[index].data1);
-    if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
-    EXPECT_EQ(events[index].value2, expected[index].frame);
+  void SetUp() override {
+    ReWireRender::SetUp();
+    if (HasFatalFailure()) return;
+    WriteFileBytes(rewireFolder_ + "-control.txt", "device 2 Drum Machine\nchannel 0 0 0 Drums\nchannel 0 0 5 Keys\n");
+    SetCurrentTrackIndex(kTrackE);
+    gCurrentTrack->kind = 0;
+    gCurrentTrack->playFlags |= kTrackAudible;
+    DisposeHandleAndClear(&gCurrentTrack->eventList);
+    ASSERT_EQ(CreateTrackEventList(), noErr);
+    ResizeSubsectionRefs(1);
+    PushCurrentSection();
+    GetSubsectionRef(0);
+    ASSERT_EQ(CreateSubsection(true), noErr);
+    SetCurrentTrackIndex(0);
+    Track* track = gCurrentTrack;
+    track->kind = kTrackKindRoutedAudio;
+    track->deviceType = kDeviceTypeRewire;
+    track->outputPort = 1;  // program channel 1: Keys
+    track->channel = 3;
+    track->playFlags = uint8_t((track->playFlags | kTrackAudible) & ~kTrackMultiOutput);
+    AttachList({NoteRecord(97, 0x90, 60, 100, 96), ShortRecord(200, 0xB0, 7, 90),
+                NoteRecord(1500, 0x90, 62, 80, 96), NoteRecord(1600, 0x90, 64, 70, 48)});
+    PopCurrentSection();
+    SetCurrentTrackIndex(kTrackE);
+    ASSERT_EQ(InsertSubsectionEvent(0, kBar2, kBar3, 0), noErr);
+    ASSERT_EQ(StartReWire(0), kReWireOk);
+    ReWireIdle();
   }
+
+  // What the device received, as the subsection placed at `start` should
+  // send it: the events its block holds, shifted by its place (120 BPM),
+  // the note it holds past its length unsent, and the note still sounding
+  // at its end ended there (a later block's first frame: the end falls on
+  // a block's edge).
+  void ExpectSubsectionEventsFrom(int32_t start) {
+    auto frameOf = [](int32_t songTick) { return int32_t((songTick - 1) * 62.5); };
+    const int32_t shift = start - 1;
+    const int32_t end = start + kBar3 - kBar2;
+    struct Expected {
+      int32_t frame;
+      uint16_t status, data1, data2;
+    };
+    const Expected expected[] = {{frameOf(97 + shift), 0x90, 60, 100},
+                                 {frameOf(193 + shift), 0x80, 60, 0},
+                                 {frameOf(200 + shift), 0xB0, 7, 90},
+                                 {frameOf(1500 + shift), 0x90, 62, 80},
+                                 {frameOf(end), 0x80, 62, 0}};
+    void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(engine, nullptr);
+    auto receivedCount = reinterpret_cast<int32_t (*)()>(dlsym(engine, "KestelReWireTestReceivedCount"));
+    auto received = reinterpret_cast<void (*)(int32_t, ReWireEvent*)>(dlsym(engine, "KestelReWireTestReceived"));
+    ASSERT_NE(receivedCount, nullptr);
+    ASSERT_NE(received, nullptr);
+    std::vector<ReWireEvent> events(static_cast<size_t>(receivedCount()));
+    for (size_t index = 0; index < events.size(); ++index) received(int32_t(index), &events[index]);
+    dlclose(engine);
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t index = 0; index < events.size(); ++index) {
+      SCOPED_TRACE(index);
+      EXPECT_EQ(events[index].type, kReWireEventMidi);
+      EXPECT_EQ(events[index].value2, expected[index].frame);
+      EXPECT_EQ(events[index].channel, 5);
+      EXPECT_EQ(events[index].status, expected[index].status);
+      EXPECT_EQ(events[index].data1, expected[index].data1);
+      if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
+    }
+  }
+};
+
+TEST_F(ReWireSubsection, ItsTracksEventsPlayWhileTheSubsectionRuns) {
+  ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, 240000));
+  ExpectSubsectionEventsFrom(kBar2);
+}
+
+// The block moved earlier while the song plays, before it starts, and the
+// streams re-synchronised as the editor does: the events follow the block.
+TEST_F(ReWireSubsection, AMovedBlocksEventsFollowItWhileTheSongPlays) {
+  constexpr int32_t kMovedTo = 1153;
+  InstallCapture(256, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  StepCaptureBlocks(80);
+  SetCurrentTrackIndex(kTrackE);
+  EXPECT_TRUE(SubsectionLinkedToEngine(TrackSubsectionRef(gCurrentTrack, 0)->section));
+  for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); e->time != 0;
+       e = EventAfter(e, GetEventLength(e))) {
+    if ((e->status & 0xF0) == kEventKindSubsection) e->time = kMovedTo;
+  }
+  EXPECT_FALSE(ResyncSubsectionStreams()) << "no node of its own moves";
+  while (gCaptureDevice.capturedFrames.load() < 240000) StepCaptureBlocks(1);
+  StopPlaying();
+  ExpectSubsectionEventsFrom(kMovedTo);
 }
 
 // An output of a ReWire channel is labelled, as the engine is wired, by the
