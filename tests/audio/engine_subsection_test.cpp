@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,9 +143,14 @@ class EngineSubsection : public EngineSong {
   // as the user interface asks, stepping the device until a block took it.
   static void JumpAndRelocate(const AudioChannelNode* node, int64_t jump) {
     gPositionOffset64.fetch_add(jump);
+    AskAndRelocate(node, RequestTrackNodeRestart);
+  }
+  // Runs what the user interface asks on a thread of its own, which waits
+  // for the relocation, stepping the device until a block took it.
+  static void AskAndRelocate(const AudioChannelNode* node, const std::function<void()>& ask) {
     std::atomic<bool> done{false};
     std::thread ui([&] {
-      RequestTrackNodeRestart();
+      ask();
       done.store(true);
     });
     while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
@@ -537,18 +543,10 @@ TEST_F(EngineSubsection, AMovedBlockPlaysItsSubsectionFromItsNewPlace) {
          e = EventAfter(e, GetEventLength(e))) {
       if ((e->status & 0xF0) == kEventKindSubsection) e->time = c.newTick;
     }
-    std::atomic<bool> done{false};
     bool moved = false;
-    std::thread ui([&] {
-      moved = ResyncSubsectionStreams();
-      done.store(true);
-    });
-    while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
-    for (int32_t b = 0; b < 2 * node->subBlocksPerBuffer + 8 && gRestartPending.load() != kRestartNone; ++b)
-      StepCaptureBlocks(1);
-    ui.join();
+    AskAndRelocate(node, [&] { moved = ResyncSubsectionStreams(); });
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(moved);
-    ASSERT_EQ(gRestartPending.load(), kRestartNone) << "no block took the relocation";
     const int64_t from = TickFrame(c.startTick);
     const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
     const int64_t frames = kSongFrames - from;

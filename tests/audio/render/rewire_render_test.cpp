@@ -69,6 +69,24 @@ class ReWireRender : public RenderSong {
     return std::string(reinterpret_cast<const char*>(output->name + 1), output->name[0]);
   }
 
+  // The events the test engine's device received, in order.
+  static std::vector<ReWireEvent> ReceivedEvents() {
+    std::vector<ReWireEvent> events;
+    void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(engine, nullptr);
+    if (engine == nullptr) return events;
+    auto receivedCount = reinterpret_cast<int32_t (*)()>(dlsym(engine, "KestelReWireTestReceivedCount"));
+    auto received = reinterpret_cast<void (*)(int32_t, ReWireEvent*)>(dlsym(engine, "KestelReWireTestReceived"));
+    EXPECT_NE(receivedCount, nullptr);
+    EXPECT_NE(received, nullptr);
+    if (receivedCount != nullptr && received != nullptr) {
+      events.resize(size_t(receivedCount()));
+      for (size_t index = 0; index < events.size(); ++index) received(int32_t(index), &events[index]);
+    }
+    dlclose(engine);
+    return events;
+  }
+
   std::string rewireFolder_;
 };
 
@@ -139,17 +157,7 @@ TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
   };
   const Expected expected[] = {
       {frameOf(97), 0x90, 60, 100}, {frameOf(193), 0x80, 60, 0}, {frameOf(200), 0xC0, 5, 0}, {frameOf(300), 0xB0, 7, 90}};
-  int32_t count = 0;
-  void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(engine, nullptr);
-  auto receivedCount = reinterpret_cast<int32_t (*)()>(dlsym(engine, "KestelReWireTestReceivedCount"));
-  auto received = reinterpret_cast<void (*)(int32_t, ReWireEvent*)>(dlsym(engine, "KestelReWireTestReceived"));
-  ASSERT_NE(receivedCount, nullptr);
-  ASSERT_NE(received, nullptr);
-  count = receivedCount();
-  std::vector<ReWireEvent> events(static_cast<size_t>(count));
-  for (int32_t index = 0; index < count; ++index) received(index, &events[size_t(index)]);
-  dlclose(engine);
+  const std::vector<ReWireEvent> events = ReceivedEvents();
   ASSERT_EQ(events.size(), std::size(expected));
   for (size_t index = 0; index < events.size(); ++index) {
     SCOPED_TRACE(index);
@@ -217,15 +225,7 @@ class ReWireSubsection : public ReWireRender {
                                  {frameOf(200 + shift), 0xB0, 7, 90},
                                  {frameOf(1500 + shift), 0x90, 62, 80},
                                  {frameOf(end), 0x80, 62, 0}};
-    void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(engine, nullptr);
-    auto receivedCount = reinterpret_cast<int32_t (*)()>(dlsym(engine, "KestelReWireTestReceivedCount"));
-    auto received = reinterpret_cast<void (*)(int32_t, ReWireEvent*)>(dlsym(engine, "KestelReWireTestReceived"));
-    ASSERT_NE(receivedCount, nullptr);
-    ASSERT_NE(received, nullptr);
-    std::vector<ReWireEvent> events(static_cast<size_t>(receivedCount()));
-    for (size_t index = 0; index < events.size(); ++index) received(int32_t(index), &events[index]);
-    dlclose(engine);
+    const std::vector<ReWireEvent> events = ReceivedEvents();
     ASSERT_EQ(events.size(), std::size(expected));
     for (size_t index = 0; index < events.size(); ++index) {
       SCOPED_TRACE(index);
