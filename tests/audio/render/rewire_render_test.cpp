@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,6 +86,27 @@ class ReWireRender : public RenderSong {
     return events;
   }
 
+  // The events the device received are these, in order, each a channel
+  // message for the Keys channel (bus 0, channel 5) at its frame.
+  struct ExpectedEvent {
+    int32_t frame;
+    uint16_t status, data1, data2;
+  };
+  static void ExpectReceived(const std::vector<ExpectedEvent>& expected) {
+    const std::vector<ReWireEvent> events = ReceivedEvents();
+    ASSERT_EQ(events.size(), expected.size());
+    for (size_t index = 0; index < events.size(); ++index) {
+      SCOPED_TRACE(index);
+      EXPECT_EQ(events[index].type, kReWireEventMidi);
+      EXPECT_EQ(events[index].value2, expected[index].frame);
+      EXPECT_EQ(events[index].bus, 0);
+      EXPECT_EQ(events[index].channel, 5);
+      EXPECT_EQ(events[index].status, expected[index].status);
+      EXPECT_EQ(events[index].data1, expected[index].data1);
+      if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
+    }
+  }
+
   std::string rewireFolder_;
 };
 
@@ -151,24 +171,8 @@ TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
   ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, 24000));
 
   auto frameOf = [](int32_t tick) { return int32_t((tick - 1) * 62.5); };
-  struct Expected {
-    int32_t frame;
-    uint16_t status, data1, data2;
-  };
-  const Expected expected[] = {
-      {frameOf(97), 0x90, 60, 100}, {frameOf(193), 0x80, 60, 0}, {frameOf(200), 0xC0, 5, 0}, {frameOf(300), 0xB0, 7, 90}};
-  const std::vector<ReWireEvent> events = ReceivedEvents();
-  ASSERT_EQ(events.size(), std::size(expected));
-  for (size_t index = 0; index < events.size(); ++index) {
-    SCOPED_TRACE(index);
-    EXPECT_EQ(events[index].type, kReWireEventMidi);
-    EXPECT_EQ(events[index].value2, expected[index].frame);
-    EXPECT_EQ(events[index].bus, 0);
-    EXPECT_EQ(events[index].channel, 5);
-    EXPECT_EQ(events[index].status, expected[index].status);
-    EXPECT_EQ(events[index].data1, expected[index].data1);
-    if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
-  }
+  ExpectReceived(
+      {{frameOf(97), 0x90, 60, 100}, {frameOf(193), 0x80, 60, 0}, {frameOf(200), 0xC0, 5, 0}, {frameOf(300), 0xB0, 7, 90}});
 }
 
 // A ReWire track inside a subsection that track E starts at bar 2 for one
@@ -216,26 +220,11 @@ class ReWireSubsection : public ReWireRender {
     auto frameOf = [](int32_t songTick) { return int32_t((songTick - 1) * 62.5); };
     const int32_t shift = start - 1;
     const int32_t end = start + kBar3 - kBar2;
-    struct Expected {
-      int32_t frame;
-      uint16_t status, data1, data2;
-    };
-    const Expected expected[] = {{frameOf(97 + shift), 0x90, 60, 100},
-                                 {frameOf(193 + shift), 0x80, 60, 0},
-                                 {frameOf(200 + shift), 0xB0, 7, 90},
-                                 {frameOf(1500 + shift), 0x90, 62, 80},
-                                 {frameOf(end), 0x80, 62, 0}};
-    const std::vector<ReWireEvent> events = ReceivedEvents();
-    ASSERT_EQ(events.size(), std::size(expected));
-    for (size_t index = 0; index < events.size(); ++index) {
-      SCOPED_TRACE(index);
-      EXPECT_EQ(events[index].type, kReWireEventMidi);
-      EXPECT_EQ(events[index].value2, expected[index].frame);
-      EXPECT_EQ(events[index].channel, 5);
-      EXPECT_EQ(events[index].status, expected[index].status);
-      EXPECT_EQ(events[index].data1, expected[index].data1);
-      if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
-    }
+    ExpectReceived({{frameOf(97 + shift), 0x90, 60, 100},
+                    {frameOf(193 + shift), 0x80, 60, 0},
+                    {frameOf(200 + shift), 0xB0, 7, 90},
+                    {frameOf(1500 + shift), 0x90, 62, 80},
+                    {frameOf(end), 0x80, 62, 0}});
   }
 };
 
