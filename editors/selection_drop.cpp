@@ -63,6 +63,20 @@ void DragSelectionOut(int32_t pressedTime) {
   gSelectionDrag = SelectionDrag{};
 }
 
+namespace {
+
+// The snapped time at x, or with wholeBars while the grid is off the start
+// of the bar there.
+int32_t DropTimeAt(bool wholeBars, int16_t x) {
+  const int32_t t = EditorXToClocks(x, true);
+  if (!wholeBars || gSnapToGridOn) return SnapEditorTime(t, true);
+  int32_t bar = 0, beat = 0, clock = 0;
+  TicksToBarBeatClock(t, &bar, &beat, &clock);
+  return BarBeatClockToTicks(bar, 0, 0);
+}
+
+}  // namespace
+
 int32_t DragOverEditor(bool wholeBars, Point where) {
   const int32_t direction = where.h < gEditorTimeOrigin                        ? -1
                             : where.h >= EditorLanesRight() - kDropScrollZone ? 1
@@ -71,15 +85,7 @@ int32_t DragOverEditor(bool wholeBars, Point where) {
     ScrollEditorByStep(direction);
     RedrawEditor();
   }
-  const int32_t t = EditorXToClocks(where.h, true);
-  int32_t time = 0;
-  if (!wholeBars || gSnapToGridOn) {
-    time = SnapEditorTime(t, true);
-  } else {
-    int32_t bar = 0, beat = 0, clock = 0;
-    TicksToBarBeatClock(t, &bar, &beat, &clock);
-    time = BarBeatClockToTicks(bar, 0, 0);
-  }
+  const int32_t time = DropTimeAt(wholeBars, where.h);
   // The readout follows the pointer, not every pass over the same point.
   static Point shownAt{-1, -1};
   if (where.h != shownAt.h || where.v != shownAt.v || direction != 0) {
@@ -168,6 +174,25 @@ OSErr MoveSelectionToPane(int16_t slot, int32_t dropTime) {
   const PositionRecord startAt{start, 0, 0.0f};
   const PositionRecord endAt{int32_t(std::min<int64_t>(int64_t(start) + length, INT32_MAX)), 0, 0.0f};
   return MoveSelectedEvents(target, lastTarget, &startAt, &endAt, false);
+}
+
+EditorDropPlace EditorDropPlaceUnderPointer(bool wholeBars) {
+  EditorDropPlace place{-1, 0};
+  if (!GraphicEditorShown()) return place;
+  SetPortToWindow(gGraphicEditorWindow);
+  UpdateMousePosition();
+  // Left of the time axis (the pane's header and keys) there is no time
+  // to land at.
+  int16_t slot = -1;
+  if (gMousePoint.h < gEditorTimeOrigin || HitTestEditorTracks(&slot) == kPaneNone || slot < 0 ||
+      slot >= EditorPaneCount()) {
+    return place;
+  }
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (entry.slotKind != kSlotTrack) return place;
+  place.trackNumber = entry.trackNumber;
+  place.time = DropTimeAt(wholeBars, gMousePoint.h);
+  return place;
 }
 
 void DropEditorSelection() {

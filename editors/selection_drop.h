@@ -40,6 +40,15 @@ std::vector<SelectionFile> SelectionExportFiles();
 // scrolls one step and the editor is redrawn.
 constexpr int16_t kDropScrollZone = 16;
 int32_t DragOverEditor(bool wholeBars, Point where);
+// Where a drop on the editor lands: the track of the pane under the pointer
+// (its number; -1 when no track's pane is there, the pointer is left of
+// the time axis or the editor is not shown) and the time a drag over the
+// editor shows there.
+struct EditorDropPlace {
+  int16_t trackNumber;
+  int32_t time;
+};
+EditorDropPlace EditorDropPlaceUnderPointer(bool wholeBars);
 // Whether a drag of the selection started by DragSelectionOut is running.
 bool SelectionDragRunning();
 // The dragged selection put on the pane's track: the first selected track

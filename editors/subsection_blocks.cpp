@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "audio/graph/graph_builders.h"
+#include "audio/streams/subsection_play.h"
 #include "editors/editor_clicks.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
@@ -36,6 +38,8 @@ namespace {
 // block's offset in the list, its new start, length and bar offset.
 int32_t gBlockOffset = 0;
 int32_t gBlockTime = 0, gBlockLength = 0, gBlockBarOffset = 0;
+// The section the block places.
+Handle gBlockSubsection = 0;
 
 SubsectionEvent* BlockRecord() {
   const EventBlock block = CurrentTrackEventBlock();
@@ -54,6 +58,7 @@ bool TakeBlock() {
   gBlockTime = record->time;
   gBlockLength = SubsectionEventLength(gCurrentEvent);
   gBlockBarOffset = SubsectionEventBarOffset(record);
+  gBlockSubsection = SubsectionEventHandle(gCurrentTrack, record);
   return BlockRecord() != nullptr;
 }
 
@@ -90,6 +95,9 @@ void ApplyBlockResize() {
 OSErr CommitBlock(void (*apply)()) {
   if (RunUndoableCurrentTrack(apply) == 0) return kErrMemFull;
   RecalcTrackEndUnderEngineLock();
+  // The engine fixed where the subsection's audio plays when it started:
+  // a playing one follows its block.
+  if (SubsectionLinkedToEngine(gBlockSubsection)) ResyncSubsectionStreams();
   gDocumentDirty = 1;
   RedrawEditor();
   return noErr;

@@ -31,10 +31,14 @@ Handle GetSubsectionRef(int32_t i) {
   return entry->section;
 }
 
-const Section* SubsectionEventSection(Track* track, const SubsectionEvent* e) {
+Handle SubsectionEventHandle(Track* track, const SubsectionEvent* e) {
   const int32_t index = e->referenceWord / 4;
-  if (track == nullptr || index >= track->subsectionRefCount) return nullptr;
-  const Handle block = TrackSubsectionRef(track, index)->section;
+  if (track == nullptr || index >= track->subsectionRefCount) return 0;
+  return TrackSubsectionRef(track, index)->section;
+}
+
+const Section* SubsectionEventSection(Track* track, const SubsectionEvent* e) {
+  const Handle block = SubsectionEventHandle(track, e);
   if (block == 0 || TbHandleSize(block) < int32_t(kSectionHeaderSize)) return nullptr;
   return static_cast<const Section*>(TbHandleDeref(block));
 }

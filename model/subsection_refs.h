@@ -16,6 +16,9 @@ extern uint8_t gFollowSectionLinks;
 extern uint8_t gSubsectionLinkState;  // bit 1: the linked section was missing
 
 Handle GetSubsectionRef(int32_t i);
+// The handle of the section a subsection event of the track places; 0 when
+// its reference lies beyond the track's references.
+Handle SubsectionEventHandle(Track* track, const SubsectionEvent* e);
 // The section block a subsection event of the track places; null when its
 // reference lies beyond the track's references or holds no whole section.
 const Section* SubsectionEventSection(Track* track, const SubsectionEvent* e);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ui_hooks.h"
+#include "editors/selection_drop.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/event_list.h"
@@ -12,7 +13,6 @@
 #include "model/section_lifecycle.h"
 #include "model/section_slots.h"
 #include "model/section_stack.h"
-#include "model/selection_range.h"
 #include "model/subsection_refs.h"
 #include "model/track_records.h"
 #include "model/undo_menu.h"
@@ -164,12 +164,21 @@ void DragSectionToEditor(int32_t row) {
   RunOleDrag(nullptr, CreateDragImage(&area), kFlavorSection, &index, 1, kKindSections);
 }
 
-// A dropped section goes into the graphic editor's current track.
+// A dropped section goes into the track of the graphic editor's pane under
+// the pointer, at the bar there (the grid's time when the grid is on).
 void DropSectionData(const uint8_t* data, int32_t size) {
   if (data == nullptr || size < 1 || data[0] >= kMostSections) return;
-  // STAND-IN(editors): the graphic editor keeps no drop position yet; the
-  // section lands at the start of the edit range.
-  DropSectionIntoEditor(data[0], std::max<int32_t>(gSelectionStartTick, 1), IsKeyDown(kKeyCodeOption));
+  const EditorDropPlace place = EditorDropPlaceUnderPointer(true);
+  if (place.trackNumber < 0) {
+    PlayBeep(1);
+    return;
+  }
+  SelectTrackNumber(place.trackNumber);
+  if (!HasCurrentTrack()) {
+    PlayBeep(1);
+    return;
+  }
+  DropSectionIntoEditor(data[0], std::max<int32_t>(place.time, 1), IsKeyDown(kKeyCodeOption));
 }
 
 OSErr DropSectionIntoEditor(int32_t section, int32_t tick, bool independent) {

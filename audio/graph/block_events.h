@@ -93,6 +93,9 @@ struct SynthNodeEvents {
   // The clock started anew (play, a relocation, the cycle's jump): the
   // tracks take their places from it in the next segment.
   uint8_t placeTracks;
+  // The generation of the table of the run's subsections that the node's
+  // last block followed: a newer one places their tracks anew.
+  uint32_t subsectionRunsSeen;
   // The block's length in ticks (the sum of its segments), and where the
   // click's search starts: the block's first tick, or the cycle's start
   // tick at its offset in the block after a wrap.

@@ -127,6 +127,9 @@ int64_t NextBlockPosition(const AudioChannelNode* node, bool rendered) {
 // count against the relocation's one bound on waiting, from `start`.
 void RelocateNode(AudioChannelNode* node, bool rendered, uint64_t start) {
   const int32_t half = 1 - node->streamHalf;
+  // A subsection block moved meanwhile: the re-seek below lands on its new
+  // place.
+  TakeSubsectionPlacement(node);
   node->playPosition = NextBlockPosition(node, rendered);
   RelocateAutomation(node);
   __atomic_store_n(&node->fadeState, uint8_t(kFadeIn1), __ATOMIC_RELAXED);

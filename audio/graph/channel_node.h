@@ -101,6 +101,30 @@ struct NodeMovieAudio {
   uint8_t ended;
 };
 
+// A subsection's place on the run's timeline as a node of one of its
+// tracks plays it: the run tick after which it starts, the ticks of its own
+// it skips, the run tick it ends at, and the same in frames at the node's
+// rate.
+struct SubsectionPlacement {
+  int32_t offset;
+  int32_t barOffset;
+  int32_t endTick;
+  int64_t startFrame;
+  int64_t endFrame;
+  int64_t barOffsetFrames;
+};
+// A placement handed to the thread that renders the node: each field alone
+// is atomic, and `pending` goes to 1 once all of them are written.
+struct SubsectionPlacementPost {
+  std::atomic<int32_t> offset{0};
+  std::atomic<int32_t> barOffset{0};
+  std::atomic<int32_t> endTick{0};
+  std::atomic<int64_t> startFrame{0};
+  std::atomic<int64_t> endFrame{0};
+  std::atomic<int64_t> barOffsetFrames{0};
+  std::atomic<uint8_t> pending{0};
+};
+
 using NodeBufferService = OSErr (*)(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData);
 
 struct AudioChannelNode {
@@ -315,6 +339,11 @@ struct AudioChannelNode {
   // they hold.
   int32_t subsectionBarOffset;
   int64_t subsectionBarOffsetFrames;
+  // A new place for the node's subsection (its block moved while the song
+  // plays): posted by the user-interface thread, taken by the thread that
+  // renders the node at its next relocation, which re-seeks the stream for
+  // it. The fields above stay that thread's alone while the run lasts.
+  SubsectionPlacementPost placementPost;
 
   // An input node's record side: its two record buffers (engine buffers),
   // the frames each holds, and the frames recorded into them this run.

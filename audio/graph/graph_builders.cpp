@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "audio/graph/channel_node.h"
 #include "audio/audio_time.h"
 #include "audio/devices/driver_record.h"
 #include "audio/devices/rewire_mixer.h"
+#include "audio/graph/block_processing.h"
 #include "audio/graph/engine_buffers.h"
+#include "audio/graph/engine_graph.h"
 #include "audio/graph/output_vibrato.h"
 #include "audio/engine_start.h"
 #include "audio/devices/input_capture.h"
@@ -393,16 +396,33 @@ OSErr BuildLinkedNodes(AudioChannelNode* node, AudioDriverOps* driver, PluginIns
 
 namespace {
 
-OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
-                        TrackBuildNotes* notes);
+// One track's place in the run, as the walk of a section and the
+// subsections its tracks start finds it: the track (current meanwhile) of
+// `section` plays its tick t at run tick t + offset - barOffset, until run
+// tick endTick (0: to its own end).
+struct TrackPlacement {
+  Handle section;
+  int32_t track;
+  // The track whose SubSection event started the section (0 and -1 for
+  // the run's own section).
+  Handle parentSection;
+  int32_t parentTrack;
+  int32_t offset;
+  int32_t barOffset;
+  int32_t endTick;
+};
+using PlacementVisitor = OSErr (*)(const TrackPlacement& placement, void* data);
+
+OSErr WalkSectionPlacements(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
+                            const TrackPlacement* parent, PlacementVisitor visit, void* data);
 
 // The sections the current track's SubSection events start, each at its
 // event's tick and for its event's length, from its event's start bar,
 // within the span of the subsection the track itself sits in, whose tick t
 // plays at run tick t + offset - barOffset (the track's event list stays
-// put while they are built).
-OSErr BuildSubsectionNodes(int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
-                           TrackBuildNotes* notes) {
+// put while they are walked).
+OSErr WalkSubsectionPlacements(int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
+                               PlacementVisitor visit, void* data) {
   const Handle list = gCurrentTrack->eventList;
   if (list == 0) return noErr;
   const uint8_t state = TbHandleStateGet(list);
@@ -415,6 +435,7 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t barOffset, int32_t endTick, i
     if ((e->status & 0xF0) == kEventKindSubsection) {
       const auto* record = reinterpret_cast<const SubsectionEvent*>(e);
       const int32_t track = GetCurrentTrackIndex();
+      const TrackPlacement parent{gCurrentSectionHandle, track, 0, -1, offset, barOffset, endTick};
       PushCurrentSection();
       SelectSubsectionRef(record->referenceWord / 4);
       int64_t start = int64_t(offset) - barOffset + e->time - 1;
@@ -424,9 +445,10 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t barOffset, int32_t endTick, i
         // One that started before the run's first tick plays on from as far
         // into it as the run's first tick is.
         const int64_t innerBar = int64_t(SubsectionBarOffset(record, gCurrentSection)) - std::min<int64_t>(start, 0);
-        status = BuildSectionNodes(gCurrentSectionHandle, int32_t(std::clamp<int64_t>(start, 0, kLastTick)),
-                                   int32_t(std::min<int64_t>(innerBar, kLastTick)),
-                                   endTick != 0 ? std::min(endTick, end) : end, depth + 1, notes);
+        status = WalkSectionPlacements(gCurrentSectionHandle, int32_t(std::clamp<int64_t>(start, 0, kLastTick)),
+                                       int32_t(std::min<int64_t>(innerBar, kLastTick)),
+                                       endTick != 0 ? std::min(endTick, end) : end, depth + 1, &parent, visit,
+                                       data);
       }
       PopCurrentSection();
       SetCurrentTrackIndex(track);
@@ -437,8 +459,10 @@ OSErr BuildSubsectionNodes(int32_t offset, int32_t barOffset, int32_t endTick, i
   return status;
 }
 
-OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
-                        TrackBuildNotes* notes) {
+// Every track of the section (the current one), each followed by the
+// subsections it starts.
+OSErr WalkSectionPlacements(Handle section, int32_t offset, int32_t barOffset, int32_t endTick, int32_t depth,
+                            const TrackPlacement* parent, PlacementVisitor visit, void* data) {
   const auto* block = static_cast<const Section*>(TbHandleDeref(section));
   // A damaged song can nest its subsections without end: the section stack
   // bounds how deep they play.
@@ -452,14 +476,40 @@ OSErr BuildSectionNodes(Handle section, int32_t offset, int32_t barOffset, int32
   OSErr status = noErr;
   for (int32_t n = first; n < last && status == noErr; ++n) {
     SetCurrentTrackIndex(n);
-    // Every start decides afresh which tracks fit, so a track left out once
-    // is not silenced for good.
-    gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
-    status = BuildTrackNode(section, n, offset, barOffset, endTick, notes);
-    if (status == noErr) status = BuildSubsectionNodes(offset, barOffset, endTick, depth, notes);
+    TrackPlacement placement{section, n, 0, -1, offset, barOffset, endTick};
+    if (parent != nullptr) {
+      placement.parentSection = parent->section;
+      placement.parentTrack = parent->track;
+    }
+    status = visit(placement, data);
+    if (status == noErr) status = WalkSubsectionPlacements(offset, barOffset, endTick, depth, visit, data);
   }
   SetCurrentTrackIndex(savedTrack);
   return status;
+}
+
+OSErr BuildPlacedTrackNode(const TrackPlacement& placement, void* notes) {
+  // Its instruments' and ReWire devices' tracks play by the subsection's
+  // place, with or without a node of their own.
+  if (placement.parentSection != 0) {
+    AddSubsectionRun({placement.section, placement.parentSection, placement.parentTrack, placement.offset,
+                      placement.barOffset, placement.endTick});
+  }
+  // Every start decides afresh which tracks fit, so a track left out once
+  // is not silenced for good.
+  gCurrentTrack->audioFlags &= uint8_t(~kTrackAudioLeftOut);
+  return BuildTrackNode(placement.section, placement.track, placement.offset, placement.barOffset,
+                        placement.endTick, static_cast<TrackBuildNotes*>(notes));
+}
+
+OSErr CollectPlacement(const TrackPlacement& placement, void* list) {
+  static_cast<std::vector<TrackPlacement>*>(list)->push_back(placement);
+  return noErr;
+}
+
+bool SamePlacement(const AudioChannelNode* node, const TrackPlacement& p) {
+  return node->section == p.section && node->trackIndex == p.track && node->subsectionOffset == p.offset &&
+         node->subsectionBarOffset == p.barOffset && node->subsectionEndTick == p.endTick;
 }
 
 // The vibrato of every track's output, once the nodes that play the soft
@@ -519,13 +569,66 @@ OSErr BuildMetronomeNode() {
 OSErr BuildTrackNodes(Handle section) {
   // Every run makes the MIDI outputs' vibrato states afresh.
   FreeOutputVibratoStates();
+  ResetSubsectionRuns(false);
   TrackBuildNotes notes;
-  OSErr status = BuildSectionNodes(section, 0, 0, 0, 0, &notes);
+  OSErr status = WalkSectionPlacements(section, 0, 0, 0, 0, nullptr, BuildPlacedTrackNode, &notes);
   if (status == noErr) status = SetupTrackVibratos(section);
   // The tracks that fit play; the user learns once that some do not, and
   // once per play that some have no device to sound on.
   if (notes.leftOut) ReportError(kMsgTooManyNodes);
   if (notes.silenced != noErr && gEngineRun.mode == kEngineModePlay) ReportError(notes.silenced);
   return status;
+}
+
+bool ResyncSubsectionStreams() {
+  if (gEngineRunning.load() == 0 || gEngineRun.section == 0) return false;
+  std::vector<TrackPlacement> placements;
+  PushCurrentSection();
+  SetCurrentSection(gEngineRun.section);
+  const OSErr status = WalkSectionPlacements(gEngineRun.section, 0, 0, 0, 0, nullptr, CollectPlacement, &placements);
+  PopCurrentSection();
+  if (status != noErr) return false;
+  // The instruments' and ReWire devices' tracks follow the places as they
+  // are now.
+  ResetSubsectionRuns(true);
+  for (const TrackPlacement& place : placements) {
+    if (place.parentSection != 0) {
+      AddSubsectionRun({place.section, place.parentSection, place.parentTrack, place.offset, place.barOffset,
+                        place.endTick});
+    }
+  }
+  ShowSubsectionRuns();
+  // A node whose place the song still holds keeps it. A place no node has
+  // is a moved one: it goes to a node of the same track whose own place
+  // the song no longer holds.
+  std::vector<bool> nodeKept(size_t(gTrackNodeCount), false);
+  std::vector<bool> placementKept(placements.size(), false);
+  for (size_t p = 0; p < placements.size(); ++p) {
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      if (nodeKept[size_t(i)] || gTrackNodes[i] == nullptr || !SamePlacement(gTrackNodes[i], placements[p])) continue;
+      nodeKept[size_t(i)] = placementKept[p] = true;
+      break;
+    }
+  }
+  bool moved = false;
+  for (size_t p = 0; p < placements.size(); ++p) {
+    if (placementKept[p]) continue;
+    const TrackPlacement& place = placements[p];
+    for (int32_t i = 0; i < gTrackNodeCount; ++i) {
+      AudioChannelNode* node = gTrackNodes[i];
+      if (nodeKept[size_t(i)] || node == nullptr || !PlaysInSubsection(node) || node->section != place.section ||
+          node->trackIndex != place.track) {
+        continue;
+      }
+      nodeKept[size_t(i)] = true;
+      const double rate = node->rate > 0.0 ? node->rate : double(node->sampleRate);
+      PostSubsectionPlacement(node, SubsectionPlacementAt(place.section, place.offset, place.barOffset,
+                                                          place.endTick, rate));
+      moved = true;
+      break;
+    }
+  }
+  if (moved) RequestTrackNodeRestart();
+  return moved;
 }
 

@@ -24,6 +24,13 @@ void SetNodeFormat(AudioChannelNode* node, AudioDriverOps* driver, int32_t pair)
 // One node per track of the section that plays audio or a soft synth,
 // recursing into subsections.
 OSErr BuildTrackNodes(Handle section);
+// User-interface thread, while the engine runs: after a subsection's block
+// moved or changed its length or start bar, every node of a track inside a
+// subsection whose place on the run's timeline changed takes its new place
+// and the playing nodes relocate to play from it; the tracks that play into
+// instruments and ReWire devices follow the new places from the next block.
+// True when a node moved.
+bool ResyncSubsectionStreams();
 // The metronome's click track: a node that plays the click instrument's
 // rack (soft-synth port 254) on the default device, at unity and centred,
 // when the click plays through that instrument. Nothing otherwise.

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "audio/graph/channel_node.h"
 #include "audio/graph/synth_channel_state.h"
 #include "audio/graph/synth_port_engine.h"
+#include "audio/streams/subsection_play.h"
 #include "midi/clock/midi_clock_lfo.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
@@ -311,8 +313,10 @@ const TrackEvent* ConvertPiece(SynthTrackWindow w, const Track* track, const Tra
 // event pointer; the pointer is sought again from the position when it is
 // missing or outside the track's list (an edit moved the list), and a track
 // under edit is passed over: the edit empties its pointer and waits for the
-// block to end before it touches the list.
-void PlayTrackSegment(SynthTrackWindow w, Track* track, double songTick, double ticks, bool jumped) {
+// block to end before it touches the list. The track's tick t plays at song
+// tick t + runShift (a track of a subsection; 0 for the song's own).
+void PlayTrackSegment(SynthTrackWindow w, Track* track, double songTick, double runShift, double ticks,
+                      bool jumped) {
   if ((track->trackFlags & kTrackEditing) != 0) {
     // It only counts its ticks meanwhile; a looping track finds its place
     // from the song's tick once the edit is over.
@@ -330,7 +334,7 @@ void PlayTrackSegment(SynthTrackWindow w, Track* track, double songTick, double 
   // meanwhile: it finds its place from the song's tick.
   const bool placeFromSong = e == nullptr && (track->trackFlags & kTrackEditReseek) != 0;
   if (jumped || position < 1.0 || placeFromSong) {
-    position = TrackTickAt(track, songTick);
+    position = TrackTickAt(track, songTick - runShift);
     e = nullptr;
   }
   if (e == nullptr) {
@@ -523,6 +527,95 @@ SynthTrackTarget SynthTrackTargetOf(const Track* track) {
 
 namespace {
 
+// The tracks of a section (a block of `size` bytes) that play into the
+// node, each its part of the segment; with the window's convert flag clear
+// (a muted track started the section) they only move on.
+void PlaySectionTracks(SynthTrackWindow w, Section* s, int32_t size, double songTick, double runShift, double ticks,
+                       bool jumped) {
+  const bool sounds = w.converts;
+  int32_t at = kSectionHeaderSize;
+  Track* track = SectionFirstTrack(s);
+  for (int32_t i = 0; i < s->trackCount; ++i, track = NextTrackRecord(track)) {
+    // A damaged record ends the walk.
+    if (track->recordSize < kTrackRecordSize || int64_t(at) + track->recordSize > size) break;
+    at += track->recordSize;
+    const SynthTrackTarget target = SynthTrackTargetOf(track);
+    const bool plays = w.rewire ? target.deviceType == kDeviceTypeRewire
+                                : target.deviceType == kDeviceTypeSoftSynth && target.port == w.portNumber;
+    if (track->kind != kTrackKindRoutedAudio || !plays || track->eventList == 0) continue;
+    w.forcedChannel = target.channel;
+    w.output = target.output;
+    w.trackPort = target.port;
+    w.converts = sounds && (track->playFlags & kTrackAudible) != 0;
+    PlayTrackSegment(w, track, songTick, runShift, ticks, jumped);
+  }
+}
+
+// Track n of a section, or null when the block holds no such record.
+const Track* SectionTrackAt(Handle handle, int32_t n) {
+  int32_t size = 0;
+  auto* s = static_cast<Section*>(TbHandleDerefSized(handle, &size));
+  if (s == nullptr || size < kSectionHeaderSize || n < 0 || n >= s->trackCount) return nullptr;
+  int32_t at = kSectionHeaderSize;
+  Track* track = SectionFirstTrack(s);
+  for (int32_t i = 0;; ++i, track = NextTrackRecord(track)) {
+    if (track->recordSize < kTrackRecordSize || int64_t(at) + track->recordSize > size) return nullptr;
+    if (i == n) return track;
+    at += track->recordSize;
+  }
+}
+
+// The tracks of the subsections the run plays, each while its subsection
+// runs inside the segment: the part of the segment before the subsection
+// starts and after it ends stays silent, its notes end with it, and a
+// track that begins the subsection in this segment takes its place there.
+// A muted track silences the subsections it starts, as on the MIDI clock.
+// When a block moved while the song plays, every one of them is placed
+// anew.
+void PlaySubsectionTracks(const SynthTrackWindow& w, const Section* song, double songTick, double ticks,
+                          bool jumped) {
+  const double samplesPerTick = w.secondsPerTick * w.rate;
+  if (samplesPerTick <= 0.0) return;
+  int32_t count = 0;
+  uint32_t generation = 0;
+  const SubsectionRun* runs = BeginSubsectionRuns(&count, &generation);
+  if (generation != w.nodeEvents->subsectionRunsSeen) {
+    w.nodeEvents->subsectionRunsSeen = generation;
+    jumped = true;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const SubsectionRun& run = runs[k];
+    const double from = std::max(songTick, double(run.offset) + 1.0);
+    const double to = std::min(songTick + ticks, double(run.endTick));
+    if (to - from <= w.slackTicks) continue;
+    int32_t size = 0;
+    auto* sub = static_cast<Section*>(TbHandleDerefSized(run.section, &size));
+    const Track* parent = SectionTrackAt(run.parentSection, run.parentTrack);
+    if (sub == nullptr || size < kSectionHeaderSize || parent == nullptr) continue;
+    const int32_t lead =
+        std::clamp(int32_t((from - songTick) * samplesPerTick + kOffsetRounding), 0, w.segmentFrames);
+    const int32_t until = to >= songTick + ticks ? w.segmentFrames
+                                                 : std::clamp(int32_t((to - songTick) * samplesPerTick + kOffsetRounding),
+                                                              lead, w.segmentFrames);
+    SynthTrackWindow piece = w;
+    piece.firstOffset = w.firstOffset + lead;
+    piece.segmentFrames = until - lead;
+    piece.converts = (parent->playFlags & kTrackAudible) != 0;
+    // The end in the frames the segment's offsets count in: the song's
+    // frames from the segment's first tick to the subsection's end.
+    const double whole = std::floor(songTick);
+    const double toEnd = double(ClocksToMs(run.endTick, song, w.rate) - ClocksToMs(int32_t(whole), song, w.rate)) -
+                         (songTick - whole) * samplesPerTick;
+    const int64_t end = w.blockPosition + w.firstOffset + std::llround(toEnd);
+    if (piece.playEnd < 0 || end < piece.playEnd) piece.playEnd = end;
+    const int32_t firstNew = w.soundingItems->count;
+    const bool enters = jumped || songTick <= double(run.offset) + 1.0;
+    PlaySectionTracks(piece, sub, size, from, double(run.offset) - run.barOffset, to - from, enters);
+    CutNotesAtPlayEnd(piece, firstNew);
+  }
+  EndSubsectionRuns();
+}
+
 // One segment of the tracks that play into the node: a soft synth's port
 // (the port's tracks) or the ReWire strip (every ReWire channel's tracks).
 void CollectTrackEventsOfSegment(AudioChannelNode* node, PluginEventList* events, void* freeItems,
@@ -561,21 +654,10 @@ void CollectTrackEventsOfSegment(AudioChannelNode* node, PluginEventList* events
   // (play, a relocation, the cycle's jump).
   const bool jumped = ev->placeTracks != 0;
   const int32_t firstNew = w.soundingItems->count;
-  auto* s = const_cast<Section*>(section);
-  Track* track = SectionFirstTrack(s);
-  for (int32_t i = 0; i < s->trackCount; ++i, track = NextTrackRecord(track)) {
-    if (track->recordSize < kTrackRecordSize) break;  // a damaged record ends the walk
-    const SynthTrackTarget target = SynthTrackTargetOf(track);
-    const bool plays = rewire ? target.deviceType == kDeviceTypeRewire
-                              : target.deviceType == kDeviceTypeSoftSynth && target.port == portNumber;
-    if (track->kind != kTrackKindRoutedAudio || !plays || track->eventList == 0) continue;
-    w.forcedChannel = target.channel;
-    w.output = target.output;
-    w.trackPort = target.port;
-    w.converts = (track->playFlags & kTrackAudible) != 0;
-    PlayTrackSegment(w, track, ev->clock.tick, ticks, jumped);
-  }
+  w.converts = true;
+  PlaySectionTracks(w, const_cast<Section*>(section), INT32_MAX, ev->clock.tick, 0.0, ticks, jumped);
   CutNotesAtPlayEnd(w, firstNew);
+  PlaySubsectionTracks(w, section, ev->clock.tick, ticks, jumped);
 }
 
 }  // namespace

@@ -17,6 +17,21 @@ inline bool PlaysInSubsection(const AudioChannelNode* node) { return node->subse
 // and ends, and the frames of material its bar offset skips; a node of the
 // run's own section keeps 0 and no end.
 void SetSubsectionFrames(AudioChannelNode* node, double rate);
+// The placement of a track of `section` that plays from the run tick after
+// `offset` to the run tick `endTick` (0: no end), `barOffset` ticks into
+// its own timeline, with its frames at the rate. User-interface thread.
+SubsectionPlacement SubsectionPlacementAt(Handle section, int32_t offset, int32_t barOffset, int32_t endTick,
+                                          double rate);
+// User-interface thread, while the node plays: hands it a new placement,
+// which it takes at its next relocation (RequestTrackNodeRestart).
+void PostSubsectionPlacement(AudioChannelNode* node, const SubsectionPlacement& placement);
+// The thread that renders the node, as it relocates: a posted placement
+// becomes the node's own. True when there was one.
+bool TakeSubsectionPlacement(AudioChannelNode* node);
+// Whether the running engine plays a track of the section, or of a
+// subsection placed inside it: through a node that has not finished, or as
+// a subsection whose instruments' and ReWire devices' tracks it follows.
+bool SubsectionLinkedToEngine(Handle section);
 // The frame of the node's material at a run position (frames at the
 // node's rate, the same for a node of the run's own section), never before
 // the material's first; *leadIn takes the frames of silence still to come
@@ -40,6 +55,33 @@ int32_t SubsectionPlayEndTick(const AudioChannelNode* node, int32_t trackEndTick
 // at or past its subsection's end; called before the block moves the node's
 // play position on.
 void SilencePastSubsectionEnd(AudioChannelNode* node, void* subBlock);
+
+// A subsection the run plays: its section, the track that starts it (of
+// the section `parentSection`), and where it lies on the run's timeline:
+// from the run tick after `offset` up to the run tick `endTick`, its own
+// tick t at run tick t + offset - barOffset. The engine threads follow its
+// tracks that play into instruments and ReWire devices by it.
+struct SubsectionRun {
+  Handle section;
+  Handle parentSection;
+  int32_t parentTrack;
+  int32_t offset;
+  int32_t barOffset;
+  int32_t endTick;
+};
+constexpr int32_t kSubsectionRunLimit = 64;
+// User-interface thread. At the engine's start (nothing renders) the table
+// the engine threads read is filled; while the song plays (a re-sync) the
+// other one is, and Show makes it the one they read, returning once none
+// of them reads the old one. Reset begins the filling; Add adds a run once
+// (past the limit nothing). The generation counts the tables shown.
+void ResetSubsectionRuns(bool whilePlaying);
+void AddSubsectionRun(const SubsectionRun& run);
+void ShowSubsectionRuns();
+// The engine threads: the runs and their number, and the table's
+// generation, held until EndSubsectionRuns.
+const SubsectionRun* BeginSubsectionRuns(int32_t* count, uint32_t* generation);
+void EndSubsectionRuns();
 
 // A subsection chained for audio: frames (at the clock node's rate) before
 // it starts and frames it still sounds once started. Keyed by its section

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/audio_time.h"
 #include "audio/graph/block_processing.h"
+#include "audio/graph/graph_builders.h"
 #include "audio/devices/driver_record.h"
 #include "audio/engine_start.h"
 #include "audio/streams/region_stream.h"
@@ -141,9 +143,14 @@ class EngineSubsection : public EngineSong {
   // as the user interface asks, stepping the device until a block took it.
   static void JumpAndRelocate(const AudioChannelNode* node, int64_t jump) {
     gPositionOffset64.fetch_add(jump);
+    AskAndRelocate(node, RequestTrackNodeRestart);
+  }
+  // Runs what the user interface asks on a thread of its own, which waits
+  // for the relocation, stepping the device until a block took it.
+  static void AskAndRelocate(const AudioChannelNode* node, const std::function<void()>& ask) {
     std::atomic<bool> done{false};
     std::thread ui([&] {
-      RequestTrackNodeRestart();
+      ask();
       done.store(true);
     });
     while (!done.load() && gRestartPending.load() == kRestartNone) std::this_thread::yield();
@@ -502,6 +509,72 @@ TEST_F(EngineSubsection, AnEditWhilePlayingKeepsTheSubsectionsEnd) {
     StepCaptureBlocks(2);
   }
   StopPlaying();
+}
+
+}  // namespace
+
+namespace {
+
+// The subsection's block moved while the song plays, as the editor moves
+// it (the event takes its new tick), then the streams re-synchronised: once
+// the relocation has settled, the track plays the subsection's material
+// from the block's new place, at its exact run frames, and silence where
+// the block was. Moved a bar later before it starts, and a quarter earlier
+// while it sounds.
+TEST_F(EngineSubsection, AMovedBlockPlaysItsSubsectionFromItsNewPlace) {
+  struct Case {
+    const char* name;
+    int32_t startTick;
+    int32_t newTick;
+  };
+  const int32_t length = kBar3Tick - kBar2Tick;
+  for (const Case& c : {Case{"later, ahead of it", 1, kBar3Tick}, Case{"earlier, while it sounds", 1921, 1153}}) {
+    SCOPED_TRACE(c.name);
+    StartAt(c.startTick);
+    ASSERT_EQ(gEngineError.load(), 0);
+    StepCaptureBlocks(16);
+    AudioChannelNode* node = SubsectionNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(SubsectionLinkedToEngine(subsection_));
+    EXPECT_FALSE(SubsectionLinkedToEngine(0));
+    const int64_t halfFrames = int64_t(node->subBlocksPerBuffer) * kBlock;
+    SetCurrentTrackIndex(kTrackC);
+    for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); e->time != 0;
+         e = EventAfter(e, GetEventLength(e))) {
+      if ((e->status & 0xF0) == kEventKindSubsection) e->time = c.newTick;
+    }
+    bool moved = false;
+    AskAndRelocate(node, [&] { moved = ResyncSubsectionStreams(); });
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(moved);
+    const int64_t from = TickFrame(c.startTick);
+    const int64_t settled = gCaptureDevice.capturedFrames.load() + 2 * halfFrames;
+    const int64_t frames = kSongFrames - from;
+    while (gCaptureDevice.capturedFrames.load() < frames) StepCaptureBlocks(1);
+    const int64_t start = TickFrame(c.newTick);
+    const int64_t end = TickFrame(c.newTick + length);
+    int64_t wrong = 0, sounding = 0;
+    std::string first;
+    for (int64_t f = settled; f < frames; ++f) {
+      const int64_t run = f + from;
+      const int64_t expected = run >= start && run < end ? run - start : -1;
+      const double got = CapturedSample(kTrackC, f, 0);
+      sounding += got != 0.0 ? 1 : 0;
+      if (MaterialFrame(got) != expected && wrong++ == 0) {
+        first = "run frame " + std::to_string(run) + " plays material frame " + std::to_string(MaterialFrame(got)) +
+                ", wanted " + std::to_string(expected);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << first;
+    EXPECT_EQ(sounding, end - std::max(start, settled + from));
+    EXPECT_FALSE(ResyncSubsectionStreams()) << "a second re-sync finds nothing moved";
+    StopPlaying();
+    SetCurrentTrackIndex(kTrackC);
+    for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); e->time != 0;
+         e = EventAfter(e, GetEventLength(e))) {
+      if ((e->status & 0xF0) == kEventKindSubsection) e->time = kBar2Tick;
+    }
+  }
 }
 
 }  // namespace

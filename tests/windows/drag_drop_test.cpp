@@ -16,10 +16,14 @@
 #include "core/user_feedback.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "model/conductor_list.h"
+#include "model/current_state.h"
+#include "model/event_list.h"
+#include "model/section.h"
 #include "model/resolution.h"
 #include "model/track_names.h"
 #include "editors/dropped_files.h"
 #include "editors/selection_drop.h"
+#include "windows/sections_window.h"
 #include "tests/editors/selection_drag_fixture.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -48,6 +52,24 @@ std::string RuleName(OSType type, const std::vector<uint8_t>& bytes) {
     name.push_back(char('0' + (int8_t(b) >> 4)));
   }
   return name;
+}
+
+// A drop from the desktop: a data object offering one format's block.
+void DropData(POINT at, UINT format, Handle block) {
+  const FORMATETC offered{uint16_t(format), 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{TYMED_HGLOBAL, block, 0};
+  CDataObject* data = CDataObject::Create(&offered, &medium, 1);
+  HWND window = 0;
+  IDropTarget* target = WinDropTargetAt(at, &window);
+  ASSERT_NE(target, nullptr);
+  uint32_t effect = DROPEFFECT_COPY;
+  target->DragEnter(data, 0, at, &effect);
+  const uint32_t entered = effect;
+  effect = DROPEFFECT_COPY;
+  target->Drop(data, 0, at, &effect);
+  EXPECT_EQ(effect, entered);
+  data->Release();
+  ReleaseStgMedium(&medium);
 }
 
 // The file list of a flavour list made by AddDragFlavor: its flavour
@@ -130,23 +152,6 @@ class DragDropWindows : public WinTest {
       WinScriptKey(now + 30, VK_ESCAPE, true, 0);
     else
       WinScriptButton(now + 30, WinButton::kLeft, false);
-  }
-  // A drop from the desktop: a data object offering one format's block.
-  static void DropData(POINT at, UINT format, Handle block) {
-    const FORMATETC offered{uint16_t(format), 0, 0, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM medium{TYMED_HGLOBAL, block, 0};
-    CDataObject* data = CDataObject::Create(&offered, &medium, 1);
-    HWND window = 0;
-    IDropTarget* target = WinDropTargetAt(at, &window);
-    ASSERT_NE(target, nullptr);
-    uint32_t effect = DROPEFFECT_COPY;
-    target->DragEnter(data, 0, at, &effect);
-    const uint32_t entered = effect;
-    effect = DROPEFFECT_COPY;
-    target->Drop(data, 0, at, &effect);
-    EXPECT_EQ(effect, entered);
-    data->Release();
-    ReleaseStgMedium(&medium);
   }
 
   ProgramHooks savedProgram_;
@@ -555,6 +560,45 @@ TEST_F(EditorSelectionDrag, TheKeysAtTheDropMoveOrCopyAndADropNowhereChangesNoth
   }
 }
 
+
+// A section dragged from the Sections window and dropped on the editor: the
+// track of the pane under the pointer takes a subsection of it at the time
+// there (the grid's, which is on), whichever track was current; dropped
+// where no pane is, nothing is placed.
+TEST_F(EditorSelectionDrag, ASectionDroppedOnAPaneLandsOnItsTrackAtTheTimeUnderThePointer) {
+  ASSERT_EQ(AddSection(), noErr);
+  static_cast<Section*>(TbHandleDeref(gSectionHandles[1]))->sectionLength = BarStart(2);
+  SelectSectionByIndex(0);
+  RelockCurrentSection();
+  gCurrentTrack = TrackAt(0);
+  const auto subsectionTimes = [](const Track* track) {
+    std::vector<int32_t> times;
+    const EventBlock block = EventBlockOf(track->eventList);
+    for (auto* e = reinterpret_cast<const TrackEvent*>(block.start); e != nullptr && e->time != 0;
+         e = EventAfter(const_cast<TrackEvent*>(e), GetEventLength(e))) {
+      if ((e->status & 0xF0) == kEventKindSubsection) times.push_back(e->time);
+    }
+    return times;
+  };
+  const auto dropAt = [&](POINT client) {
+    const POINT at = Screen(client);
+    WinScriptMouseMove(TimeMilliseconds(), at.x, at.y);
+    MSG message{};
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+    Handle list = 0;
+    ASSERT_EQ(DropFilesAppend(&list, RuleName(kFlavorSection, {1})), S_OK);
+    DropData(at, CF_HDROP, list);
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+  };
+  const int16_t x = int16_t(XOf(BarStart(3)) + 30);
+  ASSERT_NO_FATAL_FAILURE(dropAt({x, LaneMiddle(1)}));
+  EXPECT_EQ(subsectionTimes(TrackAt(1)), std::vector<int32_t>{SnappedAt(x)});
+  EXPECT_TRUE(subsectionTimes(TrackAt(0)).empty()) << "the current track is not the pane's";
+  // Left of the panes' time axis no pane takes it.
+  ASSERT_NO_FATAL_FAILURE(dropAt({2, LaneMiddle(0)}));
+  EXPECT_TRUE(subsectionTimes(TrackAt(0)).empty());
+  EXPECT_EQ(subsectionTimes(TrackAt(1)).size(), 1u);
+}
 
 // The selection let go outside every window of the program, on a desktop
 // that takes drops: the first selected MIDI track's events of the edit

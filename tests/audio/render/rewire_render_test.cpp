@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,8 @@
 #include "audio/graph/block_events.h"
 #include "audio/graph/channel_node.h"
 #include "audio/graph/engine_graph.h"
+#include "audio/graph/graph_builders.h"
+#include "audio/streams/subsection_play.h"
 #include "audio/render/render_job.h"
 #include "model/audio_hooks.h"
 #include "audio/rewire_interface.h"
@@ -30,6 +31,10 @@
 #include "midi/clock/transport_state.h"
 #include "midi/ports/output_type_labels.h"
 #include "model/section_flags.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
+#include "model/subsection_refs.h"
+#include "model/event_list.h"
 #include "model/track_records.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -61,6 +66,45 @@ class ReWireRender : public RenderSong {
   }
   static std::string Name(const OutputChannel* output) {
     return std::string(reinterpret_cast<const char*>(output->name + 1), output->name[0]);
+  }
+
+  // The events the test engine's device received, in order.
+  static std::vector<ReWireEvent> ReceivedEvents() {
+    std::vector<ReWireEvent> events;
+    void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(engine, nullptr);
+    if (engine == nullptr) return events;
+    auto receivedCount = reinterpret_cast<int32_t (*)()>(dlsym(engine, "KestelReWireTestReceivedCount"));
+    auto received = reinterpret_cast<void (*)(int32_t, ReWireEvent*)>(dlsym(engine, "KestelReWireTestReceived"));
+    EXPECT_NE(receivedCount, nullptr);
+    EXPECT_NE(received, nullptr);
+    if (receivedCount != nullptr && received != nullptr) {
+      events.resize(size_t(receivedCount()));
+      for (size_t index = 0; index < events.size(); ++index) received(int32_t(index), &events[index]);
+    }
+    dlclose(engine);
+    return events;
+  }
+
+  // The events the device received are these, in order, each a channel
+  // message for the Keys channel (bus 0, channel 5) at its frame.
+  struct ExpectedEvent {
+    int32_t frame;
+    uint16_t status, data1, data2;
+  };
+  static void ExpectReceived(const std::vector<ExpectedEvent>& expected) {
+    const std::vector<ReWireEvent> events = ReceivedEvents();
+    ASSERT_EQ(events.size(), expected.size());
+    for (size_t index = 0; index < events.size(); ++index) {
+      SCOPED_TRACE(index);
+      EXPECT_EQ(events[index].type, kReWireEventMidi);
+      EXPECT_EQ(events[index].value2, expected[index].frame);
+      EXPECT_EQ(events[index].bus, 0);
+      EXPECT_EQ(events[index].channel, 5);
+      EXPECT_EQ(events[index].status, expected[index].status);
+      EXPECT_EQ(events[index].data1, expected[index].data1);
+      if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
+    }
   }
 
   std::string rewireFolder_;
@@ -127,34 +171,86 @@ TEST_F(ReWireRender, ATracksMidiReachesTheDeviceAtTheFramesOfItsTicks) {
   ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, 24000));
 
   auto frameOf = [](int32_t tick) { return int32_t((tick - 1) * 62.5); };
-  struct Expected {
-    int32_t frame;
-    uint16_t status, data1, data2;
-  };
-  const Expected expected[] = {
-      {frameOf(97), 0x90, 60, 100}, {frameOf(193), 0x80, 60, 0}, {frameOf(200), 0xC0, 5, 0}, {frameOf(300), 0xB0, 7, 90}};
-  int32_t count = 0;
-  void* engine = dlopen((TestBinaryDir() + "/kestel_rewire_test.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(engine, nullptr);
-  auto receivedCount = reinterpret_cast<int32_t (*)()>(dlsym(engine, "KestelReWireTestReceivedCount"));
-  auto received = reinterpret_cast<void (*)(int32_t, ReWireEvent*)>(dlsym(engine, "KestelReWireTestReceived"));
-  ASSERT_NE(receivedCount, nullptr);
-  ASSERT_NE(received, nullptr);
-  count = receivedCount();
-  std::vector<ReWireEvent> events(static_cast<size_t>(count));
-  for (int32_t index = 0; index < count; ++index) received(index, &events[size_t(index)]);
-  dlclose(engine);
-  ASSERT_EQ(events.size(), std::size(expected));
-  for (size_t index = 0; index < events.size(); ++index) {
-    SCOPED_TRACE(index);
-    EXPECT_EQ(events[index].type, kReWireEventMidi);
-    EXPECT_EQ(events[index].value2, expected[index].frame);
-    EXPECT_EQ(events[index].bus, 0);
-    EXPECT_EQ(events[index].channel, 5);
-    EXPECT_EQ(events[index].status, expected[index].status);
-    EXPECT_EQ(events[index].data1, expected[index].data1);
-    if (expected[index].status != 0x80) EXPECT_EQ(events[index].data2, expected[index].data2);
+  ExpectReceived(
+      {{frameOf(97), 0x90, 60, 100}, {frameOf(193), 0x80, 60, 0}, {frameOf(200), 0xC0, 5, 0}, {frameOf(300), 0xB0, 7, 90}});
+}
+
+// A ReWire track inside a subsection that track E starts at bar 2 for one
+// bar, with a note whose end lies past the subsection's and one that lies
+// past its length.
+class ReWireSubsection : public ReWireRender {
+ protected:
+  static constexpr int32_t kBar2 = 1537, kBar3 = 3073;
+
+  void SetUp() override {
+    ReWireRender::SetUp();
+    if (HasFatalFailure()) return;
+    WriteFileBytes(rewireFolder_ + "-control.txt", "device 2 Drum Machine\nchannel 0 0 0 Drums\nchannel 0 0 5 Keys\n");
+    SetCurrentTrackIndex(kTrackE);
+    gCurrentTrack->kind = 0;
+    gCurrentTrack->playFlags |= kTrackAudible;
+    DisposeHandleAndClear(&gCurrentTrack->eventList);
+    ASSERT_EQ(CreateTrackEventList(), noErr);
+    ResizeSubsectionRefs(1);
+    PushCurrentSection();
+    GetSubsectionRef(0);
+    ASSERT_EQ(CreateSubsection(true), noErr);
+    SetCurrentTrackIndex(0);
+    Track* track = gCurrentTrack;
+    track->kind = kTrackKindRoutedAudio;
+    track->deviceType = kDeviceTypeRewire;
+    track->outputPort = 1;  // program channel 1: Keys
+    track->channel = 3;
+    track->playFlags = uint8_t((track->playFlags | kTrackAudible) & ~kTrackMultiOutput);
+    AttachList({NoteRecord(97, 0x90, 60, 100, 96), ShortRecord(200, 0xB0, 7, 90),
+                NoteRecord(1500, 0x90, 62, 80, 96), NoteRecord(1600, 0x90, 64, 70, 48)});
+    PopCurrentSection();
+    SetCurrentTrackIndex(kTrackE);
+    ASSERT_EQ(InsertSubsectionEvent(0, kBar2, kBar3, 0), noErr);
+    ASSERT_EQ(StartReWire(0), kReWireOk);
+    ReWireIdle();
   }
+
+  // What the device received, as the subsection placed at `start` should
+  // send it: the events its block holds, shifted by its place (120 BPM),
+  // the note it holds past its length unsent, and the note still sounding
+  // at its end ended there (a later block's first frame: the end falls on
+  // a block's edge).
+  void ExpectSubsectionEventsFrom(int32_t start) {
+    auto frameOf = [](int32_t songTick) { return int32_t((songTick - 1) * 62.5); };
+    const int32_t shift = start - 1;
+    const int32_t end = start + kBar3 - kBar2;
+    ExpectReceived({{frameOf(97 + shift), 0x90, 60, 100},
+                    {frameOf(193 + shift), 0x80, 60, 0},
+                    {frameOf(200 + shift), 0xB0, 7, 90},
+                    {frameOf(1500 + shift), 0x90, 62, 80},
+                    {frameOf(end), 0x80, 62, 0}});
+  }
+};
+
+TEST_F(ReWireSubsection, ItsTracksEventsPlayWhileTheSubsectionRuns) {
+  ASSERT_NO_FATAL_FAILURE(CaptureSong(256, 32, 240000));
+  ExpectSubsectionEventsFrom(kBar2);
+}
+
+// The block moved earlier while the song plays, before it starts, and the
+// streams re-synchronised as the editor does: the events follow the block.
+TEST_F(ReWireSubsection, AMovedBlocksEventsFollowItWhileTheSongPlays) {
+  constexpr int32_t kMovedTo = 1153;
+  InstallCapture(256, 32, false);
+  PlayFromStart();
+  ASSERT_EQ(gEngineError.load(), 0);
+  StepCaptureBlocks(80);
+  SetCurrentTrackIndex(kTrackE);
+  EXPECT_TRUE(SubsectionLinkedToEngine(TrackSubsectionRef(gCurrentTrack, 0)->section));
+  for (auto* e = static_cast<TrackEvent*>(TbHandleDeref(gCurrentTrack->eventList)); e->time != 0;
+       e = EventAfter(e, GetEventLength(e))) {
+    if ((e->status & 0xF0) == kEventKindSubsection) e->time = kMovedTo;
+  }
+  EXPECT_FALSE(ResyncSubsectionStreams()) << "no node of its own moves";
+  while (gCaptureDevice.capturedFrames.load() < 240000) StepCaptureBlocks(1);
+  StopPlaying();
+  ExpectSubsectionEventsFrom(kMovedTo);
 }
 
 // An output of a ReWire channel is labelled, as the engine is wired, by the
