@@ -128,6 +128,17 @@ class JukeboxPlayback : public EngineSong {
     while (TopPlayProcedure() == LoadJukeboxMovieAudio) RunPlayProcedure(false);
   }
 
+  // Drops, at a position, a movie of the first item's samples (16-bit PCM in
+  // a QuickTime file, so that its decoded sound is the item's frame for
+  // frame); its path, empty when ffmpeg could not write it.
+  std::string DropMovieOfFirstItem(const std::string& name, int32_t position) {
+    const std::string movie = folder_ + "/" + name;
+    const std::string plain = SpecPath(&gJukeboxEntries[0].file);
+    if (RunTool("ffmpeg -v error -y -i '" + plain + "' -c:a pcm_s16le '" + movie + "'").status != 0) return "";
+    JukeboxWalk walk{};
+    return DropOnJukebox({movie}, position, &walk) == noErr ? movie : "";
+  }
+
   // Steps the device until the playing item ended (or `limit` blocks).
   static int64_t StepUntilEnded(int64_t limit) {
     int64_t blocks = 0;
@@ -501,24 +512,14 @@ TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
   EXPECT_EQ(CompareWithItem(0, 0, 15000), "");
 }
 
-// A movie of the plain item's samples (16-bit PCM in a QuickTime file, so
-// that its decoded sound is the item's frame for frame).
-std::string MakeMovieOf(const std::string& folder, const std::string& plain, const std::string& name) {
-  const std::string movie = folder + "/" + name;
-  const ToolOutput run = RunTool("ffmpeg -v error -y -i '" + plain + "' -c:a pcm_s16le '" + movie + "'");
-  return run.status == 0 ? movie : "";
-}
-
 // More than one step's slices of sound: loading takes a second step.
 constexpr int64_t kMovieFrames = 150000;
 static_assert(kMovieFrames * 4 > 524288 && kMovieFrames * 4 <= 2 * 524288);
 
 TEST_F(JukeboxPlayback, AMovieItemLoadsOnTheServicePassesThenPlaysItsSound) {
   MakeList({kMovieFrames});
-  const std::string movie = MakeMovieOf(folder_, SpecPath(&gJukeboxEntries[0].file), "item0.mov");
-  ASSERT_FALSE(movie.empty()) << "ffmpeg could not write the movie";
-  JukeboxWalk walk{};
-  ASSERT_EQ(DropOnJukebox({movie}, 1, &walk), noErr);
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 1);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
   ASSERT_EQ(gJukeboxVisibleCount, 2);
   JukeboxEntry& entry = gJukeboxEntries[size_t(JukeboxOrderToEntry(1))];
   ASSERT_EQ(entry.playerKind, kJukeboxPlayerMovie);
@@ -544,10 +545,8 @@ TEST_F(JukeboxPlayback, AMovieItemLoadsOnTheServicePassesThenPlaysItsSound) {
 
 TEST_F(JukeboxPlayback, AMovieNextInTheListPreloadsOnTheTicksAndStartsAtOnce) {
   MakeList({kMovieFrames, 8000});
-  const std::string movie = MakeMovieOf(folder_, SpecPath(&gJukeboxEntries[0].file), "item0.mov");
-  ASSERT_FALSE(movie.empty()) << "ffmpeg could not write the movie";
-  JukeboxWalk walk{};
-  ASSERT_EQ(DropOnJukebox({movie}, 2, &walk), noErr);
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 2);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
   PlayJukeboxPosition(1, false, false);
   ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
   JukeboxServiceTick();
@@ -567,10 +566,8 @@ TEST_F(JukeboxPlayback, AMovieNextInTheListPreloadsOnTheTicksAndStartsAtOnce) {
 
 TEST_F(JukeboxPlayback, ADamagedMovieIsNamedAndNothingPlays) {
   MakeList({8000});
-  const std::string movie = MakeMovieOf(folder_, SpecPath(&gJukeboxEntries[0].file), "item1.mov");
-  ASSERT_FALSE(movie.empty()) << "ffmpeg could not write the movie";
-  JukeboxWalk walk{};
-  ASSERT_EQ(DropOnJukebox({movie}, 1, &walk), noErr);
+  const std::string movie = DropMovieOfFirstItem("item1.mov", 1);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
   ASSERT_EQ(gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].playerKind, kJukeboxPlayerMovie);
   // Damaged after it was listed: nothing of a movie is left in it.
   const std::string damaged(4096, '\x5a');
@@ -590,10 +587,8 @@ TEST_F(JukeboxPlayback, ADamagedMovieIsNamedAndNothingPlays) {
 
 TEST_F(JukeboxPlayback, StopWhileAMovieLoadsEndsTheLoadingAndPlaysNothing) {
   MakeList({kMovieFrames});
-  const std::string movie = MakeMovieOf(folder_, SpecPath(&gJukeboxEntries[0].file), "item0.mov");
-  ASSERT_FALSE(movie.empty()) << "ffmpeg could not write the movie";
-  JukeboxWalk walk{};
-  ASSERT_EQ(DropOnJukebox({movie}, 0, &walk), noErr);
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 0);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
   PlayJukeboxPosition(0, false, false);
   ASSERT_EQ(TopPlayProcedure(), LoadJukeboxMovieAudio);
   StopJukebox();
