@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/case_blind_search.h"
 #include "core/small_utilities.h"
 #include "platform/resources.h"
 
@@ -47,15 +48,11 @@ int16_t PStringEqual(ConstStringPtr a, ConstStringPtr b) {
   return std::memcmp(a, b, size_t(a[0]) + 1) == 0 ? 1 : 0;
 }
 
-namespace {
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-}  // namespace
-
 const char* FindSubstringNoCase(const char* text, const char* pattern) {
   for (const char* start = text;; ++start) {
     const char* t = start;
     const char* p = pattern;
-    while (*p && FoldAscii(*t) == FoldAscii(*p)) {
+    while (*p && FoldAsciiChar(*t) == FoldAsciiChar(*p)) {
       ++t;
       ++p;
     }

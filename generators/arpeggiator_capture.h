@@ -23,12 +23,12 @@ struct CapturedNote {
 OSErr CaptureNotesIntoArp(std::vector<CapturedNote> notes, int32_t rangeStart, int32_t rangeEnd, bool drums);
 
 // The notes of the first track of a Standard MIDI File's bytes that has
-// any, in ticks of clocksPerQuarter; `drums` when all of them are on the
-// drum channel (10). Every length is checked against the bytes there are:
-// kMsgNotMidiFile for bytes that are no such file, kMsgMidiFileError for a
-// file that claims more than it holds; the notes are then left empty.
-OSErr ReadMidiFileNotes(const uint8_t* data, int32_t size, int32_t clocksPerQuarter, std::vector<CapturedNote>* notes,
-                        bool* drums);
+// any, read as an import reads them, in the song's ticks from 0; `drums`
+// when all of them are on the drum channel (10). Every length is checked
+// against the bytes there are: kMsgNotMidiFile for bytes that are no such
+// file, kMsgMidiFileError for a file that claims more than it holds or
+// holds a message no file may; the notes are then left empty.
+OSErr ReadMidiFileNotes(const uint8_t* data, int32_t size, std::vector<CapturedNote>* notes, bool* drums);
 // A Standard MIDI File dropped on the Keyboard window: read whole (a file
 // past kMostCapturedFileBytes is refused as too large) and its notes
 // captured. 0, or the status of what was refused, with nothing changed.

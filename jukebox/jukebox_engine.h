@@ -10,6 +10,8 @@
 #include "platform/types.h"
 
 struct AudioChannelNode;
+struct TbMovie;
+struct TbMovieAudioExtraction;
 
 // What a player holds.
 enum JukeboxPlayerState : int32_t {
@@ -17,6 +19,20 @@ enum JukeboxPlayerState : int32_t {
   // The item's samples (read from its file, or decoded from it) are held
   // in memory.
   kJukeboxPlayerInMemory = 1,
+};
+
+// The movie a player's sound is loaded from, open while it loads: the
+// sound is extracted as 16-bit samples at the movie's own rate and
+// channels.
+struct JukeboxMovie {
+  TbMovie* movie;
+  TbMovieAudioExtraction* extraction;
+  int64_t nextFrame;     // the frame, at the movie's rate, the next slice begins at
+  int32_t loadedBytes;
+  int16_t entry;         // the entry it was opened for
+  int16_t channels;
+  int16_t bits;
+  uint32_t rateFixed;    // 16.16
 };
 
 struct JukeboxPlayer {
@@ -31,6 +47,7 @@ struct JukeboxPlayer {
   int16_t entry;         // the entry it holds, -1 when none
   SoundDescription format;
   int32_t seekFrames;    // frames at which a seek positioned the item
+  JukeboxMovie movie;    // while a movie's sound loads
 };
 
 // Bytes of one frame of the player's samples (at least 1), and its
@@ -44,6 +61,11 @@ constexpr int32_t kJukeboxPlaying = 1;
 constexpr int32_t kJukeboxPositioned = 2;  // paused, or sought while stopped
 
 constexpr int32_t kJukeboxPlayerCount = 2;
+
+// Preload states of player 1.
+constexpr int32_t kJukeboxPreloadNone = 0;
+constexpr int32_t kJukeboxPreloadLoading = 1;
+constexpr int32_t kJukeboxPreloadReady = 2;
 
 // The jukebox's state beside its list. The play state itself is
 // gJukeboxPlayState, which the service pass and the device watcher read.

@@ -10,6 +10,7 @@
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/ogg_adapter.h"
 #include "core/arithmetic.h"
+#include "core/case_blind_search.h"
 #include "core/pascal_strings.h"
 #include "core/small_utilities.h"
 #include "jukebox/jukebox_tags.h"
@@ -102,13 +103,12 @@ void FollowEntry(int32_t entryIndex) {
   gJukeboxPosition = FindJukeboxOrderPosition(entryIndex, gJukeboxOrder);
 }
 
-bool EntryMatchesWords(const JukeboxEntry& entry, const std::vector<std::string>& words) {
-  const std::string title = StringFromPascal(entry.title), artist = StringFromPascal(entry.artist),
-                    album = StringFromPascal(entry.album);
-  for (const std::string& word : words) {
-    const char* w = word.c_str();
-    if (FindSubstringNoCase(title.c_str(), w) == nullptr && FindSubstringNoCase(artist.c_str(), w) == nullptr &&
-        FindSubstringNoCase(album.c_str(), w) == nullptr) {
+// The words come folded: each field is searched in place, so a search of
+// ten thousand entries copies none of them.
+bool EntryMatchesWords(const JukeboxEntry& entry, const std::vector<std::string>& foldedWords) {
+  for (const std::string& word : foldedWords) {
+    if (!PStringHoldsFoldedWord(entry.title, word) && !PStringHoldsFoldedWord(entry.artist, word) &&
+        !PStringHoldsFoldedWord(entry.album, word)) {
       return false;
     }
   }
@@ -309,7 +309,7 @@ void SearchJukeboxList(const std::string& text) {
   while (start < text.size()) {
     const size_t blank = text.find(' ', start);
     const size_t end = blank == std::string::npos ? text.size() : blank;
-    if (end > start) words.push_back(text.substr(start, end - start));
+    if (end > start) words.push_back(FoldAsciiText(text.substr(start, end - start)));
     start = end + 1;
   }
   for (JukeboxEntry& entry : gJukeboxEntries) {

@@ -19,11 +19,11 @@
 #include "audiofiles/conversions.h"
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/media_decoder.h"
-#include "audiofiles/mp3_decoder.h"
 #include "audiofiles/ogg_adapter.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_movie_audio.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/jukebox_times.h"
 #include "core/ui_hooks.h"
@@ -60,9 +60,6 @@ constexpr double kRestartThresholdSeconds = 3.99;
 
 // Set by Stop: the tick ends playback instead of moving on.
 bool gJukeboxStopRequested = false;
-// Preload states.
-constexpr int32_t kJukeboxPreloadNone = 0;
-constexpr int32_t kJukeboxPreloadReady = 2;
 // The file player 1 holds, and whether this item already tried to
 // preload the next one (a file that does not load is tried once).
 std::string gJukeboxPreloadedPath;
@@ -86,9 +83,11 @@ bool IsMissingFile(OSErr status) {
 }
 
 void ClearPlayer(JukeboxPlayer* player) {
+  ReleaseJukeboxMovie(&player->movie);
   if (player->memoryData != 0) TbHandleDispose(player->memoryData);
   *player = JukeboxPlayer{};
   player->entry = -1;
+  player->movie.entry = -1;
 }
 
 // Reads the samples of an audio file of a format the program reads into
@@ -131,14 +130,13 @@ OSErr LoadPlainSamples(const std::string& path, JukeboxPlayer* player) {
   return noErr;
 }
 
-// Compressed items are decoded by their own decoder into a temporary AIFF
-// file of this process, read from there and the file deleted.
+// Ogg, FLAC and the media reader's items are decoded by their own decoder
+// into a temporary AIFF file of this process, read from there and the file
+// deleted.
 OSErr DecodeForPlayer(const FileSpec* source, uint8_t kind, NativeFile destination) {
   switch (kind) {
     case kJukeboxPlayerOgg: return DecodeOggToAiff(source, destination, kImportingAudioMessage);
     case kJukeboxPlayerFlac: return DecodeFlacToAiff(source, destination, kImportingAudioMessage);
-    case kJukeboxPlayerMp3Movie:
-      return DecodeMp3WithMpg123(source, destination, kImportingAudioMessage, kFileTypeAiff);
     default: return DecodeMediaFoundationToAiff(source, destination, kImportingAudioMessage);
   }
 }
@@ -169,6 +167,10 @@ bool PlaysFromOwnReaders(uint8_t kind) {
   return kind == kJukeboxPlayerPlainAudio || kind == kJukeboxPlayerWave;
 }
 
+// Movies and MP3 files play through the movie services, their sound loaded
+// on the service passes.
+bool PlaysThroughMovie(uint8_t kind) { return kind == kJukeboxPlayerMovie || kind == kJukeboxPlayerMp3Movie; }
+
 // Bytes of the item's samples, whole frames, for frames at the output's rate.
 int64_t BytesOfOutputFrames(const JukeboxPlayer& player, int64_t frames) {
   const int64_t bytesPerFrame = JukeboxPlayerFrameBytes(player);
@@ -186,9 +188,21 @@ int64_t ItemOutputFrames(const JukeboxPlayer& player) {
                                                  : int64_t(frames);
 }
 
+// The movie's first slices load at once: a short item is then whole and
+// plays, or is ready, without waiting for a service pass; a longer one
+// loads on there.
+OSErr OpenMovieForPlayer(int32_t entryIndex, JukeboxPlayer* player) {
+  const OSErr status = OpenJukeboxMovie(entryIndex, &player->movie, player);
+  if (status != noErr) return status;
+  bool done = false;
+  return LoadJukeboxMovieSlices(player, &done);
+}
+
 void PopJukeboxTick() {
   if (TopPlayProcedure() == JukeboxServiceTick) PopPlayProcedure();
 }
+
+bool LoaderOnTop() { return TopPlayProcedure() == LoadJukeboxMovieAudio; }
 
 // The song's audio as it was before the jukebox took the engine: its
 // armed inputs and record track.
@@ -198,6 +212,8 @@ void RestoreSongAudio() {
 
 // Stops the engine; the frames played count into the list's total.
 void StopJukeboxEngineCore(bool restoreSong) {
+  // Still loading: the engine never started.
+  if (LoaderOnTop()) PopPlayProcedure();
   if (JukeboxOwnsEngine()) {
     const int64_t played = std::max<int64_t>(0, gPositionOffset64.load());
     StopAudioEngine(kStopRelease, false);
@@ -241,9 +257,13 @@ OSErr StartJukeboxPlayer(int32_t playerIndex, int32_t entryIndex) {
   const JukeboxEntry& entry = gJukeboxEntries[size_t(entryIndex)];
   const std::string path = SpecPath(&entry.file);
   if (const OSErr missing = NativeFileExists(path.c_str()); missing != noErr) return missing;
-  const OSErr status =
-      PlaysFromOwnReaders(entry.playerKind) ? LoadPlainSamples(path, player)
-                                            : LoadDecodedSamples(&entry.file, entry.playerKind, player);
+  OSErr status;
+  if (PlaysFromOwnReaders(entry.playerKind))
+    status = LoadPlainSamples(path, player);
+  else if (PlaysThroughMovie(entry.playerKind))
+    status = OpenMovieForPlayer(entryIndex, player);
+  else
+    status = LoadDecodedSamples(&entry.file, entry.playerKind, player);
   if (status != noErr) {
     ClearPlayer(player);
     return status;
@@ -302,9 +322,10 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
   if (!keeps) {
     if (!preload) StopJukeboxPlayers(kJukeboxPlayerMain);
     const FileSpec& file = gJukeboxEntries[size_t(entryIndex)].file;
-    const bool preloaded = gJukebox.preloadState == kJukeboxPreloadReady && SpecPath(&file) == gJukeboxPreloadedPath;
+    const bool preloaded = gJukebox.preloadState != kJukeboxPreloadNone && SpecPath(&file) == gJukeboxPreloadedPath;
     if (!preload && preloaded) {
-      // The next item was preloaded: its samples move to player 0.
+      // The next item was preloaded: its samples move to player 0, and a
+      // movie's sound still loading loads on there.
       player = gJukebox.players[1];
       gJukebox.players[1] = JukeboxPlayer{};
       gJukebox.players[1].entry = -1;
@@ -317,7 +338,7 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
       gJukebox.preloadState = kJukeboxPreloadNone;
       gJukeboxPreloadedPath.clear();
     } else {
-      gJukebox.preloadState = kJukeboxPreloadReady;
+      gJukebox.preloadState = JukeboxMovieLoading(player) ? kJukeboxPreloadLoading : kJukeboxPreloadReady;
       gJukeboxPreloadedPath = SpecPath(&file);
     }
   }
@@ -342,6 +363,20 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
     ReportFileError(&gJukeboxEntries[size_t(entryIndex)].file, status);
     RefreshPlayState();
     return status;
+  }
+  if (JukeboxMovieLoading(player)) {
+    // Playback begins once the loader has the whole sound; meanwhile the
+    // item counts as playing, so that Stop ends the loading.
+    gJukeboxPlayState = kJukeboxPlaying;
+    gJukeboxStopRequested = false;
+    if (const OSErr pushed = LoaderOnTop() ? noErr : PushPlayProcedure(LoadJukeboxMovieAudio); pushed != noErr) {
+      gJukeboxPlayState = kJukeboxStopped;
+      StopJukeboxPlayers(kJukeboxPlayerMain);
+      RefreshPlayState();
+      return pushed;
+    }
+    RefreshPlayState();
+    return noErr;
   }
   return BeginJukeboxPlayback(entryIndex, noErr);
 }
@@ -408,6 +443,10 @@ void JukeboxServiceTick() {
   const bool playing = !gJukeboxStopRequested && gEngineError.load() == 0 && !JukeboxItemEnded();
   if (playing) {
     UpdateJukeboxTimeDisplay(false);
+    if (gJukebox.preloadState == kJukeboxPreloadLoading) {
+      LoadJukeboxMovieAudio();
+      return;
+    }
     // The next item loads while this one plays, so that it starts at once.
     const int32_t next = gJukeboxPosition + 1;
     if (!gJukeboxPreloadTried && gJukebox.preloadState == kJukeboxPreloadNone && next < gJukeboxVisibleCount) {
@@ -482,6 +521,12 @@ void StepJukeboxSleepTime() {
 }
 
 void PauseJukebox(bool restoreSong) {
+  if (LoaderOnTop()) {
+    // Stopped while the item still loaded: nothing played, nothing resumes.
+    StopJukeboxEngineCore(restoreSong);
+    gJukeboxPlayState = kJukeboxStopped;
+    return;
+  }
   const bool hadNode = gJukeboxNode != nullptr;
   const bool owns = JukeboxOwnsEngine();
   const bool ended = hadNode && (!owns || JukeboxItemEnded());
@@ -566,6 +611,13 @@ void SeekJukebox(int32_t percent) {
   if (player.state == kJukeboxPlayerIdle) {
     const int32_t entry = JukeboxOrderToEntry(gJukeboxPosition);
     if (entry < 0 || StartJukeboxPlayer(0, entry) != noErr) return;
+    // Positioning needs the item's length: a movie's sound loads whole now.
+    for (bool done = !JukeboxMovieLoading(player); !done;) {
+      if (LoadJukeboxMovieSlices(&player, &done) != noErr) {
+        StopJukeboxPlayers(kJukeboxPlayerMain);
+        return;
+      }
+    }
   }
   const int64_t bytesPerFrame = JukeboxPlayerFrameBytes(player);
   const int64_t frames = JukeboxPlayerFrames(player);

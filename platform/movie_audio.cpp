@@ -21,6 +21,7 @@ struct TbMovie {
   std::string path;
   int32_t rate = 0;
   int16_t channels = 0;
+  int64_t statedFrames = 0;
   // What the movie's extractions ask of the decoders, one at a time.
   std::mutex lock;
 };
@@ -39,6 +40,7 @@ OSErr TbMovieFileOpenSound(const char* path, TbMovie** movie) {
   made->path = path;
   made->rate = probe.Rate();
   made->channels = probe.Channels();
+  made->statedFrames = probe.StatedFrames();
   *movie = made.release();
   return noErr;
 }
@@ -49,6 +51,7 @@ const char* TbMoviePath(const TbMovie* movie) { return movie != nullptr ? movie-
 
 int32_t TbMovieSoundRate(const TbMovie* movie) { return movie != nullptr ? movie->rate : 0; }
 int16_t TbMovieSoundChannels(const TbMovie* movie) { return movie != nullptr ? movie->channels : 0; }
+int64_t TbMovieSoundFrames(const TbMovie* movie) { return movie != nullptr ? movie->statedFrames : 0; }
 
 OSErr TbMovieAudioExtractBegin(TbMovie* movie, uint32_t, TbMovieAudioExtraction** extraction) {
   *extraction = nullptr;

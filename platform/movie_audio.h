@@ -21,6 +21,9 @@ void TbMovieDispose(TbMovie* movie);
 // channels (one or two).
 int32_t TbMovieSoundRate(const TbMovie* movie);
 int16_t TbMovieSoundChannels(const TbMovie* movie);
+// The sound's frames at its own rate as the file states them; 0 when it
+// does not.
+int64_t TbMovieSoundFrames(const TbMovie* movie);
 // The file the movie was opened from.
 const char* TbMoviePath(const TbMovie* movie);
 

@@ -9,6 +9,7 @@
 
 #include "commands/sysex_text.h"
 #include "docs/companion_files.h"
+#include "jukebox/jukebox_time_display.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/clock/transport_state.h"
 #include "midi/ports/sysex_send.h"
@@ -18,6 +19,8 @@
 #include "model/track_event.h"
 #include "model/track_names.h"
 #include "platform/memory.h"
+#include "platform/win/manager/window.h"
+#include "ui/window_records.h"
 #include "windows/about_window.h"
 #include "windows/remote_control_matching.h"
 #include "windows/remote_control_sysex.h"
@@ -57,6 +60,20 @@ std::vector<uint8_t> DisplayMessage(const uint8_t* entry, const std::string& tex
   return bytes;
 }
 
+// While the Jukebox window is shown and has a current item, the displays
+// follow the jukebox instead of the song: the item's title, its place in
+// the list and the window's time display.
+bool JukeboxDisplayText(std::string* text) {
+  if (gJukeboxWindow == nullptr || gJukeboxWindow->window == 0 || !IsWindowVisible(gJukeboxWindow->window))
+    return false;
+  std::string title, position, time;
+  if (!GetJukeboxDisplayText(kJukeboxDisplayTitle, -1, &title)) return false;
+  GetJukeboxDisplayText(kJukeboxDisplayPosition, -1, &position);
+  GetJukeboxDisplayText(kJukeboxDisplayTime, -1, &time);
+  *text = title + " " + position + " " + time;
+  return true;
+}
+
 }  // namespace
 
 std::string RemoteDisplayText(bool exiting) {
@@ -66,6 +83,7 @@ std::string RemoteDisplayText(bool exiting) {
     return std::string(gAppName) + " " + version + ":" + kExitedWord;
   }
   std::string text;
+  if (JukeboxDisplayText(&text)) return text;
   if (HasCurrentTrack()) {
     const uint8_t* name = GetTrackNamePString();
     text.assign(reinterpret_cast<const char*>(name + 1), name[0]);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// What the displays show: the current track's name, "TRK " and its number
+// What the displays show: while the Jukebox window is shown and has a
+// current item, its title, its place ("3 of 20") and the window's time
+// display; otherwise the current track's name, "TRK " and its number
 // (from 1), and the song position as bar:beat:clock; at quit the program's
 // name and version, ":" and "Exited".
 std::string RemoteDisplayText(bool exiting);

@@ -20,6 +20,7 @@
 #include "model/document_header.h"
 #include "model/event_list.h"
 #include "model/event_list_merge.h"
+#include "model/event_list_sort.h"
 #include "model/markers.h"
 #include "model/resolution.h"
 #include "model/section_lifecycle.h"
@@ -67,6 +68,40 @@ struct SmfImport {
   int32_t endTime;   // the chunk's end-of-track tick
   int32_t lastTick;  // of the last event read
   MidiInputQueue* queue;  // whose record buffer the parser fills
+  // Events only, the song left as it is: meta events other than the
+  // track's end are passed over, and a message a file cannot hold ends the
+  // reading instead of being skipped.
+  bool eventsOnly;
+};
+
+// The queue whose record buffer an import fills, one import at a time.
+MidiInputQueue* ImportQueue() {
+  static MidiInputQueue queue;
+  queue.thru.forcedChannel = kThruChannelKept;
+  return &queue;
+}
+
+// The recording settings a file's replay needs, set for its time and put
+// back after.
+class ReplaySettings {
+ public:
+  ReplaySettings()
+      : criteria_(gRecordCriteria.load()), punchOutHit_(gPunchOutHitTick), pairOldest_(gPairOldestNote) {
+    gRecordCriteria = kRecordEverything;
+    gPairOldestNote = false;
+  }
+  ~ReplaySettings() {
+    gPunchOutHitTick = punchOutHit_;
+    gRecordCriteria = criteria_;
+    gPairOldestNote = pairOldest_;
+  }
+  ReplaySettings(const ReplaySettings&) = delete;
+  ReplaySettings& operator=(const ReplaySettings&) = delete;
+
+ private:
+  int32_t criteria_;
+  int32_t punchOutHit_;
+  bool pairOldest_;
 };
 
 int32_t SmfTimeToTicks(const SmfImport& import, int64_t time) {
@@ -259,8 +294,17 @@ OSErr ReplayChunk(SmfImport& import, const SmfChunk& chunk) {
       int32_t length = 0;
       if (!ReadVarLenQuantity(&p, end, &length) || length > end - p) return kMsgMidiFileError;
       if (RecordParserInMessage()) FinishParsedSysex(import.queue);
-      if (ReadSmfMetaEvent(import, tick, type, p, length)) return noErr;
+      if (import.eventsOnly) {
+        if (type == kMetaEndOfTrack) {
+          import.endTime = tick;
+          return noErr;
+        }
+      } else if (ReadSmfMetaEvent(import, tick, type, p, length)) {
+        return noErr;
+      }
       p += length;
+    } else if (import.eventsOnly) {
+      return kMsgMidiFileError;
     } else {
       // A message a file cannot hold: skipped up to the next channel message.
       ++p;
@@ -268,6 +312,28 @@ OSErr ReplayChunk(SmfImport& import, const SmfChunk& chunk) {
     }
   }
   return noErr;
+}
+
+// Replays a chunk's events into the import's record buffer, which the
+// caller disposes of; *hasEvents when it recorded any. The record buffer's
+// own status, or the replay's.
+OSErr RecordSmfChunk(SmfImport& import, const SmfChunk& chunk, bool* hasEvents) {
+  import.nameSet = false;
+  import.endTime = 0;
+  import.lastTick = 0;
+  const int64_t bytes = int64_t(chunk.length) * kRecordBytesPerFileByte + kRecordBufferSlack;
+  const OSErr allocated = AllocateRecordBufferOfSize(import.queue, int32_t(std::min<int64_t>(bytes, 0x7FFFFFF0)));
+  if (allocated != noErr) return allocated;
+  OpenRecordBuffer(import.queue);
+  ResetRecordParser();
+  const OSErr status = ReplayChunk(import, chunk);
+  FinishParsedSysex(import.queue);
+  ResetRecordParser();
+  *hasEvents = RecordedBytes(import.queue) > 0;
+  CloseRecordBuffer(import.queue);
+  // Notes the file never ends sound to the end of the chunk.
+  gPunchOutHitTick = import.endTime != 0 ? import.endTime : import.lastTick + 1;
+  return status;
 }
 
 // Reads the next track chunk into the current track.
@@ -278,37 +344,20 @@ OSErr ReadSmfTrack(SmfImport& import, SmfFile& file) {
     gWalkAbort = 1;
     return status;
   }
-  import.nameSet = false;
-  import.endTime = 0;
-  import.lastTick = 0;
-  const int64_t bytes = int64_t(chunk.length) * kRecordBytesPerFileByte + kRecordBufferSlack;
-  status = AllocateRecordBufferOfSize(import.queue, int32_t(std::min<int64_t>(bytes, 0x7FFFFFF0)));
-  if (status != noErr) return status;
-  OpenRecordBuffer(import.queue);
-  const int32_t savedCriteria = gRecordCriteria.load();
-  const int32_t savedHit = gPunchOutHitTick;
-  const bool savedPairing = gPairOldestNote;
-  gRecordCriteria = kRecordEverything;
-  gPairOldestNote = false;
-  ResetRecordParser();
-  status = ReplayChunk(import, chunk);
-  FinishParsedSysex(import.queue);
-  ResetRecordParser();
-  const bool hasEvents = RecordedBytes(import.queue) > 0;
-  CloseRecordBuffer(import.queue);
-  // Notes the file never ends sound to the end of the chunk.
-  gPunchOutHitTick = import.endTime != 0 ? import.endTime : import.lastTick + 1;
-  if (hasEvents) {
-    const OSErr merged = MergeRecordBuffer(import.queue, 0, 0, true);
-    if (merged != noErr) {
-      gWalkAbort = 1;
-      status = merged;
+  {
+    const ReplaySettings settings;
+    bool hasEvents = false;
+    status = RecordSmfChunk(import, chunk, &hasEvents);
+    if (import.queue->record.buffer == 0) return status;
+    if (hasEvents) {
+      const OSErr merged = MergeRecordBuffer(import.queue, 0, 0, true);
+      if (merged != noErr) {
+        gWalkAbort = 1;
+        status = merged;
+      }
     }
+    DisposeRecordBuffer(import.queue);
   }
-  DisposeRecordBuffer(import.queue);
-  gPunchOutHitTick = savedHit;
-  gRecordCriteria = savedCriteria;
-  gPairOldestNote = savedPairing;
   const int32_t end = std::max(import.endTime, GetEventsEndTick(gCurrentTrack->eventList, 0));
   if (end > gCurrentTrack->endTick) {
     // The file says where the track ends: locked there.
@@ -409,6 +458,29 @@ OSErr FindSmfChunk(SmfFile* file, const char id[4], SmfChunk* out) {
 
 void SetUndoKindImport() { SetCurrentUndoKind(kUndoKindImport); }
 
+OSErr ReadSmfTrackEvents(SmfFile* file, uint16_t division, Handle* events) {
+  *events = 0;
+  SmfChunk chunk = {};
+  if (const OSErr status = FindSmfChunk(file, "MTrk", &chunk); status != noErr) return status;
+  SmfImport import = {};
+  import.queue = ImportQueue();
+  import.smpte = (division & 0x8000) != 0;
+  import.division = division == 0 ? 1 : division;
+  import.merge = true;
+  import.eventsOnly = true;
+  const ReplaySettings settings;
+  bool hasEvents = false;
+  OSErr status = RecordSmfChunk(import, chunk, &hasEvents);
+  if (import.queue->record.buffer == 0) return status != noErr ? status : kErrMemFull;
+  if (status == noErr) {
+    EndOpenRecordedNotes(import.queue);
+    status = SortTrackEvents(import.queue->record.buffer);
+  }
+  if (status == noErr) status = TbHandleDuplicate(import.queue->record.buffer, events);
+  DisposeRecordBuffer(import.queue);
+  return status;
+}
+
 OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, UndoOperation undoOperation,
                              int32_t startTick, const FileSpec* spec) {
   SmfFile file = {data, data != nullptr ? size : 0, 0};
@@ -418,10 +490,8 @@ OSErr ImportStandardMidiFile(const uint8_t* data, int32_t size, bool merge, Undo
   if (status != noErr) return status;
   // A new song may go into an empty slot; a merge needs a section.
   if (gCurrentSection == nullptr && (merge || startTick > 0)) return kErrParam;
-  static MidiInputQueue importQueue;
-  importQueue.thru.forcedChannel = kThruChannelKept;
   SmfImport import = {};
-  import.queue = &importQueue;
+  import.queue = ImportQueue();
   import.format = BigEndian16(header.begin);
   const int32_t declared = BigEndian16(header.begin + 2);
   const uint16_t division = BigEndian16(header.begin + 4);

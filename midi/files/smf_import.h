@@ -31,6 +31,15 @@ OSErr FindSmfChunk(SmfFile* file, const char id[4], SmfChunk* out);
 // as 0. The position moves past it. False when it runs past end.
 bool ReadVarLenQuantity(const uint8_t** position, const uint8_t* end, int32_t* value);
 
+// The next track chunk's events as the import reads them, with the song
+// left as it is: its channel messages and SysEx in song ticks from 1
+// (notes with their lengths; a note the chunk never ends sounds to the
+// chunk's end), sorted by time, in a new block of track events ended by a
+// zero time. Meta events are passed over, and a message a file cannot hold
+// is kMsgMidiFileError here, where the import skips it. `division` is the
+// header's word.
+OSErr ReadSmfTrackEvents(SmfFile* file, uint16_t division, Handle* events);
+
 // The import of the bytes of a file into the song: a new song replacing the
 // current section, or (merge) new tracks of it, or (startTick > 0) the
 // current track's events from that tick on. `spec` (may be null) names

@@ -267,9 +267,9 @@ void SetSysExRecording(int32_t step) {
   }
 }
 
-OSErr MergeRecordBuffer(MidiInputQueue* queue, int32_t start, int32_t end, bool overdub) {
+void EndOpenRecordedNotes(MidiInputQueue* queue) {
   RecordPart& part = queue->record;
-  if (part.buffer == 0) return noErr;
+  if (part.buffer == 0) return;
   auto* begin = static_cast<uint8_t*>(TbHandleLock(part.buffer));
   const uint8_t* blockEnd = begin + TbHandleSize(part.buffer);
   const int32_t punchOut = gPunchOutHitTick != 0 ? gPunchOutHitTick : gPunchOutLocator.tick;
@@ -300,6 +300,12 @@ OSErr MergeRecordBuffer(MidiInputQueue* queue, int32_t start, int32_t end, bool 
     at += length;
   }
   TbHandleUnlock(part.buffer);
+}
+
+OSErr MergeRecordBuffer(MidiInputQueue* queue, int32_t start, int32_t end, bool overdub) {
+  RecordPart& part = queue->record;
+  if (part.buffer == 0) return noErr;
+  EndOpenRecordedNotes(queue);
   MergeRecordedTempos(queue);
   OSErr status = SortTrackEvents(part.buffer);
   if (status == noErr) status = MergeEventsInRange(start, end, part.buffer, !overdub);

@@ -81,6 +81,9 @@ void OpenRecordBuffer(MidiInputQueue* queue);
 // Ends the pass's events. True when the buffer overflowed; the alerts for a
 // full buffer, a full input ring and dropped SysEx are shown here.
 bool CloseRecordBuffer(MidiInputQueue* queue);
+// Turns the notes still open in the buffer into notes that sound to the
+// punch-out (gPunchOutHitTick when set, else the punch-out locator).
+void EndOpenRecordedNotes(MidiInputQueue* queue);
 // Closes the notes still open, sorts the events and merges them into the
 // current track over [start, end): replacing what lay there, or with
 // overdub adding to it.

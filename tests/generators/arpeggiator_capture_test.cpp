@@ -17,8 +17,10 @@
 #include "generators/keyboard_window.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/clock/tick_scheduler.h"
+#include "midi/clock/time_base.h"
 #include "model/resolution.h"
 #include "model/selection_range.h"
+#include "model/tempo_tables.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -192,6 +194,41 @@ TEST_F(ArpeggiatorCapture, AMidiFilesFirstTrackOfNotesBecomesThePatternInTheSong
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Page()[kPageFixedPitchesAt + size_t(i)], fixed[i]) << i;
   EXPECT_EQ(StepWord(ArpStep(Page(), 0), kStepTonesAt), 1 | 2);
   EXPECT_EQ(StepWord(ArpStep(Page(), 1), kStepTonesAt), 4);
+}
+
+// A file timed in frames is timed as an import times it: its times are
+// subframes (80 a frame) of the song's frame rate at the song's tempo,
+// whatever frame rate and ticks a frame its division names; meta events
+// leave the song as it was.
+TEST_F(ArpeggiatorCapture, AFileTimedInFramesReadsItsTimesAsTheImportDoes) {
+  SetSmpteFormat(1);  // 25 frames a second
+  LoadTempoTables();
+  constexpr int32_t kSecond = 25 * 80;  // subframes of a second at 25 frames
+  // A second's rest, a note of a second and a half, then one of half a
+  // second; the division says 30 frames of 10 ticks, which must not count.
+  const std::vector<uint8_t> track = {0x8F, 0x50, 0x90, 60, 100, 0x97, 0x38, 0x80, 60, 0, 0, 0x90, 64, 90,
+                                      0x87, 0x68, 0x80, 64, 0, 0, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40, 0, 0xFF, 0x2F, 0};
+  static_assert(0x0F * 128 + 0x50 == kSecond && 0x17 * 128 + 0x38 == kSecond * 3 / 2 && 0x07 * 128 + 0x68 == kSecond / 2);
+  const int32_t tempoBefore = gCurrentSection->defaultTempo;
+  gCurrentSection->defaultTempo = 1000;  // 100.0 beats a minute
+  std::vector<CapturedNote> notes;
+  bool drums = true;
+  const std::vector<uint8_t> bytes = SmfBytes(0, 0xE20A, {track});  // -30 frames, 10 ticks a frame
+  ASSERT_EQ(ReadMidiFileNotes(bytes.data(), int32_t(bytes.size()), &notes, &drums), noErr);
+  // A second at the song's tempo (tenths of a beat a minute) in ticks.
+  const double second = gCurrentSection->defaultTempo / 600.0 * kQuarter;
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NEAR(notes[0].time, second, 1);
+  EXPECT_NEAR(notes[0].duration, second * 1.5, 1);
+  EXPECT_EQ(notes[0].pitch, 60);
+  EXPECT_NEAR(notes[1].time, second * 2.5, 1);
+  EXPECT_NEAR(notes[1].duration, second * 0.5, 1);
+  EXPECT_FALSE(drums);
+  // The file's tempo was not taken.
+  EXPECT_EQ(gCurrentSection->defaultTempo, 1000);
+  gCurrentSection->defaultTempo = tempoBefore;
+  SetSmpteFormat(3);
+  LoadTempoTables();
 }
 
 // A file that is no MIDI file, or one that claims more than it holds, is

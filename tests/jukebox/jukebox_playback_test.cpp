@@ -16,6 +16,7 @@
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_movie_audio.h"
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_time_display.h"
 #include "jukebox/jukebox_times.h"
@@ -119,6 +120,23 @@ class JukeboxPlayback : public EngineSong {
     JukeboxWalk walk{};
     ASSERT_EQ(DropOnJukebox(paths, 0, &walk), noErr);
     ASSERT_EQ(gJukeboxVisibleCount, int32_t(frames.size()));
+  }
+
+  // An item the media services read (the list's WAVE files too) that is
+  // longer than one step of loading loads on the service passes first.
+  static void RunLoader() {
+    while (TopPlayProcedure() == LoadJukeboxMovieAudio) RunPlayProcedure(false);
+  }
+
+  // Drops, at a position, a movie of the first item's samples (16-bit PCM in
+  // a QuickTime file, so that its decoded sound is the item's frame for
+  // frame); its path, empty when ffmpeg could not write it.
+  std::string DropMovieOfFirstItem(const std::string& name, int32_t position) {
+    const std::string movie = folder_ + "/" + name;
+    const std::string plain = SpecPath(&gJukeboxEntries[0].file);
+    if (RunTool("ffmpeg -v error -y -i '" + plain + "' -c:a pcm_s16le '" + movie + "'").status != 0) return "";
+    JukeboxWalk walk{};
+    return DropOnJukebox({movie}, position, &walk) == noErr ? movie : "";
   }
 
   // Steps the device until the playing item ended (or `limit` blocks).
@@ -494,10 +512,102 @@ TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
   EXPECT_EQ(CompareWithItem(0, 0, 15000), "");
 }
 
+// More than one step's slices of sound: loading takes a second step.
+constexpr int64_t kMovieFrames = 150000;
+static_assert(kMovieFrames * 4 > 524288 && kMovieFrames * 4 <= 2 * 524288);
+
+TEST_F(JukeboxPlayback, AMovieItemLoadsOnTheServicePassesThenPlaysItsSound) {
+  MakeList({kMovieFrames});
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 1);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
+  ASSERT_EQ(gJukeboxVisibleCount, 2);
+  JukeboxEntry& entry = gJukeboxEntries[size_t(JukeboxOrderToEntry(1))];
+  ASSERT_EQ(entry.playerKind, kJukeboxPlayerMovie);
+  // Opening the movie gives an entry without a length the stated one.
+  entry.minutes = entry.seconds = 0;
+
+  ASSERT_EQ(PlayJukeboxPosition(1, false, false), noErr);
+  // Opened and its first step loaded, not yet the rest: the loader runs on
+  // the service passes and the engine waits for it.
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  EXPECT_EQ(TopPlayProcedure(), LoadJukeboxMovieAudio);
+  EXPECT_EQ(gEngineRunning.load(), 0);
+  EXPECT_LT(gJukebox.players[0].dataBytes, kMovieFrames * 4);
+  EXPECT_EQ(JukeboxEntrySeconds(entry), int32_t(kMovieFrames / int64_t(kDeviceRate)));
+  RunPlayProcedure(false);
+  ASSERT_EQ(TopPlayProcedure(), JukeboxServiceTick);
+  ASSERT_NE(gJukeboxNode, nullptr);
+  EXPECT_EQ(gJukebox.players[0].dataBytes, kMovieFrames * 4);
+  EXPECT_FALSE(JukeboxMovieLoading(gJukebox.players[0]));
+  ASSERT_LT(StepUntilEnded(400), 400);
+  EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
+}
+
+TEST_F(JukeboxPlayback, AMovieNextInTheListPreloadsOnTheTicksAndStartsAtOnce) {
+  MakeList({kMovieFrames, 8000});
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 2);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
+  PlayJukeboxPosition(1, false, false);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  JukeboxServiceTick();
+  EXPECT_EQ(gJukebox.preloadState, kJukeboxPreloadLoading);
+  JukeboxServiceTick();
+  ASSERT_EQ(gJukebox.preloadState, kJukeboxPreloadReady);
+  ASSERT_LT(StepUntilEnded(200), 200);
+  JukeboxServiceTick();
+  // Moved on to the movie, which plays from what was loaded.
+  EXPECT_EQ(gJukeboxPosition, 2);
+  ASSERT_NE(gJukeboxNode, nullptr);
+  EXPECT_EQ(TopPlayProcedure(), JukeboxServiceTick);
+  EXPECT_EQ(gJukebox.preloadState, kJukeboxPreloadNone);
+  ASSERT_LT(StepUntilEnded(400), 400);
+  EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
+}
+
+TEST_F(JukeboxPlayback, ADamagedMovieIsNamedAndNothingPlays) {
+  MakeList({8000});
+  const std::string movie = DropMovieOfFirstItem("item1.mov", 1);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
+  ASSERT_EQ(gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].playerKind, kJukeboxPlayerMovie);
+  // Damaged after it was listed: nothing of a movie is left in it.
+  const std::string damaged(4096, '\x5a');
+  { std::ofstream(movie, std::ios::binary | std::ios::trunc) << damaged; }
+  MessageJournalClear();
+  PlayJukeboxPosition(1, false, false);
+  RunPlayProcedures();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(gEngineRunning.load(), 0);
+  EXPECT_EQ(PlayProcedureCount(), 0);
+  EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerIdle);
+  const std::vector<std::string> texts = JournalTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("item1.mov"), std::string::npos) << texts[0];
+  EXPECT_EQ(ReadWholeFile(movie), damaged);
+}
+
+TEST_F(JukeboxPlayback, StopWhileAMovieLoadsEndsTheLoadingAndPlaysNothing) {
+  MakeList({kMovieFrames});
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 0);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
+  PlayJukeboxPosition(0, false, false);
+  ASSERT_EQ(TopPlayProcedure(), LoadJukeboxMovieAudio);
+  StopJukebox();
+  EXPECT_EQ(gJukeboxPlayState, kJukeboxStopped);
+  EXPECT_EQ(PlayProcedureCount(), 0);
+  EXPECT_EQ(gEngineRunning.load(), 0);
+  // Play again loads the item from its start and plays it whole.
+  PlayJukebox();
+  RunPlayProcedure(false);
+  ASSERT_EQ(TopPlayProcedure(), JukeboxServiceTick);
+  ASSERT_LT(StepUntilEnded(400), 400);
+  EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
+}
+
 TEST_F(JukeboxPlayback, PreviousRestartsAfterFourSecondsElseGoesBackWrapping) {
   const int64_t kLong = int64_t(5 * kDeviceRate);
   MakeList({kLong, 4000});
   PlayJukebox();
+  RunLoader();
   // Within the first 3.99 seconds: the previous entry, wrapping to the last.
   StepCaptureBlocks(10);
   StepJukebox(-1, 0);
@@ -505,6 +615,7 @@ TEST_F(JukeboxPlayback, PreviousRestartsAfterFourSecondsElseGoesBackWrapping) {
   EXPECT_EQ(gJukeboxPlayState, kJukeboxPlaying);
   // Back to the long one, past 3.99 seconds: it starts again.
   StepJukebox(+1, 0);
+  RunLoader();
   ASSERT_EQ(gJukeboxPosition, 0);
   const int32_t pastThreshold = int32_t(std::ceil(4.1 * kDeviceRate / kBlockFrames));
   StepCaptureBlocks(pastThreshold);
@@ -522,6 +633,7 @@ TEST_F(JukeboxPlayback, TheTickMovesTheTimeDisplayAndTrackbarAsTheItemPlays) {
   MakeTimeDisplay();
   ASSERT_EQ(JukeboxEntrySeconds(gJukeboxEntries[0]), kSeconds);
   PlayJukebox();
+  RunLoader();
   ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
   // What the display shows at a frame: whole seconds as "m:ss"; the
   // trackbar the elapsed percent of the item's length, to the nearest.

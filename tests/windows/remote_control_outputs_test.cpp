@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "commands/sysex_text.h"
 #include "docs/companion_files.h"
+#include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_time_display.h"
 #include "midi/input/input_ring.h"
 #include "midi/input/remote_control_entry.h"
 #include "midi/ports/device_names.h"
@@ -26,8 +29,11 @@
 #include "model/track_names.h"
 #include "model/outputs_table_records.h"
 #include "platform/memory.h"
+#include "platform/files.h"
 #include "platform/midi.h"
+#include "platform/win/manager/window.h"
 #include "tests/model/track_song_fixture.h"
+#include "ui/window_records.h"
 #include "windows/mixer_values.h"
 #include "windows/remote_control_commands.h"
 #include "windows/remote_control_displays.h"
@@ -274,4 +280,47 @@ TEST_F(RemoteOutputs, DisplayEntriesShowTheTextInPlaceOfTheirValueByte) {
   EXPECT_EQ(exited.rfind(std::string(gAppName) + " ", 0), 0u);
   EXPECT_EQ(receive(1), (std::vector<Bytes>{message(exited)}));
   gGlobalRemoteList.clear();
+}
+
+// While the Jukebox window is shown with a current item, the displays show
+// that item's title, its place in the list and the time display (the list's
+// total here); hidden, or without a current item, the song's track line
+// again.
+TEST_F(RemoteOutputs, TheDisplaysFollowTheJukeboxWhileItsWindowIsShown) {
+  ClearJukeboxList();
+  const int32_t lengths[] = {65, 130, 200};
+  for (int32_t i = 0; i < 3; ++i) {
+    FileSpec spec{};
+    const std::string path = "/nonexistent/tune" + std::to_string(i) + ".wav";
+    ASSERT_EQ(TbPathToFileSpec(path.c_str(), &spec), noErr);
+    ASSERT_EQ(AddJukeboxEntry(&spec, FourCC("WAVE"), lengths[i], false, nullptr, 0, -1, nullptr), noErr);
+  }
+  const int32_t savedMode = gJukeboxTimeMode;
+  WindowRecord* savedWindow = gJukeboxWindow;
+  WindowRecord record{};
+  record.window = CreateWindowEx(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 100, 0, 0, 0, nullptr);
+  ASSERT_NE(record.window, 0u);
+  gJukeboxWindow = &record;
+  gJukeboxTimeMode = kJukeboxTimeTotal;
+  gJukeboxPosition = 1;
+  SetCurrentTrackIndex(0);
+  gSongPosition.tick = 1;
+  const std::string songLine = RemoteDisplayText(false);
+  EXPECT_EQ(songLine.find("tune"), std::string::npos);
+
+  ShowWindow(record.window, SW_SHOW);
+  const int32_t total = lengths[0] + lengths[1] + lengths[2];
+  char time[16];
+  std::snprintf(time, sizeof time, "%d:%02d:%02d", total / 3600, total / 60 % 60, total % 60);
+  EXPECT_EQ(RemoteDisplayText(false), std::string("tune1.wav 2 of 3 ") + time);
+  gJukeboxPosition = kJukeboxNoPosition;
+  EXPECT_EQ(RemoteDisplayText(false), songLine);
+  gJukeboxPosition = 2;
+  ShowWindow(record.window, SW_HIDE);
+  EXPECT_EQ(RemoteDisplayText(false), songLine);
+
+  DestroyWindow(record.window);
+  gJukeboxWindow = savedWindow;
+  gJukeboxTimeMode = savedMode;
+  ClearJukeboxList();
 }

@@ -1,0 +1,155 @@
+// Movie sound reaches the jukebox's players through the platform's movie
+// services: an extraction of 16-bit samples at the movie's own rate, read
+// in slices into the player's memory block. The engine's jukebox node then
+// plays the block as it plays any file read whole.
+#include "jukebox/jukebox_movie_audio.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "audiofiles/sample_formats.h"
+#include "core/user_feedback.h"
+#include "jukebox/jukebox_list.h"
+#include "jukebox/jukebox_playback.h"
+#include "jukebox/jukebox_times.h"
+#include "midi/playback/play_procedures.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/movie_audio.h"
+#include "platform/status.h"
+
+namespace {
+
+constexpr int16_t kMovieSampleBits = 16;
+// One slice of samples, and the most one step loads before it returns.
+constexpr int32_t kMovieSliceBytes = 65536;
+constexpr int32_t kMovieStepBytes = 524288;
+
+}  // namespace
+
+void ReleaseJukeboxMovie(JukeboxMovie* movie) {
+  if (movie->extraction != nullptr) TbMovieAudioExtractEnd(movie->extraction);
+  if (movie->movie != nullptr) TbMovieDispose(movie->movie);
+  *movie = JukeboxMovie{};
+  movie->entry = -1;
+}
+
+OSErr OpenJukeboxMovie(int32_t entryIndex, JukeboxMovie* movie, JukeboxPlayer* player) {
+  ReleaseJukeboxMovie(movie);
+  if (entryIndex < 0 || entryIndex >= JukeboxEntryCount()) return kErrParam;
+  JukeboxEntry& entry = gJukeboxEntries[size_t(entryIndex)];
+  OSErr status = TbMovieFileOpenSound(SpecPath(&entry.file).c_str(), &movie->movie);
+  const int32_t rate = status == noErr ? TbMovieSoundRate(movie->movie) : 0;
+  const int16_t channels = status == noErr ? TbMovieSoundChannels(movie->movie) : 0;
+  if (status == noErr && (rate <= 0 || channels <= 0))
+    status = kMsgMovieNothingUsable;
+  if (status == noErr) status = TbMovieAudioExtractBegin(movie->movie, 0, &movie->extraction);
+  if (status == noErr) {
+    const TbAudioStreamDescription wanted = TbLinearPcmDescription(rate, uint32_t(channels), false);
+    status = TbMovieAudioExtractPropertySet(movie->extraction, kExtractionAudioClass, kExtractionDescription,
+                                            sizeof wanted, &wanted);
+  }
+  Handle block = 0;
+  if (status == noErr) {
+    block = TbHandleNew(0);
+    if (block == 0) status = kErrMemFull;
+  }
+  if (status != noErr) {
+    ReleaseJukeboxMovie(movie);
+    return status;
+  }
+  movie->entry = int16_t(entryIndex);
+  movie->channels = channels;
+  movie->bits = kMovieSampleBits;
+  movie->rateFixed = FixedPointRate(rate);
+  // A length the list already knows (from the file when it was listed, or
+  // from a playlist) stays.
+  const int64_t frames = TbMovieSoundFrames(movie->movie);
+  if (frames > 0 && JukeboxEntrySeconds(entry) == 0) SetJukeboxEntryLength(&entry, double(frames) / rate);
+
+  if (player->memoryData != 0) TbHandleDispose(player->memoryData);
+  player->memoryData = block;
+  player->state = kJukeboxPlayerInMemory;
+  player->dataBytes = 0;
+  player->dataStart = 0;
+  player->sampleRate = float(rate);
+  player->format = SoundDescription{};
+  // Native 16-bit samples: little-endian on every machine the program runs on.
+  player->format.code = FourCC("sowt");
+  player->format.channels = channels;
+  player->format.bits = kMovieSampleBits;
+  player->format.rateFixed = movie->rateFixed;
+  return noErr;
+}
+
+bool JukeboxMovieLoading(const JukeboxPlayer& player) { return player.movie.extraction != nullptr; }
+
+OSErr LoadJukeboxMovieSlices(JukeboxPlayer* player, bool* done) {
+  *done = false;
+  JukeboxMovie& movie = player->movie;
+  if (movie.extraction == nullptr || player->memoryData == 0) return kErrParam;
+  const int32_t frameBytes = JukeboxPlayerFrameBytes(*player);
+  std::vector<uint8_t> slice(static_cast<size_t>(kMovieSliceBytes));
+  int32_t loaded = 0;
+  while (loaded < kMovieStepBytes) {
+    TbAudioBufferList list{1, {{uint32_t(movie.channels), uint32_t(slice.size()), slice.data()}}};
+    uint32_t frames = uint32_t(kMovieSliceBytes / frameBytes);
+    uint32_t flags = 0;
+    if (const OSErr status = TbMovieAudioExtractFill(movie.extraction, &frames, &list, &flags); status != noErr)
+      return status;
+    const int32_t bytes = int32_t(frames) * frameBytes;
+    // The engine's records count an item's bytes in 32 bits.
+    if (bytes > INT32_MAX - player->dataBytes) return kErrAudioDataSize;
+    if (bytes > 0) {
+      if (const OSErr status = TbHandleAppendBytes(slice.data(), player->memoryData, bytes); status != noErr)
+        return kErrMemFull;
+      player->dataBytes += bytes;
+      movie.loadedBytes += bytes;
+      movie.nextFrame += frames;
+      loaded += bytes;
+    }
+    if ((flags & kExtractionComplete) != 0 || frames == 0) {
+      *done = true;
+      break;
+    }
+  }
+  if (!*done) return noErr;
+  ReleaseJukeboxMovie(&movie);
+  // A movie whose sound holds no frame at all has nothing to play.
+  return player->dataBytes > 0 ? noErr : kErrAudioStreamDamaged;
+}
+
+void LoadJukeboxMovieAudio() {
+  JukeboxPlayer& main = gJukebox.players[0];
+  if (JukeboxMovieLoading(main)) {
+    bool done = false;
+    const int32_t entryIndex = main.movie.entry;
+    const OSErr status = LoadJukeboxMovieSlices(&main, &done);
+    if (status == noErr && !done) return;
+    if (TopPlayProcedure() == LoadJukeboxMovieAudio) PopPlayProcedure();
+    if (status != noErr) {
+      // Named here, with the file: playback then stops without another alert.
+      if (entryIndex >= 0 && entryIndex < JukeboxEntryCount())
+        ReportFileError(&gJukeboxEntries[size_t(entryIndex)].file, status);
+      StopJukeboxPlayers(kJukeboxPlayerMain);
+      if (gJukeboxView.RefreshPlayState != nullptr) gJukeboxView.RefreshPlayState();
+      return;
+    }
+    BeginJukeboxPlayback(entryIndex, noErr);
+    return;
+  }
+  if (gJukebox.preloadState != kJukeboxPreloadLoading) {
+    // Nothing of the jukebox's loads any more (stopped meanwhile).
+    if (TopPlayProcedure() == LoadJukeboxMovieAudio) PopPlayProcedure();
+    return;
+  }
+  bool done = false;
+  const OSErr status = LoadJukeboxMovieSlices(&gJukebox.players[1], &done);
+  if (status != noErr) {
+    StopJukeboxPlayers(kJukeboxPlayerPreload);
+    gJukebox.preloadState = kJukeboxPreloadNone;
+  } else if (done) {
+    gJukebox.preloadState = kJukeboxPreloadReady;
+  }
+}
