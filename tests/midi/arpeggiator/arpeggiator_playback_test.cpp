@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -467,6 +468,29 @@ TEST_F(ArpeggiatorPlayback, TheSecondToFifthNotesOfAStepTakeTheirOwnVelocities) 
     }
   }
   ExpectSame(Played(), model, "own velocities");
+}
+
+TEST_F(ArpeggiatorPlayback, AFlamStartsAStepsTonesOneGapApartUpOrDown) {
+  for (int8_t flam : {int8_t(13), int8_t(-13)}) {
+    SetPage({"chords", kArpMethodChords, 0, 50, 4, 0, 0, kNoRest});
+    {
+      EngineEditScope edit;
+      Page()[kPageFlamAt] = uint8_t(flam);
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
+    // The gap is the flam's share of the step length to nearest; the tones
+    // start one gap after another, from the lowest up or from the top down.
+    const int32_t gap = (kSixteenth * std::abs(flam) + 50) / 100;
+    std::vector<ExpectedNote> model;
+    for (int32_t boundary = 1; boundary < kRunUntil; boundary += kSixteenth) {
+      if (boundary < kChordTick) continue;
+      for (int32_t i = 0; i < 3; ++i) {
+        const uint8_t pitch = kChord[flam > 0 ? i : 2 - i];
+        if (boundary + i * gap < kRunUntil) model.push_back({boundary + i * gap, pitch, kPlayed, kSixteenth});
+      }
+    }
+    ExpectSame(Played(), model, flam > 0 ? "up" : "down");
+  }
 }
 
 TEST_F(ArpeggiatorPlayback, RestartRequestsWaitForTheRetriggerDelayOrComeAtTheNextTick) {
