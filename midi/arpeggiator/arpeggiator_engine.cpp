@@ -576,6 +576,9 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick, int32
     state->running = false;
     state->delayedCount = 0;
     state->syncStartPage = 0;
+    // A jump of the transport, or the streams starting afresh, starts every
+    // run from its first tone.
+    for (int32_t page = 0; page < ArpPageCount(record); ++page) ResetStepCycles(arp, page);
   }
   // At a sync tick the part's table moves on and a playing pattern starts
   // again there, on the page the table names (or its own).
