@@ -58,6 +58,8 @@ constexpr uint8_t kChannelMask = 0x0F;
 constexpr int32_t kSongFirstTick = 1;
 // Notes whose start a flam delays, per arpeggiator.
 constexpr int32_t kDelayedNoteCapacity = 16;
+// Held notes a later step can end, per arpeggiator.
+constexpr int32_t kPendingNoteSlots = 16;
 // The keys of one chord reach the input a few milliseconds apart: a
 // retrigger waits this long after the last of them, so that the pattern
 // starts once with the whole chord. In ticks a byte holds.
@@ -130,6 +132,12 @@ struct ArpeggiatorRunState {
   DelayedNote delayed[kDelayedNoteCapacity];
   int32_t syncStartPage;  // the page + 1 a sync made current; 0 none
   int32_t pageLeft;       // the page whose pass ended last
+  // Notes held to the end of their page chain, which a later step's tone
+  // mask may end sooner: per slot the pitch and the tick its own note-off
+  // falls at.
+  uint16_t pendingMask;
+  uint8_t pendingPitch[kPendingNoteSlots];
+  int32_t pendingEnd[kPendingNoteSlots];
 };
 
 HeldNotes gHeld[kArpeggiatorCount];
@@ -300,6 +308,29 @@ void SendInputEvent(MidiInputQueue* queue, int32_t arp, uint8_t pitch, uint8_t v
   SendToThru(queue, uint8_t(kNoteOnStatus | channel), pitch, velocity);
 }
 
+// Keeps a held note in the first slot that is free (or whose note already
+// ended by its own length); with every slot taken the note just lasts.
+void HoldPendingNote(ArpeggiatorRunState* state, uint8_t pitch, int32_t endTick, int32_t tick) {
+  for (int32_t slot = 0; slot < kPendingNoteSlots; ++slot) {
+    const uint16_t bit = uint16_t(1u << slot);
+    if ((state->pendingMask & bit) != 0 && state->pendingEnd[slot] > tick) continue;
+    state->pendingMask = uint16_t(state->pendingMask | bit);
+    state->pendingPitch[slot] = pitch;
+    state->pendingEnd[slot] = endTick;
+    return;
+  }
+}
+
+// Ends now the held notes of the slots the mask selects. A note that its
+// own note-off already ended is left alone: its pitch may sound again.
+void EndPendingNotes(int32_t arp, ArpeggiatorRunState* state, uint16_t mask, int32_t tick) {
+  const uint16_t selected = uint16_t(state->pendingMask & mask);
+  for (int32_t slot = 0; slot < kPendingNoteSlots; ++slot)
+    if ((selected & (1u << slot)) != 0 && state->pendingEnd[slot] > tick)
+      StopNoteAtTick(OwnerOf(arp), state->pendingPitch[slot], tick);
+  state->pendingMask = uint16_t(state->pendingMask & ~selected);
+}
+
 void SendToEveryInput(int32_t arp, uint8_t pitch, uint8_t velocity, int32_t length) {
   for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
     if (queue->thru.stream == arp) SendInputEvent(queue, arp, pitch, velocity, length);
@@ -376,6 +407,9 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   ArpNote notes[kArpStepNoteCapacity];
   const int32_t count = ChooseStepNotes(context, tones, notes);
   const int32_t gate = SetGateLength(page, step, state->step);
+  // A step whose tones start together first ends the held notes its tone
+  // mask names.
+  if (count > 0 && gate == 0) EndPendingNotes(arp, state, uint16_t(StepWord(step, kStepTonesAt)), tick);
   for (int32_t i = 0; i < count; ++i) {
     // A negative flam walks down the tones.
     const int32_t order = gate >= 0 ? i : count - 1 - i;
@@ -385,6 +419,7 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
     } else {
       DelayNote(state, tick + delay, notes[i]);
     }
+    if (code == kStepLegato) HoldPendingNote(state, notes[i].pitch, tick + delay + notes[i].length, tick);
   }
 }
 
@@ -508,6 +543,7 @@ int32_t LongestChainLength(int32_t page) {
 void StopInputNotes(int32_t arp) {
   FlushTimedEventsOf(OwnerOf(arp));
   gRunStates[arp].delayedCount = 0;
+  gRunStates[arp].pendingMask = 0;
 }
 
 // The notes the arpeggiator sounds end, and the pedal goes up at its

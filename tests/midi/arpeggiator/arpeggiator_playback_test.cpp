@@ -333,6 +333,49 @@ TEST_F(ArpeggiatorPlayback, ALegatoNoteLastsToTheEndOfItsPageChain) {
   }
 }
 
+TEST_F(ArpeggiatorPlayback, AStepsToneMaskEndsTheHeldNotesOfItsSlotsSooner) {
+  // Four sixteenths: step 0 holds the highest tone (legato), step 2 plays
+  // the lower tones of its mask, steps 1 and 3 rest. A mask bit of the held
+  // note's slot (slot 0, the first held note) ends it when step 2 starts;
+  // without it the note lasts the page's rest, less a tick. A step whose
+  // tones flam apart ends nothing.
+  struct Case {
+    const char* what;
+    int16_t mask;
+    int8_t flam;
+    int32_t length;
+  };
+  const Case cases[] = {
+      {"slot 0 in the mask", 0x3, 0, 2 * kSixteenth},
+      {"slot 0 not in the mask", 0x2, 0, 4 * kSixteenth - 1},
+      {"a flam", 0x3, 10, 4 * kSixteenth - 1},
+  };
+  for (const Case& c : cases) {
+    SetPage({"held", kArpMethodUp, 0, 50, 4, kStepRest, 0, kNoRest});
+    {
+      EngineEditScope edit;
+      Page()[kPageFlamAt] = uint8_t(c.flam);
+      uint8_t* held = ArpStep(Page(), 0);
+      held[kStepDurationCodeAt] = kStepLegato;
+      held[kStepSelectionAt] = kToneHigh;
+      uint8_t* masked = ArpStep(Page(), 2);
+      masked[kStepDurationCodeAt] = 0;
+      masked[kStepSelectionAt] = kToneMask;
+      SetStepWord(masked, kStepTonesAt, c.mask);
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
+    int32_t heldNotes = 0;
+    for (const ExpectedNote& note : Played()) {
+      // Step 0 of each pass of the page.
+      if ((note.tick - 1) % (4 * kSixteenth) != 0) continue;
+      ++heldNotes;
+      EXPECT_EQ(note.pitch, kChord[2]) << c.what;
+      if (note.tick + c.length <= kRunUntil) EXPECT_EQ(note.length, c.length) << c.what << " at " << note.tick;
+    }
+    EXPECT_EQ(heldNotes, 3) << c.what << ": passes from 385 to 1500";
+  }
+}
+
 TEST_F(ArpeggiatorPlayback, TwoInputsOfOneArpeggiatorStepItOncePerTick) {
   // A second destination names arpeggiator 0 too, on its own channel: the
   // pattern keeps its pace and each destination sends every note.
