@@ -356,6 +356,30 @@ void SendDueDelayedNotes(int32_t arp, ArpeggiatorRunState* state, int32_t tick) 
 
 // --- Steps ------------------------------------------------------------------
 
+// Sends the notes chosen for the current step to every input that plays
+// the arpeggiator: together, or one flam gap after another.
+void SendStepNotes(int32_t arp, ArpeggiatorRunState* state, const uint8_t* page, const ArpNote* notes, int32_t count,
+                   int32_t tick) {
+  const uint8_t* step = ArpStep(page, state->step);
+  const int32_t gate = SetGateLength(page, step, state->step);
+  // A step whose tones start together first ends the held notes its tone
+  // mask names.
+  if (count > 0 && gate == 0) EndPendingNotes(arp, state, uint16_t(StepWord(step, kStepTonesAt)), tick);
+  for (int32_t i = 0; i < count; ++i) {
+    // A negative flam walks down the tones.
+    const int32_t order = gate >= 0 ? i : count - 1 - i;
+    const int32_t delay = order * std::abs(gate);
+    if (delay == 0) {
+      SendToEveryInput(arp, notes[i].pitch, notes[i].velocity, notes[i].length);
+    } else {
+      DelayNote(state, tick + delay, notes[i]);
+    }
+    if (step[kStepDurationCodeAt] == kStepLegato)
+      HoldPendingNote(state, notes[i].pitch, tick + delay + notes[i].length, tick);
+  }
+}
+
+
 // The pitch class step pitches count degrees from: the key signature's
 // tonic, or with the root from the chord the recognised chord's root (the
 // lowest held tone when the tones form no chord).
@@ -406,21 +430,7 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   }
   ArpNote notes[kArpStepNoteCapacity];
   const int32_t count = ChooseStepNotes(context, tones, notes);
-  const int32_t gate = SetGateLength(page, step, state->step);
-  // A step whose tones start together first ends the held notes its tone
-  // mask names.
-  if (count > 0 && gate == 0) EndPendingNotes(arp, state, uint16_t(StepWord(step, kStepTonesAt)), tick);
-  for (int32_t i = 0; i < count; ++i) {
-    // A negative flam walks down the tones.
-    const int32_t order = gate >= 0 ? i : count - 1 - i;
-    const int32_t delay = order * std::abs(gate);
-    if (delay == 0) {
-      SendToEveryInput(arp, notes[i].pitch, notes[i].velocity, notes[i].length);
-    } else {
-      DelayNote(state, tick + delay, notes[i]);
-    }
-    if (code == kStepLegato) HoldPendingNote(state, notes[i].pitch, tick + delay + notes[i].length, tick);
-  }
+  SendStepNotes(arp, state, page, notes, count, tick);
 }
 
 // The page a switch asks for, taken once: -1 when none is due by the tick
