@@ -16,6 +16,7 @@
 #include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/midi_devices_input.h"
@@ -374,6 +375,43 @@ TEST_F(ArpeggiatorPlayback, AStepsToneMaskEndsTheHeldNotesOfItsSlotsSooner) {
     }
     EXPECT_EQ(heldNotes, 3) << c.what << ": passes from 385 to 1500";
   }
+}
+
+TEST_F(ArpeggiatorPlayback, AResynchronisationStartsTheStepRunsFromTheirFirstTone) {
+  // Step 0 runs 0, 1, 2 semitones up over its passes and walks up the
+  // chord; the other steps rest. A resynchronisation between the second
+  // and third pass starts the walk and the run again.
+  SetPage({"run", kArpMethodUp, 0, 50, 4, kStepRest, 0, kNoRest});
+  {
+    EngineEditScope edit;
+    uint8_t* step = ArpStep(Page(), 0);
+    step[kStepDurationCodeAt] = 0;
+    step[kStepFirstRunTonesAt] = 3;
+  }
+  BuildStepNoteList(0, 0, 0);
+  ASSERT_NE(StepNoteListOf(0, 0, 0), nullptr);
+  constexpr int32_t kPass = 4 * kSixteenth;
+  constexpr int32_t kResync = 1 + 2 * kPass + kSixteenth;
+  ClearSent();
+  LocateSongPosition(1);
+  SetRealTimeArpeggiatorOn(1);
+  Request(kTransportPlay);
+  RunClockToTick(kChordTick);
+  HoldChord();
+  RunClockToTick(kResync);
+  ResyncSourceStreams(kResync);
+  RunClockToTick(1 + 4 * kPass);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  ReleaseChord();
+  StopInputStreams();
+  FreeStepNoteLists(0, -1);
+  // Passes start at 1 + k x kPass; the chord goes down in the first.
+  const std::vector<uint8_t> expected = {uint8_t(kChord[0] + 0), uint8_t(kChord[1] + 1), uint8_t(kChord[0] + 0),
+                                         uint8_t(kChord[1] + 1)};
+  std::vector<uint8_t> pitches;
+  for (const ExpectedNote& note : Played()) pitches.push_back(note.pitch);
+  EXPECT_EQ(pitches, expected);
 }
 
 TEST_F(ArpeggiatorPlayback, TwoInputsOfOneArpeggiatorStepItOncePerTick) {
