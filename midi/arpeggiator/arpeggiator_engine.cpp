@@ -19,6 +19,7 @@
 #include "midi/arpeggiator/arpeggiator_notes.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
 #include "midi/arpeggiator/arpeggiator_runs.h"
+#include "midi/arpeggiator/arpeggiator_timing.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/timed_events.h"
@@ -57,8 +58,8 @@ constexpr uint8_t kChannelMask = 0x0F;
 constexpr int32_t kSongFirstTick = 1;
 // Notes whose start a flam delays, per arpeggiator.
 constexpr int32_t kDelayedNoteCapacity = 16;
-// A flam is a percentage of the step length.
-constexpr int32_t kFlamScale = 100;
+// Held notes a later step can end, per arpeggiator.
+constexpr int32_t kPendingNoteSlots = 16;
 // The keys of one chord reach the input a few milliseconds apart: a
 // retrigger waits this long after the last of them, so that the pattern
 // starts once with the whole chord. In ticks a byte holds.
@@ -131,6 +132,12 @@ struct ArpeggiatorRunState {
   DelayedNote delayed[kDelayedNoteCapacity];
   int32_t syncStartPage;  // the page + 1 a sync made current; 0 none
   int32_t pageLeft;       // the page whose pass ended last
+  // Notes held to the end of their page chain, which a later step's tone
+  // mask may end sooner: per slot the pitch and the tick its own note-off
+  // falls at.
+  uint16_t pendingMask;
+  uint8_t pendingPitch[kPendingNoteSlots];
+  int32_t pendingEnd[kPendingNoteSlots];
 };
 
 HeldNotes gHeld[kArpeggiatorCount];
@@ -170,44 +177,7 @@ void ForgetHeldNotes(HeldNotes* held) {
   held->pitchesHeld.store(0, std::memory_order_release);
 }
 
-// --- Timing ---------------------------------------------------------------
-
-// A page's step length, from its sync index when none is stored.
-int32_t StepLengthOf(const uint8_t* page) {
-  const int32_t stored = PageStepLength(page);
-  if (stored > 0) return stored;
-  return std::max<int32_t>(1, int32_t(int64_t(kNoteLengthWeights[std::min<int32_t>(page[kPageSyncAt],
-                                                                                   kNoteLengthCount - 1)]) *
-                                      gDocClocksPerQuarter * kQuartersPerWhole / kNoteLengthWeights[0]));
-}
-
-// The first length of a page's swing pairs: its step length stretched by
-// its swing (50 straight; a swing of 0 or 100 and more is read as
-// straight).
-int32_t ApplyPageTiming(const uint8_t* page) {
-  const int32_t base = StepLengthOf(page);
-  const int32_t swing = page[kPageSwingAt];
-  return swing > 0 && swing < 2 * kArpStraightSwing ? MulDivRounded(base, swing, kArpStraightSwing) : base;
-}
-
-// The length of the step of the pattern's step counter: the pairs of steps
-// alternate first length and 2 x base - first by the page's swing.
-int32_t SwungStepLength(const uint8_t* page, int32_t stepCounter) {
-  const int32_t base = StepLengthOf(page);
-  const int32_t first = ApplyPageTiming(page);
-  if (stepCounter % 2 == 0) return std::max(first, 1);
-  const int32_t second = 2 * base - first;
-  return second > 0 ? second : std::max(first, 1);
-}
-
-int32_t StepCountOf(const uint8_t* page) { return std::clamp<int32_t>(page[kPageStepCountAt], 1, kArpStepCount); }
-
-// The ticks one pass of a page takes, pairs included.
-int32_t PagePassLength(const uint8_t* page) {
-  int32_t ticks = 0;
-  for (int32_t k = 0; k < StepCountOf(page); ++k) ticks += SwungStepLength(page, k);
-  return ticks;
-}
+// --- Chains ---------------------------------------------------------------
 
 // The page a page passes on to: its following page, or itself.
 int32_t FollowingPage(const Arpeggiator* record, int32_t page) {
@@ -285,37 +255,17 @@ int32_t GatherFixedTones(const uint8_t* page, const ArpTones& held, ArpTones* to
   return tones->count;
 }
 
-// The next tone of the method's walk through n tones.
+// The next tone of the method's walk through n tones: "Up" and "Down" go
+// round in their own direction, the two "Up Down" methods turn at the ends.
 int32_t NextTone(ArpeggiatorRunState* state, uint8_t method, int32_t n) {
   if (n <= 1) return state->toneIndex = 0;
-  int32_t index = state->toneIndex;
-  if (index >= n) index = n - 1;
-  switch (method) {
-    case kArpMethodDown:
-      index = index <= 0 ? n - 1 : index - 1;
-      break;
-    case kArpMethodUpDown:
-    case kArpMethodUpDownEdges: {
-      if (index < 0) {
-        index = 0;
-        state->toneDirection = 1;
-        break;
-      }
-      const int32_t next = index + state->toneDirection;
-      if (next >= 0 && next < n) {
-        index = next;
-        break;
-      }
-      // Up Down turns on the end tone; with edges the end tone plays again.
-      state->toneDirection = -state->toneDirection;
-      if (method == kArpMethodUpDown) index += state->toneDirection;
-      break;
-    }
-    default:
-      index = index < 0 || index + 1 >= n ? 0 : index + 1;
-      break;
+  const bool turns = method == kArpMethodUpDown || method == kArpMethodUpDownEdges;
+  if (!turns) state->toneDirection = method == kArpMethodDown ? -1 : 1;
+  if (state->toneIndex < 0) {
+    if (turns) state->toneDirection = 1;
+    return state->toneIndex = state->toneDirection > 0 ? 0 : n - 1;
   }
-  return state->toneIndex = index;
+  return state->toneIndex = NextStepIndex(method, std::min(state->toneIndex, n - 1), n, &state->toneDirection);
 }
 
 // A random step's draws, from the program's pool of pre-drawn values (the
@@ -333,9 +283,11 @@ uint32_t PooledStepRandom() {
 
 NoteOwner OwnerOf(int32_t arp) { return reinterpret_cast<NoteOwner>(&gRunStates[arp]); }
 
-// The note on the destination's thru route, its note-off queued first: a
-// note whose end cannot be queued is not sounded.
-void SendArpNote(MidiInputQueue* queue, int32_t arp, uint8_t pitch, uint8_t velocity, int32_t length) {
+// An arpeggiator's note from an input to the input's destination (its thru
+// route, on the input's own channel when it forces one), its note-off
+// queued first under the arpeggiator's mark: a note whose end cannot be
+// queued is not sounded.
+void SendInputEvent(MidiInputQueue* queue, int32_t arp, uint8_t pitch, uint8_t velocity, int32_t length) {
   ThruSettings& thru = queue->thru;
   const uint8_t channel = thru.forcedChannel < kThruChannelKept ? thru.forcedChannel : 0;
   const uint32_t duration = uint32_t(std::max(length, 1));
@@ -356,9 +308,32 @@ void SendArpNote(MidiInputQueue* queue, int32_t arp, uint8_t pitch, uint8_t velo
   SendToThru(queue, uint8_t(kNoteOnStatus | channel), pitch, velocity);
 }
 
+// Keeps a held note in the first slot that is free (or whose note already
+// ended by its own length); with every slot taken the note just lasts.
+void HoldPendingNote(ArpeggiatorRunState* state, uint8_t pitch, int32_t endTick, int32_t tick) {
+  for (int32_t slot = 0; slot < kPendingNoteSlots; ++slot) {
+    const uint16_t bit = uint16_t(1u << slot);
+    if ((state->pendingMask & bit) != 0 && state->pendingEnd[slot] > tick) continue;
+    state->pendingMask = uint16_t(state->pendingMask | bit);
+    state->pendingPitch[slot] = pitch;
+    state->pendingEnd[slot] = endTick;
+    return;
+  }
+}
+
+// Ends now the held notes of the slots the mask selects. A note that its
+// own note-off already ended is left alone: its pitch may sound again.
+void EndPendingNotes(int32_t arp, ArpeggiatorRunState* state, uint16_t mask, int32_t tick) {
+  const uint16_t selected = uint16_t(state->pendingMask & mask);
+  for (int32_t slot = 0; slot < kPendingNoteSlots; ++slot)
+    if ((selected & (1u << slot)) != 0 && state->pendingEnd[slot] > tick)
+      StopNoteAtTick(OwnerOf(arp), state->pendingPitch[slot], tick);
+  state->pendingMask = uint16_t(state->pendingMask & ~selected);
+}
+
 void SendToEveryInput(int32_t arp, uint8_t pitch, uint8_t velocity, int32_t length) {
   for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
-    if (queue->thru.stream == arp) SendArpNote(queue, arp, pitch, velocity, length);
+    if (queue->thru.stream == arp) SendInputEvent(queue, arp, pitch, velocity, length);
 }
 
 void DelayNote(ArpeggiatorRunState* state, int32_t tick, const ArpNote& note) {
@@ -380,6 +355,30 @@ void SendDueDelayedNotes(int32_t arp, ArpeggiatorRunState* state, int32_t tick) 
 }
 
 // --- Steps ------------------------------------------------------------------
+
+// Sends the notes chosen for the current step to every input that plays
+// the arpeggiator: together, or one flam gap after another.
+void SendStepNotes(int32_t arp, ArpeggiatorRunState* state, const uint8_t* page, const ArpNote* notes, int32_t count,
+                   int32_t tick) {
+  const uint8_t* step = ArpStep(page, state->step);
+  const int32_t gate = SetGateLength(page, step, state->step);
+  // A step whose tones start together first ends the held notes its tone
+  // mask names.
+  if (count > 0 && gate == 0) EndPendingNotes(arp, state, uint16_t(StepWord(step, kStepTonesAt)), tick);
+  for (int32_t i = 0; i < count; ++i) {
+    // A negative flam walks down the tones.
+    const int32_t order = gate >= 0 ? i : count - 1 - i;
+    const int32_t delay = order * std::abs(gate);
+    if (delay == 0) {
+      SendToEveryInput(arp, notes[i].pitch, notes[i].velocity, notes[i].length);
+    } else {
+      DelayNote(state, tick + delay, notes[i]);
+    }
+    if (step[kStepDurationCodeAt] == kStepLegato)
+      HoldPendingNote(state, notes[i].pitch, tick + delay + notes[i].length, tick);
+  }
+}
+
 
 // The pitch class step pitches count degrees from: the key signature's
 // tonic, or with the root from the chord the recognised chord's root (the
@@ -431,17 +430,7 @@ void PlayStep(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState* state
   }
   ArpNote notes[kArpStepNoteCapacity];
   const int32_t count = ChooseStepNotes(context, tones, notes);
-  const int32_t flam = StepFlamPercent(page, step, state->step);
-  for (int32_t i = 0; i < count; ++i) {
-    // A negative flam walks down the tones.
-    const int32_t order = flam >= 0 ? i : count - 1 - i;
-    const int32_t delay = MulDivRounded(context.baseLength * order, std::abs(flam), kFlamScale);
-    if (delay == 0) {
-      SendToEveryInput(arp, notes[i].pitch, notes[i].velocity, notes[i].length);
-    } else {
-      DelayNote(state, tick + delay, notes[i]);
-    }
-  }
+  SendStepNotes(arp, state, page, notes, count, tick);
 }
 
 // The page a switch asks for, taken once: -1 when none is due by the tick
@@ -476,6 +465,19 @@ void AdvanceStep(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState
   if (next != 0 && next - 1 < ArpPageCount(record)) state->page = next - 1;
 }
 
+// Puts a pattern that starts from its current page's first step on the
+// song's grid of that page's passes: at the step under the tick, or the
+// next one when the tick falls inside a step (steps already past are not
+// played late). The ticks left to that step, 0 when the tick is on it.
+int32_t PositionArpeggiator(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state, int32_t tick) {
+  const uint8_t* page = ArpPage(record, state->page);
+  // Two passes keep the swing pairs' parity on the grid whatever the count.
+  const int32_t grid = 2 * StepTickOffset(page, StepCountOf(page));
+  state->nextStepTick = tick - (tick - kSongFirstTick) % grid;
+  while (state->nextStepTick < tick) AdvanceStep(record, held, state);
+  return state->nextStepTick - tick;
+}
+
 // Starts the pattern at the start page: at the tick itself with Retrigger,
 // else at the latest start of the song's grid of the page's pass length.
 void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunState* state, int32_t tick,
@@ -496,11 +498,7 @@ void StartPattern(const Arpeggiator* record, HeldNotes* held, ArpeggiatorRunStat
     state->nextStepTick = tick;
     return;
   }
-  // Two passes keep the swing pairs' parity on the grid whatever the count.
-  const int32_t grid = 2 * PagePassLength(page);
-  state->nextStepTick = tick - (tick - kSongFirstTick) % grid;
-  // Steps already past on the grid are not played late.
-  while (state->nextStepTick < tick) AdvanceStep(record, held, state);
+  PositionArpeggiator(record, held, state, tick);
 }
 
 // Whether a chord begun on a latched accompaniment is the chord it voiced
@@ -550,11 +548,18 @@ int32_t LongestChainLength(int32_t page) {
   return longest;
 }
 
+// The notes of the arpeggiator's inputs end at their destinations now, and
+// those a flam still holds back never start. Under the engine lock.
+void StopInputNotes(int32_t arp) {
+  FlushTimedEventsOf(OwnerOf(arp));
+  gRunStates[arp].delayedCount = 0;
+  gRunStates[arp].pendingMask = 0;
+}
+
 // The notes the arpeggiator sounds end, and the pedal goes up at its
 // destinations: a sync part that returned to its start begins clean.
-void StopSyncedNotes(int32_t arp, ArpeggiatorRunState* state) {
-  FlushTimedEventsOf(OwnerOf(arp));
-  state->delayedCount = 0;
+void StopSyncedNotes(int32_t arp) {
+  StopInputNotes(arp);
   for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
     if (queue->thru.stream != arp) continue;
     const uint8_t channel = queue->thru.forcedChannel < kThruChannelKept ? queue->thru.forcedChannel : 0;
@@ -593,7 +598,7 @@ int32_t RunSyncTable(int32_t arp, const Arpeggiator* record, ArpeggiatorRunState
       const int32_t n = ArpPage(record, current)[kPageNextAt];
       const int32_t next = n != 0 && n - 1 < pageCount ? n - 1 : -1;
       if (next < 0 || next == held.syncPage.load(std::memory_order_relaxed)) {
-        StopSyncedNotes(arp, state);
+        StopSyncedNotes(arp);
         held.syncState.store(kSyncAfterLoopState, std::memory_order_relaxed);
       }
       // A last page without a following page keeps the time of its own
@@ -617,6 +622,9 @@ void StepArpeggiator(int32_t arp, const Arpeggiator* record, int32_t tick, int32
     state->running = false;
     state->delayedCount = 0;
     state->syncStartPage = 0;
+    // A jump of the transport, or the streams starting afresh, starts every
+    // run from its first tone.
+    for (int32_t page = 0; page < ArpPageCount(record); ++page) ResetStepCycles(arp, page);
   }
   // At a sync tick the part's table moves on and a playing pattern starts
   // again there, on the page the table names (or its own).
@@ -910,7 +918,7 @@ void StopInputStreams() {
   {
     // The notes the patterns left sounding end now.
     EngineEditScope edit;
-    for (int32_t arp = 0; arp < kArpeggiatorCount; ++arp) FlushTimedEventsOf(OwnerOf(arp));
+    for (int32_t arp = 0; arp < kArpeggiatorCount; ++arp) StopInputNotes(arp);
   }
   // While the switch is on, the streams take the next chord at once.
   if (gRealTimeArpOn.load() != 0) gInputStreamsActive.store(1);

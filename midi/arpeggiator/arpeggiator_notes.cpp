@@ -128,6 +128,22 @@ void ChooseTones(const StepContext& context, const uint8_t* step, int32_t n, Cho
 
 }  // namespace
 
+int32_t NextStepIndex(uint8_t method, int32_t step, int32_t count, int32_t* direction) {
+  if (count <= 1) return 0;
+  const int32_t next = step + *direction;
+  if (next >= 0 && next < count) return next;
+  switch (method) {
+    case kArpMethodUpDown:
+      *direction = -*direction;
+      return step + *direction;
+    case kArpMethodUpDownEdges:
+      *direction = -*direction;
+      return step;
+    default:
+      return next < 0 ? count - 1 : 0;
+  }
+}
+
 void AddTone(ArpTones* tones, uint8_t pitch, uint8_t velocity) {
   if (tones->count >= kArpToneCapacity) return;
   for (int32_t i = 0; i < tones->count; ++i)

@@ -74,6 +74,12 @@ struct StepContext {
   ArpChordWalk* chordWalk; // the fill's walk; null: the fill starts from the lowest tone
 };
 
+// One move of a walk through `count` places in a page's method: method 0
+// turns at either end without playing the end place twice (one place
+// repeats), method 1 turns and plays each end place twice, any other goes
+// round past either end in its direction. The direction (1 forward, -1
+// backward) is read and, at a turn, changed.
+int32_t NextStepIndex(uint8_t method, int32_t step, int32_t count, int32_t* direction);
 // The notes of the step (at most kArpStepNoteCapacity); 0 for a rest or a
 // tie, or when no tone is held.
 int32_t ChooseStepNotes(const StepContext& context, const ArpTones& tones, ArpNote* notes);

@@ -64,6 +64,12 @@ int32_t StepPitchFromList(StepNoteList* list) {
   return DegreeToSemitones(degree, list->firstScale);
 }
 
+void ResetStepCycles(int32_t slot, int32_t page) {
+  if (!InTable(slot, page, 0)) return;
+  for (auto& list : gStepNoteLists[slot][page])
+    if (list != nullptr) list->position = 0;
+}
+
 void LoadPageScale(int32_t slot, int32_t page) {
   if (!InTable(slot, page, 0)) return;
   const Arpeggiator* record = gArpeggiatorSlots[slot].load(std::memory_order_acquire);

@@ -47,5 +47,8 @@ StepNoteList* StepNoteListOf(int32_t slot, int32_t page, int32_t step);
 // degrees count through the first run's scale, a negative remainder
 // borrowing an octave.
 int32_t StepPitchFromList(StepNoteList* list);
+// Every run of the page's steps starts again from its first tone. Clock
+// thread, under the engine lock.
+void ResetStepCycles(int32_t slot, int32_t page);
 // Semitones of a scale degree in a scale.
 int32_t DegreeToSemitones(int32_t degree, const uint8_t* scale);

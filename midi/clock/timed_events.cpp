@@ -373,6 +373,11 @@ void FlushTimedEventsOf(NoteOwner owner) {
              gTickCount.load(std::memory_order_relaxed));
 }
 
+void StopNoteAtTick(NoteOwner owner, uint8_t pitch, int32_t tick) {
+  FlushWhere([owner, pitch](const TimedEventNode* node) { return node->owner == owner && node->pitch == pitch; },
+             tick);
+}
+
 void FlushTimedEventsLocked() {
   if (AcquireSpinLock(&gEngineLock, kEngineOwnerTimer, 100000) != 0) return;
   FlushTimedEventsOf(0);

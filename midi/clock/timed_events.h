@@ -86,6 +86,9 @@ void IdleTimedEventsStep();
 // since gTimedStamp (at most 500 steps).
 void CatchUpIdleNoteTimers();
 void FlushTimedEventsOf(NoteOwner owner);
+// Ends the owner's sounding notes of that pitch now: their pending
+// note-offs go out (an echo stamped with `tick`). Under the engine lock.
+void StopNoteAtTick(NoteOwner owner, uint8_t pitch, int32_t tick);
 // A track's owner value.
 inline NoteOwner TrackNoteOwner(const Track* track) { return reinterpret_cast<NoteOwner>(track); }
 void FlushTimedEventsLocked();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "midi/arpeggiator/arpeggiator_chords.h"
 #include "midi/arpeggiator/arpeggiator_engine.h"
 #include "midi/arpeggiator/arpeggiator_record.h"
+#include "midi/arpeggiator/arpeggiator_runs.h"
 #include "midi/clock/midi_clock.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/midi_devices_input.h"
@@ -332,6 +334,86 @@ TEST_F(ArpeggiatorPlayback, ALegatoNoteLastsToTheEndOfItsPageChain) {
   }
 }
 
+TEST_F(ArpeggiatorPlayback, AStepsToneMaskEndsTheHeldNotesOfItsSlotsSooner) {
+  // Four sixteenths: step 0 holds the highest tone (legato), step 2 plays
+  // the lower tones of its mask, steps 1 and 3 rest. A mask bit of the held
+  // note's slot (slot 0, the first held note) ends it when step 2 starts;
+  // without it the note lasts the page's rest, less a tick. A step whose
+  // tones flam apart ends nothing.
+  struct Case {
+    const char* what;
+    int16_t mask;
+    int8_t flam;
+    int32_t length;
+  };
+  const Case cases[] = {
+      {"slot 0 in the mask", 0x3, 0, 2 * kSixteenth},
+      {"slot 0 not in the mask", 0x2, 0, 4 * kSixteenth - 1},
+      {"a flam", 0x3, 10, 4 * kSixteenth - 1},
+  };
+  for (const Case& c : cases) {
+    SetPage({"held", kArpMethodUp, 0, 50, 4, kStepRest, 0, kNoRest});
+    {
+      EngineEditScope edit;
+      Page()[kPageFlamAt] = uint8_t(c.flam);
+      uint8_t* held = ArpStep(Page(), 0);
+      held[kStepDurationCodeAt] = kStepLegato;
+      held[kStepSelectionAt] = kToneHigh;
+      uint8_t* masked = ArpStep(Page(), 2);
+      masked[kStepDurationCodeAt] = 0;
+      masked[kStepSelectionAt] = kToneMask;
+      SetStepWord(masked, kStepTonesAt, c.mask);
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
+    int32_t heldNotes = 0;
+    for (const ExpectedNote& note : Played()) {
+      // Step 0 of each pass of the page.
+      if ((note.tick - 1) % (4 * kSixteenth) != 0) continue;
+      ++heldNotes;
+      EXPECT_EQ(note.pitch, kChord[2]) << c.what;
+      if (note.tick + c.length <= kRunUntil) EXPECT_EQ(note.length, c.length) << c.what << " at " << note.tick;
+    }
+    EXPECT_EQ(heldNotes, 3) << c.what << ": passes from 385 to 1500";
+  }
+}
+
+TEST_F(ArpeggiatorPlayback, AResynchronisationStartsTheStepRunsFromTheirFirstTone) {
+  // Step 0 runs 0, 1, 2 semitones up over its passes and walks up the
+  // chord; the other steps rest. A resynchronisation between the second
+  // and third pass starts the walk and the run again.
+  SetPage({"run", kArpMethodUp, 0, 50, 4, kStepRest, 0, kNoRest});
+  {
+    EngineEditScope edit;
+    uint8_t* step = ArpStep(Page(), 0);
+    step[kStepDurationCodeAt] = 0;
+    step[kStepFirstRunTonesAt] = 3;
+  }
+  BuildStepNoteList(0, 0, 0);
+  ASSERT_NE(StepNoteListOf(0, 0, 0), nullptr);
+  constexpr int32_t kPass = 4 * kSixteenth;
+  constexpr int32_t kResync = 1 + 2 * kPass + kSixteenth;
+  ClearSent();
+  LocateSongPosition(1);
+  SetRealTimeArpeggiatorOn(1);
+  Request(kTransportPlay);
+  RunClockToTick(kChordTick);
+  HoldChord();
+  RunClockToTick(kResync);
+  ResyncSourceStreams(kResync);
+  RunClockToTick(1 + 4 * kPass);
+  SetTransportRequestBits(kTransportStop);
+  SettleTransport();
+  ReleaseChord();
+  StopInputStreams();
+  FreeStepNoteLists(0, -1);
+  // Passes start at 1 + k x kPass; the chord goes down in the first.
+  const std::vector<uint8_t> expected = {uint8_t(kChord[0] + 0), uint8_t(kChord[1] + 1), uint8_t(kChord[0] + 0),
+                                         uint8_t(kChord[1] + 1)};
+  std::vector<uint8_t> pitches;
+  for (const ExpectedNote& note : Played()) pitches.push_back(note.pitch);
+  EXPECT_EQ(pitches, expected);
+}
+
 TEST_F(ArpeggiatorPlayback, TwoInputsOfOneArpeggiatorStepItOncePerTick) {
   // A second destination names arpeggiator 0 too, on its own channel: the
   // pattern keeps its pace and each destination sends every note.
@@ -467,6 +549,29 @@ TEST_F(ArpeggiatorPlayback, TheSecondToFifthNotesOfAStepTakeTheirOwnVelocities) 
     }
   }
   ExpectSame(Played(), model, "own velocities");
+}
+
+TEST_F(ArpeggiatorPlayback, AFlamStartsAStepsTonesOneGapApartUpOrDown) {
+  for (int8_t flam : {int8_t(13), int8_t(-13)}) {
+    SetPage({"chords", kArpMethodChords, 0, 50, 4, 0, 0, kNoRest});
+    {
+      EngineEditScope edit;
+      Page()[kPageFlamAt] = uint8_t(flam);
+    }
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRun());
+    // The gap is the flam's share of the step length to nearest; the tones
+    // start one gap after another, from the lowest up or from the top down.
+    const int32_t gap = (kSixteenth * std::abs(flam) + 50) / 100;
+    std::vector<ExpectedNote> model;
+    for (int32_t boundary = 1; boundary < kRunUntil; boundary += kSixteenth) {
+      if (boundary < kChordTick) continue;
+      for (int32_t i = 0; i < 3; ++i) {
+        const uint8_t pitch = kChord[flam > 0 ? i : 2 - i];
+        if (boundary + i * gap < kRunUntil) model.push_back({boundary + i * gap, pitch, kPlayed, kSixteenth});
+      }
+    }
+    ExpectSame(Played(), model, flam > 0 ? "up" : "down");
+  }
 }
 
 TEST_F(ArpeggiatorPlayback, RestartRequestsWaitForTheRetriggerDelayOrComeAtTheNextTick) {

@@ -91,4 +91,28 @@ TEST_F(StepRuns, EachPassTakesTheNextToneAndWraps) {
   EXPECT_EQ(StepWord(step, kStepPitchAt), 0);
 }
 
+TEST_F(StepRuns, ResettingAPagesCyclesStartsItsRunsAgainAndLeavesOtherPagesAlone) {
+  EnsurePatternPages(gArpeggiatorSlots[0].load(), 2);
+  ASSERT_GE(ArpPageCount(gArpeggiatorSlots[0].load()), 2);
+  for (int32_t page : {0, 1}) {
+    uint8_t* step = ArpStep(ArpPage(gArpeggiatorSlots[0].load(), page), 3);
+    SetStepWord(step, kStepPitchAt, 0);
+    step[kStepFirstRunTonesAt] = 4;
+    BuildStepNoteList(0, page, 3);
+  }
+  StepNoteList* first = StepNoteListOf(0, 0, 3);
+  StepNoteList* second = StepNoteListOf(0, 1, 3);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    StepPitchFromList(first);
+    StepPitchFromList(second);
+  }
+  ResetStepCycles(0, 0);
+  EXPECT_EQ(StepPitchFromList(first), 0) << "the run's first tone again";
+  EXPECT_EQ(StepPitchFromList(second), 2) << "the other page's run goes on";
+  ResetStepCycles(0, kArpPageCount);  // no such page: nothing
+  ResetStepCycles(kArpeggiatorCount, 0);
+}
+
 }  // namespace
