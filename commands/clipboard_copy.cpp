@@ -7,6 +7,8 @@
 #include "audiofiles/audio_file_purge.h"
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/region_editing.h"
+#include "commands/clipboard_lists.h"
+#include "commands/clipboard_mixer.h"
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "core/memory_helpers.h"
@@ -156,8 +158,6 @@ void CopyCurrentTrack(void*) {
   ++section->trackCount;
 }
 
-bool IsConductorFocus() { return gEditFocusKind == kFocusSectionEventEditor; }
-
 void FillInfo(ClipboardInfo* info) {
   info->focus = uint8_t(gEditFocusKind);
   info->sectionLength = gCurrentSection != nullptr ? gCurrentSection->sectionLength : 0;
@@ -240,17 +240,35 @@ bool CopyCurrentTrackRange() {
 }
 
 bool CopySelection() {
-  // Conductor data, mixer channels and markers have no copy of their own
-  // yet: those windows copy nothing.
-  if (IsConductorFocus() || gEditFocusKind == kFocusMixer || gEditFocusKind == kFocusMarkers ||
-      gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects || gEditFocusKind == kFocusJukebox ||
+  if (gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects || gEditFocusKind == kFocusJukebox ||
       gEditFocusKind == kFocusNotePad || gEditFocusKind == kFocusKind16Window || gEditFocusKind == kFocusKind21Window) {
     return false;
   }
-  if (!RequireTimeSelection()) return false;
-  if (CreateClipboard(kClipboardTracks) != noErr) return false;
-  FillInfo(static_cast<ClipboardInfo*>(TbHandleDeref(gClipboardInfo)));
+  const bool mixer = gEditFocusKind == kFocusMixer, markers = gEditFocusKind == kFocusMarkers;
+  const bool conductor = IsConductorFocus();
+  if (markers) SetRangeToSelectedMarkers();
+  if (!mixer && !markers && !RequireTimeSelection()) return false;
+  const ClipboardKind kind = conductor ? kClipboardConductor
+                             : mixer   ? kClipboardMixer
+                             : markers ? kClipboardMarkers
+                                       : kClipboardTracks;
+  if (CreateClipboard(kind) != noErr) return false;
+  auto* info = static_cast<ClipboardInfo*>(TbHandleDeref(gClipboardInfo));
+  FillInfo(info);
   gWalkAbort = 0;
-  ForEachSelectedTrackInPlace(CopyCurrentTrack, nullptr);
+  if (mixer) {
+    if (!CopyMixerChannelsIntoClipboard(info)) gWalkAbort = 1;
+    return FinishClipboard();
+  }
+  const bool wholeFocus =
+      gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusTracks || gEditFocusKind == kFocusSections;
+  info->wholeTracks = uint8_t(wholeFocus && EveryTrackWithEventsSelected() ? 1 : 0);
+  if (conductor) info->conductorType = ConductorTypeOfFocus();
+  if (CopySectionListsToClipboard() != noErr) {
+    ReportOutOfMemory(kErrMemFull);
+    gWalkAbort = 1;
+  }
+  if (!gWalkAbort && gEditFocusKind != kFocusSectionEventEditor && !markers)
+    ForEachSelectedTrackInPlace(CopyCurrentTrack, nullptr);
   return FinishClipboard();
 }
