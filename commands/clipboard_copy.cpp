@@ -12,10 +12,12 @@
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "core/memory_helpers.h"
+#include "midi/ports/outputs_table.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
+#include "model/output_channel.h"
 #include "model/iterators.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
@@ -29,6 +31,8 @@
 uint8_t gClipboardValid = 0;
 
 namespace {
+
+constexpr int32_t kSelectedStripBit = __builtin_ctz(kOutputSelected);
 
 // One record of the copy: where it comes from and, for a cut note, its new
 // time and duration.
@@ -246,6 +250,8 @@ bool CopySelection() {
   }
   const bool mixer = gEditFocusKind == kFocusMixer, markers = gEditFocusKind == kFocusMarkers;
   const bool conductor = IsConductorFocus();
+  // A Mixer with no strip selected leaves the clipboard as it was.
+  if (mixer && CountFlaggedOutputs(kSelectedStripBit) == 0) return false;
   if (markers) SetRangeToSelectedMarkers();
   if (!mixer && !markers && !RequireTimeSelection()) return false;
   const ClipboardKind kind = conductor ? kClipboardConductor
