@@ -16,6 +16,7 @@
 #include "commands/edit_targets.h"
 #include "commands/event_walk.h"
 #include "commands/lane_paste.h"
+#include "commands/paste_new_section.h"
 #include "commands/track_time.h"
 #include "core/memory_helpers.h"
 #include "core/user_feedback.h"
@@ -240,9 +241,8 @@ void InsertTime(bool allTracks) {
 
 // ---- Paste ---------------------------------------------------------------------
 
-// The clipboard track's events in the clip, moved to the paste point; a
-// note reaching past the pasted span is cut at its end (pasteEnd at the
-// paste point cuts none). 0 without memory.
+}  // namespace
+
 Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd) {
   if (source->eventList == 0) return 0;
   Handle placed = 0;
@@ -262,6 +262,8 @@ Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, in
   }
   return placed;
 }
+
+namespace {
 
 struct PastePlan {
   int32_t clipStart;
@@ -595,6 +597,8 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
     runStep = CallWithTrackSetReset;
   } else if (info->kind == kClipboardConductor || gEditFocusKind == kFocusSectionEventEditor) {
     operation = PasteConductorOperation;
+  } else if (gEditFocusKind == kFocusSections && !merge) {
+    return PasteClipAsNewSection(undoKind);
   }
   if (withUndo) {
     if (!runStep(operation)) return false;

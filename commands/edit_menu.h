@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/types.h"
+
 // Paste (replace) or Merge Data of the clipboard at the range start into the
 // selected tracks, each copied track going to the track as far below the
 // first selected one as it lay below the first copied one; with Alt (and an
@@ -14,3 +16,9 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo);
 // (replace clears the clip's span first); the track's end follows the
 // pasted events unless keepTrackEnd. True when it pasted.
 bool PasteClipIntoCurrentTrack(bool merge, bool keepTrackEnd);
+
+// The clipboard track's events in the clip, moved to the paste point; a
+// note reaching past the pasted span is cut at its end (pasteEnd at the
+// paste point cuts none). 0 without memory.
+struct Track;
+Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd);

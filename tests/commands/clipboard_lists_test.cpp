@@ -26,6 +26,8 @@
 #include "model/markers.h"
 #include "model/outputs_table_records.h"
 #include "model/section_flags.h"
+#include "model/section_lifecycle.h"
+#include "model/section_stack.h"
 #include "model/undo_exchange.h"
 #include "platform/win/manager/input.h"
 #include "tests/commands/command_song_fixture.h"
@@ -343,6 +345,64 @@ TEST_F(ClipboardLists, MixerStripsPasteAfterTheSelection) {
   for (int32_t i = 0; i < gMainOutputCount; ++i) GetOutputRecord(i)->flags &= uint8_t(~kOutputSelected);
   DoEditMenuCommand(kPaste);
   EXPECT_EQ(channels(), (std::vector<int32_t>{0, 1, 2, 3, 1, 2}));
+}
+
+// With the Sections window in front Paste makes the clip a section of its
+// own in the row after the current one (a section there moves down a
+// row): the clip's tracks with their events from tick 1, the meter, tempo
+// and key in force at the clip's start as its own, the conductor events and
+// markers of the range from tick 1. The current section stays current; Undo
+// takes the new section away and puts the other back in its row. Merge Data
+// there pastes into the selected tracks.
+TEST_F(ClipboardLists, PasteInTheSectionsWindowMakesTheClipANewSectionAfterTheCurrentOne) {
+  Put(kConductorTempo, 900, 1000, false);
+  Put(kConductorTempo, 1101, 1300, false);
+  Put(kConductorKeySignature, 500, 2, false);
+  AddMarkerAt("Verse", 1201, false);
+  AddMarkerAt("Later", 2500, false);
+  // A second section in row 1.
+  PushCurrentSection();
+  SelectSectionByIndex(1);
+  FindFreeSectionNumber();
+  ASSERT_EQ(CreateSection(kSectionHeaderSize), noErr);
+  ResetSectionTracks(1);
+  PopCurrentSection();
+  const Handle first = gSectionHandles[0], second = gSectionHandles[1];
+
+  gFront = kKindTracks;
+  Select(0, 1, S, E);
+  DoEditMenuCommand(kCopy);
+  gFront = kKindSections;
+  DoEditMenuCommand(kPaste);
+  EXPECT_EQ(gCurrentSectionHandle, first);
+  EXPECT_EQ(gSectionHandles[0], first);
+  EXPECT_EQ(gSectionHandles[2], second);
+  const Handle made = gSectionHandles[1];
+  ASSERT_NE(made, 0u);
+  ASSERT_NE(made, second);
+  PushCurrentSection();
+  SelectSectionByIndex(1);
+  ASSERT_EQ(gCurrentSection->trackCount, 2);
+  EXPECT_EQ(Read(0), (std::vector<Ev>{NoteEv(1 + 1100 - S, 60, 90, 100)}));
+  EXPECT_EQ(Read(1), (std::vector<Ev>{NoteEv(1 + 1300 - S, 62, 90, 100)}));
+  EXPECT_EQ(gCurrentSection->defaultTempo, 1000);
+  EXPECT_EQ(gCurrentSection->defaultKey, 2);
+  EXPECT_EQ(Conductor(), (std::vector<Cond>{{kConductorTempo, 1 + 1101 - S, 1300}}));
+  EXPECT_EQ(Markers(), (std::vector<std::pair<int32_t, std::string>>{{1 + 1201 - S, "Verse"}}));
+  EXPECT_GE(gCurrentSection->sectionLength, 1 + E - S);
+  PopCurrentSection();
+
+  UndoLastStep();
+  EXPECT_EQ(gSectionHandles[2], Handle(0));
+  ASSERT_NE(gSectionHandles[1], 0u);
+  EXPECT_EQ(static_cast<const Section*>(TbHandleDeref(gSectionHandles[1]))->trackCount, 1);
+
+  // Merge Data in the Sections window: into the selected tracks.
+  SelectSectionByIndex(0);
+  Select(2, 3, kAt, kAt);
+  DoEditMenuCommand(kMerge);
+  EXPECT_EQ(Read(2), (std::vector<Ev>{NoteEv(kAt + 99, 60, 90, 100)}));
+  EXPECT_EQ(gSectionHandles[2], Handle(0));
 }
 
 }  // namespace
