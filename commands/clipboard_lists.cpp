@@ -197,6 +197,20 @@ OSErr PasteWholeTracksSectionData(const ClipboardInfo& info, bool merge, bool op
   return PasteClipMarkers(whole, merge);
 }
 
+void ClearSectionDataInRange() {
+  if (gCurrentSection == nullptr || gSelectionEndTick <= gSelectionStartTick) return;
+  BeginConductorEdit();
+  bool tempo = false;
+  for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; ++e)
+    tempo |= e->type == kConductorTempo && e->time >= gSelectionStartTick && e->time < gSelectionEndTick;
+  for (uint8_t type = kConductorTimeSignature; type < kConductorFirstBadType; ++type)
+    DeleteConductorTypeInSpan(type, gSelectionStartTick, gSelectionEndTick);
+  EndConductorEdit(gSelectionStartTick);
+  ShiftMarkersInRange(gSelectionStartTick, gSelectionEndTick, 0);
+  if (tempo) UpdateMarkerTimes(true);
+  RefreshMarkerViews();
+}
+
 void ConductorClipLaneValues(const ClipboardInfo& info, std::vector<LaneValueAt>* out) {
   for (const ConductorEvent& e : TakenConductorEvents(info)) {
     const int32_t offset = e.time - info.rangeStart.tick;

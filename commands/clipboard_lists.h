@@ -47,6 +47,10 @@ OSErr PasteClipMarkers(const ClipboardInfo& info, bool merge);
 // clip's range follow them to the edit range's start; with openGap the
 // markers from there on first move back by the clip's length.
 OSErr PasteWholeTracksSectionData(const ClipboardInfo& info, bool merge, bool openGap);
+// Clear of whole tracks: the section's conductor events and markers of the
+// edit range go with the tracks' events (tempos with the audio following).
+void ClearSectionDataInRange();
+
 // The values of a clip of conductor data copied in the tempo or
 // master-volume lane, as the lane value scale holds them (tempo on the
 // tempo lane's scale, master volume x 128), each with its offset from the

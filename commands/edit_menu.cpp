@@ -111,6 +111,9 @@ void ClearTrackOperation() {
       ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
     }
   } else {
+    const bool wholeTracks = (gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusTracks ||
+                              gEditFocusKind == kFocusSections) &&
+                             EveryTrackWithEventsSelected();
     ForEachSelectedTrackInPlace(
         [](void*) {
           // Reported where it failed; the events are cleared all the same.
@@ -118,6 +121,9 @@ void ClearTrackOperation() {
           ClearTrackRange(gEditRun.shift);
         },
         nullptr);
+    // Whole tracks take the song's tempos, meters, keys and markers of the
+    // range with them, as their paste brings them.
+    if (wholeTracks) ClearSectionDataInRange();
   }
 }
 

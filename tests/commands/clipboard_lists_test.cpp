@@ -297,6 +297,41 @@ TEST_F(ClipboardLists, WholeTracksBringTheirRangesMarkersAndConductorData) {
   }
 }
 
+// Cut (Copy, then Clear) of every track with events takes the range's
+// conductor events and markers along, so a paste moves them; of some tracks
+// only, they stay. Undo gives them back.
+TEST_F(ClipboardLists, CutOfWholeTracksTakesTheRangesMarkersAndConductorData) {
+  constexpr int16_t kCut = 4;
+  for (const int32_t lastTrack : {1, 0}) {
+    SCOPED_TRACE(lastTrack == 1 ? "whole" : "one track");
+    Put(kConductorTempo, 900, 1000, false);
+    Put(kConductorTempo, 1101, 1300, false);
+    Put(kConductorKeySignature, 1201, 2, false);
+    AddMarkerAt("Verse", 1201, false);
+    AddMarkerAt("Later", 2500, false);
+    const auto givenMarkers = Markers();
+    const auto givenConductor = Conductor();
+    gFront = kKindTracks;
+    Select(0, lastTrack, S, E);
+    DoEditMenuCommand(kCut);
+    if (lastTrack == 1) {
+      EXPECT_EQ(Conductor(), (std::vector<Cond>{{kConductorTempo, 900, 1000}}));
+      EXPECT_EQ(Markers(), (std::vector<std::pair<int32_t, std::string>>{{2500, "Later"}}));
+    } else {
+      EXPECT_EQ(Conductor(), givenConductor);
+      EXPECT_EQ(Markers(), givenMarkers);
+    }
+    EXPECT_TRUE(Read(0).empty());
+    UndoLastStep();
+    EXPECT_EQ(Markers(), givenMarkers);
+    EXPECT_EQ(Conductor(), givenConductor);
+    while (GetMarkerCount() > 0) ASSERT_EQ(DeleteMarker(GetMarker(0)), noErr);
+    gConductorEditStart = 1;
+    gConductorEditEnd = kConductorEndTime;
+    for (uint8_t type = kConductorTimeSignature; type <= kConductorMasterVolume; ++type) DeleteConductorEventsInRange(type);
+  }
+}
+
 // The Mixer's selected strips paste after the last selected one (after
 // the last strip with none selected): the copies become the selection, a
 // track on a strip after the insertion keeps playing through it. Undo
