@@ -56,21 +56,6 @@ std::vector<ConductorEvent> TakenConductorEvents(const ClipboardInfo& info) {
   return taken;
 }
 
-// The section's events of the type in [start, end) taken away; the tempo's
-// with the audio following the change.
-void DeleteConductorTypeInSpan(uint8_t type, int32_t start, int32_t end) {
-  const int32_t savedStart = gConductorEditStart, savedEnd = gConductorEditEnd;
-  gConductorEditStart = start;
-  gConductorEditEnd = end - 1;
-  if (type == kConductorTempo) {
-    DeleteTempoEventsInRange();
-  } else {
-    DeleteConductorEventsInRange(type);
-  }
-  gConductorEditStart = savedStart;
-  gConductorEditEnd = savedEnd;
-}
-
 // The events put at the paste point + their distance from the clip's start
 // (tick 1 sets the section's own starting values); with replace, each type
 // among them is first cleared from the pasted span. The memory status.

@@ -41,13 +41,7 @@ OSErr WriteTempoValue(int32_t time, int32_t value) {
 
 // The section's conductor events of [start, end) of the lane's type.
 void ClearConductorLaneSpan(int16_t lane, int32_t start, int32_t end) {
-  gConductorEditStart = start;
-  gConductorEditEnd = end - 1;
-  if (lane == kLaneIndexTempo) {
-    DeleteTempoEventsInRange();
-  } else {
-    DeleteConductorEventsInRange(kConductorMasterVolume);
-  }
+  DeleteConductorTypeInSpan(lane == kLaneIndexTempo ? kConductorTempo : kConductorMasterVolume, start, end);
 }
 
 // The lane's MIDI events of the current track: what IsLaneEvent accepts
