@@ -173,7 +173,14 @@ OSErr PasteClipMarkers(const ClipboardInfo& info, bool merge) {
 
 OSErr PasteWholeTracksSectionData(const ClipboardInfo& info, bool merge, bool openGap) {
   if (gCurrentSection == nullptr) return noErr;
-  if (openGap) ShiftMarkersInRange(gSelectionStartTick, kMarkerEndTime, ClipLength(info));
+  if (openGap) {
+    ShiftMarkersInRange(gSelectionStartTick, kMarkerEndTime, ClipLength(info));
+    // The song's own tempos and meters from there on move with its tracks
+    // too: left in the gap, the paste would replace them.
+    BeginConductorEdit();
+    ShiftConductorEvents(ClipLength(info));
+    EndConductorEdit(gSelectionStartTick);
+  }
   ClipboardInfo whole = info;
   // Every type, of the clip's range, whatever window copied the tracks.
   whole.conductorType = kConductorTypeAll;

@@ -45,7 +45,8 @@ OSErr PasteClipConductorEvents(const ClipboardInfo& info, bool replace);
 OSErr PasteClipMarkers(const ClipboardInfo& info, bool merge);
 // After whole tracks were pasted: the markers and conductor events of the
 // clip's range follow them to the edit range's start; with openGap the
-// markers from there on first move back by the clip's length.
+// markers and conductor events from there on first move back by the clip's
+// length.
 OSErr PasteWholeTracksSectionData(const ClipboardInfo& info, bool merge, bool openGap);
 // Clear of whole tracks: the section's conductor events and markers of the
 // edit range go with the tracks' events (tempos with the audio following).

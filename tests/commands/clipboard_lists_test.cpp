@@ -249,9 +249,10 @@ TEST_F(ClipboardLists, SelectedMarkersPasteFromThePastePoint) {
 }
 
 // Every track with events copied: the markers and conductor events of the
-// range follow the tracks to the paste point; with Alt the markers from the
-// paste point on first move back by the clip's length. Some tracks only:
-// nothing but the events moves.
+// range follow the tracks to the paste point, in place of the song's own
+// there; with Alt the markers and conductor events from the paste point on
+// first move back by the clip's length. Some tracks only: nothing but the
+// events moves.
 TEST_F(ClipboardLists, WholeTracksBringTheirRangesMarkersAndConductorData) {
   struct Case {
     const char* name;
@@ -262,6 +263,7 @@ TEST_F(ClipboardLists, WholeTracksBringTheirRangesMarkersAndConductorData) {
     SCOPED_TRACE(c.name);
     Put(kConductorTempo, 1101, 1300, false);
     Put(kConductorTempo, 2500, 1000, false);
+    Put(kConductorTempo, kAt + 300, 900, false);
     AddMarkerAt("Verse", 1201, false);
     AddMarkerAt("Later", kAt + 2000, false);
     const auto givenMarkers = Markers();
@@ -277,11 +279,14 @@ TEST_F(ClipboardLists, WholeTracksBringTheirRangesMarkersAndConductorData) {
     gKeyModifiers = 0;
     const int32_t later = kAt + 2000 + (c.alt ? E - S : 0);
     std::vector<std::pair<int32_t, std::string>> markers = {{1201, "Verse"}, {later, "Later"}};
-    std::vector<Cond> conductor = givenConductor;
+    // The song's tempo in the pasted span: replaced by the paste, moved
+    // out of the way with Alt, left alone by a paste of some tracks.
+    std::vector<Cond> conductor = {{kConductorTempo, 1101, 1300}, {kConductorTempo, 2500, 1000}};
     if (c.lastTrack == 1) {
       markers.emplace_back(kAt + 200, "Verse");
       conductor.emplace_back(kConductorTempo, kAt + 100, 1300);
     }
+    if (c.lastTrack == 0 || c.alt) conductor.emplace_back(kConductorTempo, kAt + 300 + (c.alt ? E - S : 0), 900);
     std::sort(markers.begin(), markers.end());
     std::stable_sort(conductor.begin(), conductor.end(), [](const Cond& a, const Cond& b) { return std::get<1>(a) < std::get<1>(b); });
     EXPECT_EQ(Markers(), markers);
