@@ -122,6 +122,14 @@ class ClipboardLists : public CommandSong {
       if (GetMarker(i)->time == time && selected) GetMarker(i)->flags |= kMarkerSelected;
   }
 
+  // The markers and conductor events gone, for the next case.
+  static void ClearSongData() {
+    while (GetMarkerCount() > 0) ASSERT_EQ(DeleteMarker(GetMarker(0)), noErr);
+    gConductorEditStart = 1;
+    gConductorEditEnd = kConductorEndTime;
+    for (uint8_t type = kConductorTimeSignature; type <= kConductorMasterVolume; ++type) DeleteConductorEventsInRange(type);
+  }
+
   decltype(gUserInterface.GetFrontWindowKind) savedFront_ = nullptr;
   decltype(gEditFocusHooks.LaneValueIndex) savedLane_ = nullptr;
   uint8_t savedLaneKind_ = 0;
@@ -172,10 +180,7 @@ TEST_F(ClipboardLists, ConductorEventsCopiedInTheSectionEventEditorPasteByTheirD
     UndoLastStep();
     EXPECT_EQ(Conductor(), given);
     gEditOptions = 0;
-    // Clean list for the next case.
-    gConductorEditStart = 1;
-    gConductorEditEnd = kConductorEndTime;
-    for (uint8_t type = kConductorTimeSignature; type <= kConductorMasterVolume; ++type) DeleteConductorEventsInRange(type);
+    ClearSongData();
   }
 }
 
@@ -244,7 +249,7 @@ TEST_F(ClipboardLists, SelectedMarkersPasteFromThePastePoint) {
     EXPECT_EQ(Markers(), expected);
     UndoLastStep();
     EXPECT_EQ(Markers(), given);
-    while (GetMarkerCount() > 0) ASSERT_EQ(DeleteMarker(GetMarker(0)), noErr);
+    ClearSongData();
   }
 }
 
@@ -295,10 +300,7 @@ TEST_F(ClipboardLists, WholeTracksBringTheirRangesMarkersAndConductorData) {
     UndoLastStep();
     EXPECT_EQ(Markers(), givenMarkers);
     EXPECT_EQ(Conductor(), givenConductor);
-    while (GetMarkerCount() > 0) ASSERT_EQ(DeleteMarker(GetMarker(0)), noErr);
-    gConductorEditStart = 1;
-    gConductorEditEnd = kConductorEndTime;
-    DeleteConductorEventsInRange(kConductorTempo);
+    ClearSongData();
   }
 }
 
@@ -330,10 +332,7 @@ TEST_F(ClipboardLists, CutOfWholeTracksTakesTheRangesMarkersAndConductorData) {
     UndoLastStep();
     EXPECT_EQ(Markers(), givenMarkers);
     EXPECT_EQ(Conductor(), givenConductor);
-    while (GetMarkerCount() > 0) ASSERT_EQ(DeleteMarker(GetMarker(0)), noErr);
-    gConductorEditStart = 1;
-    gConductorEditEnd = kConductorEndTime;
-    for (uint8_t type = kConductorTimeSignature; type <= kConductorMasterVolume; ++type) DeleteConductorEventsInRange(type);
+    ClearSongData();
   }
 }
 
