@@ -47,7 +47,7 @@ std::vector<ConductorEvent> TakenConductorEvents(const ClipboardInfo& info) {
   if (clip == nullptr) return taken;
   const bool selectedOnly =
       info.focus == kFocusSectionEventEditor && (gEditOptions & kEditOptionAllConductor) == 0;
-  const int32_t start = info.rangeStart.tick, end = std::max(info.rangeEnd.tick, start + 1);
+  const int32_t start = info.rangeStart.tick, end = std::max(int32_t(info.rangeEnd.tick), start + 1);
   for (const ConductorEvent* e = GetConductorList(clip); e->type != kConductorEnd; ++e) {
     if (e->type >= kConductorFirstBadType || !IsTypeOfClip(e->type, info.conductorType)) continue;
     const bool take = selectedOnly ? (e->flags & kConductorMarkBit) != 0 : e->time >= start && e->time < end;

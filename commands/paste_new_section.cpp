@@ -149,7 +149,7 @@ void PasteNewSectionOperation() {
     // Its markers too, from tick 1; "replace" keeps what the new list holds.
     status = PasteMarkers(ClipboardMarkerList(), clip.rangeStart.tick, clip.rangeEnd.tick, true, true);
     SetRangeTicks(keptStart, keptEnd);
-    gCurrentSection->sectionLength = std::max(gCurrentSection->sectionLength, 1 + length);
+    gCurrentSection->sectionLength = std::max(int32_t(gCurrentSection->sectionLength), 1 + length);
     RebuildTrackNumberMap();
     UpdateSectionEndBar();
   }

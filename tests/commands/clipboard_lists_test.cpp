@@ -48,7 +48,7 @@ using Cond = std::tuple<int32_t, int32_t, int32_t>;
 std::vector<Cond> Conductor() {
   std::vector<Cond> out;
   for (const ConductorEvent* e = GetConductorList(gCurrentSection); e->type != kConductorEnd; ++e)
-    out.emplace_back(e->type, e->time, e->value);
+    out.emplace_back(int32_t(e->type), int32_t(e->time), int32_t(e->value));
   return out;
 }
 
@@ -58,7 +58,7 @@ std::vector<std::pair<int32_t, std::string>> Markers() {
   for (int32_t i = 0; i < GetMarkerCount(); ++i) {
     const Marker* m = GetMarker(i);
     const uint8_t* name = MarkerName(m);
-    out.emplace_back(m->time, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    out.emplace_back(int32_t(m->time), std::string(reinterpret_cast<const char*>(name + 1), name[0]));
   }
   return out;
 }
@@ -239,7 +239,7 @@ TEST_F(ClipboardLists, SelectedMarkersPasteFromThePastePoint) {
     DoEditMenuCommand(kCopy);
     ASSERT_NE(GetClipboardInfo(), nullptr);
     EXPECT_EQ(GetClipboardInfo()->kind, kClipboardMarkers);
-    EXPECT_EQ(GetClipboardInfo()->rangeStart.tick, 1201);
+    EXPECT_EQ(int32_t(GetClipboardInfo()->rangeStart.tick), 1201);
     Select(0, 0, kAt, kAt);
     DoEditMenuCommand(item);
     std::vector<std::pair<int32_t, std::string>> expected = {
@@ -375,10 +375,10 @@ TEST_F(ClipboardLists, MixerStripsPasteAfterTheSelection) {
   EXPECT_EQ(channels(), (std::vector<int32_t>{0, 1, 2, 1, 2, 3}));
   EXPECT_EQ(selected(), (std::vector<int32_t>{3, 4}));
   EXPECT_EQ(TrackTableOutput(TrackAt(0))->slotChannel[0], 3);
-  EXPECT_EQ(TrackAt(0)->outputs[0] >> 8, 5);
+  EXPECT_EQ(int32_t(TrackAt(0)->outputs[0] >> 8), 5);
   UndoLastStep();
   EXPECT_EQ(channels(), (std::vector<int32_t>{0, 1, 2, 3}));
-  EXPECT_EQ(TrackAt(0)->outputs[0] >> 8, 3);
+  EXPECT_EQ(int32_t(TrackAt(0)->outputs[0] >> 8), 3);
 
   // Nothing selected: after the last strip.
   for (int32_t i = 0; i < gMainOutputCount; ++i) GetOutputRecord(i)->flags &= uint8_t(~kOutputSelected);
@@ -421,20 +421,20 @@ TEST_F(ClipboardLists, PasteInTheSectionsWindowMakesTheClipANewSectionAfterTheCu
   ASSERT_NE(made, second);
   PushCurrentSection();
   SelectSectionByIndex(1);
-  ASSERT_EQ(gCurrentSection->trackCount, 2);
+  ASSERT_EQ(int32_t(gCurrentSection->trackCount), 2);
   EXPECT_EQ(Read(0), (std::vector<Ev>{NoteEv(1 + 1100 - S, 60, 90, 100)}));
   EXPECT_EQ(Read(1), (std::vector<Ev>{NoteEv(1 + 1300 - S, 62, 90, 100)}));
-  EXPECT_EQ(gCurrentSection->defaultTempo, 1000);
-  EXPECT_EQ(gCurrentSection->defaultKey, 2);
+  EXPECT_EQ(int32_t(gCurrentSection->defaultTempo), 1000);
+  EXPECT_EQ(int32_t(gCurrentSection->defaultKey), 2);
   EXPECT_EQ(Conductor(), (std::vector<Cond>{{kConductorTempo, 1 + 1101 - S, 1300}}));
   EXPECT_EQ(Markers(), (std::vector<std::pair<int32_t, std::string>>{{1 + 1201 - S, "Verse"}}));
-  EXPECT_GE(gCurrentSection->sectionLength, 1 + E - S);
+  EXPECT_GE(int32_t(gCurrentSection->sectionLength), 1 + E - S);
   PopCurrentSection();
 
   UndoLastStep();
   EXPECT_EQ(gSectionHandles[2], Handle(0));
   ASSERT_NE(gSectionHandles[1], 0u);
-  EXPECT_EQ(static_cast<const Section*>(TbHandleDeref(gSectionHandles[1]))->trackCount, 1);
+  EXPECT_EQ(int32_t(static_cast<const Section*>(TbHandleDeref(gSectionHandles[1]))->trackCount), 1);
 
   // Merge Data in the Sections window: into the selected tracks.
   SelectSectionByIndex(0);
