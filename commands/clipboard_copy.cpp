@@ -266,9 +266,7 @@ bool CopySelection() {
     if (!CopyMixerChannelsIntoClipboard(info)) gWalkAbort = 1;
     return FinishClipboard();
   }
-  const bool wholeFocus =
-      gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusTracks || gEditFocusKind == kFocusSections;
-  info->wholeTracks = uint8_t(wholeFocus && EveryTrackWithEventsSelected() ? 1 : 0);
+  info->wholeTracks = uint8_t(IsWholeTracksFocus() && EveryTrackWithEventsSelected() ? 1 : 0);
   if (conductor) info->conductorType = ConductorTypeOfFocus();
   if (CopySectionListsToClipboard() != noErr) {
     ReportOutOfMemory(kErrMemFull);

@@ -111,6 +111,8 @@ bool EveryTrackWithEventsSelected() {
   return true;
 }
 
+bool IsWholeTracksFocus() { return gEditFocusKind == kFocusTracks || gEditFocusKind == kFocusSections; }
+
 bool SetRangeToSelectedMarkers() {
   int32_t start = INT32_MAX, end = INT32_MIN;
   GetMarkerRangeOfSelected(&start, &end);

@@ -19,6 +19,11 @@ bool IsConductorFocus();
 uint8_t ConductorTypeOfFocus();
 // Every track of the current section that holds events is selected.
 bool EveryTrackWithEventsSelected();
+// The windows whose edits of every track with events are edits of the
+// song's time, which take its conductor events and markers along: the
+// Tracks and Sections windows. The graphic editor's edits touch its
+// selected events only, never the tempo map or the markers.
+bool IsWholeTracksFocus();
 // The edit range becomes the span of the selected markers (from the first
 // to past the last one's end); false, the range unchanged, when none is
 // selected.

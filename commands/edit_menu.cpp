@@ -111,9 +111,7 @@ void ClearTrackOperation() {
       ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
     }
   } else {
-    const bool wholeTracks = (gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusTracks ||
-                              gEditFocusKind == kFocusSections) &&
-                             EveryTrackWithEventsSelected();
+    const bool wholeTracks = IsWholeTracksFocus() && EveryTrackWithEventsSelected();
     ForEachSelectedTrackInPlace(
         [](void*) {
           // Reported where it failed; the events are cleared all the same.

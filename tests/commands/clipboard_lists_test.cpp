@@ -304,13 +304,22 @@ TEST_F(ClipboardLists, WholeTracksBringTheirRangesMarkersAndConductorData) {
   }
 }
 
-// Cut (Copy, then Clear) of every track with events takes the range's
-// conductor events and markers along, so a paste moves them; of some tracks
-// only, they stay. Undo gives them back.
+// Cut (Copy, then Clear) of every track with events in the Tracks window
+// takes the range's conductor events and markers along, so a paste moves
+// them; of some tracks only, or in the graphic editor (which edits its
+// selected events), they stay. Undo gives them back.
 TEST_F(ClipboardLists, CutOfWholeTracksTakesTheRangesMarkersAndConductorData) {
   constexpr int16_t kCut = 4;
-  for (const int32_t lastTrack : {1, 0}) {
-    SCOPED_TRACE(lastTrack == 1 ? "whole" : "one track");
+  struct Case {
+    const char* name;
+    int32_t lastTrack;
+    int16_t front;
+  };
+  for (const Case c : {Case{"whole", 1, kKindTracks}, Case{"one track", 0, kKindTracks},
+                       Case{"whole, in the graphic editor", 1, kKindGraphicEditor}}) {
+    SCOPED_TRACE(c.name);
+    const int32_t lastTrack = c.lastTrack;
+    const bool takesSongData = lastTrack == 1 && c.front == kKindTracks;
     Put(kConductorTempo, 900, 1000, false);
     Put(kConductorTempo, 1101, 1300, false);
     Put(kConductorKeySignature, 1201, 2, false);
@@ -318,17 +327,18 @@ TEST_F(ClipboardLists, CutOfWholeTracksTakesTheRangesMarkersAndConductorData) {
     AddMarkerAt("Later", 2500, false);
     const auto givenMarkers = Markers();
     const auto givenConductor = Conductor();
-    gFront = kKindTracks;
+    gFront = c.front;
+    gLaneKind = kLaneNotes;
     Select(0, lastTrack, S, E);
     DoEditMenuCommand(kCut);
-    if (lastTrack == 1) {
+    if (takesSongData) {
       EXPECT_EQ(Conductor(), (std::vector<Cond>{{kConductorTempo, 900, 1000}}));
       EXPECT_EQ(Markers(), (std::vector<std::pair<int32_t, std::string>>{{2500, "Later"}}));
     } else {
       EXPECT_EQ(Conductor(), givenConductor);
       EXPECT_EQ(Markers(), givenMarkers);
     }
-    EXPECT_TRUE(Read(0).empty());
+    if (c.front == kKindTracks) EXPECT_TRUE(Read(0).empty());
     UndoLastStep();
     EXPECT_EQ(Markers(), givenMarkers);
     EXPECT_EQ(Conductor(), givenConductor);
