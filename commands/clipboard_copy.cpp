@@ -8,13 +8,17 @@
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/region_editing.h"
 #include "commands/clipboard_automation.h"
+#include "commands/clipboard_lists.h"
+#include "commands/clipboard_mixer.h"
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "core/memory_helpers.h"
+#include "midi/ports/outputs_table.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
+#include "model/output_channel.h"
 #include "model/iterators.h"
 #include "model/section.h"
 #include "model/section_blocks.h"
@@ -28,6 +32,8 @@
 uint8_t gClipboardValid = 0;
 
 namespace {
+
+constexpr int32_t kSelectedStripBit = __builtin_ctz(kOutputSelected);
 
 // One record of the copy: where it comes from and, for a cut note, its new
 // time and duration.
@@ -161,8 +167,6 @@ void CopyCurrentTrack(void*) {
   ++section->trackCount;
 }
 
-bool IsConductorFocus() { return gEditFocusKind == kFocusSectionEventEditor; }
-
 void FillInfo(ClipboardInfo* info) {
   info->focus = uint8_t(gEditFocusKind);
   info->sectionLength = gCurrentSection != nullptr ? gCurrentSection->sectionLength : 0;
@@ -245,17 +249,35 @@ bool CopyCurrentTrackRange() {
 }
 
 bool CopySelection() {
-  // Conductor data, mixer channels and markers have no copy of their own
-  // yet: those windows copy nothing.
-  if (IsConductorFocus() || gEditFocusKind == kFocusMixer || gEditFocusKind == kFocusMarkers ||
-      gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects || gEditFocusKind == kFocusJukebox ||
+  if (gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects || gEditFocusKind == kFocusJukebox ||
       gEditFocusKind == kFocusNotePad || gEditFocusKind == kFocusKind16Window || gEditFocusKind == kFocusKind21Window) {
     return false;
   }
-  if (!RequireTimeSelection()) return false;
-  if (CreateClipboard(kClipboardTracks) != noErr) return false;
-  FillInfo(static_cast<ClipboardInfo*>(TbHandleDeref(gClipboardInfo)));
+  const bool mixer = gEditFocusKind == kFocusMixer, markers = gEditFocusKind == kFocusMarkers;
+  const bool conductor = IsConductorFocus();
+  // A Mixer with no strip selected leaves the clipboard as it was.
+  if (mixer && CountFlaggedOutputs(kSelectedStripBit) == 0) return false;
+  if (markers) SetRangeToSelectedMarkers();
+  if (!mixer && !markers && !RequireTimeSelection()) return false;
+  const ClipboardKind kind = conductor ? kClipboardConductor
+                             : mixer   ? kClipboardMixer
+                             : markers ? kClipboardMarkers
+                                       : kClipboardTracks;
+  if (CreateClipboard(kind) != noErr) return false;
+  auto* info = static_cast<ClipboardInfo*>(TbHandleDeref(gClipboardInfo));
+  FillInfo(info);
   gWalkAbort = 0;
-  ForEachSelectedTrackInPlace(CopyCurrentTrack, nullptr);
+  if (mixer) {
+    if (!CopyMixerChannelsIntoClipboard(info)) gWalkAbort = 1;
+    return FinishClipboard();
+  }
+  info->wholeTracks = uint8_t(IsWholeTracksFocus() && EveryTrackWithEventsSelected() ? 1 : 0);
+  if (conductor) info->conductorType = ConductorTypeOfFocus();
+  if (CopySectionListsToClipboard() != noErr) {
+    ReportOutOfMemory(kErrMemFull);
+    gWalkAbort = 1;
+  }
+  if (!gWalkAbort && gEditFocusKind != kFocusSectionEventEditor && !markers)
+    ForEachSelectedTrackInPlace(CopyCurrentTrack, nullptr);
   return FinishClipboard();
 }

@@ -4,16 +4,20 @@
 // that changes the song is one undo step.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "audiofiles/region_editing.h"
 #include "commands/clipboard_automation.h"
 #include "commands/clipboard_copy.h"
+#include "commands/clipboard_lists.h"
+#include "commands/clipboard_mixer.h"
 #include "commands/edit_menu.h"
 #include "commands/edit_commands.h"
 #include "commands/edit_focus_hooks.h"
 #include "commands/edit_targets.h"
 #include "commands/event_walk.h"
 #include "commands/lane_paste.h"
+#include "commands/paste_new_section.h"
 #include "commands/paste_options.h"
 #include "commands/track_time.h"
 #include "core/memory_helpers.h"
@@ -121,6 +125,7 @@ void ClearTrackOperation() {
       ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
     }
   } else {
+    const bool wholeTracks = IsWholeTracksFocus() && EveryTrackWithEventsSelected();
     ForEachSelectedTrackInPlace(
         [](void*) {
           // Reported where it failed; the events are cleared all the same.
@@ -134,6 +139,9 @@ void ClearTrackOperation() {
           ClearTrackRange(gEditRun.shift);
         },
         nullptr);
+    // Whole tracks take the song's tempos, meters, keys and markers of the
+    // range with them, as their paste brings them.
+    if (wholeTracks) ClearSectionDataInRange();
   }
 }
 
@@ -250,9 +258,8 @@ void InsertTime(bool allTracks) {
 
 // ---- Paste ---------------------------------------------------------------------
 
-// The clipboard track's events in the clip, moved to the paste point; a
-// note reaching past the pasted span is cut at its end (pasteEnd at the
-// paste point cuts none). 0 without memory.
+}  // namespace
+
 Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd) {
   if (source->eventList == 0) return 0;
   Handle placed = 0;
@@ -272,6 +279,8 @@ Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, in
   }
   return placed;
 }
+
+namespace {
 
 struct PastePlan {
   int32_t clipStart;
@@ -387,9 +396,59 @@ void PasteIntoCurrentTrack(void*) {
   if (gEditRun.ok) PasteClipAutomationOf(source);
 }
 
+// A failure of the section's lists is said and ends the paste; what was
+// pasted before stays in the step.
+void NoteListsStatus(OSErr status) {
+  if (status == noErr) return;
+  ReportError(status);
+  gEditRun.ok = false;
+}
+
 void PasteOperation() {
   SetCurrentUndoKind(gEditRun.undoKind);
   ForEachSelectedTrackInPlace(PasteIntoCurrentTrack, nullptr);
+  // Whole tracks bring the song's markers and conductor data of their
+  // range along; a data lane takes only the lane's values.
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (gEditRun.ok && info != nullptr && info->wholeTracks != 0 && gEditFocusKind != kFocusDataLane &&
+      !gEditFocusHooks.IsNoteFilterActive()) {
+    NoteListsStatus(PasteWholeTracksSectionData(*info, gEditRun.merge, gEditRun.shift != 0));
+  }
+}
+
+// Conductor data: a clip copied in the Section Event Editor, or pasted
+// there, goes in as conductor events; one copied in the tempo or
+// master-volume lane becomes the values of the editor's lane.
+void PasteConductorOperation() {
+  SetCurrentUndoKind(gEditRun.undoKind);
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info == nullptr) return;
+  const bool asEvents = info->kind != kClipboardConductor || info->focus == kFocusSectionEventEditor ||
+                        gEditFocusKind == kFocusSectionEventEditor;
+  if (asEvents) {
+    NoteListsStatus(PasteClipConductorEvents(*info, !gEditRun.merge));
+    return;
+  }
+  static std::vector<LaneValueAt> values;
+  values.clear();
+  ConductorClipLaneValues(*info, &values);
+  auto pasteValues = [](void*) {
+    NoteListsStatus(PasteValuesIntoLane(values, gPastePlan.clipLength, !gEditRun.merge));
+    gDocumentDirty = 1;
+  };
+  // The section's lanes and an automation lane hold one list whichever
+  // tracks are selected.
+  if (gEditFocusHooks.LaneValueIndex() > kLaneIndexPolyAftertouch) {
+    pasteValues(nullptr);
+  } else {
+    ForEachSelectedTrackInPlace(pasteValues, nullptr);
+  }
+}
+
+void PasteMarkersOperation() {
+  SetCurrentUndoKind(gEditRun.undoKind);
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info != nullptr) NoteListsStatus(PasteClipMarkers(*info, gEditRun.merge));
 }
 
 // ---- Merge Tracks to New -----------------------------------------------------
@@ -498,7 +557,8 @@ void DeleteSelectedTracks() {
 
 void CutSelection() {
   if (!CopySelection()) return;
-  if (OptionHeld()) {
+  // Closing the gap is a matter of time: the mixer's strips have none.
+  if (OptionHeld() && gEditFocusKind != kFocusMixer) {
     DeleteTime(kUndoKindCut, false);
   } else {
     ClearSelection(kUndoKindCut);
@@ -548,9 +608,12 @@ void SelectAll() {
 bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
   gEditOptions &= uint8_t(~(kEditOptionPasteMapsPitch | kEditOptionPasteRepeats));
   const ClipboardInfo* info = GetClipboardInfo();
-  if (info == nullptr || info->kind != kClipboardTracks) return false;
-  if (gEditFocusKind == kFocusMarkers || gEditFocusKind == kFocusMixer || gEditFocusKind == kFocusSectionEventEditor ||
-      gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects || gEditFocusKind == kFocusJukebox) {
+  if (info == nullptr) return false;
+  // Mixer channels go into the mixer, whatever is in front.
+  if (info->kind == kClipboardMixer) return PasteClipboardChannels(*info);
+  if (gEditFocusKind == kFocusMixer || gEditFocusKind == kFocusRemoteControl || gEditFocusKind == kFocusEffects ||
+      gEditFocusKind == kFocusJukebox || gEditFocusKind == kFocusNotePad || gEditFocusKind == kFocusKind16Window ||
+      gEditFocusKind == kFocusKind21Window) {
     return false;
   }
   // Holding A as the paste starts mixes the clip's audio in modulate mode.
@@ -558,10 +621,20 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
                 gTrackSelection.first - info->trackSelection.first, PasteMixOptions{}, false, false, false};
   gPastePlan.mix.modulate = IsKeyDown(kKeyCodeA);
   gEditRun = EditRun{undoKind, withUndo && OptionHeld() ? gPastePlan.clipLength : 0, merge, true};
+  UndoOperation operation = PasteOperation;
+  auto runStep = RunUndoable;
+  if (info->kind == kClipboardMarkers || gEditFocusKind == kFocusMarkers) {
+    operation = PasteMarkersOperation;
+    runStep = CallWithTrackSetReset;
+  } else if (info->kind == kClipboardConductor || gEditFocusKind == kFocusSectionEventEditor) {
+    operation = PasteConductorOperation;
+  } else if (gEditFocusKind == kFocusSections && !merge) {
+    return PasteClipAsNewSection(undoKind);
+  }
   if (withUndo) {
-    if (!RunUndoable(PasteOperation)) return false;
+    if (!runStep(operation)) return false;
   } else {
-    PasteOperation();
+    operation();
   }
   if (gEditRun.ok) SetRangeTicks(gSelectionStartTick, gSelectionStartTick + gPastePlan.clipLength);
   gEditors.RedrawTrackViews(true);

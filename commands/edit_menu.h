@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/types.h"
+
 // Paste (replace) or Merge Data of the clipboard at the range start into the
 // selected tracks, each copied track going to the track as far below the
 // first selected one as it lay below the first copied one; with Alt (and an
@@ -17,3 +19,9 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo);
 // selection's end runs to selectionEndAsItWas, the caller's end before it
 // moved the range to the paste point. True when it pasted.
 bool PasteClipIntoCurrentTrack(bool merge, bool keepTrackEnd, int32_t selectionEndAsItWas);
+
+// The clipboard track's events in the clip, moved to the paste point; a
+// note reaching past the pasted span is cut at its end (pasteEnd at the
+// paste point cuts none). 0 without memory.
+struct Track;
+Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd);

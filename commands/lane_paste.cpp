@@ -41,13 +41,7 @@ OSErr WriteTempoValue(int32_t time, int32_t value) {
 
 // The section's conductor events of [start, end) of the lane's type.
 void ClearConductorLaneSpan(int16_t lane, int32_t start, int32_t end) {
-  gConductorEditStart = start;
-  gConductorEditEnd = end - 1;
-  if (lane == kLaneIndexTempo) {
-    DeleteTempoEventsInRange();
-  } else {
-    DeleteConductorEventsInRange(kConductorMasterVolume);
-  }
+  DeleteConductorTypeInSpan(lane == kLaneIndexTempo ? kConductorTempo : kConductorMasterVolume, start, end);
 }
 
 // The lane's MIDI events of the current track: what IsLaneEvent accepts
@@ -88,6 +82,10 @@ int32_t LaneValueOfEvent(const TrackEvent* event) {
   }
 }
 
+int32_t LaneValueOfTempo(int32_t tenths) {
+  return std::clamp(MulDivRounded(tenths, kLaneValueScale, kTempoLaneTop), 0, kLaneValueScale - 1);
+}
+
 OSErr WriteLaneValue(int16_t lane, int32_t time, int32_t value) {
   value = std::clamp(value, 0, kLaneValueScale - 1);
   const uint8_t channel = gCurrentTrack != nullptr ? uint8_t(gCurrentTrack->channel & 0x0F) : 0;
@@ -120,9 +118,9 @@ void ClearLaneSpan(int16_t lane, int32_t start, int32_t end, bool everyParameter
   }
 }
 
-OSErr PasteClipIntoLane(Handle clipEvents, int32_t clipStart, int32_t clipLength, bool replace) {
+OSErr PasteValuesIntoLane(const std::vector<LaneValueAt>& values, int32_t clipLength, bool replace) {
   const int16_t lane = gEditFocusHooks.LaneValueIndex();
-  if (!LaneTakesPastedValues(lane) || clipEvents == 0 || gCurrentSection == nullptr) return noErr;
+  if (!LaneTakesPastedValues(lane) || gCurrentSection == nullptr) return noErr;
   const int32_t start = gSelectionStartTick;
   const bool conductor = IsConductorLaneIndex(lane);
   const bool midi = !conductor && lane != kLaneIndexEffect;
@@ -132,18 +130,9 @@ OSErr PasteClipIntoLane(Handle clipEvents, int32_t clipStart, int32_t clipLength
   if (conductor) BeginConductorEdit();
   if (replace) ClearLaneSpan(lane, start, start + clipLength, false);
   OSErr status = noErr;
-  int32_t lastTick = 0;
-  const EventBlock block = EventBlockOf(clipEvents);
-  for (uint8_t* at = block.start; status == noErr;) {
-    const TrackEvent* e = StepBlockEvent(block, &at);
-    if (e == nullptr) break;
-    // The clip's events keep the times they were copied from.
-    if (e->time < clipStart || e->time >= clipStart + std::max(clipLength, 1)) continue;
-    const int32_t value = LaneValueOfEvent(e);
-    // A chord, or a controller beside a note, gives the lane one value.
-    if (value < 0 || e->time == lastTick) continue;
-    lastTick = e->time;
-    status = WriteLaneValue(lane, start + (e->time - clipStart), value);
+  for (const LaneValueAt& v : values) {
+    status = WriteLaneValue(lane, start + v.offset, v.value);
+    if (status != noErr) break;
   }
   if (midi) {
     const OSErr sorted = SortTrackEvents(gCurrentTrack->eventList);
@@ -156,4 +145,23 @@ OSErr PasteClipIntoLane(Handle clipEvents, int32_t clipStart, int32_t clipLength
     if (lane == kLaneIndexTempo) UpdateMarkerTimes(true);
   }
   return status;
+}
+
+OSErr PasteClipIntoLane(Handle clipEvents, int32_t clipStart, int32_t clipLength, bool replace) {
+  if (clipEvents == 0) return noErr;
+  std::vector<LaneValueAt> values;
+  int32_t lastTick = 0;
+  const EventBlock block = EventBlockOf(clipEvents);
+  for (uint8_t* at = block.start;;) {
+    const TrackEvent* e = StepBlockEvent(block, &at);
+    if (e == nullptr) break;
+    // The clip's events keep the times they were copied from.
+    if (e->time < clipStart || e->time >= clipStart + std::max(clipLength, 1)) continue;
+    const int32_t value = LaneValueOfEvent(e);
+    // A chord, or a controller beside a note, gives the lane one value.
+    if (value < 0 || e->time == lastTick) continue;
+    lastTick = e->time;
+    values.push_back({e->time - clipStart, value});
+  }
+  return PasteValuesIntoLane(values, clipLength, replace);
 }

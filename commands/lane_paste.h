@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "model/track_event.h"
 #include "platform/status.h"
@@ -35,6 +36,11 @@ bool IsConductorLaneIndex(int16_t lane);
 // subsection placements).
 int32_t LaneValueOfEvent(const TrackEvent* event);
 
+// The 14-bit value a tempo (tenths of BPM) gives a lane: the tempo lane's
+// own scale, so that a tempo copied there pastes back as itself (within a
+// tenth).
+int32_t LaneValueOfTempo(int32_t tenths);
+
 // Writes the 14-bit value into the lane at the tick: the MIDI lanes append
 // an event on the current track's channel (pitch bend v & 127, v >> 7; the
 // lane's controller, channel pressure, program and the lane note's
@@ -50,6 +56,18 @@ OSErr WriteLaneValue(int16_t lane, int32_t time, int32_t value);
 // automation the lane shows (with everyParameter, on an EFX lane, every
 // parameter of its effect). The velocity lane is left alone here.
 void ClearLaneSpan(int16_t lane, int32_t start, int32_t end, bool everyParameter);
+
+// One value of a clip: its distance from the clip's start and its 14-bit
+// value.
+struct LaneValueAt {
+  int32_t offset;
+  int32_t value;
+};
+// The values written into the current lane from the edit range's start,
+// each at start + its offset; with replace the lane's data of the clip's
+// span goes first. The memory status (a MIDI lane's list is sorted
+// whatever happened).
+OSErr PasteValuesIntoLane(const std::vector<LaneValueAt>& values, int32_t clipLength, bool replace);
 
 // The clipboard track's events of the clip (from clipStart, clipLength
 // ticks) pasted into the current lane at the edit range's start, each tick's

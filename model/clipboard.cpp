@@ -1,6 +1,7 @@
 // The clipboard's blocks and their release.
 #include "model/clipboard.h"
 
+#include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/section_lifecycle.h"
 #include "model/track_outputs_audio.h"
@@ -10,6 +11,21 @@ Handle gClipboardInfo = 0;
 Handle gClipboardSection = 0;
 uint8_t gClipboardKind = 0;
 
+namespace {
+
+// The copied mixer channels own their stored SysEx records.
+void ReleaseChannelRecords(ClipboardInfo* info) {
+  const Handle records = info->channelRecords;
+  if (records == 0) return;
+  auto* record = static_cast<OutputChannel*>(TbHandleDeref(records));
+  const int32_t count = TbHandleSize(records) / int32_t(sizeof(OutputChannel));
+  for (int32_t i = 0; i < count; ++i) FreeChannelHandles(&record[i]);
+  TbHandleDispose(records);
+  info->channelRecords = 0;
+}
+
+}  // namespace
+
 void ReleaseClipboardSnapshot(Handle* info, Handle* data) {
   if (*data != 0) {
     ClearSection(*data);
@@ -17,6 +33,8 @@ void ReleaseClipboardSnapshot(Handle* info, Handle* data) {
     *data = 0;
   }
   if (*info != 0) {
+    if (TbHandleSize(*info) >= int32_t(sizeof(ClipboardInfo)))
+      ReleaseChannelRecords(static_cast<ClipboardInfo*>(TbHandleDeref(*info)));
     TbHandleDispose(*info);
     *info = 0;
   }
@@ -29,8 +47,7 @@ void ClearClipboardSection(int16_t) {
 
 void DropClipboardAudio() {
   // A clipboard of mixer channels holds no tracks.
-  constexpr uint8_t kMixerClipboard = 3;
-  if (gClipboardSection == 0 || gClipboardKind == kMixerClipboard) return;
+  if (gClipboardSection == 0 || gClipboardKind == kClipboardMixer) return;
   auto* section = static_cast<Section*>(TbHandleDeref(gClipboardSection));
   Track* t = SectionFirstTrack(section);
   for (int32_t i = 0; i < section->trackCount; ++i, t = NextTrackRecord(t)) {

@@ -4,7 +4,42 @@
 #pragma once
 #include <cstdint>
 
+#include "model/selection.h"
 #include "platform/types.h"
+
+// What a copy records of where its data came from (in gClipboardInfo).
+enum ClipboardKind : uint8_t {
+  kClipboardTracks = 1,     // MIDI (and audio) events of tracks
+  kClipboardConductor = 2,  // conductor data
+  kClipboardMixer = 3,      // mixer channels
+  kClipboardMarkers = 4,
+};
+
+#pragma pack(push, 1)
+struct ClipboardRangeEnd {
+  int32_t tick;
+  int64_t sample;
+  int32_t sampleRate;
+};
+struct ClipboardInfo {
+  uint8_t kind;
+  uint8_t laneChannel;  // mixer channel of the data lane at copy time (lane focus)
+  uint8_t spare;
+  uint8_t wholeTracks;  // every track with events was copied
+  int32_t sectionLength;
+  ClipboardRangeEnd rangeStart;
+  ClipboardRangeEnd rangeEnd;
+  Handle channelRecords;
+  uint16_t mainOutputs;
+  uint16_t auxChannels;
+  uint8_t channelSet[32];
+  uint8_t noteLow;
+  uint8_t noteHigh;
+  uint8_t focus;
+  uint8_t conductorType;
+  TrackSelection trackSelection;
+};
+#pragma pack(pop)
 
 extern Handle gClipboardInfo;     // the clipboard's info block, 0 none
 extern Handle gClipboardSection;  // section block held by the clipboard, 0 none

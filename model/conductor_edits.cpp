@@ -77,6 +77,19 @@ void DeleteTempoEventsInRange() {
   DeleteConductorEventsInRange(kConductorTempo);
 }
 
+void DeleteConductorTypeInSpan(uint8_t type, int32_t start, int32_t end) {
+  const int32_t savedStart = gConductorEditStart, savedEnd = gConductorEditEnd;
+  gConductorEditStart = start;
+  gConductorEditEnd = end - 1;
+  if (type == kConductorTempo) {
+    DeleteTempoEventsInRange();
+  } else {
+    DeleteConductorEventsInRange(type);
+  }
+  gConductorEditStart = savedStart;
+  gConductorEditEnd = savedEnd;
+}
+
 OSErr EditMasterVolumeInRange(const MasterVolumeEdit* edit, int32_t mode) {
   int32_t start = RangeStart();
   int32_t end = RangeEnd();

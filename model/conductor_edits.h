@@ -14,6 +14,9 @@ void DeleteConductorEventsInRange(uint8_t type);
 // Lets audio regions and automation follow the coming change, then deletes
 // the tempo events of the range.
 void DeleteTempoEventsInRange();
+// The events of the type in start <= time < end, as the two above delete
+// them (the edit range of the conductor operations is kept).
+void DeleteConductorTypeInSpan(uint8_t type, int32_t start, int32_t end);
 
 struct MasterVolumeEdit {
   double offset;      // mode 1: added to each value

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/pascal_strings.h"
 #include "model/section.h"
 #include "ui/window_records.h"
 
@@ -117,6 +118,9 @@ int16_t VisibleListRows(int16_t header);
 // its bar ranged over the rest.
 int16_t VisibleSectionRows();
 constexpr int32_t kMostSections = 8;
+// What a new section beyond them shows.
+constexpr auto kSectionLimitText =
+    PStringLiteral("This document already contains the maximum number of sections supported.");
 // The Sections window's rows: the section array's slots, empty ones
 // included (a click there makes a section), at most 8.
 int32_t SectionRowsInArray();

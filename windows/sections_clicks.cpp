@@ -391,7 +391,7 @@ OSErr AddSection() {
   for (int32_t row = 0; row < kMostSections && slot < 0; ++row)
     if (row >= SectionSlotCount() || gSectionHandles[row] == 0) slot = row;
   if (slot < 0) {
-    ShowErrorText(PStringLiteral("This document already contains the maximum number of sections supported."));
+    ShowErrorText(kSectionLimitText);
     return 1;
   }
   if (const OSErr status = MakeEmptySection(slot); status != noErr) {

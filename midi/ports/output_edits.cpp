@@ -4,6 +4,7 @@
 // reads a record half-written.
 #include "midi/ports/output_edits.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/engine_lock.h"
@@ -28,6 +29,7 @@
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "model/windows_hooks.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -177,6 +179,54 @@ bool AnySelected() {
   return false;
 }
 
+Handle gPastedRecords = 0;
+int32_t gPastedCount = 0;
+
+// After the last selected main output, else after the last one.
+int32_t PasteInsertionIndex() {
+  for (int32_t index = gMainOutputCount - 1; index >= 0; --index)
+    if (Selected(index)) return index + 1;
+  return gMainOutputCount;
+}
+
+void PasteOutputsStep() {
+  SetCurrentUndoKind(kUndoKindPaste);
+  gPastedCount = 0;
+  const int32_t first = PasteInsertionIndex();
+  int32_t at = first;
+  const int32_t count = TbHandleSize(gPastedRecords) / int32_t(sizeof(OutputChannel));
+  for (int32_t i = 0; i < count && gMainOutputCount < kMaxMainOutputs; ++i) {
+    OutputChannel copy;
+    std::memcpy(&copy, static_cast<const OutputChannel*>(TbHandleDeref(gPastedRecords)) + i, sizeof copy);
+    if ((copy.flags & kOutputSelected) == 0) continue;
+    // The copy's group links name the strips it was copied beside.
+    copy.groupPrevious = 0;
+    copy.groupNext = 0;
+    copy.options &= uint8_t(~kOutputInGroup);
+    copy.synthInstance = 0;
+    if (AddOutput(&copy) != noErr) break;
+    const int32_t from = gMainOutputCount - 1;
+    if (from != at) {
+      EngineEditScope edit;
+      RenumberOutputsForMove(from, at);
+      OutputChannel* records = GetOutputRecord(0);
+      std::rotate(records + at, records + from, records + from + 1);
+    }
+    ++at;
+    ++gPastedCount;
+  }
+  // The inserted outputs lie together from the insertion point.
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    OutputChannel* output = GetOutputRecord(index);
+    const bool pasted = index >= first && index < at;
+    output->flags = uint8_t(pasted ? output->flags | kOutputSelected : output->flags & ~kOutputSelected);
+  }
+  RenumberMixerColumns();
+  RebuildOutputControllerMaps();
+  ForEachSongTrack(UpdateKind, nullptr);
+  gWindows.RefreshMixerLayout();
+}
+
 void RunOutputsEdit(void (*step)()) {
   if (!AnySelected()) return;
   StopPlaybackForEdit(1);
@@ -261,6 +311,18 @@ void ApplyModifyOutputs(const ModifyOutputsChoice& choice) {
 }
 
 void GroupSelectedChannels() { RunOutputsEdit(GroupStep); }
+
+OSErr PasteOutputs(Handle records) {
+  if (records == 0 || gMainOutputCount >= kMaxMainOutputs) return kErrParam;
+  StopPlaybackForEdit(1);
+  gPastedRecords = records;
+  gPastedCount = 0;
+  const bool taken = RunUndoableKeepLocators(PasteOutputsStep) != 0;
+  gPastedRecords = 0;
+  gWindows.InvalidateMixerWindow();
+  if (!taken) return kErrMemFull;
+  return gPastedCount > 0 ? noErr : kErrParam;
+}
 void DeleteSelectedOutputs() { RunOutputsEdit(DeleteSelectedStep); }
 void UngroupSelectedOutputs() { RunOutputsEdit(UngroupStep); }
 void SetSelectedFaderPolarity(bool negative) {

@@ -54,6 +54,15 @@ void DeleteSelectedOutputs();
 void UngroupSelectedOutputs();
 void SetSelectedFaderPolarity(bool negative);
 
+// Inserts the selected records of another block of output records (a
+// clipboard's copies) as main outputs after the last selected main output,
+// or after the last main output with none selected, as one undoable step
+// (at most up to 254 main outputs). Each takes its own copies of its SysEx
+// records and leaves any group; references to the outputs after the
+// insertion follow them; the inserted outputs become the mixer's
+// selection. kErrParam when nothing was inserted.
+OSErr PasteOutputs(Handle records);
+
 // Define Output's OK: output `index` takes the edited record's settings
 // (its name, destination, channel, program, bend range, options, play
 // resets and vibrato) as one undoable step; its send routines are rebuilt
