@@ -1,0 +1,41 @@
+// A compressed file played where it lies: its decoder delivers the samples
+// block by block while it plays, instead of decoding it whole first. The
+// record is what the stream's decoder tells of the file and where the next
+// block starts; the adapters (FLAC, Ogg Vorbis, the media reader) fill it
+// when they open the file, on the user-interface thread, and the thread
+// that fills the playing node's halves decodes on through it.
+#pragma once
+#include <cstdint>
+
+#include "platform/files.h"
+#include "platform/types.h"
+
+struct DecodedStream {
+  FileSpec file;
+  float sampleRate;
+  int16_t channels;
+  // Of the delivered samples, native little-endian: 16, or 24 packed in
+  // three bytes.
+  int16_t bits;
+  OSType code;            // kSampleFlac for FLAC, kSampleSowt for the others
+  double duration;        // seconds
+  int64_t totalBytes;     // of the samples, as the file states them (0: unknown)
+  int32_t bitRate;        // bits a second as the file states it (0: unknown)
+  // The frame, at the engine's rate, at which the next block starts (0:
+  // where the last one ended); taken by the next block.
+  int64_t seekFrames;
+  double engineRate;
+  void* decoder;          // the adapter's own, while the stream is open
+};
+
+// Bytes of one delivered frame.
+inline int32_t DecodedFrameBytes(const DecodedStream& stream) {
+  return int32_t(stream.channels) * ((stream.bits + 7) / 8);
+}
+
+// One adapter's block decode: up to `bytes` bytes (whole frames) into
+// `buffer`, the rest of them zero once the stream ends (*ended set then,
+// and at a failure). *delivered: the bytes decoded. The status of a
+// damaged stream or a failed read; the stream is then over.
+using DecodeStreamBlock = OSErr (*)(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended,
+                                    int32_t* delivered);
