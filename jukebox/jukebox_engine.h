@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "audiofiles/decoded_stream.h"
 #include "model/audio_records.h"
 #include "platform/types.h"
 
@@ -17,7 +18,15 @@ enum JukeboxPlayerState : int32_t {
   // The item's samples (read from its file, or decoded from it) are held
   // in memory.
   kJukeboxPlayerInMemory = 1,
+  // The item's file is decoded while it plays, block by block, by its
+  // format's decoder: Ogg Vorbis, FLAC, or the media reader.
+  kJukeboxPlayerOggStream = 2,
+  kJukeboxPlayerFlacStream = 6,
+  kJukeboxPlayerMediaStream = 7,
 };
+
+// Whether the player's item is decoded while it plays.
+bool JukeboxPlayerStreams(int32_t state);
 
 struct JukeboxPlayer {
   int32_t state;         // JukeboxPlayerState
@@ -31,6 +40,9 @@ struct JukeboxPlayer {
   int16_t entry;         // the entry it holds, -1 when none
   SoundDescription format;
   int32_t seekFrames;    // frames at which a seek positioned the item
+  // A streamed item's file and format (its decoder open only while the
+  // engine plays it); dataBytes is then what the file states.
+  DecodedStream stream;
 };
 
 // Bytes of one frame of the player's samples (at least 1), and its
@@ -77,6 +89,10 @@ OSErr StartJukeboxEngine(JukeboxRecord* jukebox);
 // song's) may have taken the engine over meanwhile, and the jukebox then
 // never stops it.
 bool JukeboxOwnsEngine();
+
+// Closes a streamed player's decoder when it is open (the node's release
+// closes it otherwise).
+void CloseJukeboxStream(JukeboxPlayer* player);
 
 // Lets go of what the last start made for player 0 (its region table and
 // channel record). Only while the engine is stopped.

@@ -88,6 +88,15 @@ OSErr AttachMediaFoundationStream(AudioChannelNode* node, DecodedStream* stream,
                              FillMediaFoundationStreamBlock);
 }
 
+OSErr AttachPendingDecodedStream(AudioChannelNode* node, int32_t bufferBytes) {
+  const DecodeStreamBlock decode = node->decoded.decode;
+  DecodedStream* stream = node->decoded.stream;
+  if (decode == DecodeFlacBlock) return AttachFlacStream(node, stream, bufferBytes);
+  if (decode == FillOggStreamBuffer) return AttachOggStream(node, stream, bufferBytes);
+  if (decode == FillMediaFoundationBuffer) return AttachMediaFoundationStream(node, stream, bufferBytes);
+  return kErrParam;
+}
+
 OSErr FillFlacStreamBlock(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData) {
   return FillDecodedHalf(node, half, buffer, hasData);
 }

@@ -30,6 +30,11 @@ OSErr AttachFlacStream(AudioChannelNode* node, DecodedStream* stream, int32_t bu
 OSErr AttachOggStream(AudioChannelNode* node, DecodedStream* stream, int32_t bufferBytes);
 OSErr AttachMediaFoundationStream(AudioChannelNode* node, DecodedStream* stream, int32_t bufferBytes);
 
+// The stream set-up of a node that was handed an open stream and its
+// adapter's block decode (its decoded record's stream and decode): the
+// adapter's attach above.
+OSErr AttachPendingDecodedStream(AudioChannelNode* node, int32_t bufferBytes);
+
 // The node's buffer services while it streams: the half's next decoded
 // samples in the engine's format; once the stream ended, silence. A
 // damaged stream ends with silence, its failure kept for the release to

@@ -1282,6 +1282,10 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
 
   OSErr status = SetupNodeReader(node, driver == &gRenderDriver ? RenderHalfFrames(blockFrames) : 0, rate,
                                  engineBits, mode, 0, false);
+  // A node handed a compressed file's decoder plays it where it lies.
+  if (status == noErr && node->decoded.stream != nullptr && node->readerState != kReaderOpening) {
+    status = AttachPendingDecodedStream(node, int32_t(StreamHalfBytes(node)));
+  }
   if (status != noErr) return status;
   // Half 0 starts at the start position, on a forward node's own timeline
   // (the silence before its subsection included): a backward node's halves
