@@ -6,6 +6,7 @@
 // that fills the playing node's halves decodes on through it.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/types.h"
@@ -39,3 +40,21 @@ inline int32_t DecodedFrameBytes(const DecodedStream& stream) {
 // damaged stream or a failed read; the stream is then over.
 using DecodeStreamBlock = OSErr (*)(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended,
                                     int32_t* delivered);
+
+// The frame of the stream's own to start the next block at, taken from
+// its seek frame (at the engine's rate); -1 when no place was asked for.
+inline int64_t TakeStreamSeekFrame(DecodedStream* stream) {
+  if (stream->seekFrames <= 0) return -1;
+  const double engineRate = stream->engineRate > 0 ? stream->engineRate : double(stream->sampleRate);
+  const auto frame = int64_t(double(stream->seekFrames) * stream->sampleRate / engineRate);
+  stream->seekFrames = 0;
+  return frame;
+}
+
+// The end of a block decode: a failure ends the stream, and an ended
+// stream's block is silent after what was delivered. The status again.
+inline OSErr FinishStreamBlock(OSErr status, void* buffer, int32_t bytes, int32_t delivered, bool* ended) {
+  if (status != 0) *ended = true;
+  if (*ended && bytes > delivered) std::memset(static_cast<uint8_t*>(buffer) + delivered, 0, size_t(bytes - delivered));
+  return status;
+}

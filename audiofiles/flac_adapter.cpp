@@ -450,17 +450,15 @@ OSErr DecodeFlacBlock(DecodedStream* stream, void* buffer, int32_t bytes, bool* 
   OSErr status = decoder == nullptr ? kErrParam : noErr;
   const int32_t frameBytes = std::max(1, DecodedFrameBytes(*stream));
   bytes -= bytes % frameBytes;
-  if (status == noErr && stream->seekFrames > 0) {
-    const double engineRate = stream->engineRate > 0 ? stream->engineRate : double(stream->sampleRate);
-    const auto frame = uint64_t(double(stream->seekFrames) * stream->sampleRate / engineRate);
-    stream->seekFrames = 0;
+  const int64_t seekFrame = status == noErr ? TakeStreamSeekFrame(stream) : -1;
+  if (seekFrame >= 0) {
+    const auto frame = uint64_t(seekFrame);
     decoder->SeekTo(frame);
     const int64_t total = stream->totalBytes / frameBytes;
-    if (total > 0 && int64_t(frame) >= total) {
+    if (total > 0 && seekFrame >= total) {
       // Past the end: nothing more to play.
       *ended = true;
-      std::memset(target, 0, size_t(bytes));
-      return noErr;
+      return FinishStreamBlock(noErr, buffer, bytes, 0, ended);
     }
     if (!decoder->seek_absolute(frame)) status = kErrAudioStreamDamaged;
     // A failed seek leaves the decoder needing a flush before it reads on.
@@ -484,9 +482,7 @@ OSErr DecodeFlacBlock(DecodedStream* stream, void* buffer, int32_t bytes, bool* 
     }
     *delivered = bytes - decoder->Wanted();
   }
-  if (status != noErr) *ended = true;
-  if (*ended) std::memset(target + *delivered, 0, size_t(bytes - *delivered));
-  return status;
+  return FinishStreamBlock(status, buffer, bytes, *delivered, ended);
 }
 
 void CloseFlacStream(DecodedStream* stream) {

@@ -86,11 +86,8 @@ OSErr FillMediaFoundationBuffer(DecodedStream* stream, void* buffer, int32_t byt
   auto* target = static_cast<uint8_t*>(buffer);
   OSErr status = reader == nullptr ? kErrParam : noErr;
   const int32_t frameBytes = std::max(1, DecodedFrameBytes(*stream));
-  if (status == noErr && stream->seekFrames > 0) {
-    const double engineRate = stream->engineRate > 0 ? stream->engineRate : double(stream->sampleRate);
-    status = reader->Seek(int64_t(double(stream->seekFrames) * stream->sampleRate / engineRate));
-    stream->seekFrames = 0;
-  }
+  const int64_t frame = status == noErr ? TakeStreamSeekFrame(stream) : -1;
+  if (frame >= 0) status = reader->Seek(frame);
   if (status == noErr) {
     const int32_t frames = bytes / frameBytes;
     int32_t produced = 0;
@@ -98,9 +95,7 @@ OSErr FillMediaFoundationBuffer(DecodedStream* stream, void* buffer, int32_t byt
     *delivered = std::clamp(produced, 0, frames) * frameBytes;
     if (status == noErr && produced < frames) *ended = true;
   }
-  if (status != noErr) *ended = true;
-  if (*ended) std::memset(target + *delivered, 0, size_t(bytes - *delivered));
-  return status;
+  return FinishStreamBlock(status, buffer, bytes, *delivered, ended);
 }
 
 void CloseMediaFoundationReader(DecodedStream* stream) {

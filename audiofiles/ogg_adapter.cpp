@@ -272,13 +272,11 @@ OSErr FillOggStreamBuffer(DecodedStream* stream, void* buffer, int32_t bytes, bo
   OSErr status = vorbis == nullptr ? kErrParam : noErr;
   const int32_t frameBytes = std::max(1, DecodedFrameBytes(*stream));
   bytes -= bytes % frameBytes;
-  if (status == noErr && stream->seekFrames > 0) {
-    const double engineRate = stream->engineRate > 0 ? stream->engineRate : double(stream->sampleRate);
-    const auto frame = ogg_int64_t(double(stream->seekFrames) * stream->sampleRate / engineRate);
-    stream->seekFrames = 0;
+  const int64_t frame = status == noErr ? TakeStreamSeekFrame(stream) : -1;
+  if (frame >= 0) {
     const ogg_int64_t total = ov_pcm_total(&vorbis->file, -1);
     if (total >= 0 && frame >= total) *ended = true;
-    else if (ov_pcm_seek(&vorbis->file, frame) != 0) status = kErrAudioStreamDamaged;
+    else if (ov_pcm_seek(&vorbis->file, ogg_int64_t(frame)) != 0) status = kErrAudioStreamDamaged;
   }
   int holes = 0;
   while (status == noErr && !*ended && *delivered < bytes) {
@@ -296,9 +294,7 @@ OSErr FillOggStreamBuffer(DecodedStream* stream, void* buffer, int32_t bytes, bo
       *delivered += int32_t(result);
     }
   }
-  if (status != noErr) *ended = true;
-  if (*ended) std::memset(target + *delivered, 0, size_t(bytes - *delivered));
-  return status;
+  return FinishStreamBlock(status, buffer, bytes, *delivered, ended);
 }
 
 void CloseOggStream(DecodedStream* stream) {
