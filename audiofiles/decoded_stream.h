@@ -5,6 +5,7 @@
 // when they open the file, on the user-interface thread, and the thread
 // that fills the playing node's halves decodes on through it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -40,6 +41,16 @@ inline int32_t DecodedFrameBytes(const DecodedStream& stream) {
 // damaged stream or a failed read; the stream is then over.
 using DecodeStreamBlock = OSErr (*)(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended,
                                     int32_t* delivered);
+
+// The start of a block decode: nothing delivered yet, the block cut to
+// whole frames. The bytes of a frame.
+inline int32_t BeginStreamBlock(const DecodedStream& stream, int32_t* bytes, bool* ended, int32_t* delivered) {
+  *ended = false;
+  *delivered = 0;
+  const int32_t frameBytes = std::max(1, DecodedFrameBytes(stream));
+  *bytes -= *bytes % frameBytes;
+  return frameBytes;
+}
 
 // The frame of the stream's own to start the next block at, taken from
 // its seek frame (at the engine's rate); -1 when no place was asked for.

@@ -443,13 +443,10 @@ OSErr OpenFlacForStream(DecodedStream* stream, bool keep) {
 }
 
 OSErr DecodeFlacBlock(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended, int32_t* delivered) {
-  *ended = false;
-  *delivered = 0;
+  const int32_t frameBytes = BeginStreamBlock(*stream, &bytes, ended, delivered);
   auto* decoder = static_cast<FlacStreamDecoder*>(stream->decoder);
   auto* target = static_cast<uint8_t*>(buffer);
   OSErr status = decoder == nullptr ? kErrParam : noErr;
-  const int32_t frameBytes = std::max(1, DecodedFrameBytes(*stream));
-  bytes -= bytes % frameBytes;
   const int64_t seekFrame = status == noErr ? TakeStreamSeekFrame(stream) : -1;
   if (seekFrame >= 0) {
     const auto frame = uint64_t(seekFrame);

@@ -80,12 +80,10 @@ OSErr OpenMediaFoundationReader(DecodedStream* stream, float* duration, int32_t 
 
 OSErr FillMediaFoundationBuffer(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended,
                                 int32_t* delivered) {
-  *ended = false;
-  *delivered = 0;
+  const int32_t frameBytes = BeginStreamBlock(*stream, &bytes, ended, delivered);
   auto* reader = static_cast<MediaSoundReader*>(stream->decoder);
   auto* target = static_cast<uint8_t*>(buffer);
   OSErr status = reader == nullptr ? kErrParam : noErr;
-  const int32_t frameBytes = std::max(1, DecodedFrameBytes(*stream));
   const int64_t frame = status == noErr ? TakeStreamSeekFrame(stream) : -1;
   if (frame >= 0) status = reader->Seek(frame);
   if (status == noErr) {

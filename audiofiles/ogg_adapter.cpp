@@ -265,13 +265,10 @@ OSErr OpenOggStream(DecodedStream* stream) {
 }
 
 OSErr FillOggStreamBuffer(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended, int32_t* delivered) {
-  *ended = false;
-  *delivered = 0;
+  const int32_t frameBytes = BeginStreamBlock(*stream, &bytes, ended, delivered);
   auto* vorbis = static_cast<VorbisFile*>(stream->decoder);
   auto* target = static_cast<char*>(buffer);
   OSErr status = vorbis == nullptr ? kErrParam : noErr;
-  const int32_t frameBytes = std::max(1, DecodedFrameBytes(*stream));
-  bytes -= bytes % frameBytes;
   const int64_t frame = status == noErr ? TakeStreamSeekFrame(stream) : -1;
   if (frame >= 0) {
     const ogg_int64_t total = ov_pcm_total(&vorbis->file, -1);
