@@ -4,6 +4,7 @@
 #include <FLAC++/encoder.h>
 #include <FLAC++/metadata.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -107,6 +108,108 @@ class OurDecoder : public FLAC::Decoder::File {
   bool damaged_ = false;
   uint64_t framesDecoded_ = 0;
   uint64_t framesStated_ = 0;
+};
+
+// Decodes a file block by block for playback: each frame the decoder
+// hands over is written as native little-endian samples (24-bit ones in
+// three bytes) straight into the block being asked for, and what does not
+// fit waits as pending frames for the next block. The pending buffer is
+// made when the file is opened, for the stream's largest frame.
+class FlacStreamDecoder : public FLAC::Decoder::File {
+ public:
+  explicit FlacStreamDecoder(DecodedStream* stream) : stream_(stream) {}
+
+  OSErr Status() const { return status_; }
+  bool Damaged() const { return damaged_; }
+
+  // Asks for `bytes` into `target`; the pending frames go first.
+  void BeginRequest(uint8_t* target, int32_t bytes) {
+    output_ = target;
+    wanted_ = bytes;
+    const int32_t taken = std::min(wanted_, pendingBytes_ - pendingFrom_);
+    if (taken > 0) {
+      std::memcpy(output_, pending_.data() + pendingFrom_, size_t(taken));
+      pendingFrom_ += taken;
+      output_ += taken;
+      wanted_ -= taken;
+    }
+  }
+  int32_t Wanted() const { return wanted_; }
+  // Frames decoded before a seek are not the new place's.
+  void SeekTo(uint64_t frame) {
+    pendingBytes_ = pendingFrom_ = 0;
+    wanted_ = 0;
+    position_ = frame;
+  }
+  // The frames decoded from the stream's start (or from the last seek's
+  // frame on).
+  uint64_t Position() const { return position_; }
+
+ protected:
+  ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame,
+                                                  const FLAC__int32* const buffer[]) override {
+    const int32_t channels = stream_->channels;
+    if (int32_t(frame->header.channels) != channels || int32_t(frame->header.bits_per_sample) != stream_->bits) {
+      return Abort(kErrAudioStreamDamaged);
+    }
+    const int32_t frameBytes = DecodedFrameBytes(*stream_);
+    const int32_t frames = int32_t(frame->header.blocksize);
+    if (size_t(frames) * size_t(frameBytes) > pending_.size()) return Abort(kErrAudioStreamDamaged);
+    const int32_t direct = std::min(frames, wanted_ / frameBytes);
+    uint8_t* at = output_;
+    pendingBytes_ = pendingFrom_ = 0;
+    for (int32_t i = 0; i < frames; ++i) {
+      if (i == direct) at = pending_.data();
+      for (int32_t channel = 0; channel < channels; ++channel) {
+        const uint32_t value = uint32_t(buffer[channel][i]);
+        *at++ = uint8_t(value);
+        *at++ = uint8_t(value >> 8);
+        if (stream_->bits == kFlacLongBits) *at++ = uint8_t(value >> 16);
+      }
+    }
+    output_ += direct * frameBytes;
+    wanted_ -= direct * frameBytes;
+    pendingBytes_ = (frames - direct) * frameBytes;
+    position_ += uint64_t(frames);
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+  }
+
+  void metadata_callback(const ::FLAC__StreamMetadata* metadata) override {
+    if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+    const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+    const int16_t bits = int16_t(info.bits_per_sample);
+    if ((bits != kFlacShortBits && bits != kFlacLongBits) || info.channels > uint32_t(kFlacMostChannels) ||
+        info.sample_rate == 0) {
+      status_ = kErrUnimplemented;
+      return;
+    }
+    stream_->sampleRate = float(info.sample_rate);
+    stream_->channels = int16_t(info.channels);
+    stream_->bits = bits;
+    stream_->code = kSampleFlac;
+    stream_->duration = double(info.total_samples) / double(info.sample_rate);
+    stream_->totalBytes = int64_t(info.total_samples) * DecodedFrameBytes(*stream_);
+    stream_->bitRate = int32_t(info.sample_rate) * int32_t(info.channels) * bits;
+    pending_.assign(size_t(info.max_blocksize) * size_t(DecodedFrameBytes(*stream_)), 0);
+  }
+
+  void error_callback(::FLAC__StreamDecoderErrorStatus) override { damaged_ = true; }
+
+ private:
+  ::FLAC__StreamDecoderWriteStatus Abort(OSErr status) {
+    if (status_ == noErr) status_ = status;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  }
+
+  DecodedStream* stream_;
+  std::vector<uint8_t> pending_;
+  int32_t pendingBytes_ = 0;
+  int32_t pendingFrom_ = 0;
+  uint8_t* output_ = nullptr;
+  int32_t wanted_ = 0;
+  uint64_t position_ = 0;
+  OSErr status_ = noErr;
+  bool damaged_ = false;
 };
 
 // The file encoder; its callbacks have nothing to add.
@@ -318,4 +421,71 @@ OSErr WriteFlacTags(const FileSpec* destination, const AudioFileMetadata* tags) 
   const bool usePadding = true, keepFileTimes = false;
   if (!chain.write(usePadding, keepFileTimes)) return StatusFromErrno(errno);
   return noErr;
+}
+
+OSErr OpenFlacForStream(DecodedStream* stream, bool keep) {
+  if (stream == nullptr) return kErrParam;
+  if (stream->decoder != nullptr) return noErr;
+  if (stream->file.name[0] == 0) return kErrFileNotFound;
+  auto decoder = std::make_unique<FlacStreamDecoder>(stream);
+  if (!decoder->is_valid()) return kErrMemFull;
+  decoder->set_md5_checking(false);
+  if (decoder->init(SpecPath(&stream->file).c_str()) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+    return kErrAudioStreamDamaged;
+  }
+  if (!decoder->process_until_end_of_metadata() || decoder->Damaged()) {
+    return decoder->Status() != noErr ? decoder->Status() : kErrAudioStreamDamaged;
+  }
+  if (decoder->Status() != noErr) return decoder->Status();
+  if (stream->code != kSampleFlac) return kErrAudioStreamDamaged;  // no stream information
+  if (keep) stream->decoder = decoder.release();
+  return noErr;
+}
+
+OSErr DecodeFlacBlock(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended, int32_t* delivered) {
+  const int32_t frameBytes = BeginStreamBlock(*stream, &bytes, ended, delivered);
+  auto* decoder = static_cast<FlacStreamDecoder*>(stream->decoder);
+  auto* target = static_cast<uint8_t*>(buffer);
+  OSErr status = decoder == nullptr ? kErrParam : noErr;
+  const int64_t seekFrame = status == noErr ? TakeStreamSeekFrame(stream) : -1;
+  if (seekFrame >= 0) {
+    const auto frame = uint64_t(seekFrame);
+    decoder->SeekTo(frame);
+    const int64_t total = stream->totalBytes / frameBytes;
+    if (total > 0 && seekFrame >= total) {
+      // Past the end: nothing more to play.
+      *ended = true;
+      return FinishStreamBlock(noErr, buffer, bytes, 0, ended);
+    }
+    if (!decoder->seek_absolute(frame)) status = kErrAudioStreamDamaged;
+    // A failed seek leaves the decoder needing a flush before it reads on.
+    if (status != noErr) decoder->flush();
+  }
+  if (status == noErr) {
+    decoder->BeginRequest(target, bytes);
+    while (decoder->Wanted() > 0) {
+      const FLAC__StreamDecoderState state = decoder->get_state();
+      if (state == FLAC__STREAM_DECODER_END_OF_STREAM) {
+        *ended = true;
+        // A file cut short ends before the frames its header states.
+        const int64_t stated = stream->totalBytes / frameBytes;
+        if (stated > 0 && int64_t(decoder->Position()) < stated) status = kErrAudioStreamDamaged;
+        break;
+      }
+      if (!decoder->process_single() || decoder->Damaged() || decoder->Status() != noErr) {
+        status = decoder->Status() != noErr ? decoder->Status() : kErrAudioStreamDamaged;
+        break;
+      }
+    }
+    *delivered = bytes - decoder->Wanted();
+  }
+  return FinishStreamBlock(status, buffer, bytes, *delivered, ended);
+}
+
+void CloseFlacStream(DecodedStream* stream) {
+  if (stream == nullptr || stream->decoder == nullptr) return;
+  auto* decoder = static_cast<FlacStreamDecoder*>(stream->decoder);
+  stream->decoder = nullptr;
+  decoder->finish();
+  delete decoder;
 }

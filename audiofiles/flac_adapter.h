@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audiofiles/audio_file_readers.h"
+#include "audiofiles/decoded_stream.h"
 #include "audiofiles/tag_texts.h"
 #include "platform/files.h"
 #include "platform/types.h"
@@ -39,3 +40,17 @@ OSErr ReadFlacFacts(const FileSpec* source, AudioFileFacts* facts);
 // (an empty field removes its comment); every other block and comment is
 // kept. The status; on failure the file is as it was.
 OSErr WriteFlacTags(const FileSpec* destination, const AudioFileMetadata* tags);
+
+// Opens the stream's file for playback where it lies and reads its format
+// into the stream (16 or 24 bits, native little-endian, code kSampleFlac);
+// with `keep` the decoder stays with the stream (until CloseFlacStream),
+// else it only tells the format. kErrUnimplemented for other sizes or more
+// than two channels, kErrAudioStreamDamaged when it is no FLAC stream.
+// User-interface thread.
+OSErr OpenFlacForStream(DecodedStream* stream, bool keep);
+// The stream's next block (DecodeStreamBlock), from the stream's seek
+// frame when it holds one. A damaged frame ends the stream with
+// kErrAudioStreamDamaged, its block silent from there. On the thread that
+// fills the playing node; the decoder allocates nothing once open.
+OSErr DecodeFlacBlock(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended, int32_t* delivered);
+void CloseFlacStream(DecodedStream* stream);

@@ -325,7 +325,7 @@ OSErr ConvertRenderedFile(FileReply* source, FileReply* out, bool check, bool to
   OSErr status = noErr;
   if (toMp3) {
     out->spec = FileSpec{};
-    status = ExportMp3(&source->spec, &out->spec, Mp3SettingsBitRate());
+    status = ExportMp3(&source->spec, &out->spec);
     out->good = status == noErr;
     if (status != noErr) return status;
     TbFileDelete(&source->spec);

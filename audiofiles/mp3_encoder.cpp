@@ -1,5 +1,6 @@
 #include "audiofiles/mp3_encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -28,6 +29,13 @@ constexpr int16_t kMp3SampleBits = 16;
 constexpr int32_t Mp3OutputBytes(int32_t frames) { return frames + frames / 4 + 7200; }
 // The encoder's channel modes.
 constexpr int kLameJointStereo = 1, kLameMono = 3;
+// The encoder's rate modes, and its named presets.
+constexpr int kLameConstantRate = 0, kLameVbrOld = 2, kLameAverageRate = 3, kLameVbrNew = 4;
+constexpr int kLameR3mix = 1000, kLameStandard = 1001, kLameExtreme = 1002, kLameInsane = 1003,
+              kLameStandardFast = 1004, kLameExtremeFast = 1005;
+constexpr int32_t kMp3HighestKilobits = 320;
+constexpr int32_t kMp3VoiceKilobits = 56;
+constexpr int32_t kBitsPerKilobit = 1000;
 constexpr auto kMp3FileExtension = PStringLiteral(".mp3");
 
 // The encoder library's entries the export calls. The state the library
@@ -40,6 +48,15 @@ struct LameEntries {
   int (*setMode)(void*, int);
   int (*setBitRate)(void*, int);
   int (*setWriteVbrTag)(void*, int);
+  int (*setVbr)(void*, int);
+  int (*setVbrQuality)(void*, int);
+  int (*setVbrMean)(void*, int);
+  int (*setVbrMin)(void*, int);
+  int (*setVbrMax)(void*, int);
+  int (*setPreset)(void*, int);
+  int (*setQuality)(void*, int);
+  int (*setOriginal)(void*, int);
+  int (*setNoReservoir)(void*, int);
   int (*initParams)(void*);
   int (*encode)(void*, const short*, const short*, int, unsigned char*, int);
   int (*flush)(void*, unsigned char*, int);
@@ -59,6 +76,13 @@ bool BindLame(void* library, LameEntries* lame) {
          Bind(library, "lame_set_out_samplerate", &lame->setOutRate) && Bind(library, "lame_set_mode", &lame->setMode) &&
          Bind(library, "lame_set_brate", &lame->setBitRate) &&
          Bind(library, "lame_set_bWriteVbrTag", &lame->setWriteVbrTag) &&
+         Bind(library, "lame_set_VBR", &lame->setVbr) && Bind(library, "lame_set_VBR_q", &lame->setVbrQuality) &&
+         Bind(library, "lame_set_VBR_mean_bitrate_kbps", &lame->setVbrMean) &&
+         Bind(library, "lame_set_VBR_min_bitrate_kbps", &lame->setVbrMin) &&
+         Bind(library, "lame_set_VBR_max_bitrate_kbps", &lame->setVbrMax) &&
+         Bind(library, "lame_set_preset", &lame->setPreset) && Bind(library, "lame_set_quality", &lame->setQuality) &&
+         Bind(library, "lame_set_original", &lame->setOriginal) &&
+         Bind(library, "lame_set_disable_reservoir", &lame->setNoReservoir) &&
          Bind(library, "lame_init_params", &lame->initParams) && Bind(library, "lame_encode_buffer", &lame->encode) &&
          Bind(library, "lame_encode_flush", &lame->flush) && Bind(library, "lame_get_lametag_frame", &lame->tagFrame) &&
          Bind(library, "lame_close", &lame->close);
@@ -82,6 +106,68 @@ struct EncoderLibrary {
     if (library != nullptr) FreeLibrary(library);
   }
 };
+
+// The settings' quality preset (the list's index - 1, -1: none): the
+// quality steps only set how hard the encoder works; the named presets
+// choose the rates too, so they come after the settings' own rates.
+void ApplyMp3Preset(const LameEntries& lame, void* encoder, int32_t preset) {
+  enum : int32_t { kNormal, kLow, kHigh, kVoice, kR3mix, kVeryHigh, kStandard, kFastStandard, kExtreme,
+                   kFastExtreme, kInsane };
+  constexpr int kNormalQuality = 5, kLowQuality = 9, kHighQuality = 2, kBestQuality = 0;
+  switch (preset) {
+    case kNormal: lame.setQuality(encoder, kNormalQuality); break;
+    case kLow: lame.setQuality(encoder, kLowQuality); break;
+    case kHigh: lame.setQuality(encoder, kHighQuality); break;
+    case kVeryHigh: lame.setQuality(encoder, kBestQuality); break;
+    case kVoice:
+      lame.setMode(encoder, kLameMono);
+      lame.setPreset(encoder, kMp3VoiceKilobits);
+      break;
+    case kR3mix: lame.setPreset(encoder, kLameR3mix); break;
+    case kStandard: lame.setPreset(encoder, kLameStandard); break;
+    case kFastStandard: lame.setPreset(encoder, kLameStandardFast); break;
+    case kExtreme: lame.setPreset(encoder, kLameExtreme); break;
+    case kFastExtreme: lame.setPreset(encoder, kLameExtremeFast); break;
+    case kInsane: lame.setPreset(encoder, kLameInsane); break;
+    default: break;
+  }
+}
+
+// The encoder's rates from the settings record: a constant rate, or with
+// the variable flag the method the record names, up to its highest (320
+// kbit/s when it names none); the average method aims at the record's
+// average. Then the original flag, the bit reservoir and the preset.
+void ApplyMp3Settings(const LameEntries& lame, void* encoder, const uint8_t* settings, int32_t bitRate) {
+  const auto field = [settings](int32_t at) { return LoadField<int32_t>(settings, at); };
+  enum : int32_t { kMethodNone = -1, kMethodDefault, kMethodOld, kMethodNew, kMethodMtrh, kMethodAverage };
+  lame.setBitRate(encoder, bitRate);
+  const int32_t highest = field(kMp3MaxKilobitsAt) > 0 ? field(kMp3MaxKilobitsAt) : kMp3HighestKilobits;
+  int mode = kLameConstantRate;
+  if (field(kMp3ConstantFlag2At) != 0) {
+    switch (field(kMp3VbrModeAt)) {
+      case kMethodNone: mode = kLameConstantRate; break;
+      case kMethodOld: mode = kLameVbrOld; break;
+      case kMethodAverage: mode = kLameAverageRate; break;
+      default: mode = kLameVbrNew; break;
+    }
+  }
+  lame.setVbr(encoder, mode);
+  if (mode != kLameConstantRate) {
+    lame.setVbrQuality(encoder, std::clamp(field(kMp3VbrQualityAt), 0, 9));
+    lame.setVbrMax(encoder, std::max(highest, bitRate));
+  }
+  // The average method aims at its average, which the preferences make
+  // the chosen rate: that rate as the least too would pin every frame to
+  // it. The other variable methods keep the chosen rate as their least.
+  if (mode != kLameConstantRate && mode != kLameAverageRate) lame.setVbrMin(encoder, bitRate);
+  if (mode == kLameAverageRate) {
+    const int32_t average = (field(kMp3MaxBitRateAt) + kBitsPerKilobit / 2) / kBitsPerKilobit;
+    lame.setVbrMean(encoder, std::clamp(average > 0 ? average : bitRate, 8, kMp3HighestKilobits));
+  }
+  lame.setOriginal(encoder, field(kMp3OriginalFlagAt) != 0 ? 1 : 0);
+  lame.setNoReservoir(encoder, field(kMp3NoReservoirAt) != 0 ? 1 : 0);
+  ApplyMp3Preset(lame, encoder, field(kMp3PresetAt));
+}
 
 // One block of source frames as 16-bit samples per channel: floats scaled
 // by 2^15 and cut toward zero, integers to 16 bits; both kept in range.
@@ -146,7 +232,7 @@ int32_t Mp3SettingsBitRate() {
 
 bool LoadMp3Encoder() { return EncoderLibrary().usable; }
 
-OSErr ExportMp3(const FileSpec* source, FileSpec* destination, int32_t bitRate) {
+OSErr ExportMp3(const FileSpec* source, FileSpec* destination) {
   EncoderLibrary library;
   if (!library.usable) return kMsgNoConverter;
   const LameEntries& lame = library.lame;
@@ -168,7 +254,7 @@ OSErr ExportMp3(const FileSpec* source, FileSpec* destination, int32_t bitRate) 
   lame.setInRate(encoder, int(input.Rate()));
   lame.setOutRate(encoder, kMp3ExportRate);
   lame.setMode(encoder, channels == 1 ? kLameMono : kLameJointStereo);
-  lame.setBitRate(encoder, bitRate != 0 ? bitRate : kMp3DefaultBitRate);
+  ApplyMp3Settings(lame, encoder, gAudioFilesHooks.GetMp3EncoderSettings(), Mp3SettingsBitRate());
   lame.setWriteVbrTag(encoder, 1);
   OSErr status = lame.initParams(encoder) < 0 ? kErrParam : noErr;
   // Written beside the destination, which it replaces only when complete.

@@ -31,7 +31,9 @@ bool LoadMp3Encoder();
 
 // Encodes the plain samples of `source` (one or two channels) into the MP3
 // file `destination` (when it holds no name: a free ".mp3" name after the
-// source in the media folder, given back) at `bitRate` kbit/s. A source of
-// other channel counts gives kErrParam, a missing library kMsgNoConverter.
-// On failure no destination is left behind.
-OSErr ExportMp3(const FileSpec* source, FileSpec* destination, int32_t bitRate);
+// source in the media folder, given back) as the MP3 encoder settings say:
+// their bit rate, constant or variable (and by which method), their
+// quality preset, original flag and bit reservoir. A source of other
+// channel counts gives kErrParam, a missing library kMsgNoConverter. On
+// failure no destination is left behind.
+OSErr ExportMp3(const FileSpec* source, FileSpec* destination);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -27,7 +29,7 @@ namespace {
 constexpr int32_t kOggDecodeBytes = 4096;
 constexpr int16_t kOggDecodedBits = 16;
 constexpr int kOggMostChannels = 2;
-constexpr int kOggBigEndian = 1, kOggWordBytes = 2, kOggSigned = 1;
+constexpr int kOggBigEndian = 1, kOggLittleEndian = 0, kOggWordBytes = 2, kOggSigned = 1;
 // Holes in a row that deliver nothing: a stream that only reports holes is
 // taken for a damaged one rather than read for ever.
 constexpr int kOggHoleLimit = 64;
@@ -240,4 +242,60 @@ OSErr ReadOggTags(const FileSpec* source, AudioFileFacts* facts) {
     for (int i = 0; i < comment->comments; ++i)
       TakeVorbisComment(comment->user_comments[i], size_t(comment->comment_lengths[i]), &facts->tags);
   return noErr;
+}
+
+OSErr OpenOggStream(DecodedStream* stream) {
+  if (stream == nullptr) return kErrParam;
+  if (stream->decoder != nullptr) return noErr;
+  auto vorbis = std::make_unique<VorbisFile>();
+  const vorbis_info* info = nullptr;
+  if (OSErr status = OpenOggForRead(&stream->file, vorbis.get(), &info); status != noErr) return status;
+  if (info->channels > kOggMostChannels) return kErrUnimplemented;
+  stream->sampleRate = float(info->rate);
+  stream->channels = int16_t(info->channels);
+  stream->bits = kOggDecodedBits;
+  stream->code = kSampleSowt;
+  const double seconds = ov_time_total(&vorbis->file, -1);
+  stream->duration = seconds > 0 ? seconds : 0.0;
+  stream->totalBytes = std::max<int64_t>(0, ov_pcm_total(&vorbis->file, -1)) * DecodedFrameBytes(*stream);
+  const long average = ov_bitrate(&vorbis->file, -1);
+  stream->bitRate = int32_t(average > 0 ? average : std::max<long>(0, info->bitrate_nominal));
+  stream->decoder = vorbis.release();
+  return noErr;
+}
+
+OSErr FillOggStreamBuffer(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended, int32_t* delivered) {
+  const int32_t frameBytes = BeginStreamBlock(*stream, &bytes, ended, delivered);
+  auto* vorbis = static_cast<VorbisFile*>(stream->decoder);
+  auto* target = static_cast<char*>(buffer);
+  OSErr status = vorbis == nullptr ? kErrParam : noErr;
+  const int64_t frame = status == noErr ? TakeStreamSeekFrame(stream) : -1;
+  if (frame >= 0) {
+    const ogg_int64_t total = ov_pcm_total(&vorbis->file, -1);
+    if (total >= 0 && frame >= total) *ended = true;
+    else if (ov_pcm_seek(&vorbis->file, ogg_int64_t(frame)) != 0) status = kErrAudioStreamDamaged;
+  }
+  int holes = 0;
+  while (status == noErr && !*ended && *delivered < bytes) {
+    int section = 0;
+    const long result = ov_read(&vorbis->file, target + *delivered, bytes - *delivered, kOggLittleEndian,
+                                kOggWordBytes, kOggSigned, &section);
+    if (result == 0) {
+      *ended = true;
+    } else if (result == OV_HOLE) {
+      if (++holes > kOggHoleLimit) status = kErrAudioStreamDamaged;
+    } else if (result < 0) {
+      status = kErrAudioStreamDamaged;
+    } else {
+      holes = 0;
+      *delivered += int32_t(result);
+    }
+  }
+  return FinishStreamBlock(status, buffer, bytes, *delivered, ended);
+}
+
+void CloseOggStream(DecodedStream* stream) {
+  if (stream == nullptr || stream->decoder == nullptr) return;
+  delete static_cast<VorbisFile*>(stream->decoder);
+  stream->decoder = nullptr;
 }

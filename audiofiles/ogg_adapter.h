@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "audiofiles/audio_file_readers.h"
+#include "audiofiles/decoded_stream.h"
 #include "audiofiles/tag_texts.h"
 #include "platform/files.h"
 #include "platform/types.h"
@@ -30,3 +31,16 @@ OSErr ExportOgg(const FileSpec* destination, const FileSpec* source, int16_t mes
 // The tags (Vorbis comments), format, length and average bit rate the Ogg
 // Vorbis file states. kErrAudioDataSize when it is no Ogg Vorbis stream.
 OSErr ReadOggTags(const FileSpec* source, AudioFileFacts* facts);
+
+// Opens the stream's file for playback where it lies: 16-bit native
+// samples (code kSampleSowt) at the stream's own rate; the decoder stays
+// with the stream until CloseOggStream. kErrAudioDataSize when it is no Ogg
+// Vorbis stream, kErrUnimplemented for more than two channels.
+// User-interface thread.
+OSErr OpenOggStream(DecodedStream* stream);
+// The stream's next block (DecodeStreamBlock), from the stream's seek
+// frame when it holds one; a stream that breaks (or only reports holes)
+// ends with kErrAudioStreamDamaged, its block silent from there. On the
+// thread that fills the playing node.
+OSErr FillOggStreamBuffer(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended, int32_t* delivered);
+void CloseOggStream(DecodedStream* stream);

@@ -64,7 +64,7 @@ OSErr ConvertJukeboxFile(const FileSpec* source, int32_t conversion, const FileS
   OSErr status = ConvertFileThroughMovie(source, &plain, kConvertReplaceExport, &aiff);
   if (status == noErr) {
     FileSpec made = *destination;
-    status = ExportMp3(&plain, &made, Mp3SettingsBitRate());
+    status = ExportMp3(&plain, &made);
   }
   NativeFileDelete(SpecPath(&plain).c_str());
   return status;

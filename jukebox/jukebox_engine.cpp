@@ -18,7 +18,11 @@
 #include "audio/graph/engine_graph.h"
 #include "audio/graph/graph_builders.h"
 #include "audio/graph/worker_threads.h"
+#include "audio/streams/decoded_streams.h"
 #include "audio/streams/region_stream.h"
+#include "audiofiles/flac_adapter.h"
+#include "audiofiles/media_decoder.h"
+#include "audiofiles/ogg_adapter.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_hooks.h"
 #include "model/current_state.h"
@@ -53,6 +57,37 @@ void DisposeAndClear(Handle* handle) {
   *handle = 0;
 }
 
+// A streamed item's decoder, opened afresh for each run (so that a run
+// from the item's start begins there), placed at the resume offset, and
+// handed to the node, whose stream set-up attaches it.
+OSErr OpenJukeboxStream(JukeboxPlayer* player, int32_t offset, AudioChannelNode* node) {
+  DecodedStream& stream = player->stream;
+  CloseJukeboxStream(player);
+  OSErr status = kErrParam;
+  switch (player->state) {
+    case kJukeboxPlayerFlacStream:
+      status = OpenFlacForStream(&stream, true);
+      node->decoded.decode = DecodeFlacBlock;
+      break;
+    case kJukeboxPlayerOggStream:
+      status = OpenOggStream(&stream);
+      node->decoded.decode = FillOggStreamBuffer;
+      break;
+    case kJukeboxPlayerMediaStream:
+      status = OpenMediaFoundationReader(&stream, nullptr, kMediaReaderKeep | kMediaReaderFormat);
+      node->decoded.decode = FillMediaFoundationBuffer;
+      break;
+    default: break;
+  }
+  if (status != noErr) return status;
+  node->decoded.stream = &stream;
+  const double outputRate = node->driver != nullptr ? node->driver->sampleRate : 0.0;
+  const int64_t frames = offset / JukeboxPlayerFrameBytes(*player);
+  stream.seekFrames =
+      outputRate > 0 && stream.sampleRate > 0 ? int64_t(double(frames) * outputRate / stream.sampleRate) : frames;
+  return noErr;
+}
+
 // The channel record and region table over the player's samples from its
 // resume offset on.
 OSErr MakeJukeboxSource(const JukeboxPlayer& player) {
@@ -63,7 +98,7 @@ OSErr MakeJukeboxSource(const JukeboxPlayer& player) {
                                                 : player.dataBytes;
   if (bytes <= 0) return kErrParam;
   Handle samples = player.memoryData;
-  if (offset > 0) {
+  if (offset > 0 && !JukeboxPlayerStreams(player.state)) {
     const auto* all = static_cast<const uint8_t*>(TbHandleDeref(player.memoryData));
     if (all == nullptr) return kErrParam;
     if (const OSErr status = TbHandleFromBytes(all + offset, &gJukeboxSource.resumedSamples, bytes);
@@ -90,6 +125,9 @@ OSErr MakeJukeboxSource(const JukeboxPlayer& player) {
   region->memoryBlock = samples;
   auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gJukeboxSource.channel));
   std::memcpy(&channel->format, &player.format, sizeof channel->format);
+  // A streamed item's samples come from its decoder in the stream's own
+  // layout.
+  if (JukeboxPlayerStreams(player.state)) channel->format.code = DecodedStreamSourceCode(player.stream);
   channel->sampleRate = player.sampleRate;
   channel->regions = gJukeboxSource.regions;
   return noErr;
@@ -121,6 +159,19 @@ OSErr StartJukeboxNode(JukeboxRecord* jukebox, AudioDriverOps* driver, AudioChan
 }
 
 }  // namespace
+
+bool JukeboxPlayerStreams(int32_t state) {
+  return state == kJukeboxPlayerOggStream || state == kJukeboxPlayerFlacStream || state == kJukeboxPlayerMediaStream;
+}
+
+void CloseJukeboxStream(JukeboxPlayer* player) {
+  switch (player->state) {
+    case kJukeboxPlayerFlacStream: CloseFlacStream(&player->stream); break;
+    case kJukeboxPlayerOggStream: CloseOggStream(&player->stream); break;
+    case kJukeboxPlayerMediaStream: CloseMediaFoundationReader(&player->stream); break;
+    default: break;
+  }
+}
 
 void ReleaseJukeboxEngineSource() {
   if (gJukeboxSource.channel != 0) TbHandleUnlock(gJukeboxSource.channel);
@@ -159,8 +210,9 @@ OSErr StartJukeboxEngine(JukeboxRecord* jukebox) {
     StopAudioEngine(kStopRelease, false);
     if (gEngineRunning.load() != 0) return kErrEngineStopFailed;
   }
-  const JukeboxPlayer& player = jukebox->players[0];
-  if (player.state == kJukeboxPlayerIdle || player.memoryData == 0) return kErrParam;
+  JukeboxPlayer& player = jukebox->players[0];
+  if (player.state == kJukeboxPlayerIdle || (player.memoryData == 0 && !JukeboxPlayerStreams(player.state)))
+    return kErrParam;
   // A jukebox whose output was never chosen plays on the program's default
   // device, its first port.
   if (jukebox->outputDeviceType == 0) {
@@ -191,6 +243,11 @@ OSErr StartJukeboxEngine(JukeboxRecord* jukebox) {
   node->outputIndex = int16_t(jukebox->outputIndex);
   if (status = PrepareDriverForNode(driver, node); status != noErr) return status;
   if (status = MakeJukeboxSource(player); status != noErr) return status;
+  if (JukeboxPlayerStreams(player.state)) {
+    node->driver = driver;
+    const int32_t offset = player.resumeOffset > 0 ? std::clamp(player.resumeOffset, 0, player.dataBytes) : 0;
+    if (status = OpenJukeboxStream(&player, offset, node); status != noErr) return status;
+  }
   if (status = StartJukeboxNode(jukebox, driver, node); status != noErr) return status;
 
   // Ahead of the busses it feeds, and the clock of the run.

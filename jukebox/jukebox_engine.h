@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "audiofiles/decoded_stream.h"
 #include "model/audio_records.h"
 #include "platform/types.h"
 
@@ -19,6 +20,11 @@ enum JukeboxPlayerState : int32_t {
   // The item's samples (read from its file, or decoded from it) are held
   // in memory.
   kJukeboxPlayerInMemory = 1,
+  // The item's file is decoded while it plays, block by block, by its
+  // format's decoder: Ogg Vorbis, FLAC, or the media reader.
+  kJukeboxPlayerOggStream = 2,
+  kJukeboxPlayerFlacStream = 6,
+  kJukeboxPlayerMediaStream = 7,
 };
 
 // The movie a player's sound is loaded from, open while it loads: the
@@ -35,6 +41,9 @@ struct JukeboxMovie {
   uint32_t rateFixed;    // 16.16
 };
 
+// Whether the player's item is decoded while it plays.
+bool JukeboxPlayerStreams(int32_t state);
+
 struct JukeboxPlayer {
   int32_t state;         // JukeboxPlayerState
   int32_t dataBytes;     // bytes of samples
@@ -48,6 +57,9 @@ struct JukeboxPlayer {
   SoundDescription format;
   int32_t seekFrames;    // frames at which a seek positioned the item
   JukeboxMovie movie;    // while a movie's sound loads
+  // A streamed item's file and format (its decoder open only while the
+  // engine plays it); dataBytes is then what the file states.
+  DecodedStream stream;
 };
 
 // Bytes of one frame of the player's samples (at least 1), and its
@@ -99,6 +111,10 @@ OSErr StartJukeboxEngine(JukeboxRecord* jukebox);
 // song's) may have taken the engine over meanwhile, and the jukebox then
 // never stops it.
 bool JukeboxOwnsEngine();
+
+// Closes a streamed player's decoder when it is open (the node's release
+// closes it otherwise).
+void CloseJukeboxStream(JukeboxPlayer* player);
 
 // Lets go of what the last start made for player 0 (its region table and
 // channel record). Only while the engine is stopped.

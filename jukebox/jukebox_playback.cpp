@@ -13,6 +13,7 @@
 #include "audio/engine_start.h"
 #include "audio/graph/channel_node.h"
 #include "audio/graph/engine_graph.h"
+#include "audio/streams/decoded_streams.h"
 #include "audiofiles/audio_file_readers.h"
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/audio_service.h"
@@ -20,6 +21,7 @@
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/media_decoder.h"
 #include "audiofiles/ogg_adapter.h"
+#include "audiofiles/sample_formats.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_entry.h"
 #include "jukebox/jukebox_list.h"
@@ -85,6 +87,7 @@ bool IsMissingFile(OSErr status) {
 void ClearPlayer(JukeboxPlayer* player) {
   ReleaseJukeboxMovie(&player->movie);
   if (player->memoryData != 0) TbHandleDispose(player->memoryData);
+  CloseJukeboxStream(player);
   *player = JukeboxPlayer{};
   player->entry = -1;
   player->movie.entry = -1;
@@ -161,6 +164,47 @@ OSErr LoadDecodedSamples(const FileSpec* source, uint8_t kind, JukeboxPlayer* pl
   if (status == noErr) status = LoadPlainSamples(path, player);
   NativeFileDelete(path.c_str());
   return status;
+}
+
+// Ogg Vorbis, FLAC and the media reader's formats play where they lie:
+// the player keeps the file and its format, and its decoder runs while the
+// item plays. The format is read here and the decoder closed again.
+OSErr PrepareStreamedPlayer(const FileSpec* source, uint8_t kind, JukeboxPlayer* player) {
+  DecodedStream& stream = player->stream;
+  stream = DecodedStream{};
+  stream.file = *source;
+  OSErr status = noErr;
+  switch (kind) {
+    case kJukeboxPlayerOgg:
+      status = OpenOggStream(&stream);
+      CloseOggStream(&stream);
+      player->state = kJukeboxPlayerOggStream;
+      break;
+    case kJukeboxPlayerFlac:
+      status = OpenFlacForStream(&stream, false);
+      player->state = kJukeboxPlayerFlacStream;
+      break;
+    default:
+      status = OpenMediaFoundationReader(&stream, nullptr, kMediaReaderFormat);
+      player->state = kJukeboxPlayerMediaStream;
+      break;
+  }
+  // The engine's records count an item's bytes in 32 bits, and an item
+  // whose length its file does not state is decoded whole instead.
+  if (status == noErr && (stream.totalBytes <= 0 || stream.totalBytes > INT32_MAX)) status = kErrAudioDataSize;
+  if (status != noErr) {
+    player->state = kJukeboxPlayerIdle;
+    return status;
+  }
+  player->dataBytes = int32_t(stream.totalBytes);
+  player->dataStart = 0;
+  player->sampleRate = stream.sampleRate;
+  player->format = SoundDescription{};
+  player->format.code = DecodedStreamSourceCode(stream);
+  player->format.channels = stream.channels;
+  player->format.bits = stream.bits;
+  player->format.rateFixed = FixedPointRate(stream.sampleRate);
+  return noErr;
 }
 
 bool PlaysFromOwnReaders(uint8_t kind) {
@@ -257,13 +301,16 @@ OSErr StartJukeboxPlayer(int32_t playerIndex, int32_t entryIndex) {
   const JukeboxEntry& entry = gJukeboxEntries[size_t(entryIndex)];
   const std::string path = SpecPath(&entry.file);
   if (const OSErr missing = NativeFileExists(path.c_str()); missing != noErr) return missing;
-  OSErr status;
-  if (PlaysFromOwnReaders(entry.playerKind))
+  OSErr status = noErr;
+  if (PlaysFromOwnReaders(entry.playerKind)) {
     status = LoadPlainSamples(path, player);
-  else if (PlaysThroughMovie(entry.playerKind))
+  } else if (PlaysThroughMovie(entry.playerKind)) {
     status = OpenMovieForPlayer(entryIndex, player);
-  else
+  } else if (PrepareStreamedPlayer(&entry.file, entry.playerKind, player) != noErr) {
+    // A file its streaming decoder does not take is decoded whole, which
+    // reports what is wrong with it.
     status = LoadDecodedSamples(&entry.file, entry.playerKind, player);
+  }
   if (status != noErr) {
     ClearPlayer(player);
     return status;

@@ -21,15 +21,19 @@ constexpr int32_t kEncoderPathBytes = 260;  // the MP3 encoder library's path bu
 // little-endian 32-bit value at its offset: the configuration kind (0 until
 // the defaults are set), the layout's version and size, the resample rate,
 // the channel mode, the bit rate in kbit/s, the quality preset, the MPEG
-// version, the original flag, two variable-rate flags (the first also
-// asks for the VBR header), the average bit rate in bit/s, the
-// variable-rate mode and the no-bit-reservoir flag. The Ogg Vorbis export
-// takes its quality from the same bit rate.
+// version, the original flag, two variable-rate flags (the first asks for
+// the VBR header, the second makes the rate variable), the average bit
+// rate in bit/s, the variable-rate mode and the no-bit-reservoir flag;
+// beside them the highest bit rate a variable rate may reach (kbit/s, 0:
+// the encoder's highest) and the quality of a variable rate (0 best, 9
+// smallest). The Ogg Vorbis export takes its quality from the same bit
+// rate.
 constexpr int32_t kMp3SettingsBytes = 591;
 constexpr int32_t kMp3ConfigKindAt = 260, kMp3LayoutVersionAt = 264, kMp3LayoutSizeAt = 268, kMp3ResampleRateAt = 276,
-                  kMp3ModeAt = 280, kMp3BitRateAt = 284, kMp3PresetAt = 292, kMp3MpegVersionAt = 296,
-                  kMp3OriginalFlagAt = 320, kMp3ConstantFlagAt = 324, kMp3ConstantFlag2At = 328,
-                  kMp3MaxBitRateAt = 336, kMp3VbrModeAt = 340, kMp3NoReservoirAt = 344;
+                  kMp3ModeAt = 280, kMp3BitRateAt = 284, kMp3MaxKilobitsAt = 288, kMp3PresetAt = 292,
+                  kMp3MpegVersionAt = 296, kMp3OriginalFlagAt = 320, kMp3ConstantFlagAt = 324,
+                  kMp3ConstantFlag2At = 328, kMp3VbrQualityAt = 332, kMp3MaxBitRateAt = 336, kMp3VbrModeAt = 340,
+                  kMp3NoReservoirAt = 344;
 static_assert(kMp3NoReservoirAt + 4 <= kMp3SettingsBytes);
 using Mp3EncoderSettings = uint8_t[kMp3SettingsBytes];
 

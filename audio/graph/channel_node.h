@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "audio/streams/disk_read_request.h"
+#include "audiofiles/decoded_stream.h"
 #include "audio/devices/latency_alignment.h"
 #include "audio/streams/sample_conversion.h"
 #include "audio/graph/stereo_mix.h"
@@ -126,6 +127,22 @@ struct SubsectionPlacementPost {
 };
 
 using NodeBufferService = OSErr (*)(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData);
+
+// A node that plays a compressed file where it lies
+// (audio/streams/decoded_streams.h): the stream, its adapter's block
+// decode and close, the service that brings the decoded half to the
+// engine's format (null: none needed), whether the stream has ended, and
+// the failure that ended it (reported, naming the file, when the node is
+// released). Touched only by the thread that fills the halves, and by the
+// user-interface thread while no driver renders.
+struct NodeDecodedStream {
+  DecodedStream* stream;
+  DecodeStreamBlock decode;
+  void (*close)(DecodedStream* stream);
+  NodeBufferService convert;
+  uint8_t ended;
+  OSErr failure;
+};
 
 struct AudioChannelNode {
   PluginInstance* rackChainHead;
@@ -310,6 +327,7 @@ struct AudioChannelNode {
   // jukebox): null for a plain track.
   NodePlayState* playState;
   NodeMovieAudio movieAudio;
+  NodeDecodedStream decoded;
   // The node plays on through the transport's cycle as if it did not loop
   // (a node whose material follows no song position).
   uint8_t cycleExcluded;

@@ -16,6 +16,7 @@
 #include "audio/graph/block_events.h"
 #include "audio/graph/channel_node.h"
 #include "audio/streams/disk_read_request.h"
+#include "audio/streams/decoded_streams.h"
 #include "audio/streams/movie_audio_stream.h"
 #include "audio/devices/driver_record.h"
 #include "audio/devices/audio_drivers.h"
@@ -148,7 +149,9 @@ size_t StreamHalfBytes(const AudioChannelNode* node) {
 }
 
 bool Resamples(const AudioChannelNode* node) {
-  return node->bufferService == ServiceRateConvertHalf || node->bufferService == ServiceTurnedRateConvertHalf;
+  // A decoded stream's fill runs the reader's own service after it.
+  const NodeBufferService service = node->decoded.stream != nullptr ? node->decoded.convert : node->bufferService;
+  return service == ServiceRateConvertHalf || service == ServiceTurnedRateConvertHalf;
 }
 
 // A half the reader leaves alone (the stream is stopped, or its track is
@@ -309,9 +312,12 @@ int32_t BeginHalfFill(AudioChannelNode* node, int32_t half, int32_t frames, Work
     *request = nullptr;
     node->fills.servicePending[half].store(1);
     RequestBufferService(node, &node->fills, half, serviceWorker);
-    // A half into which a movie's ended sound brought nothing, found by the
-    // service run here, ends the node as the end of its material would.
-    return serviceWorker == nullptr && MovieAudioEndedBefore(node, half) ? 1 : 0;
+    // A half into which a movie's ended sound or an ended decoded stream
+    // brought nothing, found by the service run here, ends the node as the
+    // end of its material would.
+    return serviceWorker == nullptr && (MovieAudioEndedBefore(node, half) || DecodedStreamEndedBefore(node, half))
+               ? 1
+               : 0;
   }
   node->conversion.halfHasData[half] = 0;
   if (node->hasRegions) {
@@ -424,27 +430,6 @@ void WrapFillPosition(AudioChannelNode* node, int32_t half, int32_t frames) {
 
 namespace {
 
-// Where a half's source bytes go and how many: the half itself, or for a
-// resampled stream the half's source buffer with just the input frames
-// that the half's output needs (two frames ahead, so the interpolation
-// never runs short; the converter's spill takes the surplus).
-struct HalfTarget {
-  uint8_t* buffer;
-  int64_t bytes;
-};
-HalfTarget TargetOf(AudioChannelNode* node, int32_t half) {
-  StreamConversion& c = node->conversion;
-  if (!Resamples(node)) {
-    return {static_cast<uint8_t*>(node->streamBuffers[half]), node->halfBytes};
-  }
-  node->convertedFrames += node->halfFrames;
-  const int64_t needed = int64_t(std::ceil(double(node->convertedFrames) * double(c.rateStep))) + 2;
-  const int64_t frames = std::clamp<int64_t>(needed - node->sourceFramesRead, 0, SourceHalfFrames(node));
-  node->sourceFramesRead += frames;
-  c.halfFrames = int32_t(frames);
-  return {static_cast<uint8_t*>(c.sourceHalves[half]), frames * c.inputFrameSize};
-}
-
 // After a jump the node fades back in (the fader stage moves the state on
 // block by block): the fill starts again where the node now plays, in
 // either direction.
@@ -498,7 +483,7 @@ bool ResumeStoppedFill(AudioChannelNode* node, int32_t half, AudioChannelNode::P
 
 // The target of a half whose fill stopped part-way, as its first part
 // took it.
-HalfTarget ResumedTargetOf(AudioChannelNode* node, int32_t half) {
+HalfTarget ResumedHalfSourceTarget(AudioChannelNode* node, int32_t half) {
   if (!Resamples(node)) return {static_cast<uint8_t*>(node->streamBuffers[half]), node->halfBytes};
   return {static_cast<uint8_t*>(node->conversion.sourceHalves[half]),
           int64_t(node->conversion.halfFrames) * node->conversion.inputFrameSize};
@@ -558,7 +543,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
   HalfTarget target;
   int64_t used = 0;
   if (resumes) {
-    target = ResumedTargetOf(node, half);
+    target = ResumedHalfSourceTarget(node, half);
     used = partial.bytes;
   } else {
     if (const int32_t result = BeginHalfFill(node, half, node->halfFrames, worker, &request); request == nullptr) {
@@ -570,7 +555,7 @@ int32_t FillHalfForward(AudioChannelNode* node, int32_t half, WorkerNode* diskWo
     const int64_t relocationStart = node->halfRegionPosition[half] + timelineStart;
     node->relocationStart.store(relocationStart, std::memory_order_relaxed);
     node->relocationEnd.store(relocationStart + node->halfFrames, std::memory_order_relaxed);
-    target = TargetOf(node, half);
+    target = HalfSourceTarget(node, half);
     // The silence before a subsection lies on its node's timeline: the
     // walk writes it, and a cycle that starts before the subsection turns
     // back into it. Any other lead-in comes before the half's material.
@@ -692,7 +677,7 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half, WorkerNode* diskW
   HalfTarget target;
   int64_t room = 0;
   if (resumes) {
-    target = ResumedTargetOf(node, half);
+    target = ResumedHalfSourceTarget(node, half);
     room = target.bytes - partial.bytes;
   } else {
     if (const int32_t result = BeginHalfFill(node, half, -node->halfFrames, diskWorker, &request);
@@ -702,7 +687,7 @@ int32_t FillHalfBackward(AudioChannelNode* node, int32_t half, WorkerNode* diskW
     FollowJump(node, half);
     // A resampled stream reads just the source frames the half's output
     // needs, into the half's source buffer, as a forward fill does.
-    target = TargetOf(node, half);
+    target = HalfSourceTarget(node, half);
     room = target.bytes;
     // The silence between the start and the material's end plays first:
     // it fills the half from its end.
@@ -1297,6 +1282,10 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
 
   OSErr status = SetupNodeReader(node, driver == &gRenderDriver ? RenderHalfFrames(blockFrames) : 0, rate,
                                  engineBits, mode, 0, false);
+  // A node handed a compressed file's decoder plays it where it lies.
+  if (status == noErr && node->decoded.stream != nullptr && node->readerState != kReaderOpening) {
+    status = AttachPendingDecodedStream(node, int32_t(StreamHalfBytes(node)));
+  }
   if (status != noErr) return status;
   // Half 0 starts at the start position, on a forward node's own timeline
   // (the silence before its subsection included): a backward node's halves
@@ -1504,6 +1493,19 @@ void SelectNodeTrack(AudioChannelNode* node) {
   SetCurrentTrackIndex(node->trackIndex);
 }
 
+HalfTarget HalfSourceTarget(AudioChannelNode* node, int32_t half) {
+  StreamConversion& c = node->conversion;
+  if (!Resamples(node)) {
+    return {static_cast<uint8_t*>(node->streamBuffers[half]), node->halfBytes};
+  }
+  node->convertedFrames += node->halfFrames;
+  const int64_t needed = int64_t(std::ceil(double(node->convertedFrames) * double(c.rateStep))) + 2;
+  const int64_t frames = std::clamp<int64_t>(needed - node->sourceFramesRead, 0, SourceHalfFrames(node));
+  node->sourceFramesRead += frames;
+  c.halfFrames = int32_t(frames);
+  return {static_cast<uint8_t*>(c.sourceHalves[half]), frames * c.inputFrameSize};
+}
+
 void ReleaseNodeReader(AudioChannelNode* node, bool release) {
   if (!release) return;
   StreamConversion& c = node->conversion;
@@ -1522,6 +1524,7 @@ void ReleaseNodeReader(AudioChannelNode* node, bool release) {
   }
   // A movie's sound keeps its place for the next run.
   StopMovieAudio(node);
+  ReleaseDecodedStream(node);
   node->bufferService = nullptr;
   node->readerState = 0;
 }

@@ -43,6 +43,17 @@ enum StreamState : uint8_t {
   kStreamEditApplied = 9,
 };
 
+// Where a half's source bytes go and how many: the half itself, or for a
+// resampled stream the half's source buffer with just the input frames
+// that the half's output needs (two frames ahead, so the interpolation
+// never runs short; the converter's spill takes the surplus). Counts the
+// frames asked for: once per half fill.
+struct HalfTarget {
+  uint8_t* buffer;
+  int64_t bytes;
+};
+HalfTarget HalfSourceTarget(AudioChannelNode* node, int32_t half);
+
 // The node's reader state while its decoder is still opening: the decoder
 // fills the halves through the node's buffer service, not the region walk.
 constexpr int16_t kReaderOpening = 2;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -499,7 +500,7 @@ TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
     }
     const FileSpec sourceSpec = SpecOfPath(source);
     FileSpec mp3 = {};
-    ASSERT_EQ(ExportMp3(&sourceSpec, &mp3, kMp3DefaultBitRate), noErr);
+    ASSERT_EQ(ExportMp3(&sourceSpec, &mp3), noErr);
     const std::string mp3Path = SpecPath(&mp3);
     EXPECT_EQ(Trimmed(Run("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 '" +
                           mp3Path + "'")),
@@ -542,6 +543,77 @@ TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
   EXPECT_EQ(RunTool("ffprobe -v error '" + media_ + "/Mix.mp3'").status, 0);
   // The render's own file was only the way to the MP3.
   EXPECT_NE(access(render.c_str(), F_OK), 0);
+}
+
+// The MP3 settings shape the export as the encoder reads them back: a
+// constant rate gives frames of one size and the summary frame of a
+// constant stream ("Info"), a variable one frames of many sizes and the
+// summary of a variable stream ("Xing"), by its method and average; the
+// Insane preset takes the highest constant rate, the Voice preset makes
+// the stream mono.
+TEST_F(AudioFileConversion, Mp3ExportsFollowTheSettingsPresetAndVariableRate) {
+  if (!HaveTool("ffprobe") || !LoadMp3Encoder()) GTEST_SKIP() << "ffprobe or the MP3 encoder library is missing";
+  const std::string source = Path("noisy.wav");
+  Run("sox -n -r 44100 -c 2 -b 16 '" + source + "' synth 4 pinknoise vol 0.3 : synth 4 sine 300-3000 vol 0.3");
+  const FileSpec sourceSpec = SpecOfPath(source);
+  struct Case {
+    const char* name;
+    int32_t kilobits;
+    int32_t preset;      // -1: none
+    int32_t variable;    // the flag that makes the rate variable
+    int32_t method;      // -1 none, 0 the default, 4 average
+    int32_t averageBps;  // of the average method
+    const char* summary;  // "Info" constant, "Xing" variable
+    int channels;
+    int64_t statedBitRate;  // 0: not checked (a variable stream's)
+  };
+  const Case cases[] = {
+      {"constant", 192, -1, 0, -1, 0, "Info", 2, 192000},
+      {"average", 128, -1, 1, 4, 128000, "Xing", 2, 0},
+      {"variable", 32, -1, 1, 0, 0, "Xing", 2, 0},
+      {"insane", 128, 10, 0, -1, 0, "Info", 2, 320000},
+      {"voice", 128, 3, 0, -1, 0, "Xing", 1, 0},
+  };
+  static uint8_t settings[kMp3SettingsBytes];
+  const auto savedSettings = gAudioFilesHooks.GetMp3EncoderSettings;
+  gAudioFilesHooks.GetMp3EncoderSettings = [] { return &settings[0]; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(settings, 0, sizeof settings);
+    StoreField<int32_t>(settings, kMp3BitRateAt, c.kilobits);
+    StoreField<int32_t>(settings, kMp3PresetAt, c.preset);
+    StoreField<int32_t>(settings, kMp3ConstantFlagAt, c.variable);
+    StoreField<int32_t>(settings, kMp3ConstantFlag2At, c.variable);
+    StoreField<int32_t>(settings, kMp3VbrModeAt, c.method);
+    StoreField<int32_t>(settings, kMp3MaxBitRateAt, c.averageBps);
+    StoreField<int32_t>(settings, kMp3OriginalFlagAt, 1);
+    FileSpec mp3 = {};
+    ASSERT_EQ(ExportMp3(&sourceSpec, &mp3), noErr);
+    const std::string path = SpecPath(&mp3);
+    const std::string head = ReadFileBytes(path).substr(0, 200);
+    EXPECT_NE(head.find(c.summary), std::string::npos);
+    EXPECT_EQ(Trimmed(Run("ffprobe -v error -show_entries stream=channels -of csv=p=0 '" + path + "'")),
+              std::to_string(c.channels));
+    // Frames of a constant stream differ only by their padding byte.
+    std::istringstream sizes(Run("ffprobe -v error -show_entries packet=size -of csv=p=0 '" + path + "'"));
+    std::set<std::string> distinct;
+    for (std::string line; std::getline(sizes, line);) {
+      line = line.substr(0, line.find(','));
+      if (!Trimmed(line).empty()) distinct.insert(Trimmed(line));
+    }
+    const bool constant = std::string(c.summary) == "Info";
+    if (constant) {
+      EXPECT_LE(distinct.size(), 2u);
+    } else {
+      EXPECT_GT(distinct.size(), 2u);
+    }
+    if (c.statedBitRate != 0) {
+      EXPECT_EQ(Trimmed(Run("ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 '" + path + "'")),
+                std::to_string(c.statedBitRate));
+    }
+    TbFileDelete(&mp3);
+  }
+  gAudioFilesHooks.GetMp3EncoderSettings = savedSettings;
 }
 
 // A movie's sound comes in through the movie importer onto a new track
@@ -656,7 +728,7 @@ TEST_F(AudioFileConversion, AFailedConversionKeepsTheFileAtItsDestination) {
     FileSpec destination = SpecOfPath(kept);
     const auto savedProgress = gUserInterface.UpdateProgress;
     gUserInterface.UpdateProgress = [](int64_t) { return OSErr(kErrUserCanceled); };
-    EXPECT_EQ(ExportMp3(&source, &destination, kMp3DefaultBitRate), kErrUserCanceled);
+    EXPECT_EQ(ExportMp3(&source, &destination), kErrUserCanceled);
     gUserInterface.UpdateProgress = savedProgress;
     EXPECT_TRUE(ReadFileBytes(kept) == before);
     EXPECT_EQ(FilesIn(media_), std::vector<std::string>{"kept.mp3"});

@@ -349,11 +349,11 @@ TEST_F(JukeboxPlayback, TheNextItemLoadsWhileOnePlaysAndStartsFromWhatWasLoaded)
   PlayJukebox();
   JukeboxServiceTick();
   ASSERT_EQ(gJukebox.preloadState, 2);
-  ASSERT_EQ(gJukebox.players[1].state, kJukeboxPlayerInMemory);
-  // Gone from the disk after it was preloaded: what plays is what was
-  // loaded.
-  const std::string next = SpecPath(&gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].file);
-  ASSERT_EQ(NativeFileDelete(next.c_str()), noErr);
+  // The next file plays where it lies: what was loaded is its format and
+  // length, its decoder opened when it starts.
+  ASSERT_TRUE(JukeboxPlayerStreams(gJukebox.players[1].state));
+  EXPECT_EQ(gJukebox.players[1].dataBytes, frames_[1] * 4);
+  EXPECT_EQ(gJukebox.players[1].stream.decoder, nullptr);
   ASSERT_LT(StepUntilEnded(200), 200);
   JukeboxServiceTick();
   EXPECT_EQ(gJukeboxPosition, 1);
@@ -508,6 +508,9 @@ TEST_F(JukeboxPlayback, ACompressedFilePlaysItsDecodedSamples) {
   ASSERT_EQ(gJukeboxEntries[size_t(JukeboxOrderToEntry(1))].playerKind, kJukeboxPlayerFlac);
   PlayJukeboxPosition(1, false, false);
   ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  // Decoded while it plays, not whole beforehand.
+  EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerFlacStream);
+  EXPECT_EQ(gJukebox.players[0].memoryData, Handle(0));
   ASSERT_LT(StepUntilEnded(200), 200);
   EXPECT_EQ(CompareWithItem(0, 0, 15000), "");
 }
@@ -601,6 +604,28 @@ TEST_F(JukeboxPlayback, StopWhileAMovieLoadsEndsTheLoadingAndPlaysNothing) {
   ASSERT_EQ(TopPlayProcedure(), JukeboxServiceTick);
   ASSERT_LT(StepUntilEnded(400), 400);
   EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
+}
+
+TEST_F(JukeboxPlayback, AFlacFileDamagedMidStreamPlaysOnInSilenceAndIsNamed) {
+  MakeList({40000});
+  const std::string plain = SpecPath(&gJukeboxEntries[0].file);
+  const std::string flac = folder_ + "/item0.flac";
+  ASSERT_EQ(RunTool("sox '" + plain + "' '" + flac + "'").status, 0) << "sox could not write " << flac;
+  std::string bytes = ReadWholeFile(flac);
+  for (size_t at = bytes.size() / 2; at < bytes.size() / 2 + 2000; ++at) bytes[at] = char(at * 7 + 3);
+  { std::ofstream(flac, std::ios::binary | std::ios::trunc) << bytes; }
+  JukeboxWalk walk{};
+  ASSERT_EQ(DropOnJukebox({flac}, 1, &walk), noErr);
+  MessageJournalClear();
+  PlayJukeboxPosition(1, false, false);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  // It ends, never hangs: the frames before the damage are the file's.
+  ASSERT_LT(StepUntilEnded(400), 400);
+  EXPECT_EQ(CompareWithItem(0, 0, 10000), "");
+  StopJukebox();
+  const std::vector<std::string> texts = JournalTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("item0.flac"), std::string::npos) << texts[0];
 }
 
 TEST_F(JukeboxPlayback, PreviousRestartsAfterFourSecondsElseGoesBackWrapping) {
