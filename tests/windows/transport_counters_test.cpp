@@ -24,6 +24,7 @@
 #include "model/current_state.h"
 #include "model/resolution.h"
 #include "model/tempo_map.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
 #include "tests/support/pascal_text.h"
@@ -259,6 +260,8 @@ TEST(TransportCounterValuesOfTheSong, ThePositionInBarsBeatsAndClocksWithTheMete
 TEST(TransportCounterValuesOfTheSong, TempoAndMeterChangesPassedWhilePlayingShow) {
   FreshDocumentSection();
   gCurrentSection->defaultTempo = 1000;
+  gCurrentSection->defaultBeatsPerBar = 4;
+  gCurrentSection->defaultClocksPerBeat = uint16_t(gClocksPerQuarter);
   const int32_t firstChange = 4 * gClocksPerQuarter + 1, secondChange = 8 * gClocksPerQuarter + 1;
   ASSERT_EQ(SetTempoAt(firstChange, 1300), noErr);
   ASSERT_EQ(SetTempoAt(secondChange, 900), noErr);
@@ -298,7 +301,9 @@ TEST(TransportCounterValuesOfTheSong, TempoAndMeterChangesPassedWhilePlayingShow
   gCurrentSection->defaultTempo = 1100;
   EXPECT_EQ(playAt(2).tempo, 1100);
   // A meter change from the next bar on, passed.
+  GetMeterAtTime(1);
   const int32_t nextBar = BarBeatClockToTicks(3, 0, 0);
+  ASSERT_EQ(nextBar, 1 + 3 * 4 * gClocksPerQuarter);
   GetMeterAtTime(nextBar);
   gConductorState.beatsPerBar = 3;
   gConductorState.clocksPerBar = 3 * gConductorState.clocksPerBeat;
