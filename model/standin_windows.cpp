@@ -49,6 +49,8 @@ void TracksFollowPlaybackStandIn() {}
 void EraseTrackPlayCursorsStandIn() {}
 void RevealTracksTimeStandIn(int32_t) {}
 void DrawTrackMeterLevelsStandIn(int32_t, int32_t) {}
+void StartTrackMeterPassStandIn() {}
+void EndTrackMeterPassStandIn() {}
 
 void SetTracksWindowTitleStandIn(ConstStringPtr title) {
   std::memcpy(gTracksWindowTitle, title, size_t(title[0]) + 1);
@@ -153,6 +155,8 @@ constexpr auto kWindowsSlots = [](auto&& slot) {
   slot("EraseTrackPlayCursors", &WindowsHooks::EraseTrackPlayCursors, EraseTrackPlayCursorsStandIn);
   slot("RevealTracksTime", &WindowsHooks::RevealTracksTime, RevealTracksTimeStandIn);
   slot("DrawTrackMeterLevels", &WindowsHooks::DrawTrackMeterLevels, DrawTrackMeterLevelsStandIn);
+  slot("StartTrackMeterPass", &WindowsHooks::StartTrackMeterPass, StartTrackMeterPassStandIn);
+  slot("EndTrackMeterPass", &WindowsHooks::EndTrackMeterPass, EndTrackMeterPassStandIn);
   slot("SetTracksWindowTitle", &WindowsHooks::SetTracksWindowTitle, SetTracksWindowTitleStandIn);
   slot("RenumberTrackReference", &WindowsHooks::RenumberTrackReference, RenumberTrackReferenceStandIn);
   slot("InvalidateMixerWindow", &WindowsHooks::InvalidateMixerWindow, InvalidateMixerWindowStandIn);

@@ -42,6 +42,11 @@ struct WindowsHooks {
   // Sets the current track's meter levels and redraws its meter when they
   // changed.
   void (*DrawTrackMeterLevels)(int32_t left, int32_t right);
+  // Around one level pass over every track: what its meters share (whether
+  // the window paints, the rows it shows, where the levels column lies) is
+  // read once at the start and let go at the end.
+  void (*StartTrackMeterPass)();
+  void (*EndTrackMeterPass)();
   // The window's title (length-prefixed).
   void (*SetTracksWindowTitle)(ConstStringPtr title);
   // A track reference (number + 1, 0 none) after tracks were renumbered.

@@ -30,6 +30,7 @@
 #include "ui/track_rows.h"
 #include "ui/window_panes.h"
 #include "ui/window_records.h"
+#include "ui/window_size_limits.h"
 #include "windows/tracks_window.h"
 
 TrackMeter gTrackMeters[kTrackMeterCount] = {};
@@ -152,10 +153,39 @@ TrackMeter* CurrentTrackMeter() {
   return n >= 0 && n < kTrackMeterCount ? &gTrackMeters[n] : nullptr;
 }
 
+// What every meter of one level pass shares, read once at its start: each
+// of these asks the window (its port, its scroll bar, its visibility), which
+// costs far more than drawing a meter that did not change.
+struct MeterPassView {
+  bool active = false;
+  bool windowPaints = false;
+  int32_t firstRow = 0, rowsEnd = 0;
+  int16_t rowHeight = 0;
+  Rect firstRowCell{};  // the levels cell of the first row shown
+};
+MeterPassView gMeterPass;
+
+bool TrackWindowPaints() { return gTrackWindow != nullptr && gTrackWindow->port != nullptr; }
+
 bool IsCurrentRowShown() {
-  const int32_t first = GetTracksVScrollValue();
   const int32_t n = gCurrentTrack->number;
+  if (gMeterPass.active) return n >= gMeterPass.firstRow && n < gMeterPass.rowsEnd;
+  const int32_t first = GetTracksVScrollValue();
   return n >= first && n < GetTrackRowsEnd();
+}
+
+// The current track's levels cell: in a pass, the first shown row's cell
+// moved down by whole rows, as the rows lie.
+Rect CurrentLevelsCell() {
+  if (!gMeterPass.active) {
+    SetDrawRectToTrackColumn(kEdgeLevels);
+    return gScratchRect;
+  }
+  Rect cell = gMeterPass.firstRowCell;
+  const auto down = int16_t((gCurrentTrack->number - gMeterPass.firstRow) * gMeterPass.rowHeight);
+  cell.top = int16_t(cell.top + down);
+  cell.bottom = int16_t(cell.bottom + down);
+  return cell;
 }
 
 // gScratchRect from the levels cell to the bar of the side (0 left, 1
@@ -229,6 +259,26 @@ void ShowTrackActivityLevels(int32_t left, int32_t right) {
   DrawTrackMeterLevels(left, right);
 }
 
+void StartTrackMeterPass() {
+  gMeterPass = MeterPassView{};
+  gMeterPass.windowPaints = TrackWindowPaints();
+  if (gMeterPass.windowPaints) {
+    gMeterPass.firstRow = GetTracksVScrollValue();
+    gMeterPass.rowsEnd = GetTrackRowsEnd();
+    gMeterPass.rowHeight = TracksRowHeight();
+    const int32_t savedRow = gCurrentTrackNumber;
+    const Rect savedScratch = gScratchRect;
+    gCurrentTrackNumber = gMeterPass.firstRow;
+    SetDrawRectToTrackColumn(kEdgeLevels);
+    gMeterPass.firstRowCell = gScratchRect;
+    gScratchRect = savedScratch;
+    gCurrentTrackNumber = savedRow;
+  }
+  gMeterPass.active = true;
+}
+
+void EndTrackMeterPass() { gMeterPass.active = false; }
+
 void SetupMeterGeometry() {
   const int32_t segmentWidth = (gDrawFlags & kDrawFlagThinSegments) ? 1 : 3;
   const int32_t inset = gScratchRect.right - gScratchRect.left - 2;
@@ -279,7 +329,7 @@ void DrawTrackMeterLevels(int32_t left, int32_t right) {
   const MeterTrackRow row;
   TrackMeter* meter = CurrentTrackMeter();
   if (meter == nullptr || gMeterGeometry.count == 0) return;
-  const bool paints = gTrackWindow != nullptr && gTrackWindow->port != nullptr && IsCurrentRowShown();
+  const bool paints = (gMeterPass.active ? gMeterPass.windowPaints : TrackWindowPaints()) && IsCurrentRowShown();
   // The level pass runs between other drawing: the port, its colour and
   // the scratch rectangle come back as they were.
   TbPort* const savedPort = TbPortCurrentGet();
@@ -290,8 +340,8 @@ void DrawTrackMeterLevels(int32_t left, int32_t right) {
     TbColorForeGet(&savedFore);
   }
   gMeterPaints = paints;
-  SetDrawRectToTrackColumn(kEdgeLevels);
-  const Rect cell = gScratchRect;
+  // A row not shown keeps its state without a cell to paint.
+  const Rect cell = paints ? CurrentLevelsCell() : Rect{};
   const bool stereo = meter->side[0].stereo != 0;
   SetBarRect(cell, stereo, 0);
   DrawMeterLevel(&meter->side[0], left);

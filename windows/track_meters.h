@@ -56,6 +56,11 @@ void DrawTrackMeterLevels(int32_t left, int32_t right);
 // node reached since the last pass (taken, so the next pass starts anew),
 // with one bar or two as its audio is mono or stereo.
 void ShowTrackActivityLevels(int32_t left, int32_t right);
+// Around one level pass over every track's meter: the window's scroll
+// position, its rows and the levels column are read once at the start, so
+// that each meter of the pass only draws.
+void StartTrackMeterPass();
+void EndTrackMeterPass();
 // With gScratchRect set to a bar: shows the level (0..127) on it.
 void DrawMeterLevel(MeterChannelState* state, int32_t level);
 // A per-track callback: whether the current track's meter has two bars

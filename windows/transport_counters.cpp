@@ -5,6 +5,7 @@
 #include "windows/transport_counters.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,9 +21,12 @@
 #include "midi/clock/time_base_smpte.h"
 #include "midi/clock/transport_state.h"
 #include "model/conductor_bars.h"
+#include "model/conductor_event.h"
+#include "model/conductor_list.h"
 #include "model/conductor_state.h"
 #include "model/current_state.h"
 #include "model/resolution.h"
+#include "model/section.h"
 #include "model/tempo_map.h"
 #include "model/tempo_table.h"
 #include "model/time_code.h"
@@ -72,6 +76,63 @@ struct DrawnCounters {
   int32_t barFill = -1;
 };
 DrawnCounters gDrawn;
+
+// The tempo in force holds from one conductor event to the next, so while
+// playing the list is walked again only when the position leaves the
+// stretch it was last read for (forward past the next event, or back, as a
+// cycle does), or when the list, the section or its default tempo changed.
+struct CounterTempoSpan {
+  const Section* section = nullptr;
+  Handle list = 0;
+  int32_t used = -1;
+  uint16_t defaultTempo = 0;
+  uint32_t generation = 0;
+  int32_t from = 0, until = 0;  // [from, until); empty until first read
+  int16_t tempo = 0;            // as stored, before the tempo scale
+};
+CounterTempoSpan gTempoSpan;
+
+// The counters' own context on the Transport window's port, kept from pass
+// to pass: made again only for another port, let go with the font.
+HDC gCounterDc = 0;
+const TbPort* gCounterDcPort = nullptr;
+
+void ReleaseCounterDc() {
+  if (gCounterDc != 0) DeleteDC(gCounterDc);
+  gCounterDc = 0;
+  gCounterDcPort = nullptr;
+}
+
+HDC CounterDcFor(TbPort* port) {
+  if (gCounterDc == 0 || gCounterDcPort != port) {
+    ReleaseCounterDc();
+    gCounterDc = GdiDcForPort(port);
+    gCounterDcPort = port;
+  }
+  return gCounterDc;
+}
+
+int16_t StoredTempoAt(Section* section, int32_t tick) {
+  CounterTempoSpan& span = gTempoSpan;
+  const bool sameList = span.section == section && span.list == section->conductorList &&
+                        span.used == section->conductorBytesUsed && span.defaultTempo == section->defaultTempo &&
+                        span.generation == ConductorListGeneration();
+  if (sameList && tick >= span.from && tick < span.until) return span.tempo;
+  ConductorState state{};
+  const ConductorEvent* next = GetConductorStateAt(tick, section, &state);
+  // The walk may have made the list: the key is read after it.
+  span.section = section;
+  span.list = section->conductorList;
+  span.used = section->conductorBytesUsed;
+  span.defaultTempo = section->defaultTempo;
+  span.generation = ConductorListGeneration();
+  span.from = tick;
+  // A list out of time order stops its walk at an event before the tick:
+  // then the answer holds for this tick alone.
+  span.until = next->type == kConductorEnd ? INT32_MAX : std::max(int32_t(next->time), tick + 1);
+  span.tempo = state.tempo;
+  return span.tempo;
+}
 
 // The port counter font's measures, taken on its first use.
 bool gCounterMeasured = false;
@@ -129,13 +190,10 @@ class CounterContext {
   // A context of the port, a window's too: a window's own context would
   // send the whole window to the desktop when released, where the pass
   // sends only the fields it drew.
-  explicit CounterContext(TbPort* port) : port_(port), dc_(GdiDcForPort(port)) {
+  explicit CounterContext(TbPort* port) : port_(port), dc_(CounterDcFor(port)) {
     previousFont_ = SelectObject(dc_, gCounterFont);
   }
-  ~CounterContext() {
-    SelectObject(dc_, previousFont_);
-    DeleteDC(dc_);
-  }
+  ~CounterContext() { SelectObject(dc_, previousFont_); }
   CounterContext(const CounterContext&) = delete;
   CounterContext& operator=(const CounterContext&) = delete;
 
@@ -282,9 +340,7 @@ void ReadTransportCounterValues(TransportCounterValues* out) {
   out->beatsPerBar = int16_t(gConductorState.beatsPerBar);
   out->beatUnit = int16_t(gConductorState.clocksPerBeat > 0 ? gClocksPerWhole / gConductorState.clocksPerBeat : 4);
   out->keyByte = clockRuns ? uint8_t(gKeySignature.load()) : GetKeyAt(tick, &gConductorState);
-  ConductorState state{};
-  GetConductorStateAt(tick, gCurrentSection, &state);
-  out->tempo = int16_t(ScaleTempo(state.tempo, 0));
+  out->tempo = int16_t(ScaleTempo(StoredTempoAt(gCurrentSection, tick), 0));
   SmpteFields time{};
   SubframesToSmpteByFormat(TicksToSubframes(tick) + gTimecodeOffset, &time);
   out->hours = int16_t(time.hours);
@@ -298,6 +354,7 @@ void ReadTransportCounterValues(TransportCounterValues* out) {
 void ResetTransportCounterCache() { gDrawn = DrawnCounters{}; }
 
 void ReleaseCounterDrawing() {
+  ReleaseCounterDc();
   if (gCounterFont != 0) DeleteObject(gCounterFont);
   if (gCounterBrush != 0) DeleteObject(gCounterBrush);
   gCounterFont = 0;

@@ -226,6 +226,8 @@ void WireWindows() {
   gWindows.BuildTrackEventSummary = BuildTrackEventSummary;
   gWindows.RebuildAllTrackSummaries = RebuildAllTrackSummaries;
   gWindows.DrawTrackMeterLevels = ShowTrackActivityLevels;
+  gWindows.StartTrackMeterPass = StartTrackMeterPass;
+  gWindows.EndTrackMeterPass = EndTrackMeterPass;
   gWindows.TrackMetersShown = TrackMetersShown;
   gWindows.UpdateTrackActivity = UpdateTrackActivity;
   gWindows.RenumberTrackReference = RenumberTrackReference;

@@ -3,9 +3,9 @@
 // holds it the meters simply wait for the next pass.
 #include "midi/playback/playback_meters.h"
 
-#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <utility>
-#include <vector>
 
 #include "core/engine_lock.h"
 #include "midi/clock/tick_scheduler.h"
@@ -15,6 +15,7 @@
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
+#include "model/section.h"
 #include "model/tempo_table.h"
 #include "model/windows_hooks.h"
 
@@ -24,23 +25,26 @@ constexpr int32_t kMaxLevel = 127;
 
 int32_t ClampLevel(int32_t v) { return v < 0 ? 0 : (v > kMaxLevel ? kMaxLevel : v); }
 
-// The levels of one pass, in the order the walk meets the tracks.
+// The levels of one pass, in the order the walk meets the tracks: room
+// for a section's every track, so that a pass allocates nothing.
 struct MeterPass {
-  std::vector<std::pair<int32_t, int32_t>> levels;
+  std::array<std::pair<int32_t, int32_t>, kMaxTracksPerSection> levels;
+  size_t read = 0;
   size_t drawn = 0;
 };
 
 void ReadOneMeter(void* data) {
-  auto& levels = static_cast<MeterPass*>(data)->levels;
+  auto* pass = static_cast<MeterPass*>(data);
+  if (pass->read >= pass->levels.size()) return;
   int32_t left = 0;
   int32_t right = 0;
   TrackMeterLevel(&left, &right);
-  levels.emplace_back(left, right);
+  pass->levels[pass->read++] = {left, right};
 }
 
 void DrawOneMeter(void* data) {
   auto* pass = static_cast<MeterPass*>(data);
-  if (pass->drawn >= pass->levels.size()) return;
+  if (pass->drawn >= pass->read) return;
   const auto [left, right] = pass->levels[pass->drawn++];
   gWindows.DrawTrackMeterLevels(left, right);
 }
@@ -50,14 +54,14 @@ void DrawOneMeter(void* data) {
 void DrawTrackMeters() {
   if (!gWindows.TrackMetersShown() || gCurrentSection == nullptr) return;
   // The engine waits on this lock every block: it is held only while the
-  // positions are read, never while the meters are drawn, and the room for
-  // every track's levels is allocated before it is taken.
+  // positions are read, never while the meters are drawn.
   MeterPass pass;
-  pass.levels.reserve(size_t(std::max<int32_t>(gCurrentSection->trackCount, 0)));
   if (AcquireSpinLock(&gEngineLock, kEngineOwnerViews, 1) != 0) return;
   ForEachTrack(ReadOneMeter, &pass);
   ReleaseSpinLock(&gEngineLock);
+  gWindows.StartTrackMeterPass();
   ForEachTrack(DrawOneMeter, &pass);
+  gWindows.EndTrackMeterPass();
 }
 
 void TrackMeterLevel(int32_t* left, int32_t* right) {

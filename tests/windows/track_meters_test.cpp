@@ -404,6 +404,61 @@ TEST_F(TrackMetersInTheWindow, TheLevelPassLightsEachTracksOwnRowWhicheverRowIsC
   TbHandleDispose(section);
 }
 
+// A pass reads the window's rows once at its start: a track added between
+// two passes of a playing song gets its meter in the next one, beside the
+// tracks that were there, and the pass leaves the chosen row and the port
+// as they were.
+TEST_F(TrackMetersInTheWindow, ATrackAddedWhilePlayingGetsItsMeterInTheNextPass) {
+  constexpr int32_t kRoom = 3;
+  const Handle section = TbHandleNewZeroed(kSectionHeaderSize + kRoom * kTrackRecordSize);
+  ASSERT_NE(section, 0u);
+  TbHandleLock(section);
+  SetCurrentSection(section);
+  const auto addTrack = [](int32_t n) {
+    Track* t = reinterpret_cast<Track*>(reinterpret_cast<uint8_t*>(gCurrentSection) + kSectionHeaderSize +
+                                        n * kTrackRecordSize);
+    t->recordSize = kTrackRecordSize;
+    t->number = uint8_t(n);
+    gCurrentSection->trackCount = n + 1;
+    // The new row's drawing lays its empty meter.
+    TbPortCurrentSet(gTrackWindow->port);
+    SetCurrentTrackIndex(n);
+    gCurrentTrackNumber = n;
+    DrawTrackMeterCell(false);
+    SetDrawRectToTrackColumn(kEdgeLevels);
+    TbPortCurrentSet(nullptr);
+    return Point{int16_t((gScratchRect.top + gScratchRect.bottom - 1) / 2), int16_t(gScratchRect.left + 2)};
+  };
+  for (TrackMeter& meter : gTrackMeters) meter = TrackMeter{};
+  std::vector<Point> firstSegments{addTrack(0), addTrack(1)};
+  ASSERT_EQ(gMeterGeometry.count, 13);
+  const auto levelPass = [] {
+    StartTrackMeterPass();
+    ForEachTrack([](void*) { ShowTrackActivityLevels(127, 0); }, nullptr);
+    EndTrackMeterPass();
+  };
+  const auto lit = [&](int32_t n) {
+    const Point at = firstSegments[size_t(n)];
+    return (DrawSurfacePixel(record_.port->surface, at.h, at.v) & 0xFFFFFF) == EntryPixel(kMeterGreenEntry);
+  };
+  SetCurrentTrackIndex(0);
+  gCurrentTrackNumber = 0;
+  levelPass();
+  EXPECT_TRUE(lit(0));
+  EXPECT_TRUE(lit(1));
+  firstSegments.push_back(addTrack(2));
+  EXPECT_FALSE(lit(2));
+  SetCurrentTrackIndex(0);
+  gCurrentTrackNumber = 0;
+  levelPass();
+  for (int32_t n = 0; n < kRoom; ++n) EXPECT_TRUE(lit(n)) << "row " << n;
+  EXPECT_EQ(gTrackMeters[2].side[0].lit, 13);
+  EXPECT_EQ(gCurrentTrackNumber, 0);
+  EXPECT_EQ(TbPortCurrentGet(), nullptr);
+  SetCurrentSection(0);
+  TbHandleDispose(section);
+}
+
 TEST_F(TrackMeterBar, AHiddenColumnDrawsNothingAndKeepsItsState) {
   gMeterGeometry.count = 0;
   state_.lit = 3;

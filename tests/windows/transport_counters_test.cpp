@@ -24,6 +24,7 @@
 #include "model/current_state.h"
 #include "model/resolution.h"
 #include "model/tempo_map.h"
+#include "midi/clock/midi_clock.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
 #include "tests/support/pascal_text.h"
@@ -247,6 +248,71 @@ TEST(TransportCounterValuesOfTheSong, ThePositionInBarsBeatsAndClocksWithTheMete
   EXPECT_EQ(values.tempo, 1000);  // the scale at 1.0
   EXPECT_EQ(values.tick, tick);
   EXPECT_EQ(values.sectionLength, gCurrentSection->sectionLength);
+  DisposeEverySection();
+  gSongPosition.tick = 0;
+}
+
+// While the song plays the counters read the tempo in force again only
+// when the position leaves the stretch between two conductor events: each
+// change the song passes still shows, as does a cycle back to the start,
+// an edit of the list, and the section's own tempo changed; the meter the
+// clock passed shows too.
+TEST(TransportCounterValuesOfTheSong, TempoAndMeterChangesPassedWhilePlayingShow) {
+  FreshDocumentSection();
+  gCurrentSection->defaultTempo = 1000;
+  gCurrentSection->defaultBeatsPerBar = 4;
+  gCurrentSection->defaultClocksPerBeat = uint16_t(gClocksPerQuarter);
+  const int32_t firstChange = 4 * gClocksPerQuarter + 1, secondChange = 8 * gClocksPerQuarter + 1;
+  ASSERT_EQ(SetTempoAt(firstChange, 1300), noErr);
+  ASSERT_EQ(SetTempoAt(secondChange, 900), noErr);
+  const uint8_t savedSource = gClockSource;
+  gClockSource = kClockSourceMultimediaTimer;
+  gPlaying = 1;
+  // Where the clock stands at a tick, with the meter it applied on its way.
+  const auto playAt = [](int32_t tick) {
+    GetMeterAtTime(tick);
+    int32_t bar = 0, beat = 0, clock = 0;
+    TicksToBarBeatClock(tick, &bar, &beat, &clock);
+    gBar.store(bar);
+    gBeatInBar.store(uint16_t(beat));
+    gClockInBeat.store(int16_t(clock));
+    TransportCounterValues values;
+    ReadTransportCounterValues(&values);
+    EXPECT_EQ(values.tick, tick);
+    return values;
+  };
+  const struct {
+    int32_t tick;
+    int16_t tempo;  // the scale at 1.0
+  } steps[] = {{1, 1000},
+               {firstChange - 1, 1000},
+               {firstChange, 1300},
+               {firstChange + 7, 1300},
+               {secondChange - 1, 1300},
+               {secondChange, 900},
+               {secondChange + 100, 900},
+               {1, 1000},  // the cycle starts again
+               {firstChange + 1, 1300}};
+  for (const auto& step : steps) EXPECT_EQ(playAt(step.tick).tempo, step.tempo) << "tick " << step.tick;
+  // An edit while the position stays inside one stretch.
+  ASSERT_EQ(SetTempoAt(firstChange + 2, 1450), noErr);
+  EXPECT_EQ(playAt(firstChange + 2).tempo, 1450);
+  EXPECT_EQ(playAt(firstChange + 3).tempo, 1450);
+  gCurrentSection->defaultTempo = 1100;
+  EXPECT_EQ(playAt(2).tempo, 1100);
+  // A meter change from the next bar on, passed.
+  GetMeterAtTime(1);
+  const int32_t nextBar = BarBeatClockToTicks(3, 0, 0);
+  ASSERT_EQ(nextBar, 1 + 3 * 4 * gClocksPerQuarter);
+  GetMeterAtTime(nextBar);
+  gConductorState.beatsPerBar = 3;
+  gConductorState.clocksPerBar = 3 * gConductorState.clocksPerBeat;
+  ASSERT_EQ(SetTimeSignatureAt(nextBar), noErr);
+  EXPECT_EQ(playAt(nextBar - 1).beatsPerBar, 4);
+  EXPECT_EQ(playAt(nextBar).beatsPerBar, 3);
+  gPlaying = 0;
+  gClockInBeat.store(kClockNotOnBeat);
+  gClockSource = savedSource;
   DisposeEverySection();
   gSongPosition.tick = 0;
 }

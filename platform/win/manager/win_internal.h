@@ -77,13 +77,19 @@ struct WinWindow {
   WinQueue* queue = nullptr;
 };
 
+constexpr HWND kWinFirstId = 0x10000;
+
 struct WinState {
   std::recursive_mutex mutex;  // the table, the z-order lists and the queue map
   std::map<HWND, std::unique_ptr<WinWindow>> windows;
+  // Every window by its id less kWinFirstId (null once destroyed): ids are
+  // handed out in order and never again, and the drawing passes look
+  // windows up many times each, so a lookup is one index, not a search.
+  std::vector<WinWindow*> byId;
   std::map<std::string, std::shared_ptr<WinClassRecord>> classes;  // by lower-case name
   std::vector<HWND> topLevels;  // front first
   std::map<uint32_t, std::unique_ptr<WinQueue>> queues;
-  HWND nextId = 0x10000;
+  HWND nextId = kWinFirstId;
   HWND active = 0, focus = 0, capture = 0;
   cairo_region_t* desktopDirty = nullptr;  // screen coordinates
   DrawSurface* desktop = nullptr;

@@ -86,6 +86,7 @@ void DestroyWindowTree(HWND id, bool notify) {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
   if (window->update != nullptr) cairo_region_destroy(window->update);
   DrawSurfaceFree(window->surface);
+  state.byId[id - kWinFirstId] = nullptr;
   state.windows.erase(id);
 }
 
@@ -99,8 +100,8 @@ WinState& WinGlobals() {
 WinWindow* WinFind(HWND window) {
   WinState& state = WinGlobals();
   std::lock_guard<std::recursive_mutex> lock(state.mutex);
-  auto found = state.windows.find(window);
-  return found == state.windows.end() ? nullptr : found->second.get();
+  if (window < kWinFirstId || window - kWinFirstId >= state.byId.size()) return nullptr;
+  return state.byId[window - kWinFirstId];
 }
 
 ATOM RegisterClass(const WNDCLASS* windowClass) {
@@ -191,6 +192,8 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* windowN
     window->rect = {origin.x, origin.y, origin.x + width, origin.y + height};
     window->queue = WinCurrentQueue();
     window->update = cairo_region_create();
+    state.byId.resize(size_t(id - kWinFirstId) + 1, nullptr);
+    state.byId[id - kWinFirstId] = window.get();
     state.windows[id] = std::move(window);
     auto& siblings = child ? WinFind(parent)->children : state.topLevels;
     siblings.insert(siblings.begin(), id);
