@@ -29,6 +29,8 @@ constexpr int16_t kRackNameLeft = 48, kRackNameWidth = 200;
 constexpr int16_t kRackPresetLeft = 92, kRackPresetWidth = 128;
 constexpr int16_t kRackInputCountLeft = 124, kRackOutputCountLeft = 189, kRackCountWidth = 60;
 constexpr int16_t kRackEditorLeft = 256, kRackEditorHeight = 23, kRackClearBelow = 42;
+// The MIDI mark.
+constexpr int16_t kEfxMidiMarkLeft = 350, kRackMidiMarkLeft = 17, kEfxMidiMarkWidth = 30;
 constexpr int16_t kEfxCellsLeft = 12, kEfxCellHeight = 60;
 constexpr int16_t kEfxPageButtonWidth = 5, kEfxPageButtonHeight = 9, kEfxPageButtonTop = 20, kEfxPageButtonGap = 2;
 // Inside a parameter cell: the knob under the name, the value text's band
@@ -154,6 +156,12 @@ Rect RackClearRect(int16_t rowTop) {
   return MakeRect(kEfxRackLeft + kRackEditorLeft, rowTop + kRackUnitInset + kRackClearBelow, kEfxEditorWidth,
                   kRackEditorHeight);
 }
+Rect RackMidiMarkRect(int16_t rowTop) {
+  if (!RetroEfxEditor)
+    return MakeRect(kEfxRackLeft + kRackMidiMarkLeft, rowTop + kRackUnitInset + 2 * kRackUnitLineStep,
+                    kEfxMidiMarkWidth, kEfxLineHeight);
+  return MakeRect(kEfxRackLeft + kEfxMidiMarkLeft, rowTop + kEfxLineTop, kEfxMidiMarkWidth, kEfxLineHeight);
+}
 Rect RackInputCountRect(int16_t rowTop) {
   return MakeRect(kEfxRackLeft + kRackInputCountLeft, rowTop + kRackUnitInset + 2 * kRackUnitLineStep,
                   kRackCountWidth, kEfxLineHeight);
@@ -197,7 +205,10 @@ EfxHit HitRackRow(PluginInstance* instance, int32_t n, int16_t rowTop, Point poi
   if (Inside(point, RackNameRect(rowTop))) return hit(EfxPart::kName);
   if (Inside(point, RackPresetRect(rowTop))) return hit(EfxPart::kPreset);
   if (Inside(point, RackEditorRect(rowTop))) return hit(EfxPart::kEditor);
-  if (!RetroEfxEditor) return hit(Inside(point, RackClearRect(rowTop)) ? EfxPart::kClear : EfxPart::kNothing);
+  if (!RetroEfxEditor) {
+    if (instance->wantsMidi != 0 && Inside(point, RackMidiMarkRect(rowTop))) return hit(EfxPart::kMidiMark);
+    return hit(Inside(point, RackClearRect(rowTop)) ? EfxPart::kClear : EfxPart::kNothing);
+  }
   if (instance->parameters <= 0) return hit(EfxPart::kNothing);
   const int32_t first = std::clamp(instance->firstShownParameter, 0, instance->parameters - 1);
   const int32_t shown = std::min(columns * ParameterLines(instance), instance->parameters - first);

@@ -101,6 +101,10 @@ Rect RackEditorRect(int16_t rowTop);
 // The rack look's own parts: the clear button under the editor button and
 // the counts of audio inputs and outputs.
 Rect RackClearRect(int16_t rowTop);
+// The MIDI mark of a plug-in that takes MIDI: after the editor button in
+// the retro look, under the bypass button in the rack look (where a press
+// opens the plug-in's MIDI filter and options).
+Rect RackMidiMarkRect(int16_t rowTop);
 Rect RackInputCountRect(int16_t rowTop);
 Rect RackOutputCountRect(int16_t rowTop);
 // The rack look's frame around row n (or the empty unit past the last).
@@ -125,6 +129,7 @@ enum class EfxPart : uint8_t {
   kPreset,
   kEditor,
   kClear,
+  kMidiMark,
   kPreviousPage,
   kNextPage,
   kParameter,       // index: the parameter
@@ -144,5 +149,5 @@ EfxHit HitEfxRoutingRow(Point point, int32_t cells, int16_t windowWidth);
 // The part under a window-local point, for a rack shown in a window of
 // that width (each row's page starts at its firstShownParameter). Knobs
 // and page buttons are pressed in the retro look only, the clear button
-// in the rack look only.
+// and the MIDI mark in the rack look only.
 EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth);

@@ -98,6 +98,8 @@ constexpr int32_t kEfxTypedValueLimit = 31;
 // A routing cell's selector: the pin's channels.
 constexpr const char* kStereoPinMark = "S";
 constexpr const char* kMonoPinMark = "M";
+// The mark of a plug-in that takes MIDI.
+constexpr const char* kMidiMarkText = "MIDI";
 
 bool SelectEfxPort() {
   if (gEfxWindow == nullptr || gEfxWindow->port == nullptr) return false;
@@ -289,6 +291,7 @@ void DrawRackRow(PluginInstance* chain, PluginInstance* instance, int32_t n, int
   uint8_t label[256];
   Label(kAudioLabels, kAudioLabelEdit, label);
   DrawTextButton(RackEditorRect(top), std::string(reinterpret_cast<const char*>(label + 1), label[0]));
+  if (instance->wantsMidi != 0) DrawTextButton(RackMidiMarkRect(top), kMidiMarkText);
   if (!RetroEfxEditor) return;
   if (instance->parameters > 0) {
     const int32_t first = std::clamp(instance->firstShownParameter, 0, instance->parameters - 1);
@@ -964,6 +967,7 @@ void HandleEfxClick() {
     case EfxPart::kPreset: RunPresetPopup(instance, gEventRecord.where.h, gEventRecord.where.v); break;
     case EfxPart::kEditor: OpenPluginEditorWindow(instance); break;
     case EfxPart::kClear: RunRackPluginCommand(data, hit.row, kRackCommandClear); break;
+    case EfxPart::kMidiMark: RunRackPluginCommand(data, hit.row, kRackCommandMidiFilter); break;
     case EfxPart::kPreviousPage:
     case EfxPart::kNextPage:
       StepRackPage(instance, hit.part == EfxPart::kNextPage, ParameterColumnsPerRow(width));
@@ -1009,6 +1013,7 @@ enum EfxTag : int16_t {
   kEfxTagMonoStereo = 3,
   kEfxTagLock = 4,
   kEfxTagFirstFader = 5,  // Send, Dry, Wet
+  kEfxTagMidiMark = 8,
   kEfxTagClear = 9,
   kEfxTagBypass = 12,
   kEfxTagPreset = 13,
@@ -1049,6 +1054,7 @@ bool UpdateEfxHelpTag(Point local, StringPtr title, Rect* area) {
     case EfxPart::kPreset: tag = kEfxTagPreset, *area = RackPresetRect(top); break;
     case EfxPart::kEditor: tag = kEfxTagEditor, *area = RackEditorRect(top); break;
     case EfxPart::kClear: tag = kEfxTagClear, *area = RackClearRect(top); break;
+    case EfxPart::kMidiMark: tag = kEfxTagMidiMark, *area = RackMidiMarkRect(top); break;
     case EfxPart::kPreviousPage: tag = kEfxTagPreviousPage, *area = RackPreviousPageRect(top); break;
     case EfxPart::kNextPage:
       tag = kEfxTagNextPage, *area = RackNextPageRect(top, ParameterColumnsPerRow(width));

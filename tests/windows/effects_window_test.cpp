@@ -1137,6 +1137,43 @@ TEST_F(EffectsWindow, EachLookDrawsItsRowsWithLinesAndText) {
   }
 }
 
+// A plug-in that takes MIDI shows the MIDI mark in both looks; in the rack
+// look a press on it opens the plug-in's MIDI filter and options, and its
+// help tag says so.
+TEST_F(EffectsWindow, ThePlugInsMidiMarkOpensItsFilterInTheRackLook) {
+  const int32_t synth = List(TestBinaryDir() + "/tp_synth.so");
+  MakeRack(0, {synth, gain_});
+  PluginInstance* p = Rack(0);
+  ASSERT_NE(p->wantsMidi, 0);
+  ASSERT_EQ(p->next->wantsMidi, 0);
+  for (const LookMeasures& l : kLooks) {
+    SCOPED_TRACE(l.look);
+    const LookFor look(l.retro);
+    const std::vector<std::string> texts = Drawn();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "MIDI"), 1) << "the synth's mark only";
+    const Rect mark = RackMidiMarkRect(RackRowTop(p, 0));
+    EXPECT_EQ(HitEffectsWindow(p, Centre(mark), kEfxWindowWidth).part == EfxPart::kMidiMark, !l.retro);
+    EXPECT_NE(HitEffectsWindow(p, Centre(RackMidiMarkRect(RackRowTop(p, 1))), kEfxWindowWidth).part, EfxPart::kMidiMark)
+        << "a plug-in without MIDI";
+  }
+  const LookFor rack(false);
+  const Rect mark = RackMidiMarkRect(RackRowTop(p, 0));
+  Str255 title{};
+  Rect area{};
+  ASSERT_TRUE(UpdateEfxHelpTag(Centre(mark), title, &area));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]),
+            "Filter and more MIDI options. Also plug-in presets can be assigned to program changes here.");
+  p->midiKindFilter = -1;
+  AnswerLiveDialog(kMidiFilterDialog, [](HWND dialog) {
+    CheckDlgButton(dialog, kMidiFilterSysexItem, 0);
+    return int32_t(IDOK);
+  });
+  Click(Centre(mark));
+  StopAnsweringDialogs();
+  EXPECT_EQ(p->midiKindFilter & (1 << 4), 0) << "system exclusive no longer passes";
+  EXPECT_NE(p->midiKindFilter, -1);
+}
+
 // The rack look's clear button takes its plug-in out as one undo step.
 TEST_F(EffectsWindow, TheRackLooksClearButtonRemovesItsPlugIn) {
   const LookFor rack(false);
