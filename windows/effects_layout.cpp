@@ -207,6 +207,8 @@ EfxHit HitRackRow(PluginInstance* instance, int32_t n, int16_t rowTop, Point poi
   if (Inside(point, RackEditorRect(rowTop))) return hit(EfxPart::kEditor);
   if (!RetroEfxEditor) {
     if (instance->wantsMidi != 0 && Inside(point, RackMidiMarkRect(rowTop))) return hit(EfxPart::kMidiMark);
+    if (Inside(point, RackInputCountRect(rowTop))) return hit(EfxPart::kInputCount);
+    if (Inside(point, RackOutputCountRect(rowTop))) return hit(EfxPart::kOutputCount);
     return hit(Inside(point, RackClearRect(rowTop)) ? EfxPart::kClear : EfxPart::kNothing);
   }
   if (instance->parameters <= 0) return hit(EfxPart::kNothing);

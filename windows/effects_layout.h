@@ -130,6 +130,8 @@ enum class EfxPart : uint8_t {
   kEditor,
   kClear,
   kMidiMark,
+  kInputCount,
+  kOutputCount,
   kPreviousPage,
   kNextPage,
   kParameter,       // index: the parameter
@@ -149,5 +151,6 @@ EfxHit HitEfxRoutingRow(Point point, int32_t cells, int16_t windowWidth);
 // The part under a window-local point, for a rack shown in a window of
 // that width (each row's page starts at its firstShownParameter). Knobs
 // and page buttons are pressed in the retro look only, the clear button
-// and the MIDI mark in the rack look only.
+// and the MIDI mark and the counts of inputs and outputs in the rack look
+// only.
 EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth);

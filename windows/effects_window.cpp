@@ -968,6 +968,11 @@ void HandleEfxClick() {
     case EfxPart::kEditor: OpenPluginEditorWindow(instance); break;
     case EfxPart::kClear: RunRackPluginCommand(data, hit.row, kRackCommandClear); break;
     case EfxPart::kMidiMark: RunRackPluginCommand(data, hit.row, kRackCommandMidiFilter); break;
+    case EfxPart::kInputCount:
+    case EfxPart::kOutputCount:
+      // What feeds the rack and what it feeds: the window's own menu.
+      if ((gEventRecord.modifiers & kModifierControl) != 0) RunEfxContextMenu();
+      break;
     case EfxPart::kPreviousPage:
     case EfxPart::kNextPage:
       StepRackPage(instance, hit.part == EfxPart::kNextPage, ParameterColumnsPerRow(width));
@@ -1015,6 +1020,8 @@ enum EfxTag : int16_t {
   kEfxTagFirstFader = 5,  // Send, Dry, Wet
   kEfxTagMidiMark = 8,
   kEfxTagClear = 9,
+  kEfxTagInputCount = 10,
+  kEfxTagOutputCount = 11,
   kEfxTagBypass = 12,
   kEfxTagPreset = 13,
   kEfxTagEditor = 14,
@@ -1055,6 +1062,8 @@ bool UpdateEfxHelpTag(Point local, StringPtr title, Rect* area) {
     case EfxPart::kEditor: tag = kEfxTagEditor, *area = RackEditorRect(top); break;
     case EfxPart::kClear: tag = kEfxTagClear, *area = RackClearRect(top); break;
     case EfxPart::kMidiMark: tag = kEfxTagMidiMark, *area = RackMidiMarkRect(top); break;
+    case EfxPart::kInputCount: tag = kEfxTagInputCount, *area = RackInputCountRect(top); break;
+    case EfxPart::kOutputCount: tag = kEfxTagOutputCount, *area = RackOutputCountRect(top); break;
     case EfxPart::kPreviousPage: tag = kEfxTagPreviousPage, *area = RackPreviousPageRect(top); break;
     case EfxPart::kNextPage:
       tag = kEfxTagNextPage, *area = RackNextPageRect(top, ParameterColumnsPerRow(width));

@@ -1174,6 +1174,32 @@ TEST_F(EffectsWindow, ThePlugInsMidiMarkOpensItsFilterInTheRackLook) {
   EXPECT_NE(p->midiKindFilter, -1);
 }
 
+// The rack look's counts of inputs and outputs: their help tags, and the
+// right button over them opens the window's own menu.
+TEST_F(EffectsWindow, TheRackLooksCountsTellWhatTheyCountAndOpenTheWindowsMenu) {
+  const LookFor rack(false);
+  MakeRack(0, {gain_});
+  const int16_t top = RackRowTop(Rack(0), 0);
+  const struct {
+    Rect rect;
+    const char* tag;
+  } counts[] = {{RackInputCountRect(top), "The number of audio inputs"},
+                {RackOutputCountRect(top), "The number of audio outputs"}};
+  const bool saved = gUseRotaryPanKnobs;
+  for (const auto& c : counts) {
+    SCOPED_TRACE(c.tag);
+    Str255 title{};
+    Rect area{};
+    ASSERT_TRUE(UpdateEfxHelpTag(Centre(c.rect), title, &area));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), c.tag);
+    const bool before = gUseRotaryPanKnobs;
+    WinMenuAnswerNextPopup(kEfxMenuRotaryPan);
+    Click(Centre(c.rect), kModifierControl);
+    EXPECT_NE(gUseRotaryPanKnobs, before) << "the menu's choice was taken";
+  }
+  gUseRotaryPanKnobs = saved;
+}
+
 // The rack look's clear button takes its plug-in out as one undo step.
 TEST_F(EffectsWindow, TheRackLooksClearButtonRemovesItsPlugIn) {
   const LookFor rack(false);
