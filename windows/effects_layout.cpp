@@ -25,7 +25,7 @@ constexpr int16_t kEfxEditorLeft = 310, kEfxEditorWidth = 34, kEfxEditorHeight =
 // third; the editor button at the right with the clear button under it.
 constexpr int16_t kRackUnitInset = 4, kRackUnitLineStep = 24;
 constexpr int16_t kRackBypassLeft = 17, kRackBypassSize = 26;
-constexpr int16_t kRackNameLeft = 48, kRackNameWidth = 200;
+constexpr int16_t kRackNameLeft = 36, kRackNameWidth = 220;
 constexpr int16_t kRackPresetLeft = 92, kRackPresetWidth = 128;
 constexpr int16_t kRackInputCountLeft = 124, kRackOutputCountLeft = 189, kRackCountWidth = 60;
 constexpr int16_t kRackEditorLeft = 256, kRackEditorHeight = 23, kRackClearBelow = 42;

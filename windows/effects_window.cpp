@@ -26,6 +26,7 @@
 #include "model/section.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "platform/draw/fonts.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
@@ -98,6 +99,9 @@ constexpr int32_t kEfxTypedValueLimit = 31;
 // A routing cell's selector: the pin's channels.
 constexpr const char* kStereoPinMark = "S";
 constexpr const char* kMonoPinMark = "M";
+// The rack look's face for a plug-in's name.
+constexpr const char* kRackNameFace = "Tahoma";
+constexpr int16_t kRackNameSize = 10;
 // The mark of a plug-in that takes MIDI.
 constexpr const char* kMidiMarkText = "MIDI";
 
@@ -257,12 +261,17 @@ void DrawRackUnitParts(PluginInstance* chain, PluginInstance* instance, int32_t 
   const Rect nameRect = RackNameRect(top);
   const bool selected = (instance->optionFlags & kInstanceOptionMarked) != 0;
   TbTextStyleSet(selected ? int16_t(kTbStyleBold | kTbStyleUnderline) : int16_t(kTbStyleBold));
+  int16_t face = 0;
+  TbFontNumberGet(CStringToPascal(kRackNameFace), &face);
+  TbTextFontSet(face);
+  TbTextSizeSet(kRackNameSize);
   Str255 name;
   uint8_t fitted[256];
   GetPluginDisplayName(name, instance, kPluginNameListed);
   TbPenMoveTo(nameRect.left, Baseline(nameRect));
   TbTextDraw(FitPStringToWidth(name, fitted, int16_t(nameRect.right - nameRect.left), false));
   TbTextStyleSet(0);
+  UseListFont();
   DrawTextButton(RackInputCountRect(top), std::to_string(std::max(instance->inputs, 0)) + " in");
   DrawTextButton(RackOutputCountRect(top), std::to_string(std::max(instance->outputs, 0)) + " out");
   Rect clear = RackClearRect(top);
