@@ -632,9 +632,20 @@ TEST_F(EffectsWindow, BypassAndOrderOfDebianPlugInsAreHeardAndEachOneUndoStep) {
   // The rack as the window draws it, kept as a picture.
   FitEfxWindowToRack();
   DrawnBy(DrawEffectsWindow);
-  const std::string picture = MakeTestFolder("effects_window") + "/effects-window.png";
+  const std::string pictures = MakeTestFolder("effects_window");
+  const std::string picture = pictures + "/effects-window.png";
   ASSERT_TRUE(WinWritePng(record_.window, picture.c_str()));
   EXPECT_GT(std::filesystem::file_size(picture), 0u);
+  {
+    // The same rack in the rack look.
+    const LookFor rackLook(false);
+    FitEfxWindowToRack();
+    DrawnBy(DrawEffectsWindow);
+    const std::string units = pictures + "/effects-window-rack.png";
+    ASSERT_TRUE(WinWritePng(record_.window, units.c_str()));
+    EXPECT_GT(std::filesystem::file_size(units), 0u);
+  }
+  FitEfxWindowToRack();
 
   const std::vector<float> playing = Render(twin);
   ClearUndoHistory();
