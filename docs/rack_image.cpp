@@ -246,7 +246,7 @@ OSErr WalkStoredRackImage(const uint8_t* bytes, int32_t size, StoredRackImage* w
   return noErr;
 }
 
-OSErr RackImageToDocumentForm(Handle image, std::vector<uint8_t>* form) {
+OSErr WriteRackBlock(Handle image, std::vector<uint8_t>* form) {
   form->clear();
   int32_t size = 0;
   const auto* live = static_cast<const uint8_t*>(TbHandleDerefSized(image, &size));
@@ -277,7 +277,7 @@ OSErr RackImageToDocumentForm(Handle image, std::vector<uint8_t>* form) {
   return noErr;
 }
 
-OSErr RackImageFromDocumentForm(const uint8_t* form, int32_t size, uint16_t documentVersion, Handle* image) {
+OSErr ReadRackBlock(const uint8_t* form, int32_t size, uint16_t documentVersion, Handle* image) {
   *image = 0;
   FormReader reader{form, size};
   std::vector<uint8_t> stored;

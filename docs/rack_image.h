@@ -8,65 +8,128 @@
 // own; images of versions 0 to 3 are brought to version 4 as they are read.
 // Layout and byte order are part of the file format.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/types.h"
 
+#pragma pack(push, 1)
+
+// The header of a rack image (kRackHeaderSize bytes).
+struct RackImage {
+  uint32_t count;                 // 0: the records that follow
+  float send;                     // 4
+  float wet;                      // 8
+  uint8_t zero1[24];              // 12
+  uint8_t oldRouting[3];          // 36: the routing of a version 1 or 2 image
+  uint8_t pinCount;               // 39
+  uint32_t version;               // 40
+  uint8_t pinKinds[32];           // 44: 11 = not routed
+  uint8_t pinChannels[32];        // 76
+  uint8_t pinExtras[32];          // 108
+  uint32_t stereoMask;            // 140: bit n = pin n is stereo
+  int8_t sideChains[12];          // 144
+  uint16_t postFlags;             // 156: host order in documents too
+  uint8_t zero2[6];               // 158
+  uint16_t dry;                   // 164: 0..256
+};
+
+// The fixed part of one plug-in's record; its parameter values and chunk
+// follow it, then the next record.
+struct RackImageRecord {
+  uint32_t uniqueId;              // 0
+  uint32_t parameterCount;        // 4
+  uint32_t page;                  // 8: first parameter shown
+  uint32_t hostWord;              // 12: host order in documents too
+  uint32_t options;               // 16: kRecordOption... bits
+  int32_t program;                // 20
+  int16_t editorTopLeft[2];       // 24: 0, 0 no editor
+  uint16_t midiOptions;           // 28
+  uint16_t editorState;           // 30: 255 not visible
+  uint32_t chunkSize;             // 32
+  uint32_t bankWord;              // 36: host order in documents too
+  int16_t typeMask;               // 40: -1 everything passes
+  int16_t channelMask;            // 42
+  uint8_t controllers[16];        // 44: controller filter bits
+  uint32_t outputPort;            // 60
+  uint8_t inputs;                 // 64
+  uint8_t outputs;                // 65
+  uint8_t kind;                   // 66: the plug-in's kind - 1
+  uint8_t zero1;                  // 67
+  int16_t editorBottomRight[2];   // 68
+  uint8_t bypass;                 // 72
+  uint8_t wantsMidi;              // 73
+  uint8_t colour;                 // 74: 1..8
+  uint8_t outputExtra;            // 75
+  uint32_t vendorVersion;         // 76
+  uint32_t outputKind;            // 80
+  Handle alias;                   // 84: the plug-in file's alias
+  int32_t laneParameter;          // 88: the EFX lane's parameter (below), 0 none
+  Handle olderImage;              // 92: never written
+  uint32_t zero2;                 // 96
+  Handle programName;             // 100: the program-name record
+  uint32_t zero3;                 // 104
+};
+
+#pragma pack(pop)
+
 // Header.
-constexpr int32_t kRackHeaderSize = 166;
-constexpr int32_t kRackCount = 0;          // u32: the records that follow
-constexpr int32_t kRackSend = 4;           // f32
-constexpr int32_t kRackWet = 8;            // f32
-constexpr int32_t kRackOldRouting = 36;    // 3 bytes of a version 1 or 2 image
-constexpr int32_t kRackPinCount = 39;      // u8
-constexpr int32_t kRackVersion = 40;       // u32
-constexpr int32_t kRackPinKinds = 44;      // 32 bytes
-constexpr int32_t kRackPinChannels = 76;   // 32 bytes
-constexpr int32_t kRackPinExtras = 108;    // 32 bytes
-constexpr int32_t kRackStereoMask = 140;   // u32
-constexpr int32_t kRackSideChains = 144;   // 12 signed bytes
-constexpr int32_t kRackPostFlags = 156;    // u16, host order in documents too
-constexpr int32_t kRackDry = 164;          // u16, 0..256
-constexpr int32_t kRackPins = 32;
-constexpr int32_t kRackSideChainCount = 12;
+constexpr int32_t kRackHeaderSize = sizeof(RackImage);
+constexpr int32_t kRackCount = offsetof(RackImage, count);
+constexpr int32_t kRackSend = offsetof(RackImage, send);
+constexpr int32_t kRackWet = offsetof(RackImage, wet);
+constexpr int32_t kRackOldRouting = offsetof(RackImage, oldRouting);
+constexpr int32_t kRackPinCount = offsetof(RackImage, pinCount);
+constexpr int32_t kRackVersion = offsetof(RackImage, version);
+constexpr int32_t kRackPinKinds = offsetof(RackImage, pinKinds);
+constexpr int32_t kRackPinChannels = offsetof(RackImage, pinChannels);
+constexpr int32_t kRackPinExtras = offsetof(RackImage, pinExtras);
+constexpr int32_t kRackStereoMask = offsetof(RackImage, stereoMask);
+constexpr int32_t kRackSideChains = offsetof(RackImage, sideChains);
+constexpr int32_t kRackPostFlags = offsetof(RackImage, postFlags);
+constexpr int32_t kRackDry = offsetof(RackImage, dry);
+constexpr int32_t kRackPins = sizeof RackImage::pinKinds;
+constexpr int32_t kRackSideChainCount = sizeof RackImage::sideChains;
 constexpr uint16_t kRackDryUnity = 256;
 constexpr uint32_t kRackImageVersion = 4;
+static_assert(kRackHeaderSize == 166 && kRackStereoMask == 140 && kRackDry == 164);
 // The header before version 3: no per-pin routing yet.
 constexpr int32_t kRackOldHeaderSize = 70;
 constexpr int32_t kRackRoutingBytes = kRackHeaderSize - kRackOldHeaderSize;
 
 // Record.
-constexpr int32_t kRecordUniqueId = 0;          // u32
-constexpr int32_t kRecordParameterCount = 4;    // u32
-constexpr int32_t kRecordPage = 8;              // u32: first parameter shown
-constexpr int32_t kRecordHostWord = 12;         // u32, host order in documents too
-constexpr int32_t kRecordOptions = 16;          // u32: kRecordOption... bits
-constexpr int32_t kRecordProgram = 20;          // i32
-constexpr int32_t kRecordEditorTopLeft = 24;    // 2 x i16; 0, 0 no editor
-constexpr int32_t kRecordMidiOptions = 28;      // u16
-constexpr int32_t kRecordEditorState = 30;      // u16: 255 not visible
-constexpr int32_t kRecordChunkSize = 32;        // u32
-constexpr int32_t kRecordBankWord = 36;         // u32, host order in documents too
-constexpr int32_t kRecordTypeMask = 40;         // i16: -1 everything passes
-constexpr int32_t kRecordChannelMask = 42;      // i16
-constexpr int32_t kRecordControllers = 44;      // 16 bytes of controller filter bits
-constexpr int32_t kRecordOutputPort = 60;       // u32
-constexpr int32_t kRecordInputs = 64;           // u8
-constexpr int32_t kRecordOutputs = 65;          // u8
-constexpr int32_t kRecordKind = 66;             // u8: the plug-in's kind - 1
-constexpr int32_t kRecordEditorBottomRight = 68;  // 2 x i16
-constexpr int32_t kRecordBypass = 72;           // u8
-constexpr int32_t kRecordWantsMidi = 73;        // u8
-constexpr int32_t kRecordColour = 74;           // u8: 1..8
-constexpr int32_t kRecordOutputExtra = 75;      // u8
-constexpr int32_t kRecordVendorVersion = 76;    // u32
-constexpr int32_t kRecordOutputKind = 80;       // u32
-constexpr int32_t kRecordAlias = 84;            // handle: the plug-in file's alias
-constexpr int32_t kRecordLaneParameter = 88;    // i32: the EFX lane's parameter (below), 0 none
-constexpr int32_t kRecordOlderImage = 92;       // handle of an older image (never written)
-constexpr int32_t kRecordProgramName = 100;     // handle: the program-name record
-constexpr int32_t kRecordFixedSize = 108;
+constexpr int32_t kRecordUniqueId = offsetof(RackImageRecord, uniqueId);
+constexpr int32_t kRecordParameterCount = offsetof(RackImageRecord, parameterCount);
+constexpr int32_t kRecordPage = offsetof(RackImageRecord, page);
+constexpr int32_t kRecordHostWord = offsetof(RackImageRecord, hostWord);
+constexpr int32_t kRecordOptions = offsetof(RackImageRecord, options);
+constexpr int32_t kRecordProgram = offsetof(RackImageRecord, program);
+constexpr int32_t kRecordEditorTopLeft = offsetof(RackImageRecord, editorTopLeft);
+constexpr int32_t kRecordMidiOptions = offsetof(RackImageRecord, midiOptions);
+constexpr int32_t kRecordEditorState = offsetof(RackImageRecord, editorState);
+constexpr int32_t kRecordChunkSize = offsetof(RackImageRecord, chunkSize);
+constexpr int32_t kRecordBankWord = offsetof(RackImageRecord, bankWord);
+constexpr int32_t kRecordTypeMask = offsetof(RackImageRecord, typeMask);
+constexpr int32_t kRecordChannelMask = offsetof(RackImageRecord, channelMask);
+constexpr int32_t kRecordControllers = offsetof(RackImageRecord, controllers);
+constexpr int32_t kRecordOutputPort = offsetof(RackImageRecord, outputPort);
+constexpr int32_t kRecordInputs = offsetof(RackImageRecord, inputs);
+constexpr int32_t kRecordOutputs = offsetof(RackImageRecord, outputs);
+constexpr int32_t kRecordKind = offsetof(RackImageRecord, kind);
+constexpr int32_t kRecordEditorBottomRight = offsetof(RackImageRecord, editorBottomRight);
+constexpr int32_t kRecordBypass = offsetof(RackImageRecord, bypass);
+constexpr int32_t kRecordWantsMidi = offsetof(RackImageRecord, wantsMidi);
+constexpr int32_t kRecordColour = offsetof(RackImageRecord, colour);
+constexpr int32_t kRecordOutputExtra = offsetof(RackImageRecord, outputExtra);
+constexpr int32_t kRecordVendorVersion = offsetof(RackImageRecord, vendorVersion);
+constexpr int32_t kRecordOutputKind = offsetof(RackImageRecord, outputKind);
+constexpr int32_t kRecordAlias = offsetof(RackImageRecord, alias);
+constexpr int32_t kRecordLaneParameter = offsetof(RackImageRecord, laneParameter);
+constexpr int32_t kRecordOlderImage = offsetof(RackImageRecord, olderImage);
+constexpr int32_t kRecordProgramName = offsetof(RackImageRecord, programName);
+constexpr int32_t kRecordFixedSize = sizeof(RackImageRecord);
+static_assert(kRecordFixedSize == 108 && kRecordTypeMask == 40 && kRecordAlias == 84 && kRecordProgramName == 100);
 constexpr int32_t kRecordHandles[] = {kRecordAlias, kRecordOlderImage, kRecordProgramName};
 constexpr int32_t kRecordControllerBytes = 16;
 // Records of images 0 and 1 end at 44 (no MIDI filter yet); before
@@ -123,17 +186,19 @@ struct StoredRackImage {
 // not one this program knows.
 OSErr WalkStoredRackImage(const uint8_t* bytes, int32_t size, StoredRackImage* walk);
 
-// The document form of an image: the image block (version 4, document
-// order) with its byte count, then each record's handles present as
-// blocks, as a document holds them. 0 or the memory status.
-OSErr RackImageToDocumentForm(Handle image, std::vector<uint8_t>* form);
-// The image in memory order, version 4, with its handles, from the
-// document form read with a document of that version (older images are
+// Writes an image in its document form, which the song's writer puts in
+// the file as it stands: the image block (version 4, document order) with
+// its byte count, then each record's handles present as blocks. 0 or the
+// memory status.
+OSErr WriteRackBlock(Handle image, std::vector<uint8_t>* form);
+// Reads an image back from its document form as the song's reader carried
+// it: the image in memory order, version 4, with its handles, for a
+// document of that version (older images are
 // upgraded). kErrRecordBadSize for a form that is not a whole image with
 // its blocks, or whose fields no rack can hold (more than 32 pins, a dry
 // level above unity, a program-name record of another size, a parameter
 // value outside 0..1); a memory status. *image is 0 on failure.
-OSErr RackImageFromDocumentForm(const uint8_t* form, int32_t size, uint16_t documentVersion, Handle* image);
+OSErr ReadRackBlock(const uint8_t* form, int32_t size, uint16_t documentVersion, Handle* image);
 
 // The handle at a record's handle field (0 none).
 Handle RackRecordHandle(const uint8_t* record, int32_t field);

@@ -328,7 +328,7 @@ void RestoreStoredRack(Handle channelData, RestorePass* pass) {
   int32_t size = 0;
   const auto* form = static_cast<const uint8_t*>(TbHandleDerefSized(stored, &size));
   Handle image = 0;
-  const OSErr status = RackImageFromDocumentForm(form, size, pass->version, &image);
+  const OSErr status = ReadRackBlock(form, size, pass->version, &image);
   if (status == kErrRecordBadSize) {
     ReportDamagedRack(*pass);
     return;
@@ -345,7 +345,7 @@ void RestoreStoredRack(Handle channelData, RestorePass* pass) {
   } else {
     std::vector<uint8_t> current;
     Handle kept = 0;
-    if (RackImageToDocumentForm(image, &current) == noErr &&
+    if (WriteRackBlock(image, &current) == noErr &&
         TbHandleFromBytes(current.data(), &kept, int32_t(current.size())) == noErr) {
       TbHandleDispose(stored);
     } else {
@@ -483,7 +483,7 @@ void WireSavedRacks() {
     Handle image = SaveRackToHandle(channelData, &status);
     if (image == 0) return ChannelRackHead(channelData) == nullptr ? noErr : status;
     std::vector<uint8_t> bytes;
-    status = RackImageToDocumentForm(image, &bytes);
+    status = WriteRackBlock(image, &bytes);
     if (status == noErr) status = TbHandleFromBytes(bytes.data(), form, int32_t(bytes.size()));
     DisposeRackImage(&image);
     return status;

@@ -21,6 +21,7 @@
 #include "plugins/synth_ports.h"
 #include "ui/toolkit/menu_helpers.h"
 #include "ui/window_records.h"
+#include "windows/effects_layout.h"
 #include "windows/effects_window.h"
 #include "windows/mixer_context_menu.h"
 #include "windows/mixer_menu.h"
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr const char* kRotaryPanText = "Use Rotary Pan Knobs";
+constexpr const char* kRetroLookText = "Retro EFX Editor";
 
 constexpr const char* kSideChainNoneText = "None";
 constexpr const char* kSideChainPostText = "Post";
@@ -169,9 +171,7 @@ const MixerMenuEntry* ChosenEntry(uint32_t chosen) {
 
 }  // namespace
 
-void RunEfxContextMenu() {
-  if (gEfxWindow == nullptr) return;
-  PluginInstance* head = GetEfxRack();
+HMENU BuildEfxContextMenu(PluginInstance* head) {
   FillLists(head);
   const HMENU menu = CreatePopupMenu();
   const auto list = [menu](const std::vector<MixerMenuEntry>& entries, uint32_t first, const char* title) {
@@ -184,10 +184,24 @@ void RunEfxContextMenu() {
   if (sideChains != 0) AppendMenu(menu, MF_POPUP, uintptr_t(sideChains), "Sidechain Inputs");
   else AppendMenu(menu, MF_GRAYED, 0, "Sidechain Inputs");
   AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, RetroEfxEditor ? MF_CHECKED : MF_STRING, kEfxMenuRetroLook, kRetroLookText);
   AppendMenu(menu, gUseRotaryPanKnobs ? MF_CHECKED : MF_STRING, kEfxMenuRotaryPan, kRotaryPanText);
+  return menu;
+}
+
+void RunEfxContextMenu() {
+  if (gEfxWindow == nullptr) return;
+  PluginInstance* head = GetEfxRack();
+  const HMENU menu = BuildEfxContextMenu(head);
   const auto chosen = uint32_t(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, gEventRecord.where.h,
                                               gEventRecord.where.v, 0, gEfxWindow->window, nullptr));
   DestroyMenu(menu);
+  if (chosen == kEfxMenuRetroLook) {
+    // The looks' rows differ in height: the window follows its rack.
+    RetroEfxEditor = !RetroEfxEditor;
+    FitEfxWindowToRack();
+    return;
+  }
   if (chosen == kEfxMenuRotaryPan) {
     gUseRotaryPanKnobs = !gUseRotaryPanKnobs;
     return;

@@ -20,6 +20,17 @@ constexpr int16_t kEfxBypassInset = 4, kEfxBypassSize = 10;
 constexpr int16_t kEfxNameLeft = 18, kEfxNameWidth = 180, kEfxLineTop = 2, kEfxLineHeight = 16;
 constexpr int16_t kEfxPresetLeft = 200, kEfxPresetWidth = 104;
 constexpr int16_t kEfxEditorLeft = 310, kEfxEditorWidth = 34, kEfxEditorHeight = 18;
+// The same in the rack look: the name on the unit's first line, the
+// bypass button and the preset button on the second, the counts on the
+// third; the editor button at the right with the clear button under it.
+constexpr int16_t kRackUnitInset = 4, kRackUnitLineStep = 24;
+constexpr int16_t kRackBypassLeft = 17, kRackBypassSize = 26;
+constexpr int16_t kRackNameLeft = 36, kRackNameWidth = 220;
+constexpr int16_t kRackPresetLeft = 92, kRackPresetWidth = 128;
+constexpr int16_t kRackInputCountLeft = 124, kRackOutputCountLeft = 189, kRackCountWidth = 60;
+constexpr int16_t kRackEditorLeft = 256, kRackEditorHeight = 23, kRackClearBelow = 42;
+// The MIDI mark.
+constexpr int16_t kEfxMidiMarkLeft = 350, kRackMidiMarkLeft = 17, kEfxMidiMarkWidth = 30;
 constexpr int16_t kEfxCellsLeft = 12, kEfxCellHeight = 60;
 constexpr int16_t kEfxPageButtonWidth = 5, kEfxPageButtonHeight = 9, kEfxPageButtonTop = 20, kEfxPageButtonGap = 2;
 // Inside a parameter cell: the knob under the name, the value text's band
@@ -36,6 +47,10 @@ bool Inside(Point point, const Rect& rect) { return TbPointInRect(point, &rect);
 
 }  // namespace
 
+bool RetroEfxEditor = true;
+
+int16_t EfxRowsTop() { return RetroEfxEditor ? kEfxRowsTop : int16_t(kEfxRowsTop + kEfxRackFrameTop); }
+
 float EfxFaderMaximum(int32_t fader) {
   switch (fader) {
     case kEfxFaderSend: return kEfxSendMaximum;
@@ -51,17 +66,19 @@ int32_t ParameterLines(const PluginInstance* instance) {
 
 int16_t RackRowHeight(PluginInstance* chain, int32_t n) {
   const PluginInstance* instance = n >= 0 ? GetNthPluginInChain(chain, n) : nullptr;
-  if (instance == nullptr || instance->parameters <= 0) return kEfxBareRowHeight;
-  return int16_t(ParameterLines(instance) * kEfxBareRowHeight - kEfxBareRowHeight + kEfxFirstGridRowHeight);
+  const int16_t bare = RetroEfxEditor ? kEfxBareRowHeight : kEfxRackUnitHeight;
+  if (instance == nullptr || instance->parameters <= 0) return bare;
+  return int16_t(ParameterLines(instance) * bare - bare + kEfxFirstGridRowHeight);
 }
 
 int16_t RackRowTop(PluginInstance* chain, int32_t n) {
-  int32_t top = kEfxRowsTop;
+  int32_t top = EfxRowsTop();
   for (int32_t i = 0; i < n; ++i) top += RackRowHeight(chain, i);
   return int16_t(std::min<int32_t>(top, INT16_MAX));
 }
 
 int32_t ParameterColumnsPerRow(int16_t windowWidth) {
+  if (!RetroEfxEditor) return kEfxRackLookColumns;
   return std::clamp<int32_t>((windowWidth - kEfxRackLeft - kEfxGridRightMargin) / kEfxParameterCellWidth, 1,
                              kEfxMaxParameterColumns);
 }
@@ -69,13 +86,14 @@ int32_t ParameterColumnsPerRow(int16_t windowWidth) {
 void EfxWindowSizeForRack(PluginInstance* chain, int16_t* width, int16_t* height) {
   *width = kEfxWindowWidth;
   // Room for one bare row past the last: the place a plug-in is added.
-  *height = int16_t(RackRowTop(chain, CountPluginChain(chain) + 1) + kEfxBottomMargin);
+  *height = int16_t(RackRowTop(chain, CountPluginChain(chain) + 1) +
+                    (RetroEfxEditor ? kEfxBottomMargin : kEfxRackBottomMargin));
 }
 
 Rect EfxPowerRect() { return MakeRect(kEfxPowerLeft, kEfxPowerTop, kEfxPowerSize, kEfxPowerSize); }
 
 Rect EfxFaderRect(int32_t fader) {
-  return MakeRect(kEfxFaderLeft + fader * kEfxColumnWidth, kEfxRowsTop, kEfxColumnWidth - kEfxFaderGap,
+  return MakeRect(kEfxFaderLeft + fader * kEfxColumnWidth, EfxRowsTop(), kEfxColumnWidth - kEfxFaderGap,
                   kEfxFaderTravel + kEfxFaderKnobHeight);
 }
 
@@ -94,9 +112,14 @@ Rect EfxLockRect() {
 }
 
 Rect RackBypassRect(int16_t rowTop) {
+  if (!RetroEfxEditor)
+    return MakeRect(kEfxRackLeft + kRackBypassLeft, rowTop + kRackUnitInset + kRackUnitLineStep, kRackBypassSize,
+                    kRackBypassSize);
   return MakeRect(kEfxRackLeft + kEfxBypassInset, rowTop + kEfxBypassInset, kEfxBypassSize, kEfxBypassSize);
 }
 Rect RackNameRect(int16_t rowTop) {
+  if (!RetroEfxEditor)
+    return MakeRect(kEfxRackLeft + kRackNameLeft, rowTop + kRackUnitInset, kRackNameWidth, kEfxLineHeight);
   return MakeRect(kEfxRackLeft + kEfxNameLeft, rowTop + kEfxLineTop, kEfxNameWidth, kEfxLineHeight);
 }
 int16_t EfxRoutingCellWidth(int32_t cells, int16_t windowWidth) {
@@ -119,10 +142,37 @@ Rect EfxRoutingSelectorRect(int32_t pin, int16_t cellWidth) {
 }
 
 Rect RackPresetRect(int16_t rowTop) {
+  if (!RetroEfxEditor)
+    return MakeRect(kEfxRackLeft + kRackPresetLeft, rowTop + kRackUnitInset + kRackUnitLineStep, kRackPresetWidth,
+                    kEfxLineHeight);
   return MakeRect(kEfxRackLeft + kEfxPresetLeft, rowTop + kEfxLineTop, kEfxPresetWidth, kEfxLineHeight);
 }
 Rect RackEditorRect(int16_t rowTop) {
+  if (!RetroEfxEditor)
+    return MakeRect(kEfxRackLeft + kRackEditorLeft, rowTop + kRackUnitInset, kEfxEditorWidth, kRackEditorHeight);
   return MakeRect(kEfxRackLeft + kEfxEditorLeft, rowTop, kEfxEditorWidth, kEfxEditorHeight);
+}
+Rect RackClearRect(int16_t rowTop) {
+  return MakeRect(kEfxRackLeft + kRackEditorLeft, rowTop + kRackUnitInset + kRackClearBelow, kEfxEditorWidth,
+                  kRackEditorHeight);
+}
+Rect RackMidiMarkRect(int16_t rowTop) {
+  if (!RetroEfxEditor)
+    return MakeRect(kEfxRackLeft + kRackMidiMarkLeft, rowTop + kRackUnitInset + 2 * kRackUnitLineStep,
+                    kEfxMidiMarkWidth, kEfxLineHeight);
+  return MakeRect(kEfxRackLeft + kEfxMidiMarkLeft, rowTop + kEfxLineTop, kEfxMidiMarkWidth, kEfxLineHeight);
+}
+Rect RackInputCountRect(int16_t rowTop) {
+  return MakeRect(kEfxRackLeft + kRackInputCountLeft, rowTop + kRackUnitInset + 2 * kRackUnitLineStep,
+                  kRackCountWidth, kEfxLineHeight);
+}
+Rect RackOutputCountRect(int16_t rowTop) {
+  return MakeRect(kEfxRackLeft + kRackOutputCountLeft, rowTop + kRackUnitInset + 2 * kRackUnitLineStep,
+                  kRackCountWidth, kEfxLineHeight);
+}
+Rect RackUnitRect(PluginInstance* chain, int32_t n) {
+  const int16_t top = RackRowTop(chain, n);
+  return MakeRect(kEfxRackLeft, top, kEfxRackUnitWidth, RackRowHeight(chain, n));
 }
 Rect RackPreviousPageRect(int16_t rowTop) {
   return MakeRect(kEfxRackLeft + kEfxBypassInset, rowTop + kEfxGridTop + kEfxPageButtonTop, kEfxPageButtonWidth,
@@ -155,6 +205,12 @@ EfxHit HitRackRow(PluginInstance* instance, int32_t n, int16_t rowTop, Point poi
   if (Inside(point, RackNameRect(rowTop))) return hit(EfxPart::kName);
   if (Inside(point, RackPresetRect(rowTop))) return hit(EfxPart::kPreset);
   if (Inside(point, RackEditorRect(rowTop))) return hit(EfxPart::kEditor);
+  if (!RetroEfxEditor) {
+    if (instance->wantsMidi != 0 && Inside(point, RackMidiMarkRect(rowTop))) return hit(EfxPart::kMidiMark);
+    if (Inside(point, RackInputCountRect(rowTop))) return hit(EfxPart::kInputCount);
+    if (Inside(point, RackOutputCountRect(rowTop))) return hit(EfxPart::kOutputCount);
+    return hit(Inside(point, RackClearRect(rowTop)) ? EfxPart::kClear : EfxPart::kNothing);
+  }
   if (instance->parameters <= 0) return hit(EfxPart::kNothing);
   const int32_t first = std::clamp(instance->firstShownParameter, 0, instance->parameters - 1);
   const int32_t shown = std::min(columns * ParameterLines(instance), instance->parameters - first);
@@ -188,7 +244,7 @@ EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth)
     if (Inside(point, EfxFaderRect(f))) return {EfxPart::kFader, -1, f};
   if (point.h < kEfxRackLeft) return {};
   const int32_t columns = ParameterColumnsPerRow(windowWidth);
-  int16_t top = kEfxRowsTop;
+  int16_t top = EfxRowsTop();
   int32_t n = 0;
   for (PluginInstance* p = chain; p != nullptr; p = p->next, ++n) {
     const int16_t height = RackRowHeight(chain, n);

@@ -3,8 +3,10 @@
 // the rack, and per plug-in row its bypass button, name, preset and editor
 // buttons, page buttons and the grid of parameter knobs. Only geometry:
 // the painting and the presses (effects_window.cpp) both ask here, so
-// that a press always lands on what was drawn. The window draws the
-// plain look of lines and text; the rows' heights are those of that look.
+// that a press always lands on what was drawn. The window draws in
+// two looks: the retro look of lines, text and small marks, whose rows
+// show the knobs of their parameters page by page, and the rack look of
+// framed units, whose rows show only the plug-in's controls.
 #pragma once
 #include <cstdint>
 
@@ -19,19 +21,33 @@ constexpr int16_t kEfxFaderTravel = 94;
 constexpr int16_t kEfxFaderKnobHeight = 8;
 constexpr int16_t kEfxHeaderHeight = 14;
 constexpr int16_t kEfxRowsTop = 33;
+// The look: the retro look (set, the default) or the rack look. The
+// window's menu turns it over; every measure below that differs between
+// the looks reads it.
+extern bool RetroEfxEditor;
+// The rows' top: the rack look leaves room for the rack's upper frame.
+constexpr int16_t kEfxRackFrameTop = 22;
+int16_t EfxRowsTop();
 // The rack's left edge: the three fader columns and a margin.
 constexpr int16_t kEfxRackLeft = 3 * kEfxColumnWidth + 15;
 // One parameter cell; at most this many cells on a line of a row.
 constexpr int16_t kEfxParameterCellWidth = 55;
 constexpr int32_t kEfxMaxParameterColumns = 12;
-// A row without a knob grid, and the grid's first line and further lines.
+// A row without a knob grid (in the retro look and in the rack look, one
+// rack unit), and the grid's first line and further lines.
 constexpr int16_t kEfxBareRowHeight = 64;
+constexpr int16_t kEfxRackUnitHeight = 82;
+constexpr int16_t kEfxRackUnitWidth = 492;
 constexpr int16_t kEfxFirstGridRowHeight = 86;
 constexpr int16_t kEfxGridTop = 23;
 constexpr int16_t kEfxGridLineHeight = 64;
-// The window's width for a rack, and the room under the last row.
+// The window's width for a rack, and the room under the last row (the
+// rack look's lower frame is the taller).
 constexpr int16_t kEfxWindowWidth = 3 * kEfxColumnWidth + 567;
 constexpr int16_t kEfxBottomMargin = 15;
+constexpr int16_t kEfxRackBottomMargin = 37;
+// The rack look shows this many knob columns on a line.
+constexpr int32_t kEfxRackLookColumns = 8;
 
 // The faders, left to right, with their maxima.
 enum EfxFader : int32_t { kEfxFaderSend = 0, kEfxFaderDry = 1, kEfxFaderWet = 2, kEfxFaderCount = 3 };
@@ -41,10 +57,14 @@ constexpr float kEfxWetMaximum = 32768.0f;
 float EfxFaderMaximum(int32_t fader);
 
 // Heights: row n of the chain (a row without parameters, or past the
-// chain's end, is bare) and the top of row n (rows 0..n-1 above it).
+// chain's end, is bare: 64 pixels in the retro look, a rack unit in the
+// other; a grid of twelve knobs a line adds 86 for its first line and the
+// bare height for each further one) and the top of row n (rows 0..n-1
+// above it).
 int16_t RackRowHeight(PluginInstance* chain, int32_t n);
 int16_t RackRowTop(PluginInstance* chain, int32_t n);
-// Knob columns on one line of a row, for a window of that width.
+// Knob columns on one line of a row: in the retro look as many as a
+// window of that width holds (at most twelve), in the rack look eight.
 int32_t ParameterColumnsPerRow(int16_t windowWidth);
 // The lines a row's grid has: at least one, then one per twelve
 // parameters.
@@ -78,6 +98,17 @@ Rect RackBypassRect(int16_t rowTop);
 Rect RackNameRect(int16_t rowTop);
 Rect RackPresetRect(int16_t rowTop);
 Rect RackEditorRect(int16_t rowTop);
+// The rack look's own parts: the clear button under the editor button and
+// the counts of audio inputs and outputs.
+Rect RackClearRect(int16_t rowTop);
+// The MIDI mark of a plug-in that takes MIDI: after the editor button in
+// the retro look, under the bypass button in the rack look (where a press
+// opens the plug-in's MIDI filter and options).
+Rect RackMidiMarkRect(int16_t rowTop);
+Rect RackInputCountRect(int16_t rowTop);
+Rect RackOutputCountRect(int16_t rowTop);
+// The rack look's frame around row n (or the empty unit past the last).
+Rect RackUnitRect(PluginInstance* chain, int32_t n);
 Rect RackPreviousPageRect(int16_t rowTop);
 Rect RackNextPageRect(int16_t rowTop, int32_t columns);
 // Cell `shown` (0 = the page's first parameter) of a row's grid, its knob
@@ -97,6 +128,10 @@ enum class EfxPart : uint8_t {
   kName,
   kPreset,
   kEditor,
+  kClear,
+  kMidiMark,
+  kInputCount,
+  kOutputCount,
   kPreviousPage,
   kNextPage,
   kParameter,       // index: the parameter
@@ -114,5 +149,8 @@ struct EfxHit {
 // row of that many cells; kNothing off the row.
 EfxHit HitEfxRoutingRow(Point point, int32_t cells, int16_t windowWidth);
 // The part under a window-local point, for a rack shown in a window of
-// that width (each row's page starts at its firstShownParameter).
+// that width (each row's page starts at its firstShownParameter). Knobs
+// and page buttons are pressed in the retro look only, the clear button
+// and the MIDI mark and the counts of inputs and outputs in the rack look
+// only.
 EfxHit HitEffectsWindow(PluginInstance* chain, Point point, int16_t windowWidth);

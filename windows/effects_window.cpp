@@ -26,6 +26,7 @@
 #include "model/section.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
+#include "platform/draw/fonts.h"
 #include "platform/draw/port.h"
 #include "platform/draw/rect.h"
 #include "platform/draw/shapes.h"
@@ -98,6 +99,11 @@ constexpr int32_t kEfxTypedValueLimit = 31;
 // A routing cell's selector: the pin's channels.
 constexpr const char* kStereoPinMark = "S";
 constexpr const char* kMonoPinMark = "M";
+// The rack look's face for a plug-in's name.
+constexpr const char* kRackNameFace = "Tahoma";
+constexpr int16_t kRackNameSize = 10;
+// The mark of a plug-in that takes MIDI.
+constexpr const char* kMidiMarkText = "MIDI";
 
 bool SelectEfxPort() {
   if (gEfxWindow == nullptr || gEfxWindow->port == nullptr) return false;
@@ -212,14 +218,26 @@ void DrawRackParameter(PluginInstance* instance, const Rect& cell, int32_t param
   DrawStringCentered(FitPStringToWidth(CStringToPascal(text), fitted, width, false), &band, int16_t(band.bottom - 1), 0);
 }
 
-void DrawRackRow(PluginInstance* chain, PluginInstance* instance, int32_t n, int16_t columns) {
-  const int16_t top = RackRowTop(chain, n);
-  const int16_t height = RackRowHeight(chain, n);
-  const int16_t width = EfxWindowWidth();
-  const Rect row{top, kEfxRackLeft, int16_t(top + height), width};
-  TbRectErase(&row);
-  DrawButton(RackBypassRect(top), instance->bypassed.load() != 0);
-  const Rect nameRect = RackNameRect(top);
+void DrawPageButtons(const PluginInstance* instance, int16_t top, int32_t columns, int32_t first, int32_t shown) {
+  if (first > 0) {
+    const Rect previous = RackPreviousPageRect(top);
+    const Point arrow[3] = {{int16_t(previous.top + 4), previous.left},
+                            {previous.top, int16_t(previous.right - 1)},
+                            {int16_t(previous.bottom - 1), int16_t(previous.right - 1)}};
+    TbPolygonPaint(arrow, 3);
+  }
+  if (first + shown < instance->parameters) {
+    const Rect next = RackNextPageRect(top, columns);
+    const Point arrow[3] = {{next.top, next.left},
+                            {int16_t(next.top + 4), int16_t(next.right - 1)},
+                            {int16_t(next.bottom - 1), next.left}};
+    TbPolygonPaint(arrow, 3);
+  }
+}
+
+// The retro look's name line: a mark per audio input, the name in bold
+// (underlined while selected), a mark per output or their count.
+void DrawRetroNameLine(PluginInstance* instance, const Rect& nameRect) {
   std::string line(size_t(std::clamp(instance->inputs, 0, 8)), '*');
   line += " ";
   TbPenMoveTo(nameRect.left, Baseline(nameRect));
@@ -232,29 +250,62 @@ void DrawRackRow(PluginInstance* chain, PluginInstance* instance, int32_t n, int
   TbTextStyleSet(0);
   TbTextDraw(CStringToPascal(instance->outputs > 8 ? (" " + std::to_string(instance->outputs) + " outs").c_str()
                                                    : std::string(size_t(std::max(instance->outputs, 0)), '*').c_str()));
+}
+
+// The rack look's unit: its frame, the name alone on its line, the counts
+// of inputs and outputs, and the clear button (a cross) under the editor
+// button.
+void DrawRackUnitParts(PluginInstance* chain, PluginInstance* instance, int32_t n, int16_t top) {
+  const Rect unit = RackUnitRect(chain, n);
+  TbRectFrame(&unit);
+  const Rect nameRect = RackNameRect(top);
+  const bool selected = (instance->optionFlags & kInstanceOptionMarked) != 0;
+  TbTextStyleSet(selected ? int16_t(kTbStyleBold | kTbStyleUnderline) : int16_t(kTbStyleBold));
+  int16_t face = 0;
+  TbFontNumberGet(CStringToPascal(kRackNameFace), &face);
+  TbTextFontSet(face);
+  TbTextSizeSet(kRackNameSize);
+  Str255 name;
+  uint8_t fitted[256];
+  GetPluginDisplayName(name, instance, kPluginNameListed);
+  TbPenMoveTo(nameRect.left, Baseline(nameRect));
+  TbTextDraw(FitPStringToWidth(name, fitted, int16_t(nameRect.right - nameRect.left), false));
+  TbTextStyleSet(0);
+  UseListFont();
+  DrawTextButton(RackInputCountRect(top), std::to_string(std::max(instance->inputs, 0)) + " in");
+  DrawTextButton(RackOutputCountRect(top), std::to_string(std::max(instance->outputs, 0)) + " out");
+  Rect clear = RackClearRect(top);
+  TbRectErase(&clear);
+  TbRectFrame(&clear);
+  const int16_t side = int16_t(std::min(clear.right - clear.left, clear.bottom - clear.top) / 2 - 3);
+  const int16_t cx = int16_t((clear.left + clear.right) / 2), cy = int16_t((clear.top + clear.bottom) / 2);
+  TbPenMoveTo(int16_t(cx - side), int16_t(cy - side));
+  TbPenLineTo(int16_t(cx + side), int16_t(cy + side));
+  TbPenMoveTo(int16_t(cx - side), int16_t(cy + side));
+  TbPenLineTo(int16_t(cx + side), int16_t(cy - side));
+}
+
+void DrawRackRow(PluginInstance* chain, PluginInstance* instance, int32_t n, int16_t columns) {
+  const int16_t top = RackRowTop(chain, n);
+  const int16_t height = RackRowHeight(chain, n);
+  const int16_t width = EfxWindowWidth();
+  const Rect row{top, kEfxRackLeft, int16_t(top + height), width};
+  TbRectErase(&row);
+  DrawButton(RackBypassRect(top), instance->bypassed.load() != 0);
+  if (RetroEfxEditor) DrawRetroNameLine(instance, RackNameRect(top));
+  else DrawRackUnitParts(chain, instance, n, top);
   char program[kParameterTextSize];
   GetCurrentProgramName(instance, program);
   DrawTextButton(RackPresetRect(top), program);
   uint8_t label[256];
   Label(kAudioLabels, kAudioLabelEdit, label);
   DrawTextButton(RackEditorRect(top), std::string(reinterpret_cast<const char*>(label + 1), label[0]));
+  if (instance->wantsMidi != 0) DrawTextButton(RackMidiMarkRect(top), kMidiMarkText);
+  if (!RetroEfxEditor) return;
   if (instance->parameters > 0) {
     const int32_t first = std::clamp(instance->firstShownParameter, 0, instance->parameters - 1);
     const int32_t shown = std::min(columns * ParameterLines(instance), instance->parameters - first);
-    if (first > 0) {
-      const Rect previous = RackPreviousPageRect(top);
-      const Point arrow[3] = {{int16_t(previous.top + 4), previous.left},
-                              {previous.top, int16_t(previous.right - 1)},
-                              {int16_t(previous.bottom - 1), int16_t(previous.right - 1)}};
-      TbPolygonPaint(arrow, 3);
-    }
-    if (first + shown < instance->parameters) {
-      const Rect next = RackNextPageRect(top, columns);
-      const Point arrow[3] = {{next.top, next.left},
-                              {int16_t(next.top + 4), int16_t(next.right - 1)},
-                              {int16_t(next.bottom - 1), next.left}};
-      TbPolygonPaint(arrow, 3);
-    }
+    DrawPageButtons(instance, top, columns, first, shown);
     for (int32_t p = 0; p < shown; ++p) DrawRackParameter(instance, RackParameterCell(top, columns, p), first + p);
   }
   TbPenMoveTo(kEfxRackLeft, int16_t(row.bottom - 1));
@@ -820,6 +871,18 @@ void ClearEffectsRackSelection() {
   RedrawEfxNow();
 }
 
+namespace {
+
+// Past the rack look's last unit, an empty one with the add mark ("+")
+// where a plug-in is added.
+void DrawEmptyRackUnit(PluginInstance* head, int32_t count) {
+  const Rect unit = RackUnitRect(head, count);
+  TbRectFrame(&unit);
+  DrawStringCentered(CStringToPascal("+"), &unit, int16_t((unit.top + unit.bottom) / 2 + 4), 0);
+}
+
+}  // namespace
+
 void DrawEfxWindow() {
   if (TbPortCurrentGet() == nullptr) return;
   DrawEmptyWindow();
@@ -849,7 +912,7 @@ void DrawEfxWindow() {
   DrawButton(power, gEfxPower != 0);
   TbPenMoveTo(int16_t(power.right + 4), int16_t(power.bottom));
   TbTextDraw(Label(kAudioLabels, kAudioLabelPower, label));
-  TbPenMoveTo(int16_t(kEfxRackLeft + 2), int16_t(kEfxRowsTop - 3));
+  TbPenMoveTo(int16_t(kEfxRackLeft + 2), int16_t(EfxRowsTop() - 3));
   TbTextDraw(Label(kAudioLabels, kAudioLabelBypass, label));
   DrawRoutingRow(head, width);
   for (int32_t f = 0; f < kEfxFaderCount; ++f) DrawRackFader(head, f);
@@ -857,6 +920,7 @@ void DrawEfxWindow() {
   const int16_t columns = int16_t(ParameterColumnsPerRow(width));
   int32_t n = 0;
   for (PluginInstance* p = head; p != nullptr; p = p->next, ++n) DrawRackRow(head, p, n, columns);
+  if (!RetroEfxEditor) DrawEmptyRackUnit(head, n);
 }
 
 void DrawEffectsWindow() { DrawEfxWindow(); }
@@ -911,6 +975,13 @@ void HandleEfxClick() {
     case EfxPart::kName: HandleRackNameClick(data, head, hit.row); return;
     case EfxPart::kPreset: RunPresetPopup(instance, gEventRecord.where.h, gEventRecord.where.v); break;
     case EfxPart::kEditor: OpenPluginEditorWindow(instance); break;
+    case EfxPart::kClear: RunRackPluginCommand(data, hit.row, kRackCommandClear); break;
+    case EfxPart::kMidiMark: RunRackPluginCommand(data, hit.row, kRackCommandMidiFilter); break;
+    case EfxPart::kInputCount:
+    case EfxPart::kOutputCount:
+      // What feeds the rack and what it feeds: the window's own menu.
+      if ((gEventRecord.modifiers & kModifierControl) != 0) RunEfxContextMenu();
+      break;
     case EfxPart::kPreviousPage:
     case EfxPart::kNextPage:
       StepRackPage(instance, hit.part == EfxPart::kNextPage, ParameterColumnsPerRow(width));
@@ -956,6 +1027,10 @@ enum EfxTag : int16_t {
   kEfxTagMonoStereo = 3,
   kEfxTagLock = 4,
   kEfxTagFirstFader = 5,  // Send, Dry, Wet
+  kEfxTagMidiMark = 8,
+  kEfxTagClear = 9,
+  kEfxTagInputCount = 10,
+  kEfxTagOutputCount = 11,
   kEfxTagBypass = 12,
   kEfxTagPreset = 13,
   kEfxTagEditor = 14,
@@ -994,6 +1069,10 @@ bool UpdateEfxHelpTag(Point local, StringPtr title, Rect* area) {
     case EfxPart::kBypass: tag = kEfxTagBypass, *area = RackBypassRect(top); break;
     case EfxPart::kPreset: tag = kEfxTagPreset, *area = RackPresetRect(top); break;
     case EfxPart::kEditor: tag = kEfxTagEditor, *area = RackEditorRect(top); break;
+    case EfxPart::kClear: tag = kEfxTagClear, *area = RackClearRect(top); break;
+    case EfxPart::kMidiMark: tag = kEfxTagMidiMark, *area = RackMidiMarkRect(top); break;
+    case EfxPart::kInputCount: tag = kEfxTagInputCount, *area = RackInputCountRect(top); break;
+    case EfxPart::kOutputCount: tag = kEfxTagOutputCount, *area = RackOutputCountRect(top); break;
     case EfxPart::kPreviousPage: tag = kEfxTagPreviousPage, *area = RackPreviousPageRect(top); break;
     case EfxPart::kNextPage:
       tag = kEfxTagNextPage, *area = RackNextPageRect(top, ParameterColumnsPerRow(width));

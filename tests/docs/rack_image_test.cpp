@@ -121,7 +121,7 @@ ImageContent ContentOf(Handle image) {
 
 std::vector<uint8_t> FormOf(Handle image) {
   std::vector<uint8_t> form;
-  EXPECT_EQ(RackImageToDocumentForm(image, &form), noErr);
+  EXPECT_EQ(WriteRackBlock(image, &form), noErr);
   return form;
 }
 
@@ -144,7 +144,7 @@ TEST(RackImage, WrittenAndReadBackIsTheSameImageByteForByte) {
   EXPECT_EQ(form.size(), size_t(4 + imageSize + 4 + 4 + 4 + kProgramNameRecordSize + 4 + 3));
 
   Handle read = 0;
-  ASSERT_EQ(RackImageFromDocumentForm(form.data(), int32_t(form.size()), kCurrentDocument, &read), noErr);
+  ASSERT_EQ(ReadRackBlock(form.data(), int32_t(form.size()), kCurrentDocument, &read), noErr);
   EXPECT_TRUE(ContentOf(read) == before);
   EXPECT_EQ(FormOf(read), form);
   DisposeRackImage(&read);
@@ -197,7 +197,7 @@ TEST(RackImage, AStereoMaskOfPin24SurvivesTheDocument) {
     Handle image = MakeImage(kTwoPlugins, mask);
     const std::vector<uint8_t> form = FormOf(image);
     Handle read = 0;
-    ASSERT_EQ(RackImageFromDocumentForm(form.data(), int32_t(form.size()), kCurrentDocument, &read), noErr);
+    ASSERT_EQ(ReadRackBlock(form.data(), int32_t(form.size()), kCurrentDocument, &read), noErr);
     EXPECT_EQ(LoadField<uint32_t>(BytesOf(read).data(), kRackStereoMask), mask);
     DisposeRackImage(&read);
     DisposeRackImage(&image);
@@ -272,7 +272,7 @@ TEST(RackImage, OlderVersionsAreUpgradedToVersion4) {
     SCOPED_TRACE("version " + std::to_string(c.version));
     const std::vector<uint8_t> form = OldForm(c.version, parameters);
     Handle image = 0;
-    ASSERT_EQ(RackImageFromDocumentForm(form.data(), int32_t(form.size()), kCurrentDocument, &image), noErr);
+    ASSERT_EQ(ReadRackBlock(form.data(), int32_t(form.size()), kCurrentDocument, &image), noErr);
     const std::vector<uint8_t> bytes = BytesOf(image);
     ASSERT_EQ(bytes.size(), size_t(kRackHeaderSize + kRecordFixedSize + 8));
     EXPECT_EQ(LoadField<uint32_t>(bytes.data(), kRackVersion), kRackImageVersion);
@@ -299,7 +299,7 @@ TEST(RackImage, OlderVersionsAreUpgradedToVersion4) {
     // Written again it is a version 4 image that reads as it is.
     const std::vector<uint8_t> again = FormOf(image);
     Handle reread = 0;
-    ASSERT_EQ(RackImageFromDocumentForm(again.data(), int32_t(again.size()), kCurrentDocument, &reread), noErr);
+    ASSERT_EQ(ReadRackBlock(again.data(), int32_t(again.size()), kCurrentDocument, &reread), noErr);
     EXPECT_TRUE(ContentOf(reread) == ContentOf(image));
     DisposeRackImage(&reread);
     DisposeRackImage(&image);
@@ -317,7 +317,7 @@ TEST(RackImage, ParameterValuesOfDocumentsUpTo1590AreLeftOut) {
   for (uint16_t version : {uint16_t(1200), uint16_t(1590), uint16_t(1591), kCurrentDocument}) {
     SCOPED_TRACE("document version " + std::to_string(version));
     Handle image = 0;
-    ASSERT_EQ(RackImageFromDocumentForm(form.data(), int32_t(form.size()), version, &image), noErr);
+    ASSERT_EQ(ReadRackBlock(form.data(), int32_t(form.size()), version, &image), noErr);
     const std::vector<uint8_t> bytes = BytesOf(image);
     const uint8_t* r = bytes.data() + kRackHeaderSize;
     const bool dropped = version <= kRackParametersTrustedFrom;
@@ -370,9 +370,25 @@ TEST(RackImage, AFormThatIsNoWholeImageIsRefused) {
     std::vector<uint8_t> form = good;
     c.damage(&form, secondRecord);
     Handle read = 7;
-    EXPECT_EQ(RackImageFromDocumentForm(form.data(), int32_t(form.size()), kCurrentDocument, &read), kErrRecordBadSize);
+    EXPECT_EQ(ReadRackBlock(form.data(), int32_t(form.size()), kCurrentDocument, &read), kErrRecordBadSize);
     EXPECT_EQ(read, 0u);
   }
 }
 
 }  // namespace
+
+// Two plug-ins of 10 and 0 parameters without chunks: 166 + 148 + 108
+// bytes, the second record right after the first; the form carries the
+// image block with its count.
+TEST(RackImage, RecordsTakeTheirFixedPartTheirValuesAndTheirChunk) {
+  Handle image = MakeImage({{1, std::vector<float>(10, 0.5f), {}, {}, ""}, {2, {}, {}, {}, ""}}, 3);
+  const std::vector<uint8_t> bytes = BytesOf(image);
+  EXPECT_EQ(bytes.size(), size_t(166 + 148 + 108));
+  std::vector<int32_t> records;
+  ASSERT_TRUE(RackRecordOffsets(bytes.data(), int32_t(bytes.size()), &records));
+  EXPECT_EQ(records, (std::vector<int32_t>{166, 166 + 148}));
+  const std::vector<uint8_t> form = FormOf(image);
+  EXPECT_EQ(ReadBE32(form.data()), uint32_t(166 + 148 + 108));
+  EXPECT_EQ(form.size(), size_t(4 + 166 + 148 + 108)) << "no handle blocks follow";
+  DisposeRackImage(&image);
+}

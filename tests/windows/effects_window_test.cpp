@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -33,6 +34,7 @@
 #include "model/undo_store.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
+#include "platform/draw/surface.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/window.h"
 #include "plugins/plugin_chain.h"
@@ -106,6 +108,41 @@ class BareRack {
  private:
   std::vector<std::unique_ptr<PluginInstance>> instances_;
 };
+
+// The window's look for one test, put back after it.
+class LookFor {
+ public:
+  explicit LookFor(bool retro) : saved_(RetroEfxEditor) { RetroEfxEditor = retro; }
+  ~LookFor() { RetroEfxEditor = saved_; }
+  LookFor(const LookFor&) = delete;
+  LookFor& operator=(const LookFor&) = delete;
+
+ private:
+  bool saved_;
+};
+
+// The measures of the window worked out from its rules, for a column
+// width of 35: the rack starts right of three columns and a margin, the
+// window is three columns and 567 pixels wide.
+constexpr int32_t kColumn = 35, kRackLeft = 3 * kColumn + 15, kWindowWidth = 3 * kColumn + 567;
+struct LookMeasures {
+  const char* look;
+  bool retro;
+  int32_t bare;     // a row without knobs
+  int32_t rowsTop;  // the first row's top
+  int32_t columns;  // knobs on a line
+  int32_t bottom;   // room under the place a plug-in is added
+};
+const LookMeasures kLooks[] = {{"retro", true, 64, 33, (kWindowWidth - kRackLeft - 20) / 55, 15},
+                               {"rack", false, 82, 33 + 22, 8, 37}};
+
+// A row of that many knobs: bare, or 86 with up to twelve and a bare
+// height more for every further twelve.
+int32_t RowHeightIn(const LookMeasures& look, int32_t parameters) {
+  if (parameters == 0) return look.bare;
+  const int32_t lines = (parameters + 11) / 12;
+  return lines * (look.bare) - look.bare + 86;
+}
 
 int32_t ExpectedRowHeight(int32_t parameters) {
   if (parameters == 0) return kEfxBareRowHeight;
@@ -199,6 +236,70 @@ TEST(EffectsLayout, PagesStepByTheColumnsLessOneWithinTheParameters) {
     p->firstShownParameter = c.from;
     StepRackPage(p, c.forward, c.columns);
     EXPECT_EQ(p->firstShownParameter, c.to) << c.from << (c.forward ? " forward" : " back") << " by " << c.columns;
+  }
+}
+
+// Each look's rows, columns and window height from the rows' rules (a
+// rack of 13 knobs in the retro look: 2 * 64 - 64 + 86 = 150).
+TEST(EffectsLayout, EachLookMeasuresItsRowsColumnsAndWindow) {
+  const std::vector<int32_t> counts = {0, 5, 12, 13, 25, 40};
+  for (const LookMeasures& l : kLooks) {
+    SCOPED_TRACE(l.look);
+    const LookFor look(l.retro);
+    BareRack rack(counts);
+    int32_t top = l.rowsTop;
+    for (size_t n = 0; n < counts.size(); ++n) {
+      SCOPED_TRACE(counts[n]);
+      EXPECT_EQ(RackRowTop(rack.head(), int32_t(n)), top);
+      EXPECT_EQ(RackRowHeight(rack.head(), int32_t(n)), RowHeightIn(l, counts[n]));
+      top += RowHeightIn(l, counts[n]);
+    }
+    EXPECT_EQ(RackRowHeight(rack.head(), int32_t(counts.size())), l.bare) << "the place past the last row";
+    EXPECT_EQ(ParameterColumnsPerRow(int16_t(kWindowWidth)), l.columns);
+    int16_t width = 0, height = 0;
+    EfxWindowSizeForRack(rack.head(), &width, &height);
+    EXPECT_EQ(width, kWindowWidth);
+    EXPECT_EQ(height, top + l.bare + l.bottom);
+  }
+  const LookFor retro(true);
+  BareRack thirteen({13});
+  EXPECT_EQ(RackRowHeight(thirteen.head(), 0), 150);
+}
+
+// What a press meets in each look: knobs and page buttons in the retro
+// look only, the clear button in the rack look only; the parts of a row
+// lie apart in both.
+TEST(EffectsLayout, EachLookPressesWhatItDraws) {
+  for (const LookMeasures& l : kLooks) {
+    SCOPED_TRACE(l.look);
+    const LookFor look(l.retro);
+    BareRack rack({60});
+    rack.head()->firstShownParameter = 9;
+    const int16_t top = RackRowTop(rack.head(), 0), width = int16_t(kWindowWidth);
+    const auto partAt = [&](const Rect& r) {
+      const Point centre{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)};
+      return HitEffectsWindow(rack.head(), centre, width).part;
+    };
+    EXPECT_EQ(partAt(RackBypassRect(top)), EfxPart::kBypass);
+    EXPECT_EQ(partAt(RackNameRect(top)), EfxPart::kName);
+    EXPECT_EQ(partAt(RackPresetRect(top)), EfxPart::kPreset);
+    EXPECT_EQ(partAt(RackEditorRect(top)), EfxPart::kEditor);
+    const int32_t columns = ParameterColumnsPerRow(width);
+    const EfxPart knob = partAt(RackParameterKnob(RackParameterCell(top, columns, 0)));
+    const EfxPart next = partAt(RackNextPageRect(top, columns));
+    const EfxPart previous = partAt(RackPreviousPageRect(top));
+    const EfxPart clear = partAt(RackClearRect(top));
+    if (l.retro) {
+      EXPECT_EQ(knob, EfxPart::kParameter);
+      EXPECT_EQ(next, EfxPart::kNextPage);
+      EXPECT_EQ(previous, EfxPart::kPreviousPage);
+      EXPECT_NE(clear, EfxPart::kClear);
+    } else {
+      for (const EfxPart part : {knob, next, previous})
+        EXPECT_TRUE(part != EfxPart::kParameter && part != EfxPart::kNextPage && part != EfxPart::kPreviousPage);
+      EXPECT_EQ(clear, EfxPart::kClear);
+      EXPECT_LE(RackUnitRect(rack.head(), 0).right, width);
+    }
   }
 }
 
@@ -532,9 +633,20 @@ TEST_F(EffectsWindow, BypassAndOrderOfDebianPlugInsAreHeardAndEachOneUndoStep) {
   // The rack as the window draws it, kept as a picture.
   FitEfxWindowToRack();
   DrawnBy(DrawEffectsWindow);
-  const std::string picture = MakeTestFolder("effects_window") + "/effects-window.png";
+  const std::string pictures = MakeTestFolder("effects_window");
+  const std::string picture = pictures + "/effects-window.png";
   ASSERT_TRUE(WinWritePng(record_.window, picture.c_str()));
   EXPECT_GT(std::filesystem::file_size(picture), 0u);
+  {
+    // The same rack in the rack look.
+    const LookFor rackLook(false);
+    FitEfxWindowToRack();
+    DrawnBy(DrawEffectsWindow);
+    const std::string units = pictures + "/effects-window-rack.png";
+    ASSERT_TRUE(WinWritePng(record_.window, units.c_str()));
+    EXPECT_GT(std::filesystem::file_size(units), 0u);
+  }
+  FitEfxWindowToRack();
 
   const std::vector<float> playing = Render(twin);
   ClearUndoHistory();
@@ -967,6 +1079,175 @@ TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
   EXPECT_EQ(CountPluginChain(Rack(0)), 1);
   UndoLastStep();
   EXPECT_EQ(CountPluginChain(Rack(0)), 3);
+}
+
+// "Retro EFX Editor", the window menu's sixth item, is checked in the
+// retro look and turns the look over; the window takes the new look's
+// height for its rack.
+TEST_F(EffectsWindow, TheMenusRetroItemTurnsTheLookOverAndFitsTheWindow) {
+  const LookFor start(true);
+  const int32_t params = List(TestBinaryDir() + "/tp_params.so");
+  MakeRack(0, {gain_, params});
+  PluginInstance* head = Rack(0);
+  const std::vector<int32_t> counts = {head->parameters, head->next->parameters};
+  for (const LookMeasures& l : {kLooks[1], kLooks[0]}) {
+    SCOPED_TRACE(l.look);
+    const HMENU menu = BuildEfxContextMenu(head);
+    char text[64] = {};
+    GetMenuString(menu, 5, text, int32_t(sizeof text), MF_BYPOSITION);
+    EXPECT_EQ(std::string(text), "Retro EFX Editor");
+    EXPECT_EQ((GetMenuState(menu, 5, MF_BYPOSITION) & MF_CHECKED) != 0, RetroEfxEditor);
+    DestroyMenu(menu);
+    WinMenuAnswerNextPopup(kEfxMenuRetroLook);
+    Click(300, 5, kModifierControl);
+    EXPECT_EQ(RetroEfxEditor, l.retro);
+    int32_t height = l.rowsTop;
+    for (const int32_t count : counts) height += RowHeightIn(l, count);
+    RECT client{};
+    GetClientRect(record_.window, &client);
+    EXPECT_EQ(client.bottom - client.top, height + l.bare + l.bottom);
+    EXPECT_EQ(client.right - client.left, kWindowWidth);
+  }
+}
+
+// The page buttons of the retro look move a row's first knob shown by the
+// columns less one, never past the last knob nor before the first, and a
+// button shows only while there is a page its way; the rack look shows
+// no knobs and has no page buttons.
+TEST_F(EffectsWindow, ThePageButtonsStepTheFirstKnobShownInTheRetroLook) {
+  const LookFor retro(true);
+  constexpr int32_t kKnobs = 60;
+  setenv(kTpParamsCountEnv, std::to_string(kKnobs).c_str(), 1);
+  const int32_t params = List(TestBinaryDir() + "/tp_params.so");
+  MakeRack(0, {params});
+  unsetenv(kTpParamsCountEnv);
+  PluginInstance* p = Rack(0);
+  ASSERT_EQ(p->parameters, kKnobs);
+  const int32_t columns = kLooks[0].columns, step = columns - 1;
+  const int32_t shown = columns * ((kKnobs + 11) / 12);
+  const int16_t top = RackRowTop(p, 0);
+  const struct {
+    bool next;
+    int32_t from, to;
+  } presses[] = {{true, 0, step},          {true, step, 2 * step},      {true, 2 * step, 2 * step},
+                 {false, 2 * step, step},  {false, step, 0},            {false, 0, 0}};
+  ASSERT_GE(2 * step + shown, kKnobs) << "the third page shows the last knob";
+  ASSERT_LT(step + shown, kKnobs);
+  for (const auto& press : presses) {
+    SCOPED_TRACE(std::to_string(press.from) + (press.next ? " next" : " previous"));
+    ASSERT_EQ(p->firstShownParameter, press.from);
+    Click(Centre(press.next ? RackNextPageRect(top, columns) : RackPreviousPageRect(top)));
+    EXPECT_EQ(p->firstShownParameter, press.to);
+  }
+  const LookFor rack(false);
+  p->firstShownParameter = step;
+  const int16_t rackTop = RackRowTop(p, 0);
+  Click(Centre(RackNextPageRect(rackTop, ParameterColumnsPerRow(kEfxWindowWidth))));
+  Click(Centre(RackPreviousPageRect(rackTop)));
+  EXPECT_EQ(p->firstShownParameter, step);
+}
+
+// Each look draws its rows itself, with lines and text: the retro look a
+// small bypass box and the input and output marks beside the name; the
+// rack look a frame round every unit and an empty one past the last, a
+// larger bypass box and the counts of inputs and outputs.
+TEST_F(EffectsWindow, EachLookDrawsItsRowsWithLinesAndText) {
+  MakeRack(0, {gain_});
+  PluginInstance* head = Rack(0);
+  DrawSurface* surface = WinGetSurface(record_.window);
+  const auto inked = [surface](int32_t x, int32_t y) {
+    // Against the ground three pixels inside.
+    return DrawSurfacePixel(surface, x, y) != DrawSurfacePixel(surface, x + 3, y + 3);
+  };
+  const std::string counts[] = {std::to_string(head->inputs) + " in", std::to_string(head->outputs) + " out"};
+  for (const LookMeasures& l : kLooks) {
+    SCOPED_TRACE(l.look);
+    const LookFor look(l.retro);
+    const std::vector<std::string> texts = Drawn();
+    const int16_t top = RackRowTop(head, 0);
+    const Rect bypass = RackBypassRect(top);
+    EXPECT_EQ(bypass.right - bypass.left, l.retro ? 10 : 26);
+    EXPECT_EQ(bypass.left, kRackLeft + (l.retro ? 4 : 17));
+    EXPECT_TRUE(inked(bypass.left, (bypass.top + bypass.bottom) / 2 - 3)) << "the bypass box";
+    const Rect unit = RackUnitRect(head, 0), empty = RackUnitRect(head, 1);
+    EXPECT_EQ(inked(unit.left, unit.top + 40), !l.retro) << "the unit's frame";
+    EXPECT_EQ(inked(empty.left, empty.top + 40), !l.retro) << "the empty unit's frame";
+    for (const std::string& count : counts) EXPECT_EQ(Holds(texts, count), !l.retro) << count;
+    EXPECT_EQ(Holds(texts, std::string(size_t(head->inputs), '*') + " "), l.retro) << "the input marks";
+  }
+}
+
+// A plug-in that takes MIDI shows the MIDI mark in both looks; in the rack
+// look a press on it opens the plug-in's MIDI filter and options, and its
+// help tag says so.
+TEST_F(EffectsWindow, ThePlugInsMidiMarkOpensItsFilterInTheRackLook) {
+  const int32_t synth = List(TestBinaryDir() + "/tp_synth.so");
+  MakeRack(0, {synth, gain_});
+  PluginInstance* p = Rack(0);
+  ASSERT_NE(p->wantsMidi, 0);
+  ASSERT_EQ(p->next->wantsMidi, 0);
+  for (const LookMeasures& l : kLooks) {
+    SCOPED_TRACE(l.look);
+    const LookFor look(l.retro);
+    const std::vector<std::string> texts = Drawn();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "MIDI"), 1) << "the synth's mark only";
+    const Rect mark = RackMidiMarkRect(RackRowTop(p, 0));
+    EXPECT_EQ(HitEffectsWindow(p, Centre(mark), kEfxWindowWidth).part == EfxPart::kMidiMark, !l.retro);
+    EXPECT_NE(HitEffectsWindow(p, Centre(RackMidiMarkRect(RackRowTop(p, 1))), kEfxWindowWidth).part, EfxPart::kMidiMark)
+        << "a plug-in without MIDI";
+  }
+  const LookFor rack(false);
+  const Rect mark = RackMidiMarkRect(RackRowTop(p, 0));
+  Str255 title{};
+  Rect area{};
+  ASSERT_TRUE(UpdateEfxHelpTag(Centre(mark), title, &area));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]),
+            "Filter and more MIDI options. Also plug-in presets can be assigned to program changes here.");
+  p->midiKindFilter = -1;
+  AnswerLiveDialog(kMidiFilterDialog, [](HWND dialog) {
+    CheckDlgButton(dialog, kMidiFilterSysexItem, 0);
+    return int32_t(IDOK);
+  });
+  Click(Centre(mark));
+  StopAnsweringDialogs();
+  EXPECT_EQ(p->midiKindFilter & (1 << 4), 0) << "system exclusive no longer passes";
+  EXPECT_NE(p->midiKindFilter, -1);
+}
+
+// The rack look's counts of inputs and outputs: their help tags, and the
+// right button over them opens the window's own menu.
+TEST_F(EffectsWindow, TheRackLooksCountsTellWhatTheyCountAndOpenTheWindowsMenu) {
+  const LookFor rack(false);
+  MakeRack(0, {gain_});
+  const int16_t top = RackRowTop(Rack(0), 0);
+  const struct {
+    Rect rect;
+    const char* tag;
+  } counts[] = {{RackInputCountRect(top), "The number of audio inputs"},
+                {RackOutputCountRect(top), "The number of audio outputs"}};
+  const bool saved = gUseRotaryPanKnobs;
+  for (const auto& c : counts) {
+    SCOPED_TRACE(c.tag);
+    Str255 title{};
+    Rect area{};
+    ASSERT_TRUE(UpdateEfxHelpTag(Centre(c.rect), title, &area));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), c.tag);
+    const bool before = gUseRotaryPanKnobs;
+    WinMenuAnswerNextPopup(kEfxMenuRotaryPan);
+    Click(Centre(c.rect), kModifierControl);
+    EXPECT_NE(gUseRotaryPanKnobs, before) << "the menu's choice was taken";
+  }
+  gUseRotaryPanKnobs = saved;
+}
+
+// The rack look's clear button takes its plug-in out as one undo step.
+TEST_F(EffectsWindow, TheRackLooksClearButtonRemovesItsPlugIn) {
+  const LookFor rack(false);
+  MakeRack(0, {gain_, gain_});
+  Click(Centre(RackClearRect(RackRowTop(Rack(0), 1))));
+  EXPECT_EQ(CountPluginChain(Rack(0)), 1);
+  UndoLastStep();
+  EXPECT_EQ(CountPluginChain(Rack(0)), 2);
 }
 
 }  // namespace
