@@ -39,6 +39,7 @@ configure() {
   # 2 GB of memory), since the headers they share are compiled once per
   # binary instead of once per batch.
   cmake -S . -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DKESTEL_FILE_BATCH=0 \
+    -DKESTEL_SOUND_OPTIMIZATION=-O1 \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" \
     "-DCMAKE_EXE_LINKER_FLAGS=$link_flags" "-DCMAKE_SHARED_LINKER_FLAGS=$link_flags" "$@"
