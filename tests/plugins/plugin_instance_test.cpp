@@ -139,7 +139,7 @@ TEST(PluginInstance, BypassSuspendsAndResumes) {
   PluginInstance* instance = MakeInstance(fake);
   SetPluginBypass(instance, true, 2);
   EXPECT_EQ(instance->bypassed, 1);
-  EXPECT_NE(instance->changedBits & kChangedBypassFromSnapshot, 0);
+  EXPECT_NE(instance->changedBits & kChangedBypass, 0);
   SetPluginBypass(instance, false, 0);
   EXPECT_EQ(instance->bypassed, 0);
   EXPECT_EQ(fake.ValuesOf(effMainsChanged), (std::vector<intptr_t>{0, 1}));
@@ -469,7 +469,7 @@ TEST(PluginRacks, AFlaggedSnapshotTakesInstancesOutAndRelinkingPutsThemBack) {
   EXPECT_EQ(all[0]->next, all[2]);
   EXPECT_EQ(all[2]->next, nullptr);
   EXPECT_EQ(all[2]->bypassed, 1);
-  EXPECT_NE(all[2]->changedBits & kChangedBypassFromSnapshot, 0);
+  EXPECT_NE(all[2]->changedBits & kChangedBypass, 0);
   EXPECT_EQ(all[0]->useCount, 3);
   // Dropping the snapshot drops its uses, lent ones; relinked they live on.
   ReleaseChainSnapshot(snapshot, 0, 0);
