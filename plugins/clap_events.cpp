@@ -10,6 +10,7 @@
 #include "model/current_state.h"
 #include "model/generators_hooks.h"
 #include "model/resolution.h"
+#include "plugins/clap_event_list.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_events.h"
 #include "plugins/plugin_format_records.h"
@@ -211,6 +212,21 @@ void FillClapTransport(PluginInstance* instance, const VstTimeInfo* time) {
   transport.flags = flags;
 }
 
+namespace {
+
+// A value queued at an offset of a full block reaches a shorter one (the
+// pre-roll's, a render's last): a plug-in may index its block by the time,
+// so it is held to the block's last frame.
+void KeepParameterEventsInBlock(ClapEventList& events, uint32_t frames) {
+  const uint32_t last = frames > 0 ? frames - 1 : 0;
+  for (uint32_t i = 0; i < events.size(); ++i) {
+    auto* header = reinterpret_cast<clap_event_header*>(events.heap + events.offsets[i]);
+    header->time = std::min(header->time, last);
+  }
+}
+
+}  // namespace
+
 void CallClapProcess(PluginInstance* instance, float** inputs, float** outputs, int32_t frames) {
   const clap_plugin* plugin = instance->clapPlugin;
   if (plugin == nullptr || !ReadyToProcess(instance)) return;
@@ -230,6 +246,7 @@ void CallClapProcess(PluginInstance* instance, float** inputs, float** outputs, 
   }
   process.audio_inputs = instance->clapInputs;
   process.audio_outputs = instance->clapOutputs;
+  KeepParameterEventsInBlock(instance->records->parameterEvents, process.frames_count);
   process.in_events = MergeClapInputEvents(instance);
   process.out_events = instance->records->outputEvents.BoundedOutput();
   if (plugin->process != nullptr) plugin->process(plugin, &process);

@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "platform/status.h"
+#include "plugins/clap_event_list.h"
 #include "plugins/clap_host.h"
 #include "plugins/parameter_scaling.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_format.h"
 #include "plugins/plugin_format_records.h"
@@ -80,25 +82,6 @@ void TakeQueueLock(PluginInstance* instance) {
 }
 void ReleaseQueueLock(PluginInstance* instance) { instance->queueLock.store(0, std::memory_order_release); }
 
-void QueueParameterValue(PluginInstance* instance, int32_t index, float normalised, ClapEventList* list) {
-  const ClapParameterEntry* row = ClapTableRow(instance, index);
-  if (row == nullptr || row->id == CLAP_INVALID_ID || list == nullptr) return;
-  clap_event_param_value event = {};
-  event.header.size = sizeof event;
-  event.header.time = 0;
-  event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
-  event.header.type = CLAP_EVENT_PARAM_VALUE;
-  event.header.flags = 0;
-  event.param_id = row->id;
-  event.cookie = row->cookie;
-  event.note_id = -1;
-  event.port_index = -1;
-  event.channel = -1;
-  event.key = -1;
-  event.value = ScaleIntoRange(row->minimum, row->maximum, normalised);
-  list->push(&event.header);
-}
-
 float Denormalize(PluginInstance* instance, int32_t index, float normalised) {
   clap_param_info info;
   if (!GetClapInfo(instance, index, &info)) return normalised;
@@ -122,7 +105,7 @@ float GetValue(PluginInstance* instance, int32_t index) {
 OSErr SetValue(PluginInstance* instance, int32_t index, float normalised) {
   if (index >= instance->clapParameterCount) return kErrParam;
   if (!ClapIsActive(instance)) {
-    QueueParameterValue(instance, index, normalised, &instance->records->parameterEvents);
+    QueueClapParameterValue(instance, index, normalised, ParameterSource::kWindow, true);
     const auto* params = static_cast<const clap_plugin_params*>(instance->extParams);
     if (params != nullptr && params->flush != nullptr) {
       CallIntoPlugin(instance, PluginCallLock::kFree, [&] {
@@ -134,7 +117,7 @@ OSErr SetValue(PluginInstance* instance, int32_t index, float normalised) {
     instance->records->outputEvents.clear();
   } else if (instance->uiQueue != nullptr) {
     TakeQueueLock(instance);
-    QueueParameterValue(instance, index, normalised, instance->uiQueue);
+    QueueClapParameterValue(instance, index, normalised, ParameterSource::kWindow, false);
     ReleaseQueueLock(instance);
   }
   // With a gui of its own the plug-in hears nothing while it processes.
@@ -247,3 +230,30 @@ constexpr PluginFormat MakeClapFormat() {
 }  // namespace
 
 const PluginFormat kClapFormat = MakeClapFormat();
+
+void QueueClapParameterValue(PluginInstance* instance, int32_t index, float normalised, ParameterSource type,
+                             bool toParameterList, uint32_t blockOffset) {
+  if (instance == nullptr || instance->records == nullptr) return;
+  const ClapParameterEntry* row = ClapTableRow(instance, index);
+  ClapEventList* list = toParameterList ? &instance->records->parameterEvents : instance->uiQueue;
+  if (row != nullptr && row->id != CLAP_INVALID_ID && list != nullptr) {
+    clap_event_param_value event = {};
+    event.header.size = sizeof event;
+    event.header.time = blockOffset;
+    event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+    event.header.type = CLAP_EVENT_PARAM_VALUE;
+    event.header.flags = 0;
+    event.param_id = row->id;
+    event.cookie = row->cookie;
+    event.note_id = -1;
+    event.port_index = -1;
+    event.channel = -1;
+    event.key = -1;
+    event.value = ScaleIntoRange(row->minimum, row->maximum, normalised);
+    // The engine thread's list keeps the memory it was made with.
+    if (gEngineContext != nullptr) list->try_push(&event.header);
+    else
+      list->push(&event.header);
+  }
+  SetVst2Parameter(instance, normalised, index, type);
+}

@@ -295,7 +295,7 @@ void SetPluginBypass(PluginInstance* instance, bool bypassed, int32_t how) {
   if (!bypassed) ResumePlugin(instance);
   instance->bypassed = bypassed ? 1 : 0;
   if (bypassed) SuspendPlugin(instance);
-  if (how == 2) instance->changedBits.fetch_or(kChangedBypassFromSnapshot);
+  if (how == kBypassMarkChanged) instance->changedBits.fetch_or(kChangedBypass);
 }
 
 namespace {

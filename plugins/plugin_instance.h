@@ -71,9 +71,13 @@ constexpr uint8_t kRunSendTempoEarly = 1 << 0, kRunResetOnlyOnce = 1 << 2, kRunS
 // Host flags.
 constexpr uint8_t kHostProgramChunks = 1 << 0, kHostIntegerParameters = 1 << 1, kHostReentryGuard = 1 << 3,
                   kHostParameterText = 1 << 4, kHostOutputsAlwaysConnected = 1 << 5;
-// Changed bits: what the Effects window's idle pass redraws the row for.
-constexpr uint8_t kChangedByAutomation = 1 << 0, kChangedBypassFromSnapshot = 1 << 4;
-constexpr uint8_t kChangedRowBits = kChangedByAutomation | kChangedBypassFromSnapshot;
+// Changed bits: what the Effects window's idle pass redraws: the row for a
+// parameter value set by automation and for a bypass set by a snapshot or
+// by automation; a fader for the rack's Send, Dry and Wet levels set by
+// automation.
+constexpr uint8_t kChangedByAutomation = 1 << 0, kChangedSend = 1 << 1, kChangedDry = 1 << 2, kChangedWet = 1 << 3,
+                  kChangedBypass = 1 << 4;
+constexpr uint8_t kChangedRowBits = kChangedByAutomation | kChangedBypass;
 // MIDI options.
 constexpr int16_t kMidiOptionProgramToHost = 1 << 0, kMidiOptionMixCarriedAudio = 1 << 1;
 
@@ -325,6 +329,10 @@ bool AccessPluginMidiOutput(PluginInstance* instance, int32_t* port, int32_t* ki
 // record that text names becomes the instance's MIDI output target first.
 // Null, with an empty buffer, when nothing is assigned.
 char* ResolveMidiOutputTarget(char* buffer, PluginInstance* instance, bool useStored);
+// With how kBypassMarkChanged the row is marked changed for the Effects
+// window (a snapshot put back, automation); a window's own click is drawn
+// by the window.
+constexpr int32_t kBypassMarkChanged = 2;
 void SetPluginBypass(PluginInstance* instance, bool bypassed, int32_t how);
 // Switching on is followed by effStartProcess, switching off preceded by
 // effStopProcess.

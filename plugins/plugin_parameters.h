@@ -41,6 +41,19 @@ float GetParameterValue(PluginInstance* instance, int32_t index);
 // lock; kErrParam when the plug-in has no such parameter or takes no
 // values.
 OSErr SetPluginParameter(PluginInstance* instance, int32_t index, float normalised, ParameterSource source);
+// The two steps of a value's road that automation playback takes straight
+// from the engine thread, where they neither allocate nor wait for the
+// instance's lock (that thread is the one that processes the plug-in).
+// CLAP: the event carrying the plain value goes into the parameter-events
+// list the next process call hands over (toParameterList), else into the
+// user-interface queue (the caller holds its lock); blockOffset is its
+// time in that block. A full list on the engine thread drops the value.
+void QueueClapParameterValue(PluginInstance* instance, int32_t index, float normalised, ParameterSource type,
+                             bool toParameterList, uint32_t blockOffset = 0);
+// VST 2: setParameter, when the plug-in has it and the index is below its
+// count; a value from automation marks the instance changed for the
+// Effects window.
+void SetVst2Parameter(PluginInstance* instance, float value, int32_t index, ParameterSource type);
 void GetParameterInfo(PluginInstance* instance, int32_t index, ParameterInfo* info);
 void GetParameterName(PluginInstance* instance, int32_t index, char* text);
 // Whether the plug-in hides the parameter from the user (a CLAP parameter

@@ -205,7 +205,7 @@ PluginInstance* RelinkPluginChain(Handle snapshot) {
     PluginInstance* p = entries[i].instance;
     ++p->useCount;
     p->next = i + 1 < count ? entries[i + 1].instance : nullptr;
-    SetPluginBypass(p, entries[i].bypassed != 0, 2);
+    SetPluginBypass(p, entries[i].bypassed != 0, kBypassMarkChanged);
     if (entries[i].feedsTrack != 0 && p->midiOutputKind == kAssignTrack)
       p->midiOutputPort = (p->midiOutputPort & ~0xFF) | entries[i].midiTrack;
   }

@@ -511,7 +511,7 @@ int32_t SetSynthPortsAutoBypass(int32_t auxIndex, bool force) {
         &search);
   }
   for (PluginInstance* p = head; p != nullptr; p = p->next) {
-    if ((p->bypassed != 0) != !search.found) SetPluginBypass(p, !search.found, 2);
+    if ((p->bypassed != 0) != !search.found) SetPluginBypass(p, !search.found, kBypassMarkChanged);
   }
   return head->bypassed;
 }

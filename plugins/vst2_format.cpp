@@ -11,6 +11,7 @@
 
 #include "platform/status.h"
 #include "plugins/parameter_scaling.h"
+#include "plugins/plugin_chain.h"
 #include "plugins/plugin_call_guard.h"
 #include "plugins/plugin_events.h"
 #include "plugins/plugin_format.h"
@@ -68,14 +69,15 @@ float GetValue(PluginInstance* instance, int32_t index) {
   return value;
 }
 
-// Under the instance's lock: a plug-in need not take a value while it
-// processes.
+bool TakesValue(const PluginInstance* instance, int32_t index) {
+  const AEffect* effect = instance->effect;
+  return effect != nullptr && effect->setParameter != nullptr && index >= 0 && index < instance->parameters &&
+         index < effect->numParams;
+}
+
 OSErr SetValue(PluginInstance* instance, int32_t index, float normalised) {
-  AEffect* effect = instance->effect;
-  if (effect == nullptr || effect->setParameter == nullptr || index >= instance->parameters ||
-      index >= effect->numParams)
-    return kErrParam;
-  CallIntoPlugin(instance, PluginCallLock::kInstance, [&] { effect->setParameter(effect, index, normalised); });
+  if (!TakesValue(instance, index)) return kErrParam;
+  SetVst2Parameter(instance, normalised, index, ParameterSource::kWindow);
   return noErr;
 }
 
@@ -189,5 +191,18 @@ constexpr PluginFormat MakeVst2Format() {
 }
 
 }  // namespace
+
+// Off the engine thread under the instance's lock: a plug-in need not take a
+// value while it processes. The engine thread is the one that processes, so
+// its value never meets a block and it never waits for the lock.
+void SetVst2Parameter(PluginInstance* instance, float value, int32_t index, ParameterSource type) {
+  if (instance == nullptr) return;
+  if (TakesValue(instance, index)) {
+    AEffect* effect = instance->effect;
+    const PluginCallLock lock = gEngineContext != nullptr ? PluginCallLock::kFree : PluginCallLock::kInstance;
+    CallIntoPlugin(instance, lock, [&] { effect->setParameter(effect, index, value); });
+  }
+  if (type == ParameterSource::kAutomation) instance->changedBits.fetch_or(kChangedByAutomation);
+}
 
 const PluginFormat kVst2Format = MakeVst2Format();

@@ -933,8 +933,15 @@ void UpdateEffectsWindowDisplays() {
   UseListFont();
   const int16_t columns = int16_t(ParameterColumnsPerRow(EfxWindowWidth()));
   int32_t n = 0;
-  for (PluginInstance* p = head; p != nullptr; p = p->next, ++n)
-    if ((p->changedBits.exchange(0) & kChangedRowBits) != 0) DrawRackRow(head, p, n, columns);
+  for (PluginInstance* p = head; p != nullptr; p = p->next, ++n) {
+    const uint8_t changed = p->changedBits.exchange(0);
+    if ((changed & kChangedRowBits) != 0) DrawRackRow(head, p, n, columns);
+    // The faders show the head's levels.
+    if (p != head) continue;
+    if ((changed & kChangedSend) != 0) DrawRackFader(head, kEfxFaderSend);
+    if ((changed & kChangedDry) != 0) DrawRackFader(head, kEfxFaderDry);
+    if ((changed & kChangedWet) != 0) DrawRackFader(head, kEfxFaderWet);
+  }
 }
 
 int16_t GetPluginInsertIndex(int32_t y) {

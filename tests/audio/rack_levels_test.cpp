@@ -28,7 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include "docs/automation_list.h"
+#include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/menu_switches.h"
 #include "model/track_names.h"
 #include "model/output_channel.h"
 #include "model/outputs_table_records.h"
@@ -37,7 +40,9 @@
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
+#include "platform/memory.h"
 #include "tests/audio/render_song.h"
+#include "tests/plugins/plugin_screen_recorder.h"
 #include "tests/plugins/test_plugin_files.h"
 #include "tests/support/pascal_text.h"
 
@@ -343,6 +348,99 @@ constexpr bool kUnderThreadSanitizer = false;
 
 INSTANTIATE_TEST_SUITE_P(Formats, RackLevels,
                          testing::ValuesIn(kUnderThreadSanitizer ? EveryPairOnce(AllCases()) : AllCases()));
+
+// Automation of the rack's one plug-in on track C, rendered: the gain
+// parameter's values and a bypass, at frames inside blocks and on a block's
+// first frame. The rack runs before the fader stage that plays the
+// automation, so a value is heard from the block after the one its frame
+// lies in; a value at the run's start is in force from its first frame.
+struct AutomatedPoint {
+  uint32_t time;
+  int16_t parameter;  // 0 the gain, or the bypass
+  float value;
+};
+constexpr AutomatedPoint kAutomatedPoints[] = {
+    {0, 0, 0.25f}, {1000, 0, 0.5f}, {2560, 0, 0.75f}, {4000, 0, 0.0f}, {4100, 0, 1.0f}, {5000, kParamBypass, 1.0f},
+};
+
+struct AutomatedPlugIn {
+  const char* name;
+  bool clap;
+  float gainPerValue;  // tp_gain plays its normalised value, tp_clap's gain spans 0 to 2
+};
+
+class RackAutomation : public RackSong, public testing::WithParamInterface<AutomatedPlugIn> {
+ protected:
+  void SetUp() override {
+    RackSong::SetUp();
+    savedSwitches_ = gSettingsBlock[kSettingAutomation];
+    gSettingsBlock[kSettingAutomation] |= kAutomationPlaybackOn;
+  }
+  void TearDown() override {
+    gSettingsBlock[kSettingAutomation] = savedSwitches_;
+    RackSong::TearDown();
+  }
+
+  // The value in force while the rack renders the block holding the frame:
+  // the last one set before the block began, or at the run's start.
+  static bool InForce(const AutomatedPoint& point, int64_t frame) {
+    const int64_t blockStart = frame / kBlockFrames * kBlockFrames;
+    return point.time == 0 || int64_t(point.time) < blockStart;
+  }
+
+  uint8_t savedSwitches_ = 0;
+};
+
+TEST_P(RackAutomation, TheRenderPlaysTheAutomatedGainAndBypassFromTheBlockAfterEachValue) {
+  const AutomatedPlugIn& plugIn = GetParam();
+  const LevelCase level{Format::kFloat, 2, Place::kTrack, Path::kRender, 32};
+  GiveTrackCSignal(level.format, level.channels);
+  const Stereo2 plain = Play(level);
+
+  PluginInstance* head = nullptr;
+  if (plugIn.clap) {
+    const int32_t entry = AddPluginEntry(TestClapPluginPath(), kPluginKindClap);
+    PluginScreenRecorder screen;
+    screen.choice = int32_t(kTpClapGainIndex);
+    SetCurrentTrackIndex(kTrackC);
+    ASSERT_EQ(PluginManagerCommand(kManagerToCurrentTrack, entry), noErr);
+    head = ChannelRackHead(TrackCData());
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(head->clapPlugin, nullptr);
+  } else {
+    head = Insert(TestPluginPath("tp_gain"), Place::kTrack);
+    ASSERT_NE(head, nullptr);
+  }
+  Handle list = 0;
+  for (const AutomatedPoint& point : kAutomatedPoints) {
+    AutomationEvent event{point.time, point.value, 0, 0, kAutomationEffect, 0, uint16_t(point.parameter)};
+    SetAutomationEffectPosition(&event, 0);
+    ASSERT_EQ(InsertAutomationEvent(&list, event, kAutomationOverwrite), noErr);
+  }
+  static_cast<AudioChannelData*>(TbHandleDeref(TrackCData()))->automation = list;
+
+  Stereo2 want = plain;
+  for (int64_t i = 0; i < kFrames; ++i) {
+    float gain = 1.0f;  // the plug-in's own
+    bool bypassed = false;
+    for (const AutomatedPoint& point : kAutomatedPoints) {
+      if (!InForce(point, i)) continue;
+      if (point.parameter == kParamBypass) bypassed = point.value >= 0.5f;
+      else
+        gain = point.value * plugIn.gainPerValue;
+    }
+    for (std::vector<float>& side : want)
+      if (!bypassed) side[size_t(i)] = side[size_t(i)] * gain + 0.0f;  // the engine plays -0 as 0
+  }
+  EXPECT_EQ(Difference(Play(level), want, 0.0), "");
+  EXPECT_EQ(head->bypassed.load(), 1) << "the bypass stays as automation left it";
+  EXPECT_NE(head->changedBits.load() & kChangedByAutomation, 0) << "the Effects window redraws the knob";
+  SetPluginBypass(head, false, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlugIns, RackAutomation,
+                         testing::Values(AutomatedPlugIn{"Vst2", false, 1.0f}, AutomatedPlugIn{"Clap", true, 2.0f}),
+                         [](const testing::TestParamInfo<AutomatedPlugIn>& info) { return info.param.name; });
 
 // Packaged effects on a track: the output is finite and as long as the
 // track; bypassed, the effect passes the track's own samples bit for bit,

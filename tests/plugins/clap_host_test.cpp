@@ -853,6 +853,48 @@ TEST_F(TpClapHost, ActivationAndStartSetTheStatesAndAFailedStartBypasses) {
   }
 }
 
+// Automation on the engine thread hands a value to the next process call
+// at its offset in the block, held to the last frame of a shorter block;
+// at a run's start (an active plug-in, off the engine thread) the value
+// waits for the first process call.
+TEST_F(TpClapHost, AutomatedValuesReachTheNextProcessCallInsideItsBlock) {
+  struct Case {
+    const char* label;
+    bool engineThread;
+    int32_t offset;
+    int32_t frames;
+    float normalised;
+  };
+  const Case cases[] = {
+      {"at an offset", true, 10, kBlock, 0.25f},
+      {"past a shorter block", true, kBlock - 1, 16, 0.75f},
+      {"at the run's start", false, 0, kBlock, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const TpClapLibrary& library = Load(true);
+    OSErr status = -1;
+    Instantiate(library, &status, int32_t(kTpClapGainIndex));
+    ASSERT_EQ(status, noErr) << c.label;
+    PluginInstance* instance = Last();
+    SetChainSampleRateAndBlockSize(instance, kRate, kBlock);
+    ASSERT_EQ(instance->clapState, kClapActive) << c.label;
+    ASSERT_EQ(PrepareClapProcessing(instance), noErr);
+    AudioChannelNode* const node = reinterpret_cast<AudioChannelNode*>(instance);  // any non-null context
+    if (c.engineThread) gEngineContext = node;
+    SetPluginAutomationValue(instance, 0, c.normalised, c.offset);
+    gEngineContext = nullptr;
+    std::vector<float> left(size_t(c.frames), 0.5f), right(size_t(c.frames), 0.5f);
+    float* channels[2] = {left.data(), right.data()};
+    ProcessPluginInstance(instance, channels, channels, c.frames, 2);
+    EXPECT_FLOAT_EQ(GetParameterValue(instance, 0), 2.0f * c.normalised) << c.label;
+    EXPECT_FLOAT_EQ(left[0], 0.5f * 2.0f * c.normalised) << c.label;
+    EXPECT_NE(instance->changedBits.load() & kChangedByAutomation, 0) << c.label;
+    ReleasePluginInstance(head_);
+    head_ = nullptr;
+    EXPECT_EQ(library.shared().protocolErrors.load(), 0) << c.label;
+  }
+}
+
 TEST_F(TpClapHost, TwoInstancesOfTheLibraryInitialiseItOnceAndCloseItAfterTheLast) {
   const TpClapLibrary& library = Load(false);
   const int32_t inits = library.shared().entryInits.load(), deinits = library.shared().entryDeinits.load();

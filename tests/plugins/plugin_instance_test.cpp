@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -139,11 +140,83 @@ TEST(PluginInstance, BypassSuspendsAndResumes) {
   PluginInstance* instance = MakeInstance(fake);
   SetPluginBypass(instance, true, 2);
   EXPECT_EQ(instance->bypassed, 1);
-  EXPECT_NE(instance->changedBits & kChangedBypassFromSnapshot, 0);
+  EXPECT_NE(instance->changedBits & kChangedBypass, 0);
   SetPluginBypass(instance, false, 0);
   EXPECT_EQ(instance->bypassed, 0);
   EXPECT_EQ(fake.ValuesOf(effMainsChanged), (std::vector<intptr_t>{0, 1}));
   ReleasePluginInstance(instance);
+}
+
+// Automation's pseudo-parameters: each sets its field of the instance by
+// its own scale and marks what the Effects window redraws; a value that is
+// not a number, from a damaged song, changes nothing, and a level below 0
+// or beyond the field's range is held to it.
+TEST(PluginInstance, AutomationOfThePseudoParametersSetsTheRacksLevels) {
+  struct Case {
+    int32_t parameter;
+    float value;
+    float send, wet;
+    uint16_t dry;
+    uint8_t changed;
+  };
+  constexpr float kSend = 1.0f / 32768.0f, kWet = 32768.0f;  // as a new instance has them
+  const Case cases[] = {
+      {kParamWetGain, 0.5f, kSend, 0.5f * 32768.0f, 0, kChangedWet},
+      {kParamWetGain, -1.0f, kSend, 0.0f, 0, kChangedWet},
+      {kParamDryGain, 1.0f, kSend, kWet, 256, kChangedDry},
+      {kParamDryGain, 0.25f, kSend, kWet, 64, kChangedDry},
+      {kParamDryGain, 1000.0f, kSend, kWet, UINT16_MAX, kChangedDry},
+      {kParamInputScale, 2.0f, 2.0f / 32768.0f, kWet, 0, kChangedSend},
+      {kParamInputScale, std::nanf(""), kSend, kWet, 0, 0},
+      {kParamWetGain, INFINITY, kSend, kWet, 0, 0},
+      {-5, 0.5f, kSend, kWet, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("parameter " + std::to_string(c.parameter) + " value " + std::to_string(c.value));
+    FakeEffect fake(2, 2);
+    PluginInstance* instance = MakeInstance(fake);
+    instance->changedBits = 0;
+    SetPluginAutomationValue(instance, c.parameter, c.value, 0);
+    EXPECT_EQ(instance->intToFloat, c.send);
+    EXPECT_EQ(instance->floatToInt, c.wet);
+    EXPECT_EQ(instance->dryGain, c.dry);
+    EXPECT_EQ(instance->changedBits.load(), c.changed);
+    EXPECT_EQ(instance->bypassed.load(), 0);
+    ReleasePluginInstance(instance);
+  }
+}
+
+// Automated bypass switches the plug-in off from 0.5 up and on below it,
+// only when it changes: switching on again would clear what the plug-in
+// holds at every event of a list of equal values. With "Reset Plug-in
+// Only Once" the plug-in hears neither.
+TEST(PluginInstance, AutomatedBypassSwitchesThePlugInOnlyWhenItChanges) {
+  struct Case {
+    uint8_t runFlags;
+    std::vector<float> values;
+    std::vector<uint8_t> bypassed;  // after each value
+    std::vector<intptr_t> mains;
+  };
+  const Case cases[] = {
+      {0, {0.5f, 0.9f, 0.49f, 0.0f, 1.0f}, {1, 1, 0, 0, 1}, {0, 1, 0}},
+      {0, {0.2f}, {0}, {}},
+      {kRunResetOnlyOnce, {1.0f, 0.0f}, {1, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    FakeEffect fake(2, 2);
+    PluginInstance* instance = MakeInstance(fake);
+    instance->runFlags = c.runFlags;
+    if ((c.runFlags & kRunResetOnlyOnce) != 0) ResumePlugin(instance);
+    fake.calls.clear();
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      instance->changedBits = 0;
+      SetPluginAutomationValue(instance, kParamBypass, c.values[i], 0);
+      EXPECT_EQ(instance->bypassed.load(), c.bypassed[i]) << "value " << c.values[i];
+      EXPECT_EQ(instance->changedBits.load(), kChangedBypass) << "value " << c.values[i];
+    }
+    EXPECT_EQ(fake.ValuesOf(effMainsChanged), c.mains);
+    ReleasePluginInstance(instance);
+  }
 }
 
 TEST(PluginInstance, ASampleRateIsSentOnlyWhenItChangesAndRefreshesTheLatency) {
@@ -469,7 +542,7 @@ TEST(PluginRacks, AFlaggedSnapshotTakesInstancesOutAndRelinkingPutsThemBack) {
   EXPECT_EQ(all[0]->next, all[2]);
   EXPECT_EQ(all[2]->next, nullptr);
   EXPECT_EQ(all[2]->bypassed, 1);
-  EXPECT_NE(all[2]->changedBits & kChangedBypassFromSnapshot, 0);
+  EXPECT_NE(all[2]->changedBits & kChangedBypass, 0);
   EXPECT_EQ(all[0]->useCount, 3);
   // Dropping the snapshot drops its uses, lent ones; relinked they live on.
   ReleaseChainSnapshot(snapshot, 0, 0);

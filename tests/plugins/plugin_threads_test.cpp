@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "platform/status.h"
@@ -57,6 +58,36 @@ TEST(PluginThreads, TheEngineProcessesARackWhileTheInterfaceBypassesAndCallsTheP
   engine.join();
   EXPECT_GT(first.processCalls + second.processCalls, 0);
   while (head != nullptr) head = RemoveNthPluginFromChain(head, 0, nullptr, false);
+}
+
+// Automation sets a VST 2 value on the engine's thread, which is the one
+// that processes the plug-in: it never waits for the instance's lock, which
+// the interface holds here around an editor's closing. Off the engine
+// thread the value waits for it. Values are held to 0..1.
+TEST(PluginThreads, AutomationOnTheEngineThreadDoesNotWaitForTheInstanceLock) {
+  FakeEffect fake(2, 2);
+  fake.effect->numParams = 2;
+  fake.effect->setParameter = [](AEffect*, int32_t, float value) { gParameterValue.store(value); };
+  PluginInstance* instance = MakeInstance(fake);
+  AudioChannelNode* const node = reinterpret_cast<AudioChannelNode*>(instance);  // any non-null context
+  std::atomic<bool> set{false};
+  std::unique_lock<std::recursive_mutex> held(instance->lock);
+  std::thread engine([&] {
+    gEngineContext = node;
+    for (const float value : {0.25f, 1.5f, -0.5f}) SetPluginAutomationValue(instance, 1, value, 16);
+    gEngineContext = nullptr;
+    set.store(true);
+  });
+  engine.join();
+  EXPECT_TRUE(set.load());
+  EXPECT_EQ(gParameterValue.load(), 0.0f) << "the last value, held to 0";
+  EXPECT_NE(instance->changedBits.load() & kChangedByAutomation, 0);
+
+  std::thread other([&] { SetPluginAutomationValue(instance, 1, 0.75f, 0); });
+  held.unlock();  // the interface's call is over: the value goes in
+  other.join();
+  EXPECT_EQ(gParameterValue.load(), 0.75f);
+  ReleasePluginInstance(instance);
 }
 
 TEST(PluginThreads, AReleaseWaitsForACallRunningOnAnotherThread) {

@@ -407,7 +407,7 @@ TEST_F(SynthPortSong, AnAuxBussInstrumentRestsWhileNoTrackPlaysItsPort) {
     EXPECT_EQ(bus.instance.bypassed.load(), c.bypassed) << c.what;
     EXPECT_EQ(second.bypassed.load(), c.bypassed) << c.what;
   }
-  EXPECT_NE(second.changedBits & kChangedBypassFromSnapshot, 0);
+  EXPECT_NE(second.changedBits & kChangedBypass, 0);
   // A clone's rack belongs to its original: the bus leaves it alone.
   static_cast<AudioChannelData*>(TbHandleDeref(bus.data))->flags &= uint8_t(~kAudioDataNotTrackSlot);
   TrackAt(1)->deviceType = 0;

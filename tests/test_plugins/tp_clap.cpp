@@ -537,6 +537,17 @@ int32_t PluginProcess(const clap_plugin* plugin, const clap_process* process) {
     ProtocolError("process");
     return CLAP_PROCESS_ERROR;
   }
+  // Every input event lies in the block, in time order.
+  const clap_input_events* in = process->in_events;
+  uint32_t previous = 0;
+  for (uint32_t i = 0, count = in != nullptr ? in->size(in) : 0; i < count; ++i) {
+    const clap_event_header* header = in->get(in, i);
+    if (header == nullptr || header->time >= process->frames_count || header->time < previous) {
+      ProtocolError("event time");
+      break;
+    }
+    previous = header->time;
+  }
   instance->ApplyEvents(process->in_events);
   instance->Render(process);
   return CLAP_PROCESS_CONTINUE;

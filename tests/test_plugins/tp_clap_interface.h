@@ -80,7 +80,8 @@ struct TpClapShared {
   // Calls the interface forbids in the state they came in (each is logged
   // as "protocol <what>"): an instance made, activated, processed or
   // destroyed out of order (destroyed while active or before its gui), the
-  // entry initialised twice or closed while an instance lives.
+  // entry initialised twice or closed while an instance lives, an input
+  // event outside its block or out of time order.
   std::atomic<int32_t> protocolErrors{0};
   // Controls: non-zero makes the call answer false (a null factory for
   // nullFactory).

@@ -585,6 +585,21 @@ TEST_F(EffectsWindow, TheIdlePassRedrawsOnlyTheRowsAutomationChanged) {
   EXPECT_TRUE(DrawnBy(UpdateEffectsWindowDisplays).empty());
 }
 
+// Automation of the rack's levels redraws the fader it moved, once; the
+// faders show the head's levels, so a level set on another instance draws
+// nothing.
+TEST_F(EffectsWindow, TheIdlePassRedrawsTheFadersAutomationMoved) {
+  const Handle data = MakeRack(0, {gain_, gain_});
+  PluginInstance* head = ChannelRackHead(data);
+  EXPECT_TRUE(DrawnBy(UpdateEffectsWindowDisplays).empty());
+  SetPluginAutomationValue(head, kParamWetGain, 0.5f, 0);
+  SetPluginAutomationValue(head, kParamInputScale, 1.0f, 0);
+  SetPluginAutomationValue(head->next, kParamDryGain, 1.0f, 0);
+  EXPECT_EQ(DrawnBy(UpdateEffectsWindowDisplays), (std::vector<std::string>{"Send", "Wet"}));
+  EXPECT_FLOAT_EQ(GetRackFader(head, kEfxFaderWet), 16384.0f);
+  EXPECT_TRUE(DrawnBy(UpdateEffectsWindowDisplays).empty()) << "read and cleared";
+}
+
 TEST_F(EffectsWindow, FadersFollowTheMouseAndTheLockTiesDryToWet) {
   const Handle data = MakeRack(0, {gain_});
   PluginInstance* head = ChannelRackHead(data);
