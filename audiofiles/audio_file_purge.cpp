@@ -140,7 +140,6 @@ void ReleaseUnneededMovies() {
 // The regions a save's links block is prepared over: the song's own
 // sections, or those the undo store and the clipboard keep.
 void SettleOwnFileFlags(DeepWalkContext* context) {
-  const bool kept = *static_cast<const bool*>(context->data);
   ForEachTrackRecord(
       [](void* data, Track* track) -> int32_t {
         const bool keptSection = *static_cast<const bool*>(data);

@@ -265,7 +265,7 @@ OSErr OpenOggStream(DecodedStream* stream) {
 }
 
 OSErr FillOggStreamBuffer(DecodedStream* stream, void* buffer, int32_t bytes, bool* ended, int32_t* delivered) {
-  const int32_t frameBytes = BeginStreamBlock(*stream, &bytes, ended, delivered);
+  BeginStreamBlock(*stream, &bytes, ended, delivered);
   auto* vorbis = static_cast<VorbisFile*>(stream->decoder);
   auto* target = static_cast<char*>(buffer);
   OSErr status = vorbis == nullptr ? kErrParam : noErr;
