@@ -664,12 +664,32 @@ TEST_F(SynthBlockEvents, AfterAnEditALoopingTrackFindsItsPlaceFromTheSongsTick) 
   EXPECT_EQ(played, expected);
 }
 
+// An outputs table of one main output and the master for one test; the
+// song's own table comes back afterwards.
+class OneMainOutput {
+ public:
+  OneMainOutput() : savedHandle_(gOutputsHandle), savedOutputs_(gOutputs), savedMain_(gMainOutputCount) {
+    gOutputsHandle = TbHandleNewZeroed(2 * kOutputChannelSize);
+    TakeOutputsPointer();
+  }
+  ~OneMainOutput() {
+    TbHandleUnlock(gOutputsHandle);
+    DisposeHandleAndClear(&gOutputsHandle);
+    gOutputsHandle = savedHandle_;
+    gOutputs = savedOutputs_;
+    gMainOutputCount = savedMain_;
+  }
+  OneMainOutput(const OneMainOutput&) = delete;
+  OneMainOutput& operator=(const OneMainOutput&) = delete;
+
+ private:
+  Handle savedHandle_;
+  OutputChannel* savedOutputs_;
+  int32_t savedMain_;
+};
+
 TEST_F(SynthBlockEvents, ATrackThatFollowsTheOutputsTableTakesItsPortChannelBankAndProgram) {
-  const Handle savedHandle = gOutputsHandle;
-  OutputChannel* const savedOutputs = gOutputs;
-  const int32_t savedMain = gMainOutputCount;
-  gOutputsHandle = TbHandleNewZeroed(2 * kOutputChannelSize);
-  TakeOutputsPointer();
+  const OneMainOutput table;
   ASSERT_EQ(gMainOutputCount, 1);
   OutputChannel* output = GetOutputRecord(0);
   output->slotMask = 1;
@@ -690,11 +710,6 @@ TEST_F(SynthBlockEvents, ATrackThatFollowsTheOutputsTableTakesItsPortChannelBank
             kOutputBankLsbReceived | kOutputBankMsbReceived);
   EXPECT_EQ(output->shownProgram, 0x80 | 12);
   gCurrentTrack->playFlags &= uint8_t(~kTrackMultiOutput);
-  TbHandleUnlock(gOutputsHandle);
-  DisposeHandleAndClear(&gOutputsHandle);
-  gOutputsHandle = savedHandle;
-  gOutputs = savedOutputs;
-  gMainOutputCount = savedMain;
 }
 
 TEST_F(SynthBlockEvents, AComputedVelocityTakesTheNextOffsetOfItsRow) {
@@ -888,12 +903,8 @@ TEST_F(ReWireBlockEvents, ALoopingTrackContinuesFromTickOneInTheSameSegment) {
 // or its pan, for the mixer to take) and reaches the device unchanged,
 // whether or not the output follows MIDI controllers.
 TEST_F(ReWireBlockEvents, AControllerMovesTheOutputItIsMappedToAndStillReachesTheDevice) {
-  const Handle savedHandle = gOutputsHandle;
-  OutputChannel* const savedOutputs = gOutputs;
-  const int32_t savedMain = gMainOutputCount;
+  const OneMainOutput table;
   const uint8_t savedSyncFlags = gSyncFlags.load();
-  gOutputsHandle = TbHandleNewZeroed(2 * kOutputChannelSize);
-  TakeOutputsPointer();
   ASSERT_EQ(gMainOutputCount, 1);
   constexpr uint8_t kChannel = 2, kVolume = 90, kPan = 30;
   struct Case {
@@ -931,11 +942,6 @@ TEST_F(ReWireBlockEvents, AControllerMovesTheOutputItIsMappedToAndStillReachesTh
     EXPECT_EQ(output->panReceived, c.panReceived) << c.what;
   }
   gSyncFlags.store(savedSyncFlags);
-  TbHandleUnlock(gOutputsHandle);
-  DisposeHandleAndClear(&gOutputsHandle);
-  gOutputsHandle = savedHandle;
-  gOutputs = savedOutputs;
-  gMainOutputCount = savedMain;
 }
 
 // At the cycle's jump the tracks start again from the cycle's start with
