@@ -22,6 +22,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/playback/metronome_click.h"
+#include "midi/playback/note_output.h"
 #include "midi/playback/transport.h"
 #include "midi/playback/velocity.h"
 #include "model/conductor_list.h"
@@ -663,12 +664,32 @@ TEST_F(SynthBlockEvents, AfterAnEditALoopingTrackFindsItsPlaceFromTheSongsTick) 
   EXPECT_EQ(played, expected);
 }
 
+// An outputs table of one main output and the master for one test; the
+// song's own table comes back afterwards.
+class OneMainOutput {
+ public:
+  OneMainOutput() : savedHandle_(gOutputsHandle), savedOutputs_(gOutputs), savedMain_(gMainOutputCount) {
+    gOutputsHandle = TbHandleNewZeroed(2 * kOutputChannelSize);
+    TakeOutputsPointer();
+  }
+  ~OneMainOutput() {
+    TbHandleUnlock(gOutputsHandle);
+    DisposeHandleAndClear(&gOutputsHandle);
+    gOutputsHandle = savedHandle_;
+    gOutputs = savedOutputs_;
+    gMainOutputCount = savedMain_;
+  }
+  OneMainOutput(const OneMainOutput&) = delete;
+  OneMainOutput& operator=(const OneMainOutput&) = delete;
+
+ private:
+  Handle savedHandle_;
+  OutputChannel* savedOutputs_;
+  int32_t savedMain_;
+};
+
 TEST_F(SynthBlockEvents, ATrackThatFollowsTheOutputsTableTakesItsPortChannelBankAndProgram) {
-  const Handle savedHandle = gOutputsHandle;
-  OutputChannel* const savedOutputs = gOutputs;
-  const int32_t savedMain = gMainOutputCount;
-  gOutputsHandle = TbHandleNewZeroed(2 * kOutputChannelSize);
-  TakeOutputsPointer();
+  const OneMainOutput table;
   ASSERT_EQ(gMainOutputCount, 1);
   OutputChannel* output = GetOutputRecord(0);
   output->slotMask = 1;
@@ -689,11 +710,6 @@ TEST_F(SynthBlockEvents, ATrackThatFollowsTheOutputsTableTakesItsPortChannelBank
             kOutputBankLsbReceived | kOutputBankMsbReceived);
   EXPECT_EQ(output->shownProgram, 0x80 | 12);
   gCurrentTrack->playFlags &= uint8_t(~kTrackMultiOutput);
-  TbHandleUnlock(gOutputsHandle);
-  DisposeHandleAndClear(&gOutputsHandle);
-  gOutputsHandle = savedHandle;
-  gOutputs = savedOutputs;
-  gMainOutputCount = savedMain;
 }
 
 TEST_F(SynthBlockEvents, AComputedVelocityTakesTheNextOffsetOfItsRow) {
@@ -881,6 +897,88 @@ TEST_F(ReWireBlockEvents, ALoopingTrackContinuesFromTickOneInTheSameSegment) {
     expected.push_back({{p * pass + SampleOfSongTick(6), 0xC0, 2, 0, 0}, kReWirePort});
   }
   EXPECT_EQ(ReWireBlock(3 * pass), expected);
+}
+
+// A controller on a ReWire track moves the output that maps it (its volume
+// or its pan, for the mixer to take) and reaches the device unchanged,
+// whether or not the output follows MIDI controllers.
+TEST_F(ReWireBlockEvents, AControllerMovesTheOutputItIsMappedToAndStillReachesTheDevice) {
+  const OneMainOutput table;
+  const uint8_t savedSyncFlags = gSyncFlags.load();
+  ASSERT_EQ(gMainOutputCount, 1);
+  constexpr uint8_t kChannel = 2, kVolume = 90, kPan = 30;
+  struct Case {
+    const char* what;
+    bool followsControllers;
+    uint8_t playedVolume, panReceived;  // what the output holds for the mixer afterwards
+  } cases[] = {
+      {"follows controllers", true, uint8_t(kOutputPlayedPending | kVolume), uint8_t(kOutputPlayedPending | kPan)},
+      {"ignores controllers", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    OutputChannel* output = GetOutputRecord(0);
+    output->flags = c.followsControllers ? kOutputMadeByInit : 0;
+    output->slotMask = 1;
+    output->slotType[0] = kDeviceTypeRewire;
+    output->slotPort[0] = kReWirePort;
+    output->slotChannel[0] = kChannel;
+    output->volumeController = 7;
+    output->panController = 10;
+    output->playedVolume = 0;
+    output->panReceived = 0;
+    if (c.followsControllers) {
+      gSyncFlags.fetch_or(kSyncFlagMidiControl);
+    } else {
+      gSyncFlags.fetch_and(uint8_t(~kSyncFlagMidiControl));
+    }
+    SetEvents({{2, uint8_t(0xB0 | kChannel), 7, kVolume, 0}, {3, uint8_t(0xB0 | kChannel), 10, kPan, 0}});
+    Restart(1.0);
+    const std::vector<ReWireItem> expected = {
+        {{OffsetOf(2, 1), uint8_t(0xB0 | kChannel), 7, kVolume, 0}, kReWirePort},
+        {{OffsetOf(3, 1), uint8_t(0xB0 | kChannel), 10, kPan, 0}, kReWirePort}};
+    EXPECT_EQ(ReWireBlock(512), expected) << c.what;
+    output = GetOutputRecord(0);
+    EXPECT_EQ(output->playedVolume, c.playedVolume) << c.what;
+    EXPECT_EQ(output->panReceived, c.panReceived) << c.what;
+  }
+  gSyncFlags.store(savedSyncFlags);
+}
+
+// At the cycle's jump the tracks start again from the cycle's start with
+// its tempo, not with the slower one in force at the cycle's end: on a
+// ReWire device as on a soft synth.
+TEST_F(ReWireBlockEvents, AtTheCycleJumpTheTracksRestartWithTheTempoOfTheCyclesStart) {
+  // Ticks 4 to 6 at 120 BPM, 6 to 9 at 60 BPM: the jump comes at 2 fast
+  // and 3 slow ticks, both whole numbers of frames.
+  ASSERT_EQ(SetTempoAt(6, 600), noErr);
+  const double slowSamplesPerTick = 600.0 / (600.0 * 384.0) * kRate;
+  const int32_t change = int32_t(2 * kSamplesPerTick);
+  const int32_t jump = change + int32_t(3 * slowSamplesPerTick);
+  ASSERT_DOUBLE_EQ(double(change), 2 * kSamplesPerTick);
+  ASSERT_DOUBLE_EQ(double(jump), change + 3 * slowSamplesPerTick);
+  SetEvents({{4, 0x90, 60, 100, 1}, {7, 0x90, 61, 100, 1}});
+  const std::vector<std::pair<int32_t, uint8_t>> expected = {
+      {0, 60}, {change + int32_t(1 * slowSamplesPerTick + 0.001), 61}, {jump + OffsetOf(4, 3), 60}};
+  // The block ends before the restarted pass would reach tick 4 at the
+  // slow tempo.
+  const int32_t frames = jump + int32_t(1.5 * kSamplesPerTick);
+  ASSERT_LT(frames, jump + OffsetOf(4, 3) + int32_t(slowSamplesPerTick - kSamplesPerTick));
+  for (const bool rewire : {true, false}) {
+    gCurrentTrack->deviceType = rewire ? kDeviceTypeRewire : kDeviceTypeSoftSynth;
+    gCurrentTrack->outputPort = rewire ? kReWirePort : kPort;
+    const BlockSegmentHandler handler = rewire ? BlockSegmentHandler(ScheduleReWireEvents) : CollectSynthTrackEvents;
+    gCycleOn = 1;
+    gCueStart.tick = 3;
+    gCueEnd.tick = 9;
+    Restart(4.0);
+    std::vector<std::pair<int32_t, uint8_t>> played;
+    for (const Item& i : Block(frames, handler))
+      if ((i.status & 0xF0) == 0x90 && i.data2 > 0) played.push_back({i.delta, i.data1});
+    gCycleOn = 0;
+    EXPECT_EQ(played, expected) << (rewire ? "ReWire" : "soft synth");
+    Restart(1.0);
+    Block(4096, handler);  // the notes end and their items return
+  }
 }
 
 // A drum track's notes whose keys are muted, or left out of a solo, in its
