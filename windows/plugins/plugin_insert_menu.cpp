@@ -28,6 +28,7 @@
 #include "windows/plugins/plugin_list_menus.h"
 #include "windows/plugins/plugin_manager_rows.h"
 #include "windows/plugins/plugin_menus.h"
+#include "windows/plugins/plugins_menu.h"
 
 namespace {
 
@@ -246,6 +247,9 @@ HMENU BuildInsertPluginMenu(PluginInstance* chain, bool haveRack, InsertFilterCo
 }
 
 int32_t RunInsertPluginMenu(int32_t target, int32_t number, bool shift) {
+  // Both menus list in the Plug-Ins window's row order: the menu bar's
+  // follows a sort or a category change before the popup shows the new one.
+  RebuildPluginsMenuIfNeeded();
   const InsertRack rack = FindInsertRack(target, number);
   if (rack.targetKind == 0) return -1;
   PluginInstance* chain = ChannelRackHead(rack.data);
