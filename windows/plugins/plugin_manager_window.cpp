@@ -11,7 +11,9 @@
 #include "core/pascal_strings.h"
 #include "docs/document_save.h"
 #include "model/current_state.h"
+#include "midi/playback/play_views_hooks.h"
 #include "model/midi_hooks.h"
+#include "model/section.h"
 #include "platform/resources.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
@@ -203,9 +205,15 @@ void SetPluginListBackground() {
   InvalidateRect(list, nullptr, true);
 }
 
+void SuspendForPluginRescan(int16_t resume) {
+  gPlayEngine.StopPlaybackForEdit(0);
+  // The stop took down the record inputs' monitoring with the engine.
+  if (resume != 0 && gCurrentSection != nullptr) gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
+}
+
 bool RescanFromManager(bool dropMissing) {
   if (ConfirmSaveChanges(kConfirmContinuing)) return false;
-  gPlayEngine.StopPlaybackForEdit(0);
+  SuspendForPluginRescan(0);
   const HWND list = PluginManagerList();
   const auto top = int16_t(list != 0 ? SendMessage(list, LVM_GETTOPINDEX, 0, 0) : 0);
   SaveManagerSettings();
@@ -221,6 +229,7 @@ bool RescanFromManager(bool dropMissing) {
     ScrollListViewToItem(list, top, 1);
     SetFocus(list);
   }
+  SuspendForPluginRescan(1);
   return true;
 }
 

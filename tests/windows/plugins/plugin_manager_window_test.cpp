@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "midi/playback/play_views_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/document_header.h"
+#include "model/midi_hooks.h"
+#include "model/section.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
 #include "platform/draw/text.h"
@@ -596,6 +599,36 @@ class PluginManagerInsertion : public ManagerWindowTest<SongWindowFixture> {
   int32_t synth_ = -1;
   float (*savedRate_)() = nullptr;
 };
+
+// A rescan stops playback first, and afterwards the armed track's recording
+// is prepared again (the stop took its input down with the engine).
+int gRescanStops = 0;
+std::vector<int32_t> gRescanPreparedTracks;
+TEST_F(PluginManagerInsertion, ARescanStopsPlaybackAndPreparesTheSectionsRecordingAgain) {
+  const std::string folder = MakeTestFolder("manager_rescan_recording");
+  ASSERT_EQ(RegistrySetString("HKEY_LOCAL_MACHINE\\Software\\VST", "VSTPluginsPath", folder.c_str()), noErr);
+  ForgetUserPluginFolder();
+  fs::copy_file(TestPluginPath("tp_gain"), folder + "/Only.so");
+  const auto savedStop = gPlayEngine.StopPlaybackForEdit;
+  const auto savedPrepare = gPlayViews.PrepareAudioRecording;
+  gRescanStops = 0;
+  gRescanPreparedTracks.clear();
+  gPlayEngine.StopPlaybackForEdit = [](int32_t) {
+    EXPECT_TRUE(gRescanPreparedTracks.empty()) << "stopped before the recording is prepared";
+    ++gRescanStops;
+  };
+  gPlayViews.PrepareAudioRecording = [](int32_t track, int32_t) {
+    gRescanPreparedTracks.push_back(track);
+    return OSErr(noErr);
+  };
+  gCurrentSection->recordTrack = 1;
+  gDocumentDirty = 0;
+  HandlePluginMenuChoice(kPluginsChoiceRescan);
+  gPlayEngine.StopPlaybackForEdit = savedStop;
+  gPlayViews.PrepareAudioRecording = savedPrepare;
+  EXPECT_GE(gRescanStops, 1);
+  EXPECT_EQ(gRescanPreparedTracks, std::vector<int32_t>{1});
+}
 
 TEST_F(PluginManagerInsertion, ADoubleClickInsertsOnTheCurrentTrackAsOneUndoableStep) {
   const int32_t row = ManagerRowOfEntry(gain_);
