@@ -356,24 +356,40 @@ SynthPort* GetCurrentTrackSynthPort() {
 
 PluginInstance* SynthPortInstrument(SynthPort* port) { return port != nullptr ? port->instance : nullptr; }
 
+SynthPortTarget GetSynthPortTarget(const SynthPort* port) {
+  SynthPortTarget target;
+  if (port->auxIndex >= 0) {
+    target.kind = kAssignAux;
+    target.channel = port->auxIndex;
+  } else if (port->mainOutputPlus1 != 0) {
+    target.kind = kAssignTrackMainOutput;
+    target.channel = port->mainOutputPlus1 - 1;
+  } else {
+    target.channel = port->trackIndex;
+    target.section = port->sectionNumber;
+  }
+  return target;
+}
+
 Handle GetSynthPortChannelData(const SynthPort* port, Handle* section) {
   if (port == nullptr) return 0;
-  if (port->auxIndex >= 0) {
-    const OutputChannel* bus = GetOutputRecord(gMainOutputCount + port->auxIndex);
-    return port->auxIndex < gAuxChannelCount && bus != nullptr ? bus->audioData : 0;
+  const SynthPortTarget target = GetSynthPortTarget(port);
+  if (target.kind == kAssignAux) {
+    const OutputChannel* bus = GetOutputRecord(gMainOutputCount + target.channel);
+    return target.channel < gAuxChannelCount && bus != nullptr ? bus->audioData : 0;
   }
-  if (port->mainOutputPlus1 != 0) {
-    const OutputChannel* output = GetOutputRecord(port->mainOutputPlus1 - 1);
-    return port->mainOutputPlus1 - 1 < gMainOutputCount && output != nullptr ? output->audioData : 0;
+  if (target.kind == kAssignTrackMainOutput) {
+    const OutputChannel* output = GetOutputRecord(target.channel);
+    return target.channel < gMainOutputCount && output != nullptr ? output->audioData : 0;
   }
-  if (port->sectionNumber < 0) return port->number == uint32_t(kMetronomeSynthPort) ? gMetronomeChannelData : 0;
-  if (port->sectionNumber >= SectionSlotCount()) return 0;
-  const Handle block = gSectionHandles[port->sectionNumber];
+  if (target.section < 0) return port->number == uint32_t(kMetronomeSynthPort) ? gMetronomeChannelData : 0;
+  if (target.section >= SectionSlotCount()) return 0;
+  const Handle block = gSectionHandles[target.section];
   if (block == 0) return 0;
   auto* s = static_cast<Section*>(TbHandleDeref(block));
-  if (port->trackIndex >= s->trackCount) return 0;
+  if (target.channel >= s->trackCount) return 0;
   Track* t = SectionFirstTrack(s);
-  for (int32_t i = 0; i < port->trackIndex; ++i) t = NextTrackRecord(t);
+  for (int32_t i = 0; i < target.channel; ++i) t = NextTrackRecord(t);
   if (section != nullptr) *section = block;
   return t->audioData;
 }
@@ -614,7 +630,8 @@ namespace {
 // A port that a track of the current section plays: its track index names
 // a track there, which the other kinds of port leave unused.
 bool IsCurrentSectionTrackPort(const SynthPort* port) {
-  return port->auxIndex < 0 && port->mainOutputPlus1 == 0 && port->sectionNumber == gCurrentSectionIndex;
+  const SynthPortTarget target = GetSynthPortTarget(port);
+  return target.kind == kAssignTrack && target.section == gCurrentSectionIndex;
 }
 }  // namespace
 

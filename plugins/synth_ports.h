@@ -11,6 +11,7 @@
 
 #include "model/plugins_hooks.h"
 #include "platform/types.h"
+#include "plugins/plugin_insert.h"
 
 struct AudioChannelData;
 struct PluginInstance;
@@ -98,6 +99,15 @@ SynthPort* FindSynthPortByAux(int32_t auxIndex);
 int32_t GetSynthPortTrack(int32_t number);
 // The number of another visible port with the same name, else number.
 int32_t FindSynthPortIdByName(int32_t number);
+// Where a port's instrument sits, in the kinds an instrument's MIDI
+// assignment uses: an aux bus (channel: its aux index) before a main output
+// (channel: the output), else a track (channel: its index in the section).
+struct SynthPortTarget {
+  int32_t kind = kAssignTrack;  // kAssignAux, kAssignTrackMainOutput or kAssignTrack
+  int32_t channel = 0;
+  int32_t section = -1;  // a track port's section; -1 the metronome's port untied
+};
+SynthPortTarget GetSynthPortTarget(const SynthPort* port);
 // The channel data a port plays (0 when it plays nothing valid); *section
 // (when given) receives the section of a track port.
 Handle GetSynthPortChannelData(const SynthPort* port, Handle* section);

@@ -78,11 +78,6 @@ int16_t CellAt(Point point) {
   return cell;
 }
 
-TbRGBColor FromColorRef(COLORREF color) {
-  return TbRGBColor{uint16_t((color & 0xFF) * 257), uint16_t(((color >> 8) & 0xFF) * 257),
-                    uint16_t(((color >> 16) & 0xFF) * 257)};
-}
-
 void DrawPageCell(const Rect& rect, bool next) {
   Rect picture = rect;
   if (!next) {
@@ -111,8 +106,8 @@ void DrawCell(int16_t cell, bool highlighted) {
   if (rect.bottom > kTopMargin + gPopup.columnHeight) return;
   const int16_t item = ItemOfCell(cell);
   const bool enabled = item >= 0 && gPopup.IsEnabled(item);
-  TbRGBColor fore = FromColorRef(GetSysColor(enabled || item < 0 ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
-  TbRGBColor back = FromColorRef(GetSysColor(COLOR_MENU));
+  TbRGBColor fore = TbColorOf(GetSysColor(enabled || item < 0 ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+  TbRGBColor back = TbColorOf(GetSysColor(COLOR_MENU));
   TbColorForeSet(&fore);
   TbColorBackSet(&back);
   if (highlighted) gHighlightColours.PaintHighlightTextColor();
@@ -150,7 +145,7 @@ void DrawCell(int16_t cell, bool highlighted) {
 }
 
 void DrawAllCells() {
-  const TbRGBColor back = FromColorRef(GetSysColor(COLOR_MENU));
+  const TbRGBColor back = TbColorOf(GetSysColor(COLOR_MENU));
   TbColorBackSet(&back);
   const Rect all{0, 0, int16_t(kTopMargin * 2 + gPopup.columnHeight),
                  int16_t(gPopup.columnWidth * (gLayout.visibleCells / gLayout.perColumn))};

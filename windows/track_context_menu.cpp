@@ -253,11 +253,11 @@ void AppendTrackRack(OutputsSubmenu* submenu, const Track* t) {
   if (t->deviceType != kDeviceTypeSoftSynth) return;
   const SynthPort* port = FindSynthPortById(t->outputPort, 0);
   if (port == nullptr || port->instance == nullptr) return;
-  if (port->mainOutputPlus1 != 0) {
-    const int32_t index = port->mainOutputPlus1 - 1;
-    const bool bus = index >= gMainOutputCount;
-    AppendRack(submenu, port->instance, bus ? kMixerEntryAuxBus : kMixerEntryOutputRack,
-               bus ? index - gMainOutputCount : index, bus ? -1 : gCurrentSectionIndex);
+  const SynthPortTarget target = GetSynthPortTarget(port);
+  if (target.kind == kAssignAux) {
+    AppendRack(submenu, port->instance, kMixerEntryAuxBus, target.channel, -1);
+  } else if (target.kind == kAssignTrackMainOutput) {
+    AppendRack(submenu, port->instance, kMixerEntryOutputRack, target.channel, gCurrentSectionIndex);
   } else {
     AppendRack(submenu, port->instance, kMixerEntryTrackPlugin, port->subsectionTrack, port->sectionNumber);
   }

@@ -306,6 +306,21 @@ TEST_F(SynthPortSong, RebuildingGivesEveryInstrumentRackItsPort) {
   EXPECT_EQ(GetSynthPortChannelData(SynthPortAt(2), nullptr), main.data);
   EXPECT_EQ(GetSynthPortChannelData(SynthPortAt(3), nullptr), bus.data);
   EXPECT_EQ(FindSynthPortByAux(1), SynthPortAt(3));
+  // Where each port's instrument sits: the bus port also carries its mixer
+  // channel, and is still the bus's.
+  const struct {
+    int32_t port, kind, channel, section;
+  } targets[] = {{0, kAssignTrack, 0, gCurrentSectionIndex},
+                 {1, kAssignTrack, 2, gCurrentSectionIndex},
+                 {2, kAssignTrackMainOutput, 1, -1},
+                 {3, kAssignAux, 1, -1},
+                 {4, kAssignTrack, 0, -1}};
+  for (const auto& t : targets) {
+    const SynthPortTarget target = GetSynthPortTarget(SynthPortAt(t.port));
+    EXPECT_EQ(target.kind, t.kind) << t.port;
+    EXPECT_EQ(target.channel, t.channel) << t.port;
+    EXPECT_EQ(target.section, t.section) << t.port;
+  }
 
   // The current track's channel data, followed through its port or not.
   SetCurrentTrackIndex(1);

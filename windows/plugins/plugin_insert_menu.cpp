@@ -28,6 +28,7 @@
 #include "windows/plugins/plugin_list_menus.h"
 #include "windows/plugins/plugin_manager_rows.h"
 #include "windows/plugins/plugin_menus.h"
+#include "windows/plugins/plugins_menu.h"
 
 namespace {
 
@@ -69,6 +70,24 @@ std::string PluginGroupName(const PluginListEntry& entry, int32_t grouping) {
   }
   GetCategoryName(text, entry.category);
   return StringFromPascal(text);
+}
+
+// What gathers an entry into its group: its category index when grouping
+// by category (-1 otherwise, the name alone tells the groups apart).
+int32_t GroupKey(const PluginListEntry& entry, int32_t grouping) {
+  return grouping == kPluginGroupingCategory ? entry.category : -1;
+}
+
+// The group of the entry among those made so far; null when it has none
+// yet, and always without grouping.
+PluginSubmenu* FindPluginSubmenu(std::vector<PluginSubmenu>* submenus, const PluginListEntry& entry,
+                                 int32_t grouping) {
+  if (grouping == kPluginGroupingNone) return nullptr;
+  const int32_t key = GroupKey(entry, grouping);
+  const std::string name = key >= 0 ? std::string() : PluginGroupName(entry, grouping);
+  for (PluginSubmenu& group : *submenus)
+    if (key >= 0 ? group.key == key : group.key < 0 && group.name == name) return &group;
+  return nullptr;
 }
 
 bool GroupNameBefore(const std::string& a, const std::string& b) {
@@ -195,30 +214,32 @@ int32_t BuildPluginSubmenus(int32_t grouping, HMENU parent, PluginMenuFilter fil
   struct Listed {
     int32_t listIndex;
     bool marked;
-    std::string group;
   };
   std::vector<Listed> listed;
+  std::vector<PluginSubmenu> submenus;
   for (const int32_t i : PluginsInRowOrder()) {
     const PluginListEntry* entry = PluginEntryAt(i);
     bool marked = false;
     if (entry == nullptr || !filter(*entry, i, context, &marked)) continue;
-    listed.push_back({i, marked, grouping == kPluginGroupingNone ? std::string() : PluginGroupName(*entry, grouping)});
+    listed.push_back({i, marked});
+    if (grouping != kPluginGroupingNone && FindPluginSubmenu(&submenus, *entry, grouping) == nullptr)
+      submenus.push_back(PluginSubmenu{PluginGroupName(*entry, grouping), GroupKey(*entry, grouping)});
   }
-  std::vector<std::string> groups;
-  for (const Listed& item : listed)
-    if (std::find(groups.begin(), groups.end(), item.group) == groups.end()) groups.push_back(item.group);
-  std::stable_sort(groups.begin(), groups.end(), GroupNameBefore);
-  std::vector<HMENU> submenus;
-  for (const std::string& name : groups) {
-    const HMENU submenu = grouping == kPluginGroupingNone ? parent : CreatePopupMenu();
-    if (grouping != kPluginGroupingNone) AppendMenu(parent, MF_STRING | MF_POPUP, submenu, name.c_str());
-    submenus.push_back(submenu);
+  std::stable_sort(submenus.begin(), submenus.end(),
+                   [](const PluginSubmenu& a, const PluginSubmenu& b) { return GroupNameBefore(a.name, b.name); });
+  for (PluginSubmenu& group : submenus) {
+    group.submenu = CreatePopupMenu();
+    group.parent = parent;
+    group.position = GetMenuItemCount(parent);
+    AppendMenu(parent, MF_STRING | MF_POPUP, group.submenu, group.name.c_str());
   }
   int32_t appended = 0;
   for (const Listed& item : listed) {
-    const size_t group = size_t(std::find(groups.begin(), groups.end(), item.group) - groups.begin());
-    const std::string text = EntryDisplayName(*PluginEntryAt(item.listIndex)) + "...";
-    if (AppendPluginItem(submenus[group], item.listIndex, text.c_str(), item.marked)) ++appended;
+    const PluginListEntry& entry = *PluginEntryAt(item.listIndex);
+    const PluginSubmenu* group = FindPluginSubmenu(&submenus, entry, grouping);
+    const std::string text = EntryDisplayName(entry) + "...";
+    if (AppendPluginItem(group != nullptr ? group->submenu : parent, item.listIndex, text.c_str(), item.marked))
+      ++appended;
   }
   return appended;
 }
@@ -246,6 +267,9 @@ HMENU BuildInsertPluginMenu(PluginInstance* chain, bool haveRack, InsertFilterCo
 }
 
 int32_t RunInsertPluginMenu(int32_t target, int32_t number, bool shift) {
+  // Both menus list in the Plug-Ins window's row order: the menu bar's
+  // follows a sort or a category change before the popup shows the new one.
+  RebuildPluginsMenuIfNeeded();
   const InsertRack rack = FindInsertRack(target, number);
   if (rack.targetKind == 0) return -1;
   PluginInstance* chain = ChannelRackHead(rack.data);

@@ -5,6 +5,7 @@
 // thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/win/manager/menu.h"
 #include "windows/plugins/plugin_list_menus.h"
@@ -42,6 +43,17 @@ struct InsertFilterContext {
   int32_t singlePlugin = -1;
   uint32_t uniqueId = 0;  // checks this plug-in instead of the rack's; 0 none
   bool noCheckMarks = false;
+};
+
+// One group of a grouped menu: its name (a category or a manufacturer),
+// the category index it gathers when grouped by category (-1 otherwise),
+// its submenu, the menu that holds it and its item position there.
+struct PluginSubmenu {
+  std::string name;
+  int32_t key = -1;
+  HMENU submenu = 0;
+  HMENU parent = 0;
+  int32_t position = -1;
 };
 
 // A grouped menu's filter: whether the entry is listed, with its check

@@ -10,25 +10,35 @@
 
 #include "core/pascal_strings.h"
 #include "docs/document_save.h"
+#include "midi/playback/play_views_hooks.h"
 #include "model/current_state.h"
 #include "model/midi_hooks.h"
+#include "model/section.h"
+#include "platform/draw/port.h"
+#include "platform/draw/rect.h"
+#include "platform/draw/shapes.h"
 #include "platform/resources.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/listview.h"
+#include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/menu.h"
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
-#include "platform/win/manager/window.h"
 #include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/window.h"
 #include "plugins/plugin_cache.h"
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_scan.h"
 #include "ui/colour_resources.h"
 #include "ui/colour_tables.h"
+#include "ui/colours.h"
+#include "ui/picture_offscreens.h"
 #include "ui/toolkit/list_views.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/port_windows.h"
+#include "ui/toolkit/style_pictures.h"
 #include "ui/window_creation.h"
 #include "ui/window_records.h"
 #include "windows/plugins/plugin_list_menus.h"
@@ -38,6 +48,9 @@
 #include "windows/search_fields.h"
 
 namespace {
+
+// The add-on style's picture behind the tool row above the list.
+constexpr int16_t kManagerHeaderPicture = 104;
 
 // The column headers: entries 2 to 8.
 constexpr int16_t kPluginHeaderTexts = 210, kFirstHeaderText = 2;
@@ -208,9 +221,15 @@ void SetPluginListBackground() {
   InvalidateRect(list, nullptr, true);
 }
 
+void SuspendForPluginRescan(int16_t resume) {
+  gPlayEngine.StopPlaybackForEdit(0);
+  // The stop took down the record inputs' monitoring with the engine.
+  if (resume != 0 && gCurrentSection != nullptr) gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
+}
+
 bool RescanFromManager(bool dropMissing) {
   if (ConfirmSaveChanges(kConfirmContinuing)) return false;
-  gPlayEngine.StopPlaybackForEdit(0);
+  SuspendForPluginRescan(0);
   const HWND list = PluginManagerList();
   const auto top = int16_t(list != 0 ? SendMessage(list, LVM_GETTOPINDEX, 0, 0) : 0);
   SaveManagerSettings();
@@ -226,6 +245,7 @@ bool RescanFromManager(bool dropMissing) {
     ScrollListViewToItem(list, top, 1);
     SetFocus(list);
   }
+  SuspendForPluginRescan(1);
   return true;
 }
 
@@ -316,7 +336,28 @@ void PlacePluginList() {
   ShowRows();
 }
 
-void DrawPluginsWindow(int16_t) { DrawEmptyWindow(); }
+void PaintPluginManagerHeader() {
+  TbPort* const port = TbPortCurrentGet();
+  if (port == nullptr) return;
+  const Handle picture = gAddOnResFile != -1 ? GetStylePicture(kManagerHeaderPicture) : 0;
+  Rect frame{};
+  if (picture == 0 || GetPictureBoundsAuto(picture, &frame) != noErr) {
+    DrawEmptyWindow();
+  } else {
+    Rect row{};
+    GetPortBoundsLocal(port, &row);
+    row.bottom = int16_t(row.top + kPluginsToolRowHeight);
+    const TbRGBColor face = TbColorOf(GetSysColor(COLOR_BTNFACE));
+    TbBackPatternSet(&gZeroPattern);
+    TbColorBackSet(&face);
+    TbRectErase(&row);
+    TbRectOffset(&frame, int16_t(row.left - frame.left), int16_t(row.top - frame.top));
+    DrawPictureGuarded(picture, &frame);
+  }
+  if (const HWND list = PluginManagerList()) InvalidateRect(list, nullptr, true);
+}
+
+void DrawPluginsWindow(int16_t) { PaintPluginManagerHeader(); }
 
 int16_t ClickPluginsWindow() { return 1; }
 

@@ -34,6 +34,10 @@ void SetPluginListBackground();
 // What the search field shows while empty: the placeholder for the list's
 // length when the field last showed one.
 std::string ShownSearchPlaceholder();
+// Around a rescan: playback and the engine stop (resume 0); once the list
+// is back (1), they stop again if needed and the current section's
+// recording is prepared again.
+void SuspendForPluginRescan(int16_t resume);
 // Scans the plug-in folders again, keeping the list's top row and the
 // manager's settings; false when the user kept the changed document
 // (nothing was scanned).

@@ -65,6 +65,10 @@ bool PluginManagerNotify(const NMHDR* header, LRESULT* result);
 void PlacePluginList();
 // The list control alone placed there, as the window's size changes.
 void LayoutPluginManager();
+// The tool row above the list in the current port: the add-on style's
+// picture on the button-face colour, else the scheme's window colour; the
+// list redraws its header and rows.
+void PaintPluginManagerHeader();
 void DrawPluginsWindow(int16_t whole);
 // 1 when the press was taken.
 int16_t ClickPluginsWindow();

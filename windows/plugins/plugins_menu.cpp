@@ -40,17 +40,21 @@ bool PluginsMenuFilter(const PluginListEntry& entry, int32_t, void*, bool* marke
   return !instrument || entry.inputCount > 0;
 }
 
+void RebuildPluginsMenuIfNeeded() {
+  if (!gPluginMenusNeedRebuild || gPluginsMenuFilled == 0 || !IsMenu(gPluginsMenuFilled)) return;
+  RemoveListedItems(gPluginsMenuFilled);
+  BuildPluginSubmenus(kPluginGroupingCategory, gPluginsMenuFilled, PluginsMenuFilter, nullptr);
+  gPluginMenusNeedRebuild = false;
+}
+
 void UpdatePluginMenuItems(HMENU plugins) {
   if (plugins == 0 || !IsMenu(plugins)) return;
   if (plugins != gPluginsMenuFilled) {
     gPluginsMenuFixedItems = GetMenuItemCount(plugins);
     gPluginsMenuFilled = plugins;
-  } else if (!gPluginMenusNeedRebuild) {
-    return;
+    gPluginMenusNeedRebuild = true;
   }
-  RemoveListedItems(plugins);
-  BuildPluginSubmenus(kPluginGroupingCategory, plugins, PluginsMenuFilter, nullptr);
-  gPluginMenusNeedRebuild = false;
+  RebuildPluginsMenuIfNeeded();
 }
 
 int32_t PluginOfMenuCommand(UINT id) {

@@ -187,10 +187,6 @@ uint32_t RgbOfColorRef(COLORREF color) {
   return uint32_t(GetRValue(color)) << 16 | uint32_t(GetGValue(color)) << 8 | GetBValue(color);
 }
 
-TbRGBColor TbColorOf(COLORREF color) {
-  return {uint16_t(GetRValue(color) * 257), uint16_t(GetGValue(color) * 257), uint16_t(GetBValue(color) * 257)};
-}
-
 // A brush's colours as 0xRRGGBB in the context; none for a hollow brush or
 // no brush.
 std::optional<Ink> BrushInk(const Dc& dc, HBRUSH brush) {
@@ -625,6 +621,10 @@ HDC AddDc(Dc dc) {
 }
 
 }  // namespace
+
+TbRGBColor TbColorOf(COLORREF color) {
+  return {uint16_t(GetRValue(color) * 257), uint16_t(GetGValue(color) * 257), uint16_t(GetBValue(color) * 257)};
+}
 
 HDC GetDC(HWND window) {
   if (!IsWindow(window)) return 0;

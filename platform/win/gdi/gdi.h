@@ -33,6 +33,8 @@ constexpr uint8_t GetRValue(COLORREF color) { return uint8_t(color); }
 constexpr uint8_t GetGValue(COLORREF color) { return uint8_t(color >> 8); }
 constexpr uint8_t GetBValue(COLORREF color) { return uint8_t(color >> 16); }
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+// A COLORREF as the drawing layer's 16-bit colour.
+TbRGBColor TbColorOf(COLORREF color);
 // A system colour (COLOR_HIGHLIGHT, COLOR_MENU, ...) as a COLORREF.
 COLORREF GetSysColor(int32_t index);
 // Changes system colours; windows take them up as they are next drawn.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@
 #include "tests/plugins/test_plugin_files.h"
 #include "tests/support/test_env.h"
 #include "tests/windows/song_window_fixture.h"
+#include "ui/toolkit/menu_helpers.h"
 #include "windows/plugins/plugin_list_menus.h"
 #include "windows/plugins/plugin_menus.h"
+#include "windows/plugins/plugins_menu.h"
 
 namespace {
 
@@ -378,6 +381,34 @@ TEST_F(InsertPopup, AnInstrumentInsertedIntoATrackArmsItUnlessItsCategoryIsLeftU
   EXPECT_EQ(armed(current), wasArmed);
   if (((PluginNoArmCategories() ^ savedNoArm) >> kCategory & 1u) != 0)
     PluginManagerCommand(kManagerFirstNoArmCategory + kCategory, -1);
+}
+
+// The menu bar's Plug-ins menu and the popup list alike: a change marked
+// since the menu was last filled (here a plug-in kept out of the menus) is
+// in it once the popup has run, whatever the popup's choice.
+TEST_F(InsertPopup, ThePopupFirstBringsTheMenuBarsPluginsMenuUpToDate) {
+  const HMENU plugins = CreatePopupMenu();
+  AppendMenu(plugins, MF_STRING, 2100, "Repeat Last...");
+  const auto listed = [plugins] {
+    std::vector<int32_t> indexes;
+    for (int32_t g = 1; g < GetMenuItemCount(plugins); ++g) {
+      const HMENU group = GetSubMenu(plugins, g);
+      for (int32_t item = 0; group != 0 && item < GetMenuItemCount(group); ++item)
+        indexes.push_back(PluginOfMenuCommand(GetMenuItemID(group, item)));
+    }
+    return indexes;
+  };
+  UpdatePluginMenuItems(plugins);
+  const std::vector<int32_t> before = listed();
+  ASSERT_EQ(std::count(before.begin(), before.end(), gain_), 1);
+  PluginEntryAt(gain_)->optionFlags |= kPluginOptionHidden;
+  gPluginMenusNeedRebuild = true;
+  EXPECT_EQ(Choose(0, kAssignAux, 0), -1);
+  const std::vector<int32_t> after = listed();
+  EXPECT_EQ(std::count(after.begin(), after.end(), gain_), 0);
+  EXPECT_FALSE(gPluginMenusNeedRebuild);
+  PluginEntryAt(gain_)->optionFlags &= ~kPluginOptionHidden;
+  DestroyMenuTree(plugins);
 }
 
 TEST_F(InsertPopup, NothingChosenChangesNothingAndAChosenViewIsKept) {

@@ -17,10 +17,15 @@
 #include <vector>
 
 #include "core/pascal_strings.h"
+#include "midi/playback/play_views_hooks.h"
 #include "model/audio_hooks.h"
 #include "model/document_header.h"
+#include "model/midi_hooks.h"
+#include "model/section.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
+#include "platform/draw/port.h"
+#include "platform/draw/surface.h"
 #include "platform/draw/text.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -28,6 +33,7 @@
 #include "platform/status.h"
 #include "platform/time.h"
 #include "platform/win/controls/listview.h"
+#include "platform/win/gdi/gdi.h"
 #include "platform/win/manager/activation.h"
 #include "platform/win/manager/input.h"
 #include "platform/win/manager/menu.h"
@@ -48,6 +54,7 @@
 #include "plugins/synth_ports.h"
 #include "plugins/wiring.h"
 #include "tests/plugins/test_plugin_files.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/dialog_fixture.h"
 #include "tests/windows/song_window_fixture.h"
@@ -55,6 +62,7 @@
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
 #include "ui/toolkit/menu_helpers.h"
+#include "ui/toolkit/style_pictures.h"
 #include "ui/window_hooks.h"
 #include "ui/window_records.h"
 #include "ui/wiring.h"
@@ -584,6 +592,45 @@ TEST_F(PluginManagerWindow, TheCategoryItemsMarkTheCategoriesThatLeaveTheirTrack
   EXPECT_EQ(GetPluginCategoryBits(), before);
 }
 
+// The tool row above the list: an add-on style's picture on the button
+// face, the scheme's window colour without one; the rows below are the
+// list's own.
+TEST_F(PluginManagerWindow, TheToolRowShowsTheAddOnStylesPictureOnTheButtonFace) {
+  const ResFileRef program = TbResourceFileCurrent();
+  const ResFileRef addOn = CreateResourceFile(MakeTestFolder("manager_header_style") + "/addon");
+  ASSERT_NE(addOn, -1);
+  constexpr int16_t kPictureHeight = 20, kPictureWidth = 40;
+  AddResource(kClassicPictureType, 104, ClassicPictureBytes(kPictureHeight, kPictureWidth));
+  TbResourceFileUpdate(addOn);
+  constexpr uint32_t kUntouched = 0xFF010203, kGrey = 0x808080;
+  DrawSurface* surface = DrawSurfaceNew(200, 100);
+  DrawSurfaceFill(surface, kUntouched);
+  TbPort* port = TbPortNewOnSurface(surface);
+  TbPortCurrentSet(port);
+  const auto pixel = [surface](int32_t x, int32_t y) { return DrawSurfacePixel(surface, x, y) & 0xFFFFFF; };
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const uint32_t faceRgb = uint32_t(face & 0xFF) << 16 | (face & 0xFF00) | (face >> 16 & 0xFF);
+
+  gAddOnResFile = addOn;
+  PaintPluginManagerHeader();
+  EXPECT_EQ(pixel(0, 0), kGrey);
+  EXPECT_EQ(pixel(kPictureWidth - 1, kPictureHeight - 1), kGrey);
+  EXPECT_EQ(pixel(kPictureWidth, 0), faceRgb);
+  EXPECT_EQ(pixel(199, kPluginsToolRowHeight - 1), faceRgb);
+  EXPECT_EQ(pixel(199, kPluginsToolRowHeight), kUntouched & 0xFFFFFF) << "below the row is the list's";
+
+  gAddOnResFile = -1;
+  PaintPluginManagerHeader();
+  EXPECT_NE(pixel(0, 0), kGrey);
+  EXPECT_EQ(pixel(0, 0), pixel(199, 99)) << "one window colour over the whole window";
+
+  TbPortCurrentSet(nullptr);
+  TbPortDispose(port);
+  DrawSurfaceFree(surface);
+  TbResourceFileClose(addOn);
+  TbResourceFileUse(program);
+}
+
 TEST_F(PluginManagerWindow, ThePluginsMenuListsByCategoryWhatProcessesAudio) {
   // An instrument without audio inputs and a hidden plug-in are left out.
   PluginEntryAt(0)->stateFlags |= kPluginStateInstrument;
@@ -669,6 +716,36 @@ class PluginManagerInsertion : public ManagerWindowTest<SongWindowFixture> {
   int32_t synth_ = -1;
   float (*savedRate_)() = nullptr;
 };
+
+// A rescan stops playback first, and afterwards the armed track's recording
+// is prepared again (the stop took its input down with the engine).
+int gRescanStops = 0;
+std::vector<int32_t> gRescanPreparedTracks;
+TEST_F(PluginManagerInsertion, ARescanStopsPlaybackAndPreparesTheSectionsRecordingAgain) {
+  const std::string folder = MakeTestFolder("manager_rescan_recording");
+  ASSERT_EQ(RegistrySetString("HKEY_LOCAL_MACHINE\\Software\\VST", "VSTPluginsPath", folder.c_str()), noErr);
+  ForgetUserPluginFolder();
+  fs::copy_file(TestPluginPath("tp_gain"), folder + "/Only.so");
+  const auto savedStop = gPlayEngine.StopPlaybackForEdit;
+  const auto savedPrepare = gPlayViews.PrepareAudioRecording;
+  gRescanStops = 0;
+  gRescanPreparedTracks.clear();
+  gPlayEngine.StopPlaybackForEdit = [](int32_t) {
+    EXPECT_TRUE(gRescanPreparedTracks.empty()) << "stopped before the recording is prepared";
+    ++gRescanStops;
+  };
+  gPlayViews.PrepareAudioRecording = [](int32_t track, int32_t) {
+    gRescanPreparedTracks.push_back(track);
+    return OSErr(noErr);
+  };
+  gCurrentSection->recordTrack = 1;
+  gDocumentDirty = 0;
+  HandlePluginMenuChoice(kPluginsChoiceRescan);
+  gPlayEngine.StopPlaybackForEdit = savedStop;
+  gPlayViews.PrepareAudioRecording = savedPrepare;
+  EXPECT_GE(gRescanStops, 1);
+  EXPECT_EQ(gRescanPreparedTracks, std::vector<int32_t>{1});
+}
 
 TEST_F(PluginManagerInsertion, ADoubleClickInsertsOnTheCurrentTrackAsOneUndoableStep) {
   const int32_t row = ManagerRowOfEntry(gain_);
