@@ -18,6 +18,7 @@
 
 #include "audio/devices/latency_preroll.h"
 #include "audio/graph/block_processing.h"
+#include "audio/graph/worker_threads.h"
 #include "audio/engine_start.h"
 #include "audio/streams/disk_streaming.h"
 #include "bench/engine_song_nodes.h"
@@ -25,6 +26,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
+#include "model/section_flags.h"
 
 namespace {
 
@@ -193,6 +195,63 @@ TEST(EditWhileStreaming, AWalkThatAnEditHoldsGivesWayAndFillsItsHalfAfterTheEdit
   if (!material && boundPassed()) GTEST_SKIP() << "the walk's bound passed before the edit ended";
   EXPECT_TRUE(material) << "the half holds the track's material";
   EXPECT_EQ(gEngineError.load(), 0);
+  TakeEngineError();
+}
+
+// A block the device is rendering, held inside the engine until the test
+// lets it end.
+struct HeldBlock {
+  std::atomic<bool> inside{false};
+  std::atomic<bool> released{false};
+};
+
+void HoldTheBlock(AudioChannelNode*, int32_t, void* data) {
+  auto* held = static_cast<HeldBlock*>(data);
+  held->inside.store(true);
+  while (!held->released.load()) std::this_thread::yield();
+}
+
+// An edit of a playing track that the engine renders (a soft synth's) does
+// not return while the engine is inside a block: the block could read the
+// track the edit changes.
+TEST(EditWhileStreaming, AnEditOfARenderedTrackWaitsForTheBlockInFlight) {
+  StreamingSong song("kestel-edit-block-in-flight", 2, kRate, kSongSeconds);
+  ASSERT_TRUE(song.Ready());
+  ASSERT_EQ(song.Start(kBlockFrames, 32), noErr);
+  AudioChannelNode* const first = gCaptureDevice.ops.nodeList;
+  ASSERT_NE(first, nullptr);
+  while (PrerollAudioNodes(first, kBlockFrames) == 0) {
+  }
+  ASSERT_EQ(gMixCoreCount, 0) << "one worker renders each block";
+  SetCurrentTrackIndex(1);
+  const uint8_t savedKind = gCurrentTrack->kind;
+  gCurrentTrack->kind = kTrackKindRoutedAudio;
+  const uint8_t savedPlaying = gPlaying;
+  gPlaying = 1;
+
+  HeldBlock held;
+  std::thread device([&] { ProcessAudioBlock(first, HoldTheBlock, &held, nullptr, 0); });
+  while (!held.inside.load()) std::this_thread::yield();
+  std::atomic<bool> returned{false};
+  std::atomic<bool> returnedAfterRelease{false};
+  std::thread editor([&] {
+    LockCurrentTrackForEdit();
+    returnedAfterRelease.store(held.released.load());
+    returned.store(true);
+  });
+  // Long enough for an edit that does not wait to come back.
+  constexpr uint64_t kEditGraceMicroseconds = 200000;
+  const uint64_t began = TimeRealMicroseconds();
+  while (!returned.load() && TimeRealMicroseconds() - began < kEditGraceMicroseconds) std::this_thread::yield();
+  held.released.store(true);
+  device.join();
+  editor.join();
+  EXPECT_TRUE(returnedAfterRelease.load()) << "the edit came back while the block was being rendered";
+
+  EndTrackEdit();
+  gPlaying = savedPlaying;
+  gCurrentTrack->kind = savedKind;
+  WaitForDiskWorker();
   TakeEngineError();
 }
 
