@@ -141,18 +141,25 @@ AudioChannelNode* TrackNode(int32_t track) {
   return nullptr;
 }
 
+// The song started on the stepped device and pre-rolled: its first node,
+// or null when it could not start.
+AudioChannelNode* StartPrerolled(StreamingSong& song) {
+  if (!song.Ready() || song.Start(kBlockFrames, 32) != noErr) return nullptr;
+  AudioChannelNode* const first = gCaptureDevice.ops.nodeList;
+  if (first == nullptr) return nullptr;
+  while (PrerollAudioNodes(first, kBlockFrames) == 0) {
+  }
+  return first;
+}
+
 // An edit of a playing track that lasts longer than the walk of its next
 // half waits at a time: the walk goes behind the walks posted after it
 // (the other tracks' halves arrive meanwhile) and fills its half with the
 // track's material once the edit is applied, instead of silencing it.
 TEST(EditWhileStreaming, AWalkThatAnEditHoldsGivesWayAndFillsItsHalfAfterTheEdit) {
   StreamingSong song("kestel-edit-held-walk", 2, kRate, kSongSeconds);
-  ASSERT_TRUE(song.Ready());
-  ASSERT_EQ(song.Start(kBlockFrames, 32), noErr);
-  AudioChannelNode* const first = gCaptureDevice.ops.nodeList;
+  AudioChannelNode* const first = StartPrerolled(song);
   ASSERT_NE(first, nullptr);
-  while (PrerollAudioNodes(first, kBlockFrames) == 0) {
-  }
   ASSERT_TRUE(WaitForDiskWorker());
   ASSERT_TRUE(WalksOnDiskWorker());
   AudioChannelNode* const edited = TrackNode(0);
@@ -216,12 +223,8 @@ void HoldTheBlock(AudioChannelNode*, int32_t, void* data) {
 // track the edit changes.
 TEST(EditWhileStreaming, AnEditOfARenderedTrackWaitsForTheBlockInFlight) {
   StreamingSong song("kestel-edit-block-in-flight", 2, kRate, kSongSeconds);
-  ASSERT_TRUE(song.Ready());
-  ASSERT_EQ(song.Start(kBlockFrames, 32), noErr);
-  AudioChannelNode* const first = gCaptureDevice.ops.nodeList;
+  AudioChannelNode* const first = StartPrerolled(song);
   ASSERT_NE(first, nullptr);
-  while (PrerollAudioNodes(first, kBlockFrames) == 0) {
-  }
   ASSERT_EQ(gMixCoreCount, 0) << "one worker renders each block";
   SetCurrentTrackIndex(1);
   const uint8_t savedKind = gCurrentTrack->kind;
