@@ -117,6 +117,9 @@ void WireAudioEngine() {
   gPluginHost.GetAudioNodeOutputIndex = [](const AudioChannelNode* node) { return node->outputIndex; };
   gPluginHost.SetAudioNodeOutputIndex = [](AudioChannelNode* node, int16_t index) { node->outputIndex = index; };
   gAudioEngine.AudioEngineMulticore = [] { return gMixCoreCount != 0; };
+  // Not negative while a block is in flight, inline or shared among cores:
+  // an edit of a track the engine renders waits for the block to end.
+  gAudioEngine.AudioEngineBusyIndex = [] { return gMixCountdown.load(); };
   // Without several cores no event exists, and no block is shared to wait for.
   gAudioEngine.WaitForRenderDone = [](uint32_t milliseconds) {
     return gRenderDoneEvent == nullptr || EventWait(gRenderDoneEvent, milliseconds) == WaitResult::Signaled;

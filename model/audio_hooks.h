@@ -102,8 +102,8 @@ struct AudioEngineHooks {
   // Whether any track needs the audio engine to play.
   bool (*AnyTrackNeedsAudioEngine)();
 
-  // Whether the engine mixes on several cores, and the index of the track it
-  // is rendering (negative: none).
+  // Whether the engine mixes on several cores, and whether it is rendering a
+  // block now (not negative while one is in flight).
   bool (*AudioEngineMulticore)();
   int32_t (*AudioEngineBusyIndex)();
   // Waits at most that long for the engine's render-done event; true when it

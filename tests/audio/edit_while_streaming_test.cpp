@@ -18,6 +18,7 @@
 
 #include "audio/devices/latency_preroll.h"
 #include "audio/graph/block_processing.h"
+#include "audio/graph/worker_threads.h"
 #include "audio/engine_start.h"
 #include "audio/streams/disk_streaming.h"
 #include "bench/engine_song_nodes.h"
@@ -25,6 +26,7 @@
 #include "midi/clock/transport_state.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
+#include "model/section_flags.h"
 
 namespace {
 
@@ -139,18 +141,25 @@ AudioChannelNode* TrackNode(int32_t track) {
   return nullptr;
 }
 
+// The song started on the stepped device and pre-rolled: its first node,
+// or null when it could not start.
+AudioChannelNode* StartPrerolled(StreamingSong& song) {
+  if (!song.Ready() || song.Start(kBlockFrames, 32) != noErr) return nullptr;
+  AudioChannelNode* const first = gCaptureDevice.ops.nodeList;
+  if (first == nullptr) return nullptr;
+  while (PrerollAudioNodes(first, kBlockFrames) == 0) {
+  }
+  return first;
+}
+
 // An edit of a playing track that lasts longer than the walk of its next
 // half waits at a time: the walk goes behind the walks posted after it
 // (the other tracks' halves arrive meanwhile) and fills its half with the
 // track's material once the edit is applied, instead of silencing it.
 TEST(EditWhileStreaming, AWalkThatAnEditHoldsGivesWayAndFillsItsHalfAfterTheEdit) {
   StreamingSong song("kestel-edit-held-walk", 2, kRate, kSongSeconds);
-  ASSERT_TRUE(song.Ready());
-  ASSERT_EQ(song.Start(kBlockFrames, 32), noErr);
-  AudioChannelNode* const first = gCaptureDevice.ops.nodeList;
+  AudioChannelNode* const first = StartPrerolled(song);
   ASSERT_NE(first, nullptr);
-  while (PrerollAudioNodes(first, kBlockFrames) == 0) {
-  }
   ASSERT_TRUE(WaitForDiskWorker());
   ASSERT_TRUE(WalksOnDiskWorker());
   AudioChannelNode* const edited = TrackNode(0);
@@ -193,6 +202,59 @@ TEST(EditWhileStreaming, AWalkThatAnEditHoldsGivesWayAndFillsItsHalfAfterTheEdit
   if (!material && boundPassed()) GTEST_SKIP() << "the walk's bound passed before the edit ended";
   EXPECT_TRUE(material) << "the half holds the track's material";
   EXPECT_EQ(gEngineError.load(), 0);
+  TakeEngineError();
+}
+
+// A block the device is rendering, held inside the engine until the test
+// lets it end.
+struct HeldBlock {
+  std::atomic<bool> inside{false};
+  std::atomic<bool> released{false};
+};
+
+void HoldTheBlock(AudioChannelNode*, int32_t, void* data) {
+  auto* held = static_cast<HeldBlock*>(data);
+  held->inside.store(true);
+  while (!held->released.load()) std::this_thread::yield();
+}
+
+// An edit of a playing track that the engine renders (a soft synth's) does
+// not return while the engine is inside a block: the block could read the
+// track the edit changes.
+TEST(EditWhileStreaming, AnEditOfARenderedTrackWaitsForTheBlockInFlight) {
+  StreamingSong song("kestel-edit-block-in-flight", 2, kRate, kSongSeconds);
+  AudioChannelNode* const first = StartPrerolled(song);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(gMixCoreCount, 0) << "one worker renders each block";
+  SetCurrentTrackIndex(1);
+  const uint8_t savedKind = gCurrentTrack->kind;
+  gCurrentTrack->kind = kTrackKindRoutedAudio;
+  const uint8_t savedPlaying = gPlaying;
+  gPlaying = 1;
+
+  HeldBlock held;
+  std::thread device([&] { ProcessAudioBlock(first, HoldTheBlock, &held, nullptr, 0); });
+  while (!held.inside.load()) std::this_thread::yield();
+  std::atomic<bool> returned{false};
+  std::atomic<bool> returnedAfterRelease{false};
+  std::thread editor([&] {
+    LockCurrentTrackForEdit();
+    returnedAfterRelease.store(held.released.load());
+    returned.store(true);
+  });
+  // Long enough for an edit that does not wait to come back.
+  constexpr uint64_t kEditGraceMicroseconds = 200000;
+  const uint64_t began = TimeRealMicroseconds();
+  while (!returned.load() && TimeRealMicroseconds() - began < kEditGraceMicroseconds) std::this_thread::yield();
+  held.released.store(true);
+  device.join();
+  editor.join();
+  EXPECT_TRUE(returnedAfterRelease.load()) << "the edit came back while the block was being rendered";
+
+  EndTrackEdit();
+  gPlaying = savedPlaying;
+  gCurrentTrack->kind = savedKind;
+  WaitForDiskWorker();
   TakeEngineError();
 }
 
