@@ -7,14 +7,18 @@
 
 #include "audio/streams/stream_positions.h"
 #include "audiofiles/audio_regions.h"
+#include "commands/clipboard_copy.h"
 #include "commands/clipboard_editor_hooks.h"
 #include "commands/event_walk.h"
 #include "commands/track_time.h"
 #include "core/memory_helpers.h"
 #include "docs/automation_list.h"
 #include "model/audio_records.h"
+#include "model/clipboard.h"
 #include "model/conductor_event.h"
 #include "model/current_state.h"
+#include "model/output_channel.h"
+#include "model/outputs_table_records.h"
 #include "model/section.h"
 #include "model/selection_range.h"
 #include "model/tempo_samples.h"
@@ -70,10 +74,22 @@ int64_t PastedPosition(const AudioChannelData& clip, const AudioChannelData& des
   return SamplesToClocks(&state, gCurrentSection, frame, clip.sampleRate);
 }
 
+// The record whose automation the copy takes: with a lane of the editor in
+// front that shows a mixer channel, that channel's (the clip names it);
+// otherwise the current track's own.
+Handle CopiedAutomationOwner() {
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (info != nullptr && info->laneChannel > 0) {
+    const OutputChannel* channel = GetOutputRecord(gMainOutputCount + info->laneChannel - 1);
+    return channel != nullptr ? channel->audioData : 0;
+  }
+  return gCurrentTrack != nullptr ? gCurrentTrack->audioData : 0;
+}
+
 }  // namespace
 
 OSErr CopyRangeAutomation(Handle* clip) {
-  const Handle own = gCurrentTrack != nullptr ? gCurrentTrack->audioData : 0;
+  const Handle own = CopiedAutomationOwner();
   const AudioChannelData* found = AudioChannelDataOf(own);
   if (found == nullptr || found->automation == 0) return noErr;
   const AudioChannelData source = *found;
@@ -110,14 +126,19 @@ OSErr CopyRangeAutomation(Handle* clip) {
 OSErr PasteClipAutomation(Handle clip, int32_t pasteTick, int32_t clipLength, bool replace) {
   const AudioChannelData* found = AudioChannelDataOf(clip);
   if (found == nullptr || found->automation == 0 || gCurrentTrack == nullptr) return noErr;
-  const AudioChannelData from = *found;
   if (gCurrentTrack->audioData == 0) {
-    if (const OSErr status = NewAudioChannelData(&gCurrentTrack->audioData, from.sampleRate); status != noErr) {
+    if (const OSErr status = NewAudioChannelData(&gCurrentTrack->audioData, found->sampleRate); status != noErr) {
       return status;
     }
     if (gCurrentTrack->audioData == 0) return kErrMemFull;
   }
-  const Handle owner = gCurrentTrack->audioData;
+  return PasteClipAutomationInto(gCurrentTrack->audioData, clip, pasteTick, clipLength, replace);
+}
+
+OSErr PasteClipAutomationInto(Handle owner, Handle clip, int32_t pasteTick, int32_t clipLength, bool replace) {
+  const AudioChannelData* found = AudioChannelDataOf(clip);
+  if (found == nullptr || found->automation == 0) return noErr;
+  const AudioChannelData from = *found;
   const AudioChannelData* target = AudioChannelDataOf(owner);
   if (target == nullptr) return kErrParam;
   const AudioChannelData to = *target;

@@ -12,7 +12,8 @@
 
 // The current track's automation of the edit range put into *clip (a clone
 // of the track's record is made there when *clip is 0). With a lane of the
-// graphic editor in front only the lane's automation is kept. A track
+// graphic editor in front only the lane's automation is kept, taken from
+// the mixer channel the lane shows when the clipboard names one. A track
 // without a list gives the clip none. The memory status (*clip may have
 // been made; the caller frees it with the clip).
 OSErr CopyRangeAutomation(Handle* clip);
@@ -23,3 +24,6 @@ OSErr CopyRangeAutomation(Handle* clip);
 // without a list changes nothing. The status (the track's list as it was
 // on a failure).
 OSErr PasteClipAutomation(Handle clip, int32_t pasteTick, int32_t clipLength, bool replace);
+// The same into the list of the given channel record (a handle to an
+// AudioChannelData), which must exist.
+OSErr PasteClipAutomationInto(Handle owner, Handle clip, int32_t pasteTick, int32_t clipLength, bool replace);

@@ -8,6 +8,7 @@
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/region_editing.h"
 #include "commands/clipboard_automation.h"
+#include "commands/clipboard_editor_hooks.h"
 #include "commands/clipboard_lists.h"
 #include "commands/clipboard_mixer.h"
 #include "commands/edit_commands.h"
@@ -175,6 +176,9 @@ void FillInfo(ClipboardInfo* info) {
   info->noteLow = uint8_t(gNoteRangeLow);
   info->noteHigh = uint8_t(gNoteRangeHigh);
   info->trackSelection = gTrackSelection;
+  // The automation of a lane comes from the mixer channel its pane shows.
+  const bool lane = gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusDataLane;
+  info->laneChannel = lane ? gClipboardEditorHooks.LaneMixerChannel() : 0;
 }
 
 // A copy that ran short of memory leaves no clipboard; a whole one has its

@@ -9,6 +9,7 @@
 #include "audiofiles/region_editing.h"
 #include "commands/clipboard_automation.h"
 #include "commands/clipboard_copy.h"
+#include "commands/clipboard_editor_hooks.h"
 #include "commands/clipboard_lists.h"
 #include "commands/clipboard_mixer.h"
 #include "commands/edit_menu.h"
@@ -23,6 +24,8 @@
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
+#include "model/audio_records.h"
+#include "model/clipboard.h"
 #include "model/conductor_edits.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -98,6 +101,18 @@ void ReportAutomationFailure() {
   if (gEditRun.automation != noErr) ReportError(gEditRun.automation);
 }
 
+// One step for an edit of the selected tracks; a lane of the editor that
+// shows a mixer channel edits the outputs table's records, which the step
+// then holds as well (the selection stays as it was).
+uint8_t RunUndoableWithLaneChannel(UndoOperation operation) {
+  const bool lane = gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusDataLane;
+  if (!lane || gClipboardEditorHooks.LaneMixerChannel() == 0) return RunUndoable(operation);
+  const TrackSelection selection = gTrackSelection;
+  const OSErr status = RunUndoableAllTracksAndOutputs(operation);
+  gTrackSelection = selection;
+  return status == noErr ? 1 : 0;
+}
+
 // The data lane's events of the range: the lane's kind removed, or on the
 // velocity lane the notes' velocities set to the middle.
 void ClearLaneOfCurrentTrack(void*) {
@@ -163,7 +178,7 @@ void ClearSelection(int32_t undoKind) {
     case kFocusDataLane:
     case kFocusEventEditor:
     case kFocusKind15Window:
-      if (RequireTimeSelection()) RunUndoable(ClearTrackOperation);
+      if (RequireTimeSelection()) RunUndoableWithLaneChannel(ClearTrackOperation);
       break;
     case kFocusSectionEventEditor: gEditFocusHooks.ClearSelectedConductorEvents(); break;
     case kFocusRemoteControl: gEditTargets.ClearRemoteControlEntries(); break;
@@ -320,6 +335,33 @@ void PasteClipAutomationOf(const Track* source) {
   gWalkAbort = 1;
 }
 
+// A clip copied in an automation lane (of a track, or of the mixer channel
+// its pane showed) holds that lane's automation and no events: pasted into
+// an automation lane, those points are its data. 0 for any other clip.
+Handle LaneAutomationOfClip(const Track* source, int16_t lane) {
+  const ClipboardInfo* info = GetClipboardInfo();
+  const bool fromLane = info != nullptr && (info->focus == kFocusNoteLane || info->focus == kFocusDataLane);
+  if (!fromLane || lane <= kLaneIndexPolyAftertouch || IsConductorLaneIndex(lane)) return 0;
+  const AudioChannelData* record = AudioChannelDataOf(source->audioData);
+  return record != nullptr && record->automation != 0 ? source->audioData : 0;
+}
+
+// The clip's points into the list of the pane in front (the mixer
+// channel's, or the track's), in place of the lane's points of the pasted
+// span unless Merge Data keeps them.
+OSErr PasteLaneAutomation(const Track* source) {
+  const int32_t start = gSelectionStartTick;
+  if (!gEditRun.merge && gPastePlan.clipLength > 0) {
+    if (const OSErr status = gEditFocusHooks.CutLaneAutomationTicks(start, start + gPastePlan.clipLength, false);
+        status != noErr) {
+      return status;
+    }
+  }
+  const Handle owner = gClipboardEditorHooks.LaneAutomationOwner();
+  if (owner == 0) return kErrMemFull;
+  return PasteClipAutomationInto(owner, source->audioData, start, gPastePlan.clipLength, false);
+}
+
 // In a data lane the clip becomes the lane's data. The tempo, master
 // volume and automation lanes take it once, from the first track pasted.
 void PasteIntoCurrentLane(const Track* source) {
@@ -328,7 +370,9 @@ void PasteIntoCurrentLane(const Track* source) {
     if (gPastePlan.laneWritten) return;
     gPastePlan.laneWritten = true;
   }
-  const OSErr status = PasteClipIntoLane(source->eventList, gPastePlan.clipStart, gPastePlan.clipLength, !gEditRun.merge);
+  const OSErr status = LaneAutomationOfClip(source, lane) != 0 ? PasteLaneAutomation(source)
+                                                                 : PasteClipIntoLane(source->eventList, gPastePlan.clipStart,
+                                                                                     gPastePlan.clipLength, !gEditRun.merge);
   gDocumentDirty = 1;
   if (status == noErr) return;
   ReportError(status);
@@ -393,7 +437,9 @@ void PasteIntoCurrentTrack(void*) {
   }
   gDocumentDirty = 1;
   PasteClipAudio(source);
-  if (gEditRun.ok) PasteClipAutomationOf(source);
+  // A mixer channel's automation is no track's: only a lane takes it.
+  const ClipboardInfo* info = GetClipboardInfo();
+  if (gEditRun.ok && (info == nullptr || info->laneChannel == 0)) PasteClipAutomationOf(source);
 }
 
 // A failure of the section's lists is said and ends the paste; what was
@@ -622,7 +668,7 @@ bool PasteClipboard(bool merge, int32_t undoKind, bool withUndo) {
   gPastePlan.mix.modulate = IsKeyDown(kKeyCodeA);
   gEditRun = EditRun{undoKind, withUndo && OptionHeld() ? gPastePlan.clipLength : 0, merge, true};
   UndoOperation operation = PasteOperation;
-  auto runStep = RunUndoable;
+  auto runStep = RunUndoableWithLaneChannel;
   if (info->kind == kClipboardMarkers || gEditFocusKind == kFocusMarkers) {
     operation = PasteMarkersOperation;
     runStep = CallWithTrackSetReset;

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "audiofiles/region_editing.h"
+#include "commands/clipboard_automation.h"
 #include "commands/clipboard_copy.h"
 #include "commands/clipboard_lists.h"
 #include "commands/edit_menu.h"
 #include "core/memory_helpers.h"
 #include "core/user_feedback.h"
+#include "model/audio_records.h"
 #include "model/clipboard.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
@@ -68,13 +71,34 @@ OSErr OpenSlot(int32_t slot) {
   return noErr;
 }
 
-// The clip's track i becomes track i of the current section: its settings
-// with its events from tick 1 and its drum set; the copy's audio stays in
-// the clipboard.
-OSErr FillTrackFromClip(int32_t i, const ClipboardInfo& info) {
-  const int32_t clipLength = info.rangeEnd.tick - info.rangeStart.tick;
+// The clip's track i.
+const Track* ClipTrack(int32_t i) {
   const Track* source = SectionFirstTrack(const_cast<Section*>(ClipSection()));
   for (int32_t n = 0; n < i; ++n) source = NextTrackRecord(const_cast<Track*>(source));
+  return source;
+}
+
+// The clip's audio and automation of track i go to the current section's
+// track i from the section's start, as a paste into a track at tick 1
+// places them (the range is there); the clipboard keeps its own.
+OSErr PasteTrackAudioFromClip(int32_t i, int32_t clipLength) {
+  const Handle clip = ClipTrack(i)->audioData;
+  if (clip == 0) return noErr;
+  SetCurrentTrackIndex(i);
+  if (gCurrentTrack->kind == kTrackKindAudio) {
+    const int64_t frames = RegionTableFrames(AudioChannelDataOf(clip)->regions);
+    PasteMixOptions replace{};
+    if (const OSErr status = PasteClipboardAudio(&replace, true, 0, frames, clip); status != noErr) return status;
+  }
+  return PasteClipAutomation(clip, 1, clipLength, true);
+}
+
+// The clip's track i becomes track i of the current section: its settings
+// with its events from tick 1 and its drum set; its audio follows
+// (PasteTrackAudioFromClip).
+OSErr FillTrackFromClip(int32_t i, const ClipboardInfo& info) {
+  const int32_t clipLength = info.rangeEnd.tick - info.rangeStart.tick;
+  const Track* source = ClipTrack(i);
   Handle events = PlacedClip(source, info.rangeStart.tick, 1, 1 + clipLength);
   Handle drums = 0;
   const bool drumsFailed = source->drumSet != 0 && CloneHandleChecked(source->drumSet, &drums) != noErr;
@@ -85,8 +109,7 @@ OSErr FillTrackFromClip(int32_t i, const ClipboardInfo& info) {
   SetCurrentTrackIndex(i);
   ClearTrackContents(nullptr);
   // The clipboard may have moved while the blocks above were made.
-  source = SectionFirstTrack(const_cast<Section*>(ClipSection()));
-  for (int32_t n = 0; n < i; ++n) source = NextTrackRecord(const_cast<Track*>(source));
+  source = ClipTrack(i);
   std::memcpy(gCurrentTrack, source, kTrackRecordSize);
   gCurrentTrack->eventList = events;
   gCurrentTrack->eventBytes = events != 0 ? TbHandleSize(events) : 0;
@@ -140,19 +163,22 @@ void PasteNewSectionOperation() {
   OSErr status = CreateSection(kSectionHeaderSize);
   if (status == noErr) ResetSectionTracks(tracks);
   if (status == noErr && gCurrentSection->trackCount != tracks) status = kErrMemFull;
+  const int32_t length = clip.rangeEnd.tick - clip.rangeStart.tick;
+  const int32_t keptStart = gSelectionStartTick, keptEnd = gSelectionEndTick;
+  SetRangeTicks(1, 1);
   for (int32_t i = 0; status == noErr && i < tracks; ++i) status = FillTrackFromClip(i, clip);
   if (status == noErr) status = FillConductorFromClip(clip);
+  // The audio is placed once the section's tempo is its own.
+  SetRangeTicks(1, 1);
+  for (int32_t i = 0; status == noErr && i < tracks; ++i) status = PasteTrackAudioFromClip(i, length);
   if (status == noErr) {
-    const int32_t length = clip.rangeEnd.tick - clip.rangeStart.tick;
-    const int32_t keptStart = gSelectionStartTick, keptEnd = gSelectionEndTick;
-    SetRangeTicks(1, 1);
     // Its markers too, from tick 1; "replace" keeps what the new list holds.
     status = PasteMarkers(ClipboardMarkerList(), clip.rangeStart.tick, clip.rangeEnd.tick, true, true);
-    SetRangeTicks(keptStart, keptEnd);
     gCurrentSection->sectionLength = std::max(int32_t(gCurrentSection->sectionLength), 1 + length);
     RebuildTrackNumberMap();
     UpdateSectionEndBar();
   }
+  SetRangeTicks(keptStart, keptEnd);
   PopCurrentSection();
   gNewSection.ok = status == noErr;
   if (status != noErr) ReportError(status);

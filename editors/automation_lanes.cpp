@@ -206,6 +206,10 @@ Handle GetAutomationTargetEffects(int16_t slot) {
   return HasRack(played) ? played : own;
 }
 
+uint8_t CurrentLaneMixerChannel() {
+  return uint8_t(SlotOutputNumber(EditorSlotEntry(gCurrentEditorTrackSlot).slotKind));
+}
+
 AudioChannelData* GetAutomationTargetRecord(int16_t slot) { return RecordOf(GetAutomationTargetEffects(slot)); }
 
 void ShiftEffectLanesAfterRemoval(Handle channelData, int32_t removed) {
@@ -250,6 +254,8 @@ Handle GetOrCreateAutomationTarget(int16_t slot) {
   }
   return made;
 }
+
+Handle CurrentLaneAutomationOwner() { return GetOrCreateAutomationTarget(gCurrentEditorTrackSlot); }
 
 OSErr KeepLaneAutomation(Handle record) {
   AudioChannelData* copy = AudioChannelDataOf(record);

@@ -69,6 +69,9 @@ OutputChannel* SlotOutputChannel(uint8_t slotKind);
 // soft-synth port or table output plays when that has a rack, else its own
 // (0 when it has none).
 Handle GetAutomationTargetEffects(int16_t slot);
+// The number (as SlotOutputNumber gives it) of the mixer channel the
+// current pane shows; 0 for a track's pane.
+uint8_t CurrentLaneMixerChannel();
 // Its contents, or null.
 AudioChannelData* GetAutomationTargetRecord(int16_t slot);
 // The plug-in at position `removed` left the channel's rack: every EFX
@@ -87,6 +90,8 @@ Handle GetAutomationList(int16_t slot);
 // channel's field) when missing; 0 when memory is short or the pane shows
 // no track or channel.
 Handle GetOrCreateAutomationTarget(int16_t slot);
+// The same for the current pane.
+Handle CurrentLaneAutomationOwner();
 // The events of the lane's key in [start, end) (frames) taken out of `list`;
 // with everyParameter an EFX lane takes every parameter of its effect.
 void CutLaneAutomation(int16_t slot, Handle list, int64_t start, int64_t end, bool everyParameter);

@@ -48,9 +48,12 @@
 #include "ui/window_layout.h"
 
 void WireEditors() {
-  // A copy made in a lane keeps the lane's automation; a paste's random
+  // A copy made in a lane keeps the lane's automation, of the mixer channel
+  // its pane shows, and a paste there goes to that pane; a paste's random
   // velocities come from the spray tool's velocity range.
   gClipboardEditorHooks.KeepLaneAutomation = KeepLaneAutomation;
+  gClipboardEditorHooks.LaneMixerChannel = CurrentLaneMixerChannel;
+  gClipboardEditorHooks.LaneAutomationOwner = CurrentLaneAutomationOwner;
   gClipboardEditorHooks.RandomVelocityRange = [](int32_t* low, int32_t* high) {
     *low = gSprayTool.notes.velocityFrom;
     *high = gSprayTool.notes.velocityTo;

@@ -38,6 +38,8 @@
 #include "platform/win/manager/toolbox_windows.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
+#include "model/section_slots.h"
+#include "model/section_stack.h"
 #include "model/track_names.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/commands/command_song_fixture.h"
@@ -1103,6 +1105,37 @@ TEST_F(EditMenuAudio, ClearCutAndADragLeaveSilenceWhereTheAudioWas) {
 // The clipboard's audio names entries of the song's audio file table: when
 // that table is emptied for another document, the copied audio goes (the
 // copied events stay), so that no paste plays another song's files.
+// Paste in the Sections window: the new section's audio tracks hold the
+// clip's audio from their start (its frames at the clip's rate, nothing
+// before them), the copied track's audio stays as it was, and Undo takes
+// the section away with its audio.
+TEST_F(EditMenuAudio, PasteInTheSectionsWindowGivesTheNewSectionTheClipsAudio) {
+  SelectOn(0, S, E);
+  DoEditMenuCommand(kCopy);
+  const Handle current = gSectionHandles[0];
+  gFrontKind = kKindSections;
+  DoEditMenuCommand(kPaste);
+  gFrontKind = kKindTracks;
+  ASSERT_EQ(gCurrentSectionHandle, current);
+  ASSERT_GE(SectionSlotCount(), 2);
+  ASSERT_NE(gSectionHandles[1], Handle(0));
+  PushCurrentSection();
+  SelectSectionByIndex(1);
+  ASSERT_EQ(int32_t(gCurrentSection->trackCount), 1);
+  const Track* made = TrackAt(0);
+  EXPECT_EQ(made->kind, kTrackKindAudio);
+  ASSERT_NE(made->audioData, Handle(0));
+  EXPECT_NE(made->audioData, ClipboardTrackOfNumber(0)->audioData);
+  const std::vector<int> expected(a_.begin() + FrameOf(S), a_.begin() + FrameOf(E));
+  EXPECT_TRUE(SameSamples(Samples(0), expected));
+  PopCurrentSection();
+  EXPECT_TRUE(SameSamples(Samples(0), a_));
+
+  UndoLastStep();
+  EXPECT_TRUE(SectionSlotCount() < 2 || gSectionHandles[1] == Handle(0));
+  EXPECT_TRUE(SameSamples(Samples(0), a_));
+}
+
 TEST_F(EditMenuAudio, TheClipsAudioGoesWithTheAudioFileTable) {
   SelectOn(0, S, E);
   DoEditMenuCommand(kCopy);

@@ -25,9 +25,11 @@
 #include "editors/lane_kinds.h"
 #include "editors/position_readout.h"
 #include "model/audio_records.h"
+#include "model/clipboard.h"
 #include "model/conductor_list.h"
 #include "model/editors_hooks.h"
 #include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/tempo_samples.h"
 #include "model/outputs_table_records.h"
 #include "model/midi_bytes.h"
@@ -42,6 +44,8 @@
 #include "plugins/plugin_insert.h"
 #include "plugins/plugin_instance.h"
 #include "plugins/plugin_parameters.h"
+#include "commands/clipboard_copy.h"
+#include "commands/clipboard_editor_hooks.h"
 #include "commands/edit_commands.h"
 #include "commands/edit_focus_hooks.h"
 #include "platform/win/manager/toolbox_windows.h"
@@ -751,3 +755,132 @@ TEST_F(LaneDrawing, ASteppedEffectParameterIsDrawnInItsSteps) {
 }
 
 }  // namespace
+
+// A lane of an aux bus's pane: Cut takes the bus's points of the lane (not
+// the copied track's, nor the bus's other kinds) into the clip, which names
+// the bus; Paste there puts them back at the paste point in place of the
+// lane's points of the span; each is one step that undo takes back whole.
+// The bus's points go to no track: pasted in the Tracks window they stay
+// out of the track.
+TEST_F(LaneDrawing, ALaneOfABusPaneCutsAndPastesTheBussPoints) {
+  constexpr float kRate = 48000.0f;
+  constexpr int32_t S = 1001, E = 2001, kAt = 3001;
+  ShowAuxVolumeLane();
+  gCurrentEditorTrackSlot = kAuxPane;
+  gLaneKind = kLaneAudioVolume;
+  gTrackSelection = TrackSelection{};
+  SelectTrackRange(0, 0);
+  const auto savedFront = gUserInterface.GetFrontWindowKind;
+  const EditFocusHooks savedFocusHooks = gEditFocusHooks;
+  const ClipboardEditorHooks savedClipboardHooks = gClipboardEditorHooks;
+  gUserInterface.GetFrontWindowKind = [] { return kKindGraphicEditor; };
+  gEditFocusHooks.LaneValueIndex = [] { return GetLaneValueIndex(gLaneKind); };
+  gEditFocusHooks.CutLaneAutomationTicks = CutLaneAutomationTicks;
+  gClipboardEditorHooks.KeepLaneAutomation = KeepLaneAutomation;
+  gClipboardEditorHooks.LaneMixerChannel = CurrentLaneMixerChannel;
+  gClipboardEditorHooks.LaneAutomationOwner = CurrentLaneAutomationOwner;
+  // 120 BPM at 384 clocks a quarter: 768 clocks a second.
+  auto frame = [&](int32_t tick) { return int64_t(std::floor(double(tick - 1) / 768.0 * kRate + 0.5)); };
+  struct Point {
+    int64_t frame;
+    uint8_t kind;
+    uint16_t level;  // names the point
+  };
+  auto recordOf = [&](const std::vector<Point>& points) {
+    Handle owner = 0;
+    EXPECT_EQ(NewAudioChannelData(&owner, kRate), noErr);
+    Handle list = 0;
+    for (const Point& p : points) EXPECT_EQ(AddAutomationPoint(&list, p.level, p.frame, 64, p.kind, 0), noErr);
+    AudioChannelDataOf(owner)->automation = list;
+    return owner;
+  };
+  auto pointsOf = [](Handle owner) {
+    std::vector<Point> out;
+    const AudioChannelData* record = AudioChannelDataOf(owner);
+    const Handle list = record != nullptr ? record->automation : Handle(0);
+    int32_t size = 0;
+    const auto* e = static_cast<const AutomationEvent*>(TbHandleDerefSized(list, &size));
+    for (int32_t i = 0; e != nullptr && i < size / kAutomationEventSize && e[i].time < kAutomationScanLimit; ++i) {
+      out.push_back({int64_t(e[i].time), e[i].kind, e[i].volume});
+    }
+    return out;
+  };
+  auto expectPoints = [](const std::vector<Point>& got, const std::vector<Point>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].level, expected[i].level) << i;
+      EXPECT_EQ(got[i].kind, expected[i].kind) << i;
+      // The tempo table's fixed point: a frame either way per position.
+      EXPECT_NEAR(double(got[i].frame), double(expected[i].frame), 2.0) << i;
+    }
+  };
+  const std::vector<Point> bus = {{frame(500), kAutomationVolume, 1},  {frame(1100), kAutomationVolume, 2},
+                                  {frame(1300), kAutomationPan, 3},     {frame(1700), kAutomationVolume, 4},
+                                  {frame(2500), kAutomationVolume, 5},  {frame(3500), kAutomationVolume, 6},
+                                  {frame(3600), kAutomationPan, 7}};
+  const std::vector<Point> track = {{frame(1200), kAutomationVolume, 21}};
+  OutputChannel* output = GetOutputRecord(kMainOutputs);
+  output->audioData = recordOf(bus);
+  TrackAt(0)->audioData = recordOf(track);
+  auto busPoints = [&] { return pointsOf(GetOutputRecord(kMainOutputs)->audioData); };
+
+  // The clip: the bus's volume points of [S, E) at their distance from S.
+  std::vector<Point> clip;
+  for (const Point& p : bus) {
+    if (p.kind == kAutomationVolume && p.frame >= frame(S) && p.frame < frame(E)) {
+      clip.push_back({p.frame - frame(S), p.kind, p.level});
+    }
+  }
+  ASSERT_EQ(clip.size(), 2u);
+  std::vector<Point> afterCut;
+  for (const Point& p : bus) {
+    if (p.kind != kAutomationVolume || p.frame < frame(S) || p.frame >= frame(E)) afterCut.push_back(p);
+  }
+
+  SetRangeTicks(S, E);
+  DoEditMenuCommand(4);  // Cut
+  const ClipboardInfo* info = GetClipboardInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->laneChannel, 1);
+  const Track* copied = ClipboardTrackOfNumber(0);
+  ASSERT_NE(copied, nullptr);
+  expectPoints(pointsOf(copied->audioData), clip);
+  expectPoints(busPoints(), afterCut);
+  expectPoints(pointsOf(TrackAt(0)->audioData), track);
+  UndoLastStep();
+  expectPoints(busPoints(), bus);
+
+  // Paste at kAt: the lane's points of [kAt, kAt + clip length) give way.
+  std::vector<Point> pasted;
+  for (const Point& p : bus) {
+    if (p.kind != kAutomationVolume || p.frame < frame(kAt) || p.frame >= frame(kAt + (E - S))) pasted.push_back(p);
+  }
+  for (const Point& p : clip) pasted.push_back({frame(kAt) + p.frame, p.kind, p.level});
+  std::stable_sort(pasted.begin(), pasted.end(), [](const Point& a, const Point& b) { return a.frame < b.frame; });
+  SetRangeTicks(kAt, kAt);
+  DoEditMenuCommand(7);  // Paste
+  expectPoints(busPoints(), pasted);
+  expectPoints(pointsOf(TrackAt(0)->audioData), track);
+  UndoLastStep();
+  expectPoints(busPoints(), bus);
+
+  gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
+  gTrackSelection = TrackSelection{};
+  SelectTrackRange(1, 1);
+  SetRangeTicks(kAt, kAt);
+  DoEditMenuCommand(7);  // Paste
+  EXPECT_TRUE(pointsOf(TrackAt(1)->audioData).empty());
+  expectPoints(busPoints(), bus);
+
+  gUserInterface.GetFrontWindowKind = savedFront;
+  gEditFocusHooks = savedFocusHooks;
+  gClipboardEditorHooks = savedClipboardHooks;
+  ClearClipboardSection(0);
+  gClipboardValid = 0;
+  for (Track* t : {TrackAt(0), TrackAt(1)}) {
+    if (t->audioData == 0) continue;
+    const Handle list = AudioChannelDataOf(t->audioData)->automation;
+    if (list != 0) TbHandleDispose(list);
+    DisposeHandleAndClear(&t->audioData);
+  }
+}
