@@ -520,6 +520,8 @@ constexpr int64_t kMovieFrames = 150000;
 static_assert(kMovieFrames * 4 > 524288 && kMovieFrames * 4 <= 2 * 524288);
 
 TEST_F(JukeboxPlayback, AMovieItemLoadsOnTheServicePassesThenPlaysItsSound) {
+  // Loaded whole before it plays, as the settings can ask.
+  gJukeboxFlags[1] |= kJukeboxMovieSoundLoaded;
   MakeList({kMovieFrames});
   const std::string movie = DropMovieOfFirstItem("item0.mov", 1);
   ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
@@ -546,7 +548,49 @@ TEST_F(JukeboxPlayback, AMovieItemLoadsOnTheServicePassesThenPlaysItsSound) {
   EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
 }
 
+// A movie that states its sound's length is decoded while it plays: the
+// engine starts at once, with nothing loaded, and plays the sound frame for
+// frame; stopped and played again it goes on from the frame it stopped at.
+TEST_F(JukeboxPlayback, AMovieSoundIsDecodedWhileItPlaysAndResumesWhereItStopped) {
+  MakeList({kMovieFrames});
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 1);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
+  ASSERT_EQ(PlayJukeboxPosition(1, false, false), noErr);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerMovieStream);
+  EXPECT_EQ(gJukebox.players[0].memoryData, Handle(0));
+  EXPECT_EQ(TopPlayProcedure(), JukeboxServiceTick);
+  ASSERT_NE(gJukeboxNode, nullptr);
+  EXPECT_EQ(gEngineRunning.load(), 1);
+
+  constexpr int32_t kPlayedBlocks = 120;
+  StepCaptureBlocks(kPlayedBlocks);
+  const int64_t paused = gCaptureDevice.capturedFrames.load();
+  ASSERT_GT(paused, 0);
+  ASSERT_LT(paused, kMovieFrames);
+  StopJukebox();
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPositioned);
+  EXPECT_EQ(gEngineRunning.load(), 0);
+  PlayJukebox();
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  ASSERT_LT(StepUntilEnded(400), 400);
+  EXPECT_EQ(CompareWithItem(0, paused, kMovieFrames - paused), "");
+}
+
+// From its start, to its end: every frame of the sound, and the item ends.
+TEST_F(JukeboxPlayback, ADecodedMovieSoundPlaysWholeAndEnds) {
+  MakeList({kMovieFrames});
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 1);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
+  ASSERT_EQ(PlayJukeboxPosition(1, false, false), noErr);
+  ASSERT_EQ(gJukebox.players[0].state, kJukeboxPlayerMovieStream);
+  ASSERT_LT(StepUntilEnded(400), 400);
+  EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
+}
+
 TEST_F(JukeboxPlayback, AMovieNextInTheListPreloadsOnTheTicksAndStartsAtOnce) {
+  // Loaded whole before it plays, as the settings can ask.
+  gJukeboxFlags[1] |= kJukeboxMovieSoundLoaded;
   MakeList({kMovieFrames, 8000});
   const std::string movie = DropMovieOfFirstItem("item0.mov", 2);
   ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
@@ -589,6 +633,8 @@ TEST_F(JukeboxPlayback, ADamagedMovieIsNamedAndNothingPlays) {
 }
 
 TEST_F(JukeboxPlayback, StopWhileAMovieLoadsEndsTheLoadingAndPlaysNothing) {
+  // Loaded whole before it plays, as the settings can ask.
+  gJukeboxFlags[1] |= kJukeboxMovieSoundLoaded;
   MakeList({kMovieFrames});
   const std::string movie = DropMovieOfFirstItem("item0.mov", 0);
   ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
