@@ -83,7 +83,7 @@ OSErr OpenJukeboxMovie(int32_t entryIndex, JukeboxMovie* movie, JukeboxPlayer* p
   player->dataBytes = decodes ? int32_t(frames * frameBytes) : 0;
   player->dataStart = 0;
   player->sampleRate = float(rate);
-  player->sound = MovieAudioRecord{decodes ? movie->movie : nullptr, 0, 0};
+  player->sound = MovieAudioRecord{decodes ? movie->movie : nullptr, 0, 0, entry.file};
   player->format = SoundDescription{};
   // Native 16-bit samples: little-endian on every machine the program runs on.
   player->format.code = FourCC("sowt");

@@ -588,6 +588,37 @@ TEST_F(JukeboxPlayback, ADecodedMovieSoundPlaysWholeAndEnds) {
   EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
 }
 
+// A movie whose sound is damaged after it was listed (its header still
+// stating the whole length): it plays up to the damage and ends, never
+// hangs, and is named.
+TEST_F(JukeboxPlayback, ADecodedMovieDamagedMidStreamEndsAndIsNamed) {
+  MakeList({kMovieFrames});
+  const std::string plain = SpecPath(&gJukeboxEntries[0].file);
+  for (const char* cut : {"truncated", "overwritten"}) {
+    SCOPED_TRACE(cut);
+    const std::string movie = folder_ + "/" + cut + ".mov";
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -i '" + plain + "' -c:a aac -movflags +faststart '" + movie + "'").status, 0);
+    std::string bytes = ReadWholeFile(movie);
+    if (std::string(cut) == "truncated") {
+      bytes.resize(bytes.size() / 2);
+    } else {
+      for (size_t at = bytes.size() / 2; at < bytes.size() / 2 + 4000; ++at) bytes[at] = char(at * 7 + 3);
+    }
+    JukeboxWalk walk{};
+    ASSERT_EQ(DropOnJukebox({movie}, 1, &walk), noErr);
+    { std::ofstream(movie, std::ios::binary | std::ios::trunc) << bytes; }
+    MessageJournalClear();
+    PlayJukeboxPosition(1, false, false);
+    ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+    EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerMovieStream);
+    EXPECT_LT(StepUntilEnded(400), 400);
+    StopJukebox();
+    const std::vector<std::string> texts = JournalTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(std::string(cut) + ".mov"), std::string::npos) << texts[0];
+  }
+}
+
 TEST_F(JukeboxPlayback, AMovieNextInTheListPreloadsOnTheTicksAndStartsAtOnce) {
   // Loaded whole before it plays, as the settings can ask.
   gJukeboxFlags[1] |= kJukeboxMovieSoundLoaded;
