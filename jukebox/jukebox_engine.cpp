@@ -22,6 +22,7 @@
 #include "audio/streams/region_stream.h"
 #include "audiofiles/flac_adapter.h"
 #include "audiofiles/media_decoder.h"
+#include "audiofiles/sample_formats.h"
 #include "audiofiles/ogg_adapter.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_hooks.h"
@@ -40,6 +41,7 @@ namespace {
 
 constexpr int32_t kJukeboxStartTick = 1;
 constexpr int32_t kJukeboxPrerollBlocks = 2;
+constexpr int16_t kNativeFloatBits = 32;
 constexpr uint16_t kJukeboxRegionFlags = kRegionLast | kRegionEndMarker | kRegionInMemory;
 
 // What the last start made for player 0: the channel record the node
@@ -88,6 +90,26 @@ OSErr OpenJukeboxStream(JukeboxPlayer* player, int32_t offset, AudioChannelNode*
   return noErr;
 }
 
+// A movie's sound comes from the movie services already as the engine's
+// samples at the output's rate: the node's source is said to be native
+// floats at that rate (which sizes its halves for either engine), nothing
+// of it is read from a file, and the node's stream set-up starts the
+// extraction at the resume offset.
+void HandMovieSoundToNode(JukeboxPlayer* player, double outputRate, AudioChannelNode* node) {
+  auto* channel = static_cast<AudioChannelData*>(TbHandleDeref(gJukeboxSource.channel));
+  channel->format.code = kSample23lf;
+  channel->format.bits = kNativeFloatBits;
+  channel->format.rateFixed = FixedPointRate(outputRate);
+  channel->sampleRate = float(outputRate);
+  auto* region = static_cast<AudioRegion*>(TbHandleDeref(gJukeboxSource.regions));
+  region->flags = kRegionLast | kRegionEndMarker | kRegionGap;
+  region->memoryBlock = 0;
+  const int32_t offset = std::clamp(player->resumeOffset, 0, player->dataBytes);
+  player->sound.savedTime = uint32_t(offset / JukeboxPlayerFrameBytes(*player));
+  player->sound.savedRate = int32_t(player->sampleRate);
+  node->movieAudio.record = &player->sound;
+}
+
 // The channel record and region table over the player's samples from its
 // resume offset on.
 OSErr MakeJukeboxSource(const JukeboxPlayer& player) {
@@ -127,7 +149,8 @@ OSErr MakeJukeboxSource(const JukeboxPlayer& player) {
   std::memcpy(&channel->format, &player.format, sizeof channel->format);
   // A streamed item's samples come from its decoder in the stream's own
   // layout.
-  if (JukeboxPlayerStreams(player.state)) channel->format.code = DecodedStreamSourceCode(player.stream);
+  if (JukeboxPlayerStreams(player.state) && player.state != kJukeboxPlayerMovieStream)
+    channel->format.code = DecodedStreamSourceCode(player.stream);
   channel->sampleRate = player.sampleRate;
   channel->regions = gJukeboxSource.regions;
   return noErr;
@@ -161,7 +184,8 @@ OSErr StartJukeboxNode(JukeboxRecord* jukebox, AudioDriverOps* driver, AudioChan
 }  // namespace
 
 bool JukeboxPlayerStreams(int32_t state) {
-  return state == kJukeboxPlayerOggStream || state == kJukeboxPlayerFlacStream || state == kJukeboxPlayerMediaStream;
+  return state == kJukeboxPlayerOggStream || state == kJukeboxPlayerMovieStream ||
+         state == kJukeboxPlayerFlacStream || state == kJukeboxPlayerMediaStream;
 }
 
 void CloseJukeboxStream(JukeboxPlayer* player) {
@@ -243,7 +267,9 @@ OSErr StartJukeboxEngine(JukeboxRecord* jukebox) {
   node->outputIndex = int16_t(jukebox->outputIndex);
   if (status = PrepareDriverForNode(driver, node); status != noErr) return status;
   if (status = MakeJukeboxSource(player); status != noErr) return status;
-  if (JukeboxPlayerStreams(player.state)) {
+  if (player.state == kJukeboxPlayerMovieStream) {
+    HandMovieSoundToNode(&player, driver->sampleRate, node);
+  } else if (JukeboxPlayerStreams(player.state)) {
     node->driver = driver;
     const int32_t offset = player.resumeOffset > 0 ? std::clamp(player.resumeOffset, 0, player.dataBytes) : 0;
     if (status = OpenJukeboxStream(&player, offset, node); status != noErr) return status;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "audio/streams/movie_audio_stream.h"
 #include "audiofiles/decoded_stream.h"
 #include "model/audio_records.h"
 #include "platform/types.h"
@@ -23,6 +24,9 @@ enum JukeboxPlayerState : int32_t {
   // The item's file is decoded while it plays, block by block, by its
   // format's decoder: Ogg Vorbis, FLAC, or the media reader.
   kJukeboxPlayerOggStream = 2,
+  // A movie's sound, decoded while it plays by the movie services, half by
+  // half, straight into the engine's samples.
+  kJukeboxPlayerMovieStream = 4,
   kJukeboxPlayerFlacStream = 6,
   kJukeboxPlayerMediaStream = 7,
 };
@@ -56,7 +60,8 @@ struct JukeboxPlayer {
   int16_t entry;         // the entry it holds, -1 when none
   SoundDescription format;
   int32_t seekFrames;    // frames at which a seek positioned the item
-  JukeboxMovie movie;    // while a movie's sound loads
+  JukeboxMovie movie;    // while a movie's sound loads, or plays decoded
+  MovieAudioRecord sound;  // a decoded movie's place for the jukebox node
   // A streamed item's file and format (its decoder open only while the
   // engine plays it); dataBytes is then what the file states.
   DecodedStream stream;

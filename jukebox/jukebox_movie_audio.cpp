@@ -1,7 +1,8 @@
 // Movie sound reaches the jukebox's players through the platform's movie
-// services: an extraction of 16-bit samples at the movie's own rate, read
-// in slices into the player's memory block. The engine's jukebox node then
-// plays the block as it plays any file read whole.
+// services. A sound of stated length is decoded while it plays: the
+// engine's jukebox node extracts it half by half. Otherwise an extraction
+// of 16-bit samples at the movie's own rate is read in slices into the
+// player's memory block, which the node then plays as any file read whole.
 #include "jukebox/jukebox_movie_audio.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/memory.h"
 #include "platform/movie_audio.h"
 #include "platform/status.h"
+#include "ui/preference_settings.h"
 
 namespace {
 
@@ -44,14 +46,20 @@ OSErr OpenJukeboxMovie(int32_t entryIndex, JukeboxMovie* movie, JukeboxPlayer* p
   const int16_t channels = status == noErr ? TbMovieSoundChannels(movie->movie) : 0;
   if (status == noErr && (rate <= 0 || channels <= 0))
     status = kMsgMovieNothingUsable;
-  if (status == noErr) status = TbMovieAudioExtractBegin(movie->movie, 0, &movie->extraction);
-  if (status == noErr) {
+  // A sound whose length the movie states is decoded while it plays;
+  // otherwise, or when the settings ask for it, it is loaded whole first.
+  const int64_t frames = status == noErr ? TbMovieSoundFrames(movie->movie) : 0;
+  const int64_t frameBytes = int64_t(channels) * (kMovieSampleBits / 8);
+  const bool decodes =
+      frames > 0 && frames * frameBytes <= INT32_MAX && (gJukeboxFlags[1] & kJukeboxMovieSoundLoaded) == 0;
+  if (status == noErr && !decodes) status = TbMovieAudioExtractBegin(movie->movie, 0, &movie->extraction);
+  if (status == noErr && !decodes) {
     const TbAudioStreamDescription wanted = TbLinearPcmDescription(rate, uint32_t(channels), false);
     status = TbMovieAudioExtractPropertySet(movie->extraction, kExtractionAudioClass, kExtractionDescription,
                                             sizeof wanted, &wanted);
   }
   Handle block = 0;
-  if (status == noErr) {
+  if (status == noErr && !decodes) {
     block = TbHandleNew(0);
     if (block == 0) status = kErrMemFull;
   }
@@ -65,15 +73,17 @@ OSErr OpenJukeboxMovie(int32_t entryIndex, JukeboxMovie* movie, JukeboxPlayer* p
   movie->rateFixed = FixedPointRate(rate);
   // A length the list already knows (from the file when it was listed, or
   // from a playlist) stays.
-  const int64_t frames = TbMovieSoundFrames(movie->movie);
   if (frames > 0 && JukeboxEntrySeconds(entry) == 0) SetJukeboxEntryLength(&entry, double(frames) / rate);
 
   if (player->memoryData != 0) TbHandleDispose(player->memoryData);
   player->memoryData = block;
-  player->state = kJukeboxPlayerInMemory;
-  player->dataBytes = 0;
+  player->state = decodes ? kJukeboxPlayerMovieStream : kJukeboxPlayerInMemory;
+  // A decoded sound's bytes are those of its 16-bit frames, as if loaded:
+  // positions, pauses and seeks count in them alike.
+  player->dataBytes = decodes ? int32_t(frames * frameBytes) : 0;
   player->dataStart = 0;
   player->sampleRate = float(rate);
+  player->sound = MovieAudioRecord{decodes ? movie->movie : nullptr, 0, 0, entry.file};
   player->format = SoundDescription{};
   // Native 16-bit samples: little-endian on every machine the program runs on.
   player->format.code = FourCC("sowt");

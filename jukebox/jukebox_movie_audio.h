@@ -1,5 +1,6 @@
 // The jukebox's players of movies and of files only the media services
-// read: the movie is opened when the player is prepared, and its sound is
+// read: the movie is opened when the player is prepared; its sound is
+// decoded while it plays, or (its length unknown, or the settings asking)
 // loaded into the player's memory a slice at a time on the service passes,
 // so that a long item never holds the user-interface thread for its whole
 // decode. User-interface thread only.
@@ -12,8 +13,8 @@
 
 // Opens the entry's file as a movie for the player: its sound's format
 // becomes the player's, its stated length the entry's when the entry has
-// none, and the player holds
-// an empty block that the loading fills. A file the media services do not
+// none, and the player either decodes it while it plays or holds an empty
+// block that the loading fills. A file the media services do not
 // read (damaged, cut short), or one without sound, answers their status and
 // leaves the movie record empty.
 OSErr OpenJukeboxMovie(int32_t entryIndex, JukeboxMovie* movie, JukeboxPlayer* player);

@@ -232,12 +232,12 @@ int64_t ItemOutputFrames(const JukeboxPlayer& player) {
                                                  : int64_t(frames);
 }
 
-// The movie's first slices load at once: a short item is then whole and
-// plays, or is ready, without waiting for a service pass; a longer one
-// loads on there.
+// A loaded movie's first slices load at once: a short item is then whole
+// and plays, or is ready, without waiting for a service pass; a longer one
+// loads on there. A decoded one is ready as it opens.
 OSErr OpenMovieForPlayer(int32_t entryIndex, JukeboxPlayer* player) {
   const OSErr status = OpenJukeboxMovie(entryIndex, &player->movie, player);
-  if (status != noErr) return status;
+  if (status != noErr || !JukeboxMovieLoading(*player)) return status;
   bool done = false;
   return LoadJukeboxMovieSlices(player, &done);
 }

@@ -43,6 +43,9 @@ constexpr uint8_t kCheckNoGlitchCheck = 0x01, kCheckNoNewVersions = 0x02;
 extern uint8_t gJukeboxFlags[2];
 constexpr uint8_t kJukeboxPlainFonts = 0x20;
 constexpr uint8_t kJukeboxSleepOff = 0x04, kJukeboxSystemMp3 = 0x10;
+// Second byte bit 3: a movie's sound is loaded whole before it plays,
+// never decoded while it plays.
+constexpr uint8_t kJukeboxMovieSoundLoaded = 0x08;
 extern int32_t gSleepTimerSeconds;
 
 // The playback allocation per mono track in bytes. The record buffers'

@@ -91,8 +91,9 @@ struct NodeRoute {
 
 // A node that plays a movie's sound (audio/streams/movie_audio_stream.h):
 // the extraction that decodes it, the record it came from, the list each
-// fill writes through, the bytes and frames of a half, and whether the
-// sound has ended. Touched only by the thread that fills the halves.
+// fill writes through, the bytes and frames of a half, whether the sound
+// has ended, and the first failed fill's status. Touched only by the
+// thread that fills the halves while the node plays.
 struct NodeMovieAudio {
   TbMovieAudioExtraction* extraction;
   MovieAudioRecord* record;
@@ -100,6 +101,7 @@ struct NodeMovieAudio {
   int32_t halfBytes;
   int32_t framesPerHalf;
   uint8_t ended;
+  OSErr failure;
 };
 
 // A subsection's place on the run's timeline as a node of one of its

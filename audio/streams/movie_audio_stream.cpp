@@ -5,6 +5,7 @@
 #include "audio/graph/channel_node.h"
 #include "audio/graph/engine_buffers.h"
 #include "audio/streams/region_stream.h"
+#include "core/user_feedback.h"
 #include "platform/movie_audio.h"
 #include "platform/status.h"
 
@@ -87,11 +88,13 @@ OSErr ServiceMovieAudioHalf(AudioChannelNode* node, int32_t half, void* buffer, 
   auto* bytes = static_cast<uint8_t*>(buffer);
   std::memset(bytes + size_t(filled) * size_t(frameBytes), 0, size_t(movie.halfBytes - filled * frameBytes));
   *hasData = filled > 0 ? 1 : 0;
-  // A fill that failed leaves the half silent and ends the sound there,
-  // and its status stops playback: a damaged file is said to be damaged,
-  // not played as silence.
-  if (status != noErr) movie.ended = 1;
-  return status;
+  // A damaged stream ends the sound where it broke off, and is said to be
+  // damaged when the node stops, not played as silence for ever.
+  if (status != noErr) {
+    movie.ended = 1;
+    if (movie.failure == noErr) movie.failure = status;
+  }
+  return noErr;
 }
 
 bool MovieAudioEndedBefore(const AudioChannelNode* node, int32_t half) {
@@ -109,6 +112,8 @@ void StopMovieAudio(AudioChannelNode* node) {
     movie.record->savedTime = uint32_t(uint64_t(place.value));
     movie.record->savedRate = place.scale;
   }
+  if (movie.failure != noErr && movie.record != nullptr && movie.record->file.name[0] != 0)
+    ReportFileError(&movie.record->file, movie.failure);
   FreeEngineBuffer(movie.bufferList);
   TbMovieAudioExtractEnd(movie.extraction);
   movie = NodeMovieAudio{};

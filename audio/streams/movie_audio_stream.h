@@ -13,12 +13,13 @@ struct AudioChannelNode;
 struct TbMovie;
 
 // What a movie keeps for the nodes that play it: the movie, the place its
-// sound was stopped at (frames at the rate it played at, 0: none) and that
-// rate.
+// sound was stopped at (frames at the rate it played at, 0: none), that
+// rate, and the movie's file, named when its sound breaks off.
 struct MovieAudioRecord {
   TbMovie* movie;
   uint32_t savedTime;
   int32_t savedRate;
+  FileSpec file;
 };
 
 // Starts the node's extraction: at the record's saved place when it holds
@@ -32,12 +33,14 @@ struct MovieAudioRecord {
 OSErr StartMovieAudio(AudioChannelNode* node, MovieAudioRecord* record, double rate, int32_t halfBytes);
 // The node's buffer service: fills the half with the next decoded frames,
 // the rest of a short last fill with silence. A half that brings nothing
-// is silent. A fill the decoder fails ends the sound with the decoder's
-// status.
+// is silent. A fill the decoder fails leaves the half silent and ends the
+// sound there, as at its end; the failure is kept for StopMovieAudio.
 OSErr ServiceMovieAudioHalf(AudioChannelNode* node, int32_t half, void* buffer, uint8_t* hasData);
 // Whether the half brought nothing because the node's movie sound has
 // ended: the node ends where it would begin that half, as at the end of
 // any material.
 bool MovieAudioEndedBefore(const AudioChannelNode* node, int32_t half);
-// Keeps the place reached in the record and ends the node's extraction.
+// Keeps the place reached in the record and ends the node's extraction;
+// a sound that broke off is reported, naming the record's file.
+// User-interface thread.
 void StopMovieAudio(AudioChannelNode* node);

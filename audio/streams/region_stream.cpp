@@ -1286,6 +1286,13 @@ OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, 
   if (status == noErr && node->decoded.stream != nullptr && node->readerState != kReaderOpening) {
     status = AttachPendingDecodedStream(node, int32_t(StreamHalfBytes(node)));
   }
+  // A node handed a movie's sound extracts it, half by half, as the
+  // engine's samples at the node's rate.
+  if (status == noErr && node->movieAudio.record != nullptr && node->movieAudio.extraction == nullptr) {
+    status = StartMovieAudio(node, node->movieAudio.record, rate,
+                             node->halfFrames * int32_t(node->conversion.outputFrameSize));
+    if (status != noErr) node->movieAudio.record = nullptr;
+  }
   if (status != noErr) return status;
   // Half 0 starts at the start position, on a forward node's own timeline
   // (the silence before its subsection included): a backward node's halves

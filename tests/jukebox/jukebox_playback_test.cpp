@@ -520,6 +520,8 @@ constexpr int64_t kMovieFrames = 150000;
 static_assert(kMovieFrames * 4 > 524288 && kMovieFrames * 4 <= 2 * 524288);
 
 TEST_F(JukeboxPlayback, AMovieItemLoadsOnTheServicePassesThenPlaysItsSound) {
+  // Loaded whole before it plays, as the settings can ask.
+  gJukeboxFlags[1] |= kJukeboxMovieSoundLoaded;
   MakeList({kMovieFrames});
   const std::string movie = DropMovieOfFirstItem("item0.mov", 1);
   ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
@@ -546,7 +548,80 @@ TEST_F(JukeboxPlayback, AMovieItemLoadsOnTheServicePassesThenPlaysItsSound) {
   EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
 }
 
+// A movie that states its sound's length is decoded while it plays: the
+// engine starts at once, with nothing loaded, and plays the sound frame for
+// frame; stopped and played again it goes on from the frame it stopped at.
+TEST_F(JukeboxPlayback, AMovieSoundIsDecodedWhileItPlaysAndResumesWhereItStopped) {
+  MakeList({kMovieFrames});
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 1);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
+  ASSERT_EQ(PlayJukeboxPosition(1, false, false), noErr);
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerMovieStream);
+  EXPECT_EQ(gJukebox.players[0].memoryData, Handle(0));
+  EXPECT_EQ(TopPlayProcedure(), JukeboxServiceTick);
+  ASSERT_NE(gJukeboxNode, nullptr);
+  EXPECT_EQ(gEngineRunning.load(), 1);
+
+  constexpr int32_t kPlayedBlocks = 120;
+  StepCaptureBlocks(kPlayedBlocks);
+  const int64_t paused = gCaptureDevice.capturedFrames.load();
+  ASSERT_GT(paused, 0);
+  ASSERT_LT(paused, kMovieFrames);
+  StopJukebox();
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPositioned);
+  EXPECT_EQ(gEngineRunning.load(), 0);
+  PlayJukebox();
+  ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+  ASSERT_LT(StepUntilEnded(400), 400);
+  EXPECT_EQ(CompareWithItem(0, paused, kMovieFrames - paused), "");
+}
+
+// From its start, to its end: every frame of the sound, and the item ends.
+TEST_F(JukeboxPlayback, ADecodedMovieSoundPlaysWholeAndEnds) {
+  MakeList({kMovieFrames});
+  const std::string movie = DropMovieOfFirstItem("item0.mov", 1);
+  ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
+  ASSERT_EQ(PlayJukeboxPosition(1, false, false), noErr);
+  ASSERT_EQ(gJukebox.players[0].state, kJukeboxPlayerMovieStream);
+  ASSERT_LT(StepUntilEnded(400), 400);
+  EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
+}
+
+// A movie whose sound is damaged after it was listed (its header still
+// stating the whole length): it plays up to the damage and ends, never
+// hangs, and is named.
+TEST_F(JukeboxPlayback, ADecodedMovieDamagedMidStreamEndsAndIsNamed) {
+  MakeList({kMovieFrames});
+  const std::string plain = SpecPath(&gJukeboxEntries[0].file);
+  for (const char* cut : {"truncated", "overwritten"}) {
+    SCOPED_TRACE(cut);
+    const std::string movie = folder_ + "/" + cut + ".mov";
+    ASSERT_EQ(RunTool("ffmpeg -v error -y -i '" + plain + "' -c:a aac -movflags +faststart '" + movie + "'").status, 0);
+    std::string bytes = ReadWholeFile(movie);
+    if (std::string(cut) == "truncated") {
+      bytes.resize(bytes.size() / 2);
+    } else {
+      for (size_t at = bytes.size() / 2; at < bytes.size() / 2 + 4000; ++at) bytes[at] = char(at * 7 + 3);
+    }
+    JukeboxWalk walk{};
+    ASSERT_EQ(DropOnJukebox({movie}, 1, &walk), noErr);
+    { std::ofstream(movie, std::ios::binary | std::ios::trunc) << bytes; }
+    MessageJournalClear();
+    PlayJukeboxPosition(1, false, false);
+    ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+    EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerMovieStream);
+    EXPECT_LT(StepUntilEnded(400), 400);
+    StopJukebox();
+    const std::vector<std::string> texts = JournalTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(std::string(cut) + ".mov"), std::string::npos) << texts[0];
+  }
+}
+
 TEST_F(JukeboxPlayback, AMovieNextInTheListPreloadsOnTheTicksAndStartsAtOnce) {
+  // Loaded whole before it plays, as the settings can ask.
+  gJukeboxFlags[1] |= kJukeboxMovieSoundLoaded;
   MakeList({kMovieFrames, 8000});
   const std::string movie = DropMovieOfFirstItem("item0.mov", 2);
   ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
@@ -589,6 +664,8 @@ TEST_F(JukeboxPlayback, ADamagedMovieIsNamedAndNothingPlays) {
 }
 
 TEST_F(JukeboxPlayback, StopWhileAMovieLoadsEndsTheLoadingAndPlaysNothing) {
+  // Loaded whole before it plays, as the settings can ask.
+  gJukeboxFlags[1] |= kJukeboxMovieSoundLoaded;
   MakeList({kMovieFrames});
   const std::string movie = DropMovieOfFirstItem("item0.mov", 0);
   ASSERT_FALSE(movie.empty()) << "the movie was not written or not listed";
