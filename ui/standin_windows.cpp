@@ -1,14 +1,12 @@
 // The stand-ins in ui/ for the routines and slots windows/ will own; each
 // part says what it answers until then.
-#include <string>
-
 #include "core/hook_slots.h"
 #include "core/pascal_strings.h"
-#include "core/program_folders.h"
 #include "ui/toolkit/window_placement.h"
 #include "platform/win/manager/window.h"
 #include "platform/win/manager/window_ports.h"
 #include "platform/draw/shapes.h"
+#include "platform/status.h"
 #include "core/win32_helpers.h"
 #include "ui/colours.h"
 #include "ui/control_drawing_hooks.h"
@@ -26,29 +24,23 @@
 // exists yet, so nothing is drawn or laid out; each redraw request is only
 // noted, in order.
 // Highlighted text takes the system's selection colours until the windows
-// give the scheme's. The preset folders are the plain folders of their
-// names.
+// give the scheme's.
 namespace {
 
 void ClipWindowToPortStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'c'); }
 void InvalidateWindowContentStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'i'); }
 void RedrawWindowWithScrollBarStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'r'); }
 
-OSErr MakePresetFolderSpecStandIn(FileSpec* out, ConstStringPtr subfolder) {
-  constexpr int16_t kPresetsEntry = 96;
-  Str255 presets;
-  GetMiscString(kPresetsEntry, presets);
-  std::string name(reinterpret_cast<const char*>(presets + 1), presets[0]);
-  if (subfolder != nullptr) name += "/" + std::string(reinterpret_cast<const char*>(subfolder + 1), subfolder[0]) + "/";
-  return GetCompanyFolderSpec(out, name.c_str(), kCsidlCommonDocuments) == noErr ? noErr : kErrFileNotFound;
-}
+// No presets folder until the windows name it: a chooser starts where it
+// would anyway and a save of presets says the folder is missing.
+OSErr NoPresetFolderStandIn(FileSpec*, ConstStringPtr) { return kErrFileNotFound; }
 
 int16_t CountNoRows() { return 0; }
 void WindowsNothingToDo() {}
 void FillStyleExtensionDefaultsStandIn(uint8_t*, bool) {}
 
 constexpr auto kPresetFoldersSlots = [](auto&& slot) {
-  slot("MakePresetFolderSpec", &PresetFolderHooks::MakePresetFolderSpec, MakePresetFolderSpecStandIn);
+  slot("MakePresetFolderSpec", &PresetFolderHooks::MakePresetFolderSpec, NoPresetFolderStandIn);
 };
 
 constexpr auto kHighlightColoursSlots = [](auto&& slot) {

@@ -29,7 +29,9 @@ namespace {
 constexpr int16_t kPresetLabels = 154;
 constexpr int16_t kPresetLabelSave = 4, kPresetLabelSaveBank = 24, kPresetLabelFactory = 25,
                   kPresetLabelAdditional = 26;
-constexpr const char kPresetsFolderName[] = "Presets";
+// The entry of the program's miscellaneous texts that names the presets
+// folder ("Presets").
+constexpr int16_t kPresetsFolderEntry = 96;
 constexpr const char kPluginPresetsSuffix[] = " Presets";
 // The file types the save chooser offers: a preset, or a bank.
 constexpr OSType kPresetFileType = FourCC("FXP "), kBankFileType = FourCC("FXB ");
@@ -87,14 +89,24 @@ OSErr WriteChosenPreset(FileReply* reply, uint8_t*) {
 
 }  // namespace
 
+OSErr MakePresetFolderSpec(FileSpec* out, ConstStringPtr subfolder) {
+  Str255 presets;
+  GetMiscString(kPresetsFolderEntry, presets);
+  std::string name(reinterpret_cast<const char*>(presets + 1), presets[0]);
+  if (subfolder != nullptr) name += "/" + std::string(reinterpret_cast<const char*>(subfolder + 1), subfolder[0]) + "/";
+  return GetCompanyFolderSpec(out, name.c_str(), kCsidlCommonDocuments) == noErr ? noErr : kErrFileNotFound;
+}
+
 std::string PluginPresetFolder(PluginInstance* instance) {
+  Str255 subfolder;
+  PascalFromString(PluginName(instance) + kPluginPresetsSuffix, subfolder);
   FileSpec spec{};
-  GetCompanyFolderSpec(&spec, kPresetsFolderName, kCsidlPersonal);
-  const std::filesystem::path folder =
-      std::filesystem::path(SpecPath(&spec)) / (PluginName(instance) + kPluginPresetsSuffix);
+  if (MakePresetFolderSpec(&spec, subfolder) != noErr) return "";
+  std::string folder = SpecPath(&spec);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  return folder.string();
+  return folder;
 }
 
 std::string PluginLibraryFolder(PluginInstance* instance) {

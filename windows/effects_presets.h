@@ -20,9 +20,13 @@ constexpr uint32_t kPresetProgramItems = 0x100, kPresetFileItems = 0x4000, kPres
 // At most this many programs are listed.
 constexpr int32_t kPresetMenuLimit = 1024;
 
-// The folder the plug-in's presets are saved in: "Presets" in the
-// company folder, then the plug-in's name and " Presets" (made when
-// missing).
+// The program's presets folder ("Presets" in the company folder of the
+// shared documents), or the named folder inside it ending in '/'; 0, or
+// -43 when a part cannot be added. Every kind of preset is kept there.
+OSErr MakePresetFolderSpec(FileSpec* out, ConstStringPtr subfolder);
+// The folder the plug-in's presets are saved in: the plug-in's name and
+// " Presets" inside the presets folder (made when missing; empty when
+// there is none).
 std::string PluginPresetFolder(PluginInstance* instance);
 // Reads the file and gives it to the plug-in, its presets entered into the
 // plug-in's additional list by name; a file refused is reported naming it

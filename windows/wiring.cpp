@@ -22,6 +22,7 @@
 #include "plugins/plugin_insert.h"
 #include "ui/colour_hooks.h"
 #include "ui/drawing_ports.h"
+#include "ui/file_choosers.h"
 #include "ui/track_rows.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
@@ -29,6 +30,7 @@
 #include "windows/audio_setup_dialogs.h"
 #include "windows/change_ports_dialog.h"
 #include "windows/drag_drop.h"
+#include "windows/effects_presets.h"
 #include "windows/effects_window.h"
 #include "windows/favorite_controllers_dialog.h"
 #include "windows/generator_window.h"
@@ -157,6 +159,7 @@ void RedrawSchemeWindowWithScrollBar(SchemeWindow window) {
 
 void WireWindows() {
   gWindows.ShowMovieWindow = ShowMovieWindow;
+  gPresetFolders.MakePresetFolderSpec = MakePresetFolderSpec;
   gSchemeWindows.ClipWindowToPort = ClipSchemeWindowToPort;
   gSchemeWindows.InvalidateWindowContent = InvalidateSchemeWindowContent;
   gSchemeWindows.RedrawWindowWithScrollBar = RedrawSchemeWindowWithScrollBar;

@@ -132,7 +132,8 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gSchemeWindows.InvalidateWindowContent", "gAudioFilesHooks.IsFlacFile",
                             "gAudioFilesHooks.FormatSecondsHms", "gGeneratorWindowCalls.UpdateGeneratorControls",
                             "gGenerators.ConfirmGeneratorTrackChange", "gAudioEngine.GetSynthPortTrack",
-                            "gTransposeScales.ScaleCount", "gTransposeScales.ScaleOfId"})
+                            "gTransposeScales.ScaleCount", "gTransposeScales.ScaleOfId",
+                            "gPresetFolders.MakePresetFolderSpec"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
   for (const char* waiting : {"gAudioEngine.AudioPrimingAllowed"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;

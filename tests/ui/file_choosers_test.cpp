@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program_folders.h"
+#include "platform/files.h"
 #include "core/stored_records.h"
 #include "docs/preferences_resources.h"
 #include "midi/files/preferences_file.h"
@@ -118,9 +118,20 @@ TEST_F(FileChoosers, EachPurposeHasItsTitleAndStartsWhereItsLastChoiceWas) {
   }
 }
 
+// The presets folder is the windows' to name; here it is a test folder.
+std::string gTestPresets;
+OSErr TestPresetFolder(FileSpec* out, ConstStringPtr subfolder) {
+  std::string path = gTestPresets;
+  if (subfolder != nullptr) path += "/" + Text(subfolder) + "/";
+  return TbPathToFileSpec(path.c_str(), out);
+}
+
 TEST_F(FileChoosers, PresetsStartInTheirPresetFolderOnceARun) {
+  const auto savedFolders = gPresetFolders.MakePresetFolderSpec;
+  gPresetFolders.MakePresetFolderSpec = TestPresetFolder;
+  gTestPresets = MakeTestFolder("file_choosers_presets");
   FileSpec presets{};
-  ASSERT_EQ(GetCompanyFolderSpec(&presets, "Presets", kCsidlCommonDocuments), noErr);
+  ASSERT_EQ(TestPresetFolder(&presets, nullptr), noErr);
   const std::string arpeggiator = Text(presets.name) + "/Real Time Arp Presets";
   const std::string artist = Text(presets.name) + "/Cadrille Presets";
   fs::create_directories(arpeggiator);
@@ -143,6 +154,7 @@ TEST_F(FileChoosers, PresetsStartInTheirPresetFolderOnceARun) {
   EXPECT_EQ(asked_[2].initialFolder, Text(presets.name));
   EXPECT_EQ(asked_[3].initialFolder, artist);
   EXPECT_EQ(asked_[4].initialFolder, elsewhere);
+  gPresetFolders.MakePresetFolderSpec = savedFolders;
 }
 
 OSErr WriteNothing(FileReply* reply, uint8_t* context) {

@@ -23,6 +23,8 @@
 
 #include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
+#include "core/program_folders.h"
+#include "platform/files.h"
 #include "docs/automation_list.h"
 #include "model/audio_hooks.h"
 #include "model/audio_records.h"
@@ -783,6 +785,29 @@ TEST_F(EffectsWindow, APresetBesideThePlugInIsOfferedByThePresetButton) {
   Click(Centre(RackPresetRect(RackRowTop(instance, 0))));
   for (int32_t i = 0; i < instance->parameters; ++i) EXPECT_EQ(GetParameterValue(instance, i), 0.25f) << i;
   EXPECT_EQ(PresetListCount(instance->secondPresetList), 1);
+}
+
+// Every kind of preset is kept in the program's presets folder of the
+// shared documents: the folder the other windows ask for is that one, and
+// a plug-in's own presets go into "<its name> Presets" inside it.
+TEST_F(EffectsWindow, PresetsOfEveryKindShareTheProgramsPresetsFolder) {
+  FileSpec company{};
+  ASSERT_EQ(GetCompanyFolderSpec(&company, "Presets", kCsidlCommonDocuments), noErr);
+  const std::string presets = SpecPath(&company);
+  FileSpec asked{};
+  ASSERT_EQ(gPresetFolders.MakePresetFolderSpec(&asked, nullptr), noErr);
+  EXPECT_EQ(SpecPath(&asked), presets);
+  ASSERT_EQ(gPresetFolders.MakePresetFolderSpec(&asked, kGeneratorPresetFolder), noErr);
+  EXPECT_EQ(SpecPath(&asked), presets + "/Cadrille Presets/");
+
+  const int32_t gain = List(TestPluginPath("tp_gain"));
+  PluginInstance* instance = ChannelRackHead(MakeRack(0, {gain}));
+  ASSERT_NE(instance, nullptr);
+  const std::string name = StringFromPascal(PluginListEntryName(PluginEntryAt(gain)));
+  ASSERT_FALSE(name.empty());
+  const std::string folder = PluginPresetFolder(instance);
+  EXPECT_EQ(folder, presets + "/" + name + " Presets");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 // The preset button saves the plug-in's values through the save chooser
