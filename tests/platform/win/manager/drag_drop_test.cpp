@@ -61,9 +61,19 @@ struct FileListObject {
 class DragDropTest : public WinTest {
  protected:
   void TearDown() override {
-    for (HWND window : registered_) RevokeDragDrop(window);
+    RevokeAll();
     WinTest::TearDown();
   }
+  void RevokeAll() {
+    for (HWND window : registered_) RevokeDragDrop(window);
+    registered_.clear();
+  }
+  // A revoke releases its target: the registrations end before the test's
+  // own targets, declared before this, go out of scope.
+  struct Registrations {
+    DragDropTest* test;
+    ~Registrations() { test->RevokeAll(); }
+  };
   void Register(HWND window, RecordingTarget* target) {
     ASSERT_EQ(RegisterDragDrop(window, target), S_OK);
     registered_.push_back(window);
@@ -190,6 +200,7 @@ TEST_F(DragDropTest, ADragEntersLeavesAndDropsOnTheTargetsUnderThePointer) {
   const HWND right = Child(frame, 200, 10, 150, 150, 2);
   const HWND inner = Child(right, 20, 20, 50, 50, 3);  // no target: its parent takes the drag
   RecordingTarget leftTarget, rightTarget;
+  const Registrations registrations{this};
   Register(left, &leftTarget);
   Register(right, &rightTarget);
   EXPECT_EQ(RegisterDragDrop(left, &rightTarget), DRAGDROP_E_ALREADYREGISTERED);
@@ -235,6 +246,7 @@ TEST_F(DragDropTest, EscapeARefusingTargetAndTheEndOfInputCancel) {
   const HWND frame = Frame(100, 100, 500, 400);
   const HWND child = Child(frame, 10, 10, 150, 150);
   RecordingTarget target;
+  const Registrations registrations{this};
   Register(child, &target);
   Drain();
   const POINT over = Screen(child, 20, 20);
@@ -278,6 +290,7 @@ TEST_F(DragDropTest, FilesFromTheDesktopReachARegisteredTargetInPlaceOfDropMessa
                                     600, 100, 300, 300, 0, 0, 0, nullptr);
   const HWND child = Child(frame, 20, 20, 100, 100);
   RecordingTarget target;
+  const Registrations registrations{this};
   Register(frame, &target);
   Drain();
   MessageLog().clear();
