@@ -124,7 +124,6 @@
 #include "windows/plugins/plugin_menus.h"
 #include "windows/remote_control_storage.h"
 #include "windows/search_fields.h"
-#include "windows/transport_counters.h"
 #include "windows/transport_docking.h"
 
 char gFrameClassName[32] = "RORAVAVOD";
@@ -651,9 +650,6 @@ int AppWinMain(const ProgramArguments& arguments) {
   // The teardown.
   if (autoSaveFound && GetAutoSaveFileSpec(&spec)) TbFileDelete(&spec);
   StopHandOverListener();
-  // The counters keep their drawing context from pass to pass; the
-  // windows are not destroyed one by one at the end.
-  ReleaseCounterDrawing();
   ClosePreferencesResources();
   if (gAppResFile >= 0) TbResourceFileClose(gAppResFile);
   StopDisplay();
