@@ -71,7 +71,6 @@
 #include "windows/plugins/plugin_menus.h"
 #include "windows/search_fields.h"
 #include "windows/tracks_window.h"
-#include "windows/transport_counters.h"
 #include "windows/transport_docking.h"
 #include "windows/transport_size.h"
 #include "windows/window_keys.h"
@@ -649,9 +648,6 @@ LRESULT FloatingWindowProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_DESTROY: {
       LRESULT ignored = 0;
       KindTakes(dialog, kind, message, wParam, lParam, &ignored);
-      // The counters keep a drawing context on the Transport window's port
-      // from pass to pass; it goes with the port.
-      if (kind == kKindTransport) ReleaseCounterDrawing();
       TbPort* port = TbPortFromHwnd(dialog);
       if (port == nullptr) return 0;
       if (port == gLastActivatedPort) gLastActivatedPort = nullptr;
