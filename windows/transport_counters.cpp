@@ -92,26 +92,6 @@ struct CounterTempoSpan {
 };
 CounterTempoSpan gTempoSpan;
 
-// The counters' own context on the Transport window's port, kept from pass
-// to pass: made again only for another port, let go with the font.
-HDC gCounterDc = 0;
-const TbPort* gCounterDcPort = nullptr;
-
-void ReleaseCounterDc() {
-  if (gCounterDc != 0) DeleteDC(gCounterDc);
-  gCounterDc = 0;
-  gCounterDcPort = nullptr;
-}
-
-HDC CounterDcFor(TbPort* port) {
-  if (gCounterDc == 0 || gCounterDcPort != port) {
-    ReleaseCounterDc();
-    gCounterDc = GdiDcForPort(port);
-    gCounterDcPort = port;
-  }
-  return gCounterDc;
-}
-
 int16_t StoredTempoAt(Section* section, int32_t tick) {
   CounterTempoSpan& span = gTempoSpan;
   const bool sameList = span.section == section && span.list == section->conductorList &&
@@ -190,10 +170,13 @@ class CounterContext {
   // A context of the port, a window's too: a window's own context would
   // send the whole window to the desktop when released, where the pass
   // sends only the fields it drew.
-  explicit CounterContext(TbPort* port) : port_(port), dc_(CounterDcFor(port)) {
+  explicit CounterContext(TbPort* port) : port_(port), dc_(GdiDcForPort(port)) {
     previousFont_ = SelectObject(dc_, gCounterFont);
   }
-  ~CounterContext() { SelectObject(dc_, previousFont_); }
+  ~CounterContext() {
+    SelectObject(dc_, previousFont_);
+    DeleteDC(dc_);
+  }
   CounterContext(const CounterContext&) = delete;
   CounterContext& operator=(const CounterContext&) = delete;
 
@@ -354,7 +337,6 @@ void ReadTransportCounterValues(TransportCounterValues* out) {
 void ResetTransportCounterCache() { gDrawn = DrawnCounters{}; }
 
 void ReleaseCounterDrawing() {
-  ReleaseCounterDc();
   if (gCounterFont != 0) DeleteObject(gCounterFont);
   if (gCounterBrush != 0) DeleteObject(gCounterBrush);
   gCounterFont = 0;
