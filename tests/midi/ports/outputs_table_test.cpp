@@ -472,7 +472,11 @@ TEST_F(OutputsRoundTrip, TheOutputsTableComesBackFromADocument) {
   first->vibratoDepth = 25;
   first->vibratoDelta = -480;
   first->sends[3].value = 0x4567;
+  // Outputs 0 and 1 form group 1.
   first->groupNext = 2;
+  first->groupNumber = 1;
+  GetOutputRecord(1)->groupPrevious = 1;
+  GetOutputRecord(1)->groupNumber = 1;
   first->slotPortId[5] = 0x7654;
   SetOutputName(first, PString("Lead Synth").data());
   std::vector<uint8_t> before(size_t(OutputRecordCount()) * kOutputChannelSize);
