@@ -295,7 +295,11 @@ void LockCurrentTrackForEdit() {
     if (gAudioEngine.AudioEngineMulticore()) {
       gAudioEngine.WaitForRenderDone(kRenderDoneWaitMs);
     } else {
-      while (gAudioEngine.AudioEngineBusyIndex() >= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Bounded as the cores' wait is: a plug-in that never returns from
+      // its block must not freeze the user interface with it.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRenderDoneWaitMs);
+      while (gAudioEngine.AudioEngineBusyIndex() >= 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 }
