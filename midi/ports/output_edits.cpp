@@ -90,13 +90,10 @@ void Unlink(int32_t index) {
 // numbers. With all numbers taken nothing changes.
 bool SelectedIndex(int32_t index, const void*) { return Selected(index); }
 
+uint8_t gNewGroupNumber = 0;
 void GroupStep() {
   SetUndoKindOutputsEdit();
-  const uint8_t number = FreeGroupNumber(SelectedIndex, nullptr);
-  if (number == 0) {
-    SignalBeep(1);
-    return;
-  }
+  const uint8_t number = gNewGroupNumber;
   EngineEditScope edit;
   for (int32_t index = 0; index < gMainOutputCount; ++index)
     if (Selected(index)) Unlink(index);
@@ -310,7 +307,17 @@ void ApplyModifyOutputs(const ModifyOutputsChoice& choice) {
   RunUndoableKeepLocators(ModifyOutputsStep);
 }
 
-void GroupSelectedChannels() { RunOutputsEdit(GroupStep); }
+// A grouping refused for want of a number is no edit: it beeps before the
+// undo step is opened, so Undo does not offer an empty step.
+void GroupSelectedChannels() {
+  if (!AnySelected()) return;
+  gNewGroupNumber = FreeGroupNumber(SelectedIndex, nullptr);
+  if (gNewGroupNumber == 0) {
+    SignalBeep(1);
+    return;
+  }
+  RunOutputsEdit(GroupStep);
+}
 
 OSErr PasteOutputs(Handle records) {
   if (records == 0 || gMainOutputCount >= kMaxMainOutputs) return kErrParam;

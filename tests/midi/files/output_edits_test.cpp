@@ -223,6 +223,26 @@ TEST_F(OutputEdits, EachGroupTakesTheLowestFreeNumberAndTheChainsFollowTheNumber
   EXPECT_EQ((std::vector<int>{GetOutputRecord(4)->groupPrevious, GetOutputRecord(4)->groupNext}), (std::vector<int>{2, 0}));
 }
 
+// With all 31 numbers held, grouping is refused: nothing changes and no
+// undo step is made.
+TEST_F(OutputEdits, AGroupingRefusedForWantOfANumberMakesNoUndoStep) {
+  MakeOutputs(33, 0);
+  for (int32_t index = 0; index < 31; ++index) GetOutputRecord(index)->groupNumber = uint8_t(index + 1);
+  ClearUndoHistory();
+  ASSERT_FALSE(CanUndo());
+  Select({31, 32});
+  GroupSelectedChannels();
+  EXPECT_FALSE(CanUndo());
+  EXPECT_EQ(Links(31), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(GetOutputRecord(32)->groupNumber, 0);
+  // One number freed: the same selection groups under it, as one step.
+  GetOutputRecord(6)->groupNumber = 0;
+  GroupSelectedChannels();
+  EXPECT_TRUE(CanUndo());
+  EXPECT_EQ(GetOutputRecord(31)->groupNumber, 7);
+  EXPECT_EQ(GetOutputRecord(32)->groupNumber, 7);
+}
+
 // The mixer's Clear deletes the selected outputs as one undo step; with
 // none selected it changes nothing and makes no step.
 TEST_F(OutputEdits, ClearDeletesTheSelectedOutputsInOneStep) {
