@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "docs/file_stream.h"
+#include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
@@ -49,8 +50,7 @@ void MapTrackPitches(Track* track, const uint8_t map[kDrumPitchCount]) {
   }
 }
 
-void SwitchCurrentTrackDrumSet() {
-  Track* track = gCurrentTrack;
+void SwitchDrumSet(Track* track) {
   if (gDrumSetSwitch.remap) {
     SetUndoKindTranspose();
     MapTrackPitches(track, gDrumSetSwitch.map);
@@ -86,6 +86,15 @@ void SwitchCurrentTrackDrumSet() {
     if (hasRecord[pitch])
       std::memcpy(set->rowRecords[row - 1], &records[size_t(pitch) * kDrumRowRecordSize], kDrumRowRecordSize);
   }
+}
+
+// The clock reads the track's set for its drum filter while the song plays:
+// the set is swapped and the old one freed inside the track-edit bracket,
+// which keeps the clock (and the engine's block in flight) off the track.
+void SwitchCurrentTrackDrumSet() {
+  BeginTrackEdit();
+  SwitchDrumSet(gCurrentTrack);
+  EndTrackEdit();
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+// A drum track's set switched again and again while the clock plays the
+// track through its drum filter on a thread of its own: the clock reads the
+// set for every note it sends, so the switch must never free a set under
+// it. Every note is still sent once (a note falling due during a switch goes
+// out just after it). Built with -DKESTEL_TSAN=ON this is the switch's
+// ThreadSanitizer run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+#include "commands/drum_set_commands.h"
+#include "model/drum_set_store.h"
+#include "model/drum_sets.h"
+#include "model/editors_hooks.h"
+#include "core/stored_records.h"
+#include "model/undo_store.h"
+#include "platform/resources.h"
+#include "tests/midi/playback_transport_fixture.h"
+#include "tests/model/stored_drum_sets.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr int16_t kFirstSet = 310, kSecondSet = 311;
+// The switching stops this far before the clock's last tick, so that what a
+// last switch held back is sent before playback stops.
+constexpr int32_t kQuietTicks = 400;
+constexpr int32_t kPlayTo = kBar5;
+constexpr int32_t kMostSwitches = 300;
+
+class DrumSetWhilePlaying : public TransportSong {
+ protected:
+  void SetUp() override {
+    TransportSong::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+    savedPrefs_ = gPrefsResFile;
+    gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_set_while_playing") + "/prefs.rsrc");
+    ASSERT_GE(gPrefsResFile, 0);
+    AddStoredDrumSet(kFirstSet, "First Kit", StoredDrumSetOf({{36, 1}, {38, 3}}));
+    AddStoredDrumSet(kSecondSet, "Second Kit", StoredDrumSetOf({{35, 1}, {38, 3}}));
+    savedAudible_ = gEditors.IsDrumPitchAudible;
+    gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
+    SetCurrentTrackIndex(kNotesTrack);
+    gCurrentTrack->stateFlags |= kTrackStateDrumFilter;
+    ASSERT_EQ(BuildTrackDrumSet(gCurrentTrack, kFirstSet, nullptr), noErr);
+  }
+  void TearDown() override {
+    TransportSong::TearDown();
+    gEditors.IsDrumPitchAudible = savedAudible_;
+    DropUndoRecords(1, false);
+    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+    TbResourceFileClose(gPrefsResFile);
+    gPrefsResFile = savedPrefs_;
+  }
+  // The note-ons the notes track's port and channel received, by pitch and
+  // velocity.
+  static std::vector<std::pair<int, int>> NotesSent() {
+    std::vector<std::pair<int, int>> notes;
+    for (const SentMessage& m : Sent(0))
+      if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[2] != 0) notes.emplace_back(m.bytes[1], m.bytes[2]);
+    std::sort(notes.begin(), notes.end());
+    return notes;
+  }
+  void PlayAndStop(int32_t* switches) {
+    ClearSent();
+    PlayBesideAClockThread(1, kPlayTo, [&] {
+      if (switches == nullptr || *switches >= kMostSwitches || gTickCount.load() >= kPlayTo - kQuietTicks) return;
+      SetCurrentTrackIndex(kNotesTrack);
+      ASSERT_EQ(ChangeTrackDrumSet(*switches % 2 == 0 ? kSecondSet : kFirstSet, false), noErr);
+      ++*switches;
+    });
+    Request(kTransportStop);
+    SettleTransport();
+    ASSERT_TRUE(TransportAtRest());
+  }
+
+ private:
+  ResFileRef savedPrefs_ = -1;
+  bool (*savedAudible_)(Handle, uint8_t) = nullptr;
+};
+
+TEST_F(DrumSetWhilePlaying, EveryNoteIsSentOnceWhileTheTracksSetChangesUnderTheClock) {
+  PlayAndStop(nullptr);
+  const auto unswitched = NotesSent();
+  ASSERT_FALSE(unswitched.empty());
+  LocateSongPosition(1);
+  int32_t switches = 0;
+  PlayAndStop(&switches);
+  EXPECT_GT(switches, 0);
+  EXPECT_EQ(NotesSent(), unswitched);
+}
+
+}  // namespace
