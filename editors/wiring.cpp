@@ -34,6 +34,7 @@
 #include "editors/spray_tool.h"
 #include "midi/playback/play_views_hooks.h"
 #include "midi/recording/recording_hooks.h"
+#include "ui/dialog_hooks.h"
 #include "midi/playback/section_view_hooks.h"
 #include "editors/drum_lanes.h"
 #include "model/drum_set_store.h"
@@ -143,6 +144,10 @@ void WireEditors() {
   // the run (PrepareAudioRecording from the take procedure). A merged pass
   // has no audio take to show yet.
   gRecordingHooks.RefreshAudioTakes = [] {};
+  // A track names no input of its own: every audio input takes the audio
+  // setup's record channels when the inputs are built, so after an input
+  // out of range there is no selection to put back.
+  gDialogShell.ResetRecordInputSelection = [] {};
   gTimeCommandsHooks.ClocksPerEditorPixel = ClocksPerEditorPixel;
   gTimeCommandsHooks.CurrentTrackDrumRows = CurrentTrackDrumRows;
   gEditFocusHooks.CommitEventListEdits = CommitEventListEdits;

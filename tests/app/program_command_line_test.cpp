@@ -136,7 +136,8 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gPresetFolders.MakePresetFolderSpec", "gAudioEngine.OutputLayoutFitsDevice",
                             "gAudioEngine.MarkAudioRecordPunchIn", "gGenerators.IsDefaultScaleInUse",
                             "gHighlightColours.PaintHighlightTextColor", "gPlayViews.EditorShowsAudioScrubLane",
-                            "gRecordingHooks.RefreshAudioTakes", "gWindowLayoutHooks.IsGeneratorToolWindow"})
+                            "gRecordingHooks.RefreshAudioTakes", "gWindowLayoutHooks.IsGeneratorToolWindow",
+                            "gDialogShell.ResetRecordInputSelection"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
   for (const char* waiting : {"gAudioEngine.AudioPrimingAllowed", "gProgram.ReallocateMidiInputBuffer"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;
