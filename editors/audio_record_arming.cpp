@@ -45,6 +45,24 @@ OSErr OpenInputRecordFile(AudioInputRecord* input) {
   return status;
 }
 
+// A track names no input pair of its own: each input records from the
+// device channels the audio setup chose, which its driver gives it (and
+// answers 110 for a channel the device does not have). Monitoring and the
+// capture read them, so they are set before either starts. The first
+// failure.
+constexpr int32_t kSetupRecordChannels = -1;
+
+OSErr TakeRecordChannels() {
+  OSErr status = noErr;
+  for (AudioInputRecord* input = &gAudioInputs; input != nullptr; input = input->next) {
+    AudioDriverOps* driver = FindOutputDriver(input->deviceType);
+    if (driver == nullptr || driver->CheckInputChannel == nullptr) continue;
+    const OSErr checked = driver->CheckInputChannel(input, kSetupRecordChannels, input->channels >= 2);
+    if (status == noErr) status = checked;
+  }
+  return status;
+}
+
 }  // namespace
 
 int32_t CountArmedAudioTracks() {
@@ -83,6 +101,7 @@ OSErr PrepareAudioRecording(int32_t recordTrack, int32_t stopIfIdle) {
   SetAudioInputsActive(0, nullptr);
   FinishAudioRecording();
   OSErr status = BuildRecordInputs();
+  if (const OSErr channels = TakeRecordChannels(); status == noErr) status = channels;
   const int32_t armed = CountArmedTracks([] { return true; });
   if (armed > 0) {
     const int32_t audio = CountArmedAudioTracks() + CountArmedTracks([] { return IsTrackAudioCapable(); });

@@ -33,6 +33,8 @@
 #include "editors/section_event_editor.h"
 #include "editors/spray_tool.h"
 #include "midi/playback/play_views_hooks.h"
+#include "midi/recording/recording_hooks.h"
+#include "ui/dialog_hooks.h"
 #include "midi/playback/section_view_hooks.h"
 #include "editors/drum_lanes.h"
 #include "model/drum_set_store.h"
@@ -79,6 +81,14 @@ void WireEditors() {
   gPlayViews.RefreshEditingViews = [](int32_t flush) { RefreshEditingViews(int16_t(flush)); };
   gPlayViews.RunIdleTasks = RunIdleTasks;
   gPlayViews.ClearEditorTrackPlayValues = ClearEditorTrackPlayValues;
+  // Every slot's play cursor is drawn from the play position by the follow
+  // pass, and what a slot kept of the last run was forgotten while play was
+  // prepared (ClearEditorTrackPlayValues, on every road into play): a slot
+  // has nothing more to learn when play starts.
+  gPlayViews.EditorTracksPlayStarts = [] {};
+  // The editor's tools hold no scrub tool, so its audio lane never scrubs:
+  // the transport's scrub never starts from the editor.
+  gPlayViews.EditorShowsAudioScrubLane = [] { return false; };
   gPlayViews.DrainAllMidiInputs = DrainAllMidiInputs;
   // The transport's locates (the counter, the section chain) move every
   // shown view with the song position.
@@ -124,6 +134,20 @@ void WireEditors() {
     TakeEditorZoomFromSection();
   };
   gPlayViews.SetAudioInputsActive = [](int32_t on) { SetAudioInputsActive(on, nullptr); };
+  // Loop recording rebuilds the audio inputs from the armed tracks right
+  // after this (PrepareAudioRecording), each with fresh counters and
+  // buffers: the list has nothing to be made ready for.
+  gRecordingHooks.PrepareAudioTakeList = [] {};
+  // Every pass records into an input of its own, which keeps capturing
+  // until the run stops: the takes are completed and placed on their
+  // tracks, and the views redrawn, when recording is prepared again after
+  // the run (PrepareAudioRecording from the take procedure). A merged pass
+  // has no audio take to show yet.
+  gRecordingHooks.RefreshAudioTakes = [] {};
+  // A track names no input of its own: every audio input takes the audio
+  // setup's record channels when the inputs are built, so after an input
+  // out of range there is no selection to put back.
+  gDialogShell.ResetRecordInputSelection = [] {};
   gTimeCommandsHooks.ClocksPerEditorPixel = ClocksPerEditorPixel;
   gTimeCommandsHooks.CurrentTrackDrumRows = CurrentTrackDrumRows;
   gEditFocusHooks.CommitEventListEdits = CommitEventListEdits;

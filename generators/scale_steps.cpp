@@ -103,6 +103,11 @@ int32_t StepChromatically() {
 
 }  // namespace
 
+bool IsDefaultScaleInUse() {
+  return gCurrentScale == &gScaleChooser &&
+         (gScaleChooser.currentId == kScaleMajor || gScaleChooser.currentId == kScaleMinor);
+}
+
 int32_t ScaleStepUp() {
   const int32_t degrees = CurrentDegreeCount();
   if (degrees == 0) return StepChromatically();

@@ -28,6 +28,11 @@ bool ScaleDegreesOfId(int32_t id, TransposeScale* out);
 // none) and puts its step cursor on the tonic.
 void LoadCurrentScale();
 
+// Whether a key's scale button shows the default major or minor scale: the
+// scale chooser is current and its choice is one of those two, which then
+// follows the key's mode. Any other scale the player chose stays chosen.
+bool IsDefaultScaleInUse();
+
 // The pitch moved by `count` degrees (negative: down) of the current
 // chooser's scale on the tonic of the current key byte, stepping the
 // cursor from where LocatePitchInScale leaves it. A pitch between degrees

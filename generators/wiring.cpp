@@ -30,6 +30,11 @@ void WireGenerators() {
   gGenerators.ChordNumberOfScale = ChordNumberOfScale;
   gGenerators.BuildGeneratorBlock = BuildGeneratorBlock;
   gGenerators.TakeGeneratorBlock = TakeGeneratorBlock;
+  gGenerators.IsDefaultScaleInUse = IsDefaultScaleInUse;
+  // The program offers no option that marks a song's chord markers as
+  // already upgraded: the markers of an older file are always brought up to
+  // date when it is read.
+  gGenerators.IsChordUpgradeOptionSet = [] { return false; };
   // The transpose's scale popups list the scale chooser's tables.
   gTransposeScales.ScaleCount = ScaleChooserRowCount;
   gTransposeScales.ScaleName = ScaleChooserRowName;

@@ -23,8 +23,8 @@
 // window layer fills gSchemeWindows and gSchemeLayout at start-up. No window
 // exists yet, so nothing is drawn or laid out; each redraw request is only
 // noted, in order.
-// Highlighted text takes the system's selection colours until the windows
-// give the scheme's.
+// Highlighted text takes the system's selection colours, as it does once the
+// windows are wired.
 namespace {
 
 void ClipWindowToPortStandIn(SchemeWindow window) { SchemeWindowRequests().emplace_back(window, 'c'); }
@@ -43,8 +43,10 @@ constexpr auto kPresetFoldersSlots = [](auto&& slot) {
   slot("MakePresetFolderSpec", &PresetFolderHooks::MakePresetFolderSpec, NoPresetFolderStandIn);
 };
 
+void PaintHighlightTextColorStandIn() { UseSystemHighlightColors(); }
+
 constexpr auto kHighlightColoursSlots = [](auto&& slot) {
-  slot("PaintHighlightTextColor", &HighlightColourHooks::PaintHighlightTextColor, UseSystemHighlightColors);
+  slot("PaintHighlightTextColor", &HighlightColourHooks::PaintHighlightTextColor, PaintHighlightTextColorStandIn);
 };
 
 constexpr auto kSchemeWindowsSlots = [](auto&& slot) {

@@ -21,8 +21,10 @@
 #include "platform/win/manager/paint.h"
 #include "plugins/plugin_insert.h"
 #include "ui/colour_hooks.h"
+#include "ui/colours.h"
 #include "ui/drawing_ports.h"
 #include "ui/file_choosers.h"
+#include "ui/popup_menu_hooks.h"
 #include "ui/track_rows.h"
 #include "ui/window_hooks.h"
 #include "ui/window_layout_hooks.h"
@@ -179,6 +181,11 @@ void WireWindows() {
   gGenerators.PollKeyboardMap = ScanComputerKeyboard;
   gGeneratorWindowCalls.UpdateGeneratorControls = UpdateGeneratorWindowControls;
   gGenerators.KeyboardWindowExists = KeyboardWindowExists;
+  // The generator follows playback from its window's idle pass (JamIdle),
+  // which reads whether the song plays and where: play starting or ending
+  // tells it nothing more.
+  gGenerators.GeneratorPlayStarts = [] {};
+  gGenerators.GeneratorPlayEnds = [] {};
   gGenerators.MatchRemoteControlInput = MatchRemoteControl;
   gGenerators.RemoteControlStopHook = RemoteDisplayAndFeedback;
   gGenerators.RefreshRemoteControlPorts = RefreshRemoteControlPorts;
@@ -246,6 +253,14 @@ void WireWindows() {
   gWindowLayoutHooks.UpdateKeyboardFocusFlag = UpdateKeyboardFocusFlag;
   gWindowLayoutHooks.KeyboardStripWidth = KeyboardStripWidth;
   gWindowLayoutHooks.SetTransportSize = SetTransportSize;
+  // The generator window is always created as one of the floating tool
+  // windows, beside the Transport and the Keyboard: whether it is shown is
+  // kept with theirs.
+  gWindowLayoutHooks.IsGeneratorToolWindow = [] { return true; };
+  // The colour schemes carry no highlight colours of their own: a
+  // highlighted popup item takes the system's selection colours, as the
+  // selections of the Tracks window and the editors do.
+  gHighlightColours.PaintHighlightTextColor = UseSystemHighlightColors;
   gSchemeLayout.ClearTransportCache = ReleaseCounterDrawing;
   gSchemeLayout.LayoutToolBar = LayoutToolBar;
   gSchemeLayout.RefreshJukeboxList = RefreshJukeboxWindow;

@@ -10,6 +10,8 @@
 #include "audio/devices/win_audio_driver.h"
 #include "core/ui_hooks.h"
 #include "midi/ports/midi_settings.h"
+#include "model/output_channel.h"
+#include "model/track_outputs.h"
 
 namespace {
 
@@ -89,6 +91,12 @@ int32_t DriverPairBits(const AudioDriverOps* driver, int32_t pair) {
   const int32_t pairs = driver->GetOutputPairCount != nullptr ? driver->GetOutputPairCount() : 0;
   if (driver->pairBits == nullptr || pair < 0 || pair >= pairs) return driver->sampleBits;
   return driver->pairBits[pair];
+}
+
+bool OutputLayoutFitsDevice(const OutputChannel* output) {
+  const AudioDriverOps* driver = FindOutputDriver(output->slotType[0]);
+  const int32_t pairs = driver != nullptr && driver->GetOutputPairCount != nullptr ? driver->GetOutputPairCount() : 0;
+  return pairs <= 0 || output->slotPort[0] < pairs;
 }
 
 bool RegisterAudioDrivers(const uint8_t* savedDeviceName, int32_t* savedOutputPair) {

@@ -10,6 +10,7 @@
 
 struct AudioChannelNode;
 struct AudioInputRecord;
+struct OutputChannel;
 
 // Device types.
 constexpr uint8_t kDeviceTypeRender = 0;
@@ -89,3 +90,7 @@ void SetDriverSubBlocks(int32_t value);
 OSErr PrepareDriverForNode(AudioDriverOps* driver, AudioChannelNode* node);
 // The sample size of an output pair of the driver.
 int32_t DriverPairBits(const AudioDriverOps* driver, int32_t pair);
+// Whether an output fits the audio device it plays on: the device has the
+// output pair the output names (its slot 0 port). An output of no audio
+// device, or on one that reports no pairs yet, fits.
+bool OutputLayoutFitsDevice(const OutputChannel* output);

@@ -133,9 +133,13 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gAudioFilesHooks.FormatSecondsHms", "gGeneratorWindowCalls.UpdateGeneratorControls",
                             "gGenerators.ConfirmGeneratorTrackChange", "gAudioEngine.GetSynthPortTrack",
                             "gTransposeScales.ScaleCount", "gTransposeScales.ScaleOfId",
-                            "gPresetFolders.MakePresetFolderSpec"})
+                            "gPresetFolders.MakePresetFolderSpec", "gAudioEngine.OutputLayoutFitsDevice",
+                            "gAudioEngine.MarkAudioRecordPunchIn", "gGenerators.IsDefaultScaleInUse",
+                            "gHighlightColours.PaintHighlightTextColor", "gPlayViews.EditorShowsAudioScrubLane",
+                            "gRecordingHooks.RefreshAudioTakes", "gWindowLayoutHooks.IsGeneratorToolWindow",
+                            "gDialogShell.ResetRecordInputSelection"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
-  for (const char* waiting : {"gAudioEngine.AudioPrimingAllowed"})
+  for (const char* waiting : {"gAudioEngine.AudioPrimingAllowed", "gProgram.ReallocateMidiInputBuffer"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;
 
   home.environment.push_back("KESTEL_DEBUG=1");

@@ -11,10 +11,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/devices/audio_drivers.h"
+#include "audio/devices/audio_device_prefs.h"
 #include "audio/devices/driver_record.h"
+#include "audio/devices/win_audio_driver.h"
 #include "audio/wiring.h"
 #include "audiofiles/disk_worker.h"
 #include "audiofiles/record_files.h"
@@ -222,6 +225,30 @@ TEST_F(AudioRecordArming, PreparingAgainAfterARecordingKeepsTheTakeOnItsTrack) {
   for (int32_t i = 0; i < RegionCount(table); ++i)
     placed = placed || ((regions[i].flags & kRegionOwnFile) != 0 && regions[i].length == 256);
   EXPECT_TRUE(placed) << "the take is a region of 256 frames on its track";
+}
+
+// The inputs record from the channels the audio setup chose, not from the
+// device's first channel whatever was chosen.
+TEST_F(AudioRecordArming, InputsRecordFromTheChannelsTheAudioSetupChose) {
+  AudioDriverOps windowsAudio{};
+  FillWinAudioDriverSlots(&windowsAudio);
+  driver_.CheckInputChannel = windowsAudio.CheckInputChannel;
+  const int32_t savedLeft = gRecordLeftChannel, savedRight = gRecordRightChannel;
+  Arm(1, kTrackKindAudio);
+  Arm(3, kTrackKindAudio);
+  for (const auto& [left, right] : std::vector<std::pair<int32_t, int32_t>>{{2, 3}, {5, 4}, {0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "channels " << left << " and " << right);
+    gRecordLeftChannel = left;
+    gRecordRightChannel = right;
+    ASSERT_EQ(PrepareAudioRecording(1, 0), noErr);
+    ASSERT_EQ(Inputs().size(), 2u);
+    for (const AudioInputRecord* input : Inputs()) {
+      EXPECT_EQ(input->leftChannel, left) << "track " << input->trackKey;
+      EXPECT_EQ(input->rightChannel, right) << "track " << input->trackKey;
+    }
+  }
+  gRecordLeftChannel = savedLeft;
+  gRecordRightChannel = savedRight;
 }
 
 TEST_F(AudioRecordArming, TheTransportReachesRecordArmingThroughItsHooks) {

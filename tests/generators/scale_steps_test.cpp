@@ -174,6 +174,25 @@ TEST_F(ScaleSteps, ATableWhoseStepsAddUpToNothingStepsChromatically) {
   EXPECT_EQ(StepPitchInCurrentScale(60, -2, false), 58);
 }
 
+// Only a plain major or minor choice follows the key's mode: a scale the
+// player chose stays, and nothing follows while a chord operation has the
+// chord chooser current.
+TEST_F(ScaleSteps, OnlyTheDefaultMajorAndMinorScalesFollowTheKey) {
+  constexpr int32_t kDorian = 7;
+  const struct Case {
+    TableChooser* current;
+    int32_t id;
+    bool follows;
+  } cases[] = {{&gScaleChooser, kScaleMajor, true},   {&gScaleChooser, kScaleMinor, true},
+               {&gScaleChooser, kScaleChromatic, false}, {&gScaleChooser, kDorian, false},
+               {&gChordChooser, kScaleMajor, false}};
+  for (const Case& c : cases) {
+    gScaleChooser.currentId = c.id;
+    gCurrentScale = c.current;
+    EXPECT_EQ(IsDefaultScaleInUse(), c.follows) << "id " << c.id;
+  }
+}
+
 TEST(ScaleDegrees, DamagedTablesGiveAnAscendingScaleWithinTheOctave) {
   struct Case {
     std::vector<uint8_t> bytes;  // count, then steps

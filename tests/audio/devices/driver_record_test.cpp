@@ -12,6 +12,9 @@
 #include "audio/engine_warnings.h"
 #include "core/ui_hooks.h"
 #include "midi/ports/midi_settings.h"
+#include "model/audio_hooks.h"
+#include "model/device_types.h"
+#include "model/output_channel.h"
 
 namespace {
 
@@ -243,6 +246,41 @@ TEST_F(DriverRecord, PairBitsFromTheTableOrTheRecord) {
   EXPECT_EQ(DriverPairBits(&wave_, 2), 32);
   // A stored port past the device's pairs (the table's end): the record's size.
   for (int32_t pair : {3, 200, -1}) EXPECT_EQ(DriverPairBits(&wave_, pair), 20) << pair;
+}
+
+// An output fits its audio device while the device has the output pair it
+// names; outputs of other kinds, or on a device that reports no pairs yet,
+// always fit.
+TEST_F(DriverRecord, AnOutputFitsItsDeviceWhenTheDeviceHasItsPair) {
+  const AudioEngineHooks saved = gAudioEngine;
+  gAudioEngine.GetTrackOutputDriver = [](int32_t slot) {
+    return slot >= 0 && slot < kAudioDriverCount ? gAudioDrivers[slot] : nullptr;
+  };
+  gAudioEngine.AudioDriverDeviceType = [](const AudioDriverOps* driver) { return driver->deviceType; };
+  const struct Case {
+    const char* what;
+    uint8_t type, port;
+    int32_t wavePairs;
+    bool fits;
+  } cases[] = {
+      {"the device's first pair", kDeviceTypeWinAudio, 0, 2, true},
+      {"its last pair", kDeviceTypeWinAudio, 1, 2, true},
+      {"a pair past the device's", kDeviceTypeWinAudio, 2, 2, false},
+      {"far past it", kDeviceTypeWinAudio, 200, 2, false},
+      {"a device that reports no pairs yet", kDeviceTypeWinAudio, 5, 0, true},
+      {"the other driver's own pairs count", kDeviceTypeAsio, 3, 2, true},
+      {"a MIDI port", kDeviceTypeMidiPort, 40, 2, true},
+      {"a soft synth", kDeviceTypeSoftSynth, 9, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gFakes[1].pairs = c.wavePairs;
+    OutputChannel output{};
+    output.slotType[0] = c.type;
+    output.slotPort[0] = c.port;
+    EXPECT_EQ(OutputLayoutFitsDevice(&output), c.fits);
+  }
+  gAudioEngine = saved;
 }
 
 TEST_F(DriverRecord, TestHookStandsInForWindowsAudio) {
