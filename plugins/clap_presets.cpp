@@ -109,7 +109,7 @@ bool BeginPreset(const clap_preset_discovery_metadata_receiver*, const char* nam
     TbHandleDispose(record.data);
     return false;
   }
-  ++static_cast<PresetListHeader*>(TbHandleDeref(gRun.list))->count;
+  ++static_cast<PresetList*>(TbHandleDeref(gRun.list))->count;
   return true;
 }
 
@@ -149,7 +149,7 @@ void ReadFileLocation(const DeclaredLocation& location) {
 }
 
 Handle NewPresetList() {
-  PresetListHeader header{};
+  PresetList header{};
   header.discovered = 1;
   Handle list = 0;
   return TbHandleFromBytes(&header, &list, int32_t(sizeof header)) == 0 ? list : 0;
@@ -228,8 +228,8 @@ void ClapPresetLoaded(const clap_host* host, uint32_t kind, const char* location
   if (instance == nullptr || instance->presetList == 0) return;
   int32_t size = 0;
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(instance->presetList, &size));
-  if (bytes == nullptr || size < int32_t(sizeof(PresetListHeader))) return;
-  PresetListHeader header{};
+  if (bytes == nullptr || size < int32_t(sizeof(PresetList))) return;
+  PresetList header{};
   std::memcpy(&header, bytes, sizeof header);
   const int32_t count =
       std::min<int32_t>(header.count, (size - int32_t(sizeof header)) / int32_t(sizeof(PresetEntry)));

@@ -244,18 +244,18 @@ struct PluginInstanceSettings {
   uint8_t midiDialect;
 };
 
-// An instance's preset list, a relocatable block: a header with the entry
-// count, then one PresetEntry per preset owning its data block. A list that CLAP
-// preset discovery built keeps each preset's location in that block: the
-// location kind (u32), the location path and the load key, each ended by a
-// NUL.
-struct PresetListHeader {
+// An instance's preset list, a relocatable block that starts with this
+// 32-byte record: the entry count, then, after it, one PresetEntry per
+// preset owning its data block. A list that CLAP preset discovery built
+// keeps each preset's location in that block: the location kind (u32), the
+// location path and the load key, each ended by a NUL.
+struct PresetList {
   int32_t count;
   uint8_t reserved[23];
   uint8_t discovered;  // 1 for a list that discovery built
   uint8_t pad[4];
 };
-static_assert(sizeof(PresetListHeader) == 32, "the preset list header is 32 bytes");
+static_assert(sizeof(PresetList) == 32, "a preset list starts with 32 bytes");
 
 // A relocatable block: a 32-bit count, then one entry per taken instance,
 // then one zero entry.

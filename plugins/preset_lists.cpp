@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int32_t kListHeaderSize = int32_t(sizeof(PresetListHeader));
+constexpr int32_t kListHeaderSize = int32_t(sizeof(PresetList));
 constexpr int32_t kEntrySize = int32_t(sizeof(PresetEntry));
 constexpr int32_t kPresetWalkDepth = 5;
 // The plug-in's first and last programs compared with the list.

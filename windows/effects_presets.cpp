@@ -201,3 +201,10 @@ bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY) 
   }
   return false;
 }
+
+void ApplyNewPluginDefaults(PluginInstance* instance, const PluginInstanceSettings* settings) {
+  if (instance == nullptr || settings == nullptr) return;
+  RestorePluginSettings(instance, settings);
+  // The preset at the program names it, as a preset chosen from the popup.
+  if (settings->program >= 0) SetCurrentPreset(instance, settings->program);
+}

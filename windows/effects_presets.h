@@ -10,6 +10,7 @@
 #include "platform/types.h"
 
 struct PluginInstance;
+struct PluginInstanceSettings;
 
 // The popup's command ids: the two saves, then one id per program from
 // kPresetProgramItems, one per file from kPresetFileItems, and one per
@@ -40,3 +41,7 @@ OSErr SavePluginPresetAs(PluginInstance* instance, bool bank);
 std::string PluginLibraryFolder(PluginInstance* instance);
 // The popup at the screen point; true when it changed the plug-in.
 bool RunPresetPopup(PluginInstance* instance, int32_t screenX, int32_t screenY);
+// A program the plug-in switched to by itself, found among its presets by
+// name: the settings taken with that program become the instance's, and
+// the preset at the program its current preset, under the preset's name.
+void ApplyNewPluginDefaults(PluginInstance* instance, const PluginInstanceSettings* settings);

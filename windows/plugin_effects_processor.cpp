@@ -18,6 +18,7 @@
 #include "commands/edit_commands.h"
 #include "core/pascal_strings.h"
 #include "core/ui_hooks.h"
+#include "docs/rack_image.h"
 #include "midi/clock/transport_state.h"
 #include "midi/playback/transport.h"
 #include "model/audio_hooks.h"
@@ -98,7 +99,7 @@ void KeepProcessorImage(int32_t listIndex, Handle image) {
   auto& images = gProcessorMemory.images;
   for (KeptImage& kept : images) {
     if (kept.listIndex != listIndex) continue;
-    if (kept.image != 0) TbHandleDispose(kept.image);
+    DisposeRackImage(&kept.image);
     kept = {listIndex, EntryUniqueId(listIndex), image};
     return;
   }
@@ -214,8 +215,7 @@ Handle ProcessorImageOfEntry(int32_t listIndex) {
 }
 
 void DisposeProcessorImages() {
-  for (KeptImage& kept : gProcessorMemory.images)
-    if (kept.image != 0) TbHandleDispose(kept.image);
+  for (KeptImage& kept : gProcessorMemory.images) DisposeRackImage(&kept.image);
   gProcessorMemory.images.clear();
   gProcessorMemory.lastIndex = -1;
 }

@@ -173,6 +173,9 @@ void WireWindows() {
   gEditTargets.ClearEffectsRackSelection = ClearEffectsRackSelection;
   gWindows.GetEffectsWindowFrame = GetEffectsWindowFrame;
   gWindows.SetEffectsWindowFrame = SetEffectsWindowFrame;
+  gWindows.ApplyNewPluginDefaults = [](void* instance, const void* settings) {
+    ApplyNewPluginDefaults(static_cast<PluginInstance*>(instance), static_cast<const PluginInstanceSettings*>(settings));
+  };
   gEditTargets.ClearRemoteControlEntries = ClearMarkedRemoteEntries;
   gEditTargets.ClearSelectedAuxChannels = [] {
     DeleteSelectedOutputs();

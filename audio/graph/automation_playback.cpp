@@ -5,7 +5,6 @@
 #include "audio/graph/automation_playback.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "audio/graph/channel_node.h"
 #include "audio/graph/fader_stage.h"
@@ -75,6 +74,73 @@ void SetSendFromEvent(NodeSend* send, const AutomationEvent* event, uint8_t kind
   SetSendGains(send);
 }
 
+// Two events set the same value: a level, a pan, one send's level or pan,
+// or one parameter of one plug-in.
+bool SameTarget(const AutomationEvent* a, const AutomationEvent* b) {
+  if (a->kind != b->kind) return false;
+  switch (a->kind) {
+    case kAutomationSendVolume:
+    case kAutomationSendPan:
+      return a->index == b->index;
+    case kAutomationEffect:
+      return a->index == b->index && AutomationEffectPosition(*a) == AutomationEffectPosition(*b);
+    default:
+      return true;
+  }
+}
+
+bool PluginValueEvent(const AutomationEvent* event) {
+  return event->kind == kAutomationEffect && (event->flags & kAutomationEventOff) == 0;
+}
+
+// The newest event of each plug-in parameter among a run of events, found
+// without allocating (a jump asks for them on the rendering thread): an
+// open-addressed table keyed by instance and parameter. A parameter that
+// finds the table full has no slot and is looked for among the later
+// events instead.
+constexpr uint32_t kNewestValueSlots = 256;  // a power of two
+
+class NewestPluginValues {
+ public:
+  NewestPluginValues(const AutomationEvent* first, const AutomationEvent* end) : first_(first), end_(end) {
+    for (const AutomationEvent* event = first; event < end; ++event) {
+      if (!PluginValueEvent(event)) continue;
+      if (const AutomationEvent** slot = Slot(event)) *slot = event;
+    }
+  }
+
+  // Calls apply(event) for each parameter's newest event, in list order:
+  // the value set last is applied last.
+  template <typename Apply>
+  void ForEach(Apply apply) {
+    for (const AutomationEvent* event = first_; event < end_; ++event) {
+      if (PluginValueEvent(event) && IsNewest(event)) apply(event);
+    }
+  }
+
+ private:
+  const AutomationEvent** Slot(const AutomationEvent* event) {
+    uint32_t hash = AutomationEffectPosition(*event) * 0x9E3779B1u ^ uint32_t(event->index) * 0x85EBCA6Bu;
+    for (uint32_t probe = 0; probe < kNewestValueSlots; ++probe, ++hash) {
+      const AutomationEvent*& slot = slots_[hash & (kNewestValueSlots - 1)];
+      if (slot == nullptr || SameTarget(slot, event)) return &slot;
+    }
+    return nullptr;
+  }
+
+  bool IsNewest(const AutomationEvent* event) {
+    if (const AutomationEvent** slot = Slot(event)) return *slot == event;
+    for (const AutomationEvent* later = event + 1; later < end_; ++later) {
+      if (PluginValueEvent(later) && SameTarget(later, event)) return false;
+    }
+    return true;
+  }
+
+  const AutomationEvent* first_;
+  const AutomationEvent* end_;
+  const AutomationEvent* slots_[kNewestValueSlots] = {};
+};
+
 void ApplyPluginEvent(const AutomationEvent* event, AudioChannelNode* node, int32_t framesLeft) {
   if (node->rack == nullptr) return;
   PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, int32_t(AutomationEffectPosition(*event)));
@@ -108,11 +174,11 @@ void SetAutomatedPan(AudioChannelNode* node, int16_t pan) {
   PublishPlayedLevel(node);
 }
 
-// The level, pan and send values in force at the position applied (the
-// output's own where no event came before it), with the list's busy flag
-// held; the first event after the position. A rack's parameters are left as
-// they are: collecting them would allocate on the rendering thread.
-AutomationEvent* ApplyStateAt(AudioChannelNode* node, int64_t position) {
+// The level, pan, send and plug-in values in force at the position applied
+// (the output's own level, pan and sends where no event came before it),
+// with the list's busy flag held; the first event after the position. A
+// plug-in parameter that no event before the position set keeps its value.
+AutomationEvent* ApplyStateAt(AudioChannelNode* node, int64_t position, int32_t framesLeft) {
   int32_t level = node->outputLevel;
   int16_t pan = node->outputPan;
   int32_t sendLevels[kSendSlots];
@@ -128,25 +194,16 @@ AutomationEvent* ApplyStateAt(AudioChannelNode* node, int64_t position) {
     SetSendGains(&node->sends[s]);
   }
   ApplySendState(node, sendLevels, sendPans);
+  AutomationEvent* first = nullptr;
+  AutomationEvent* end = nullptr;
+  if (node->rack != nullptr && next != nullptr && ListBounds(node->automationList, &first, &end)) {
+    NewestPluginValues(first, next).ForEach(
+        [node, framesLeft](const AutomationEvent* event) { ApplyPluginEvent(event, node, framesLeft); });
+  }
   return next;
 }
 
 bool LoopSwitchOn() { return __atomic_load_n(&gCycleOn, __ATOMIC_RELAXED) != 0; }
-
-// Two events set the same value: a level, a pan, one send's level or pan,
-// or one parameter of one plug-in.
-bool SameTarget(const AutomationEvent* a, const AutomationEvent* b) {
-  if (a->kind != b->kind) return false;
-  switch (a->kind) {
-    case kAutomationSendVolume:
-    case kAutomationSendPan:
-      return a->index == b->index;
-    case kAutomationEffect:
-      return a->index == b->index && AutomationEffectPosition(*a) == AutomationEffectPosition(*b);
-    default:
-      return true;
-  }
-}
 
 // A reverse run crosses `event` going down: below it the value in force is
 // the one set by the latest earlier event of the same target, or with none,
@@ -219,8 +276,6 @@ AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handl
   AutomationEvent* first = nullptr;
   AutomationEvent* end = nullptr;
   if (!ListBounds(automationList, &first, &end)) return nullptr;
-  // The newest value of each plug-in parameter, in the order last set.
-  std::vector<const AutomationEvent*> parameters;
   AutomationEvent* event = first;
   for (; Due(event, end, position); ++event) {
     switch (event->kind) {
@@ -236,22 +291,15 @@ AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handl
       case kAutomationSendPan:
         if (event->index < kSendSlots) sendPans[event->index] = event->pan;
         break;
-      case kAutomationEffect:
-        if (node != nullptr && node->rack != nullptr) {
-          auto same = [event](const AutomationEvent* e) {
-            return AutomationEffectPosition(*e) == AutomationEffectPosition(*event) && e->index == event->index;
-          };
-          parameters.erase(std::remove_if(parameters.begin(), parameters.end(), same), parameters.end());
-          parameters.push_back(event);
-        }
-        break;
       default:
         break;
     }
   }
-  for (const AutomationEvent* p : parameters) {
-    PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, int32_t(AutomationEffectPosition(*p)));
-    if (instance != nullptr) SetPluginAutomationValue(instance, int16_t(p->index), p->value, 0);
+  if (node != nullptr && node->rack != nullptr) {
+    NewestPluginValues(first, event).ForEach([node](const AutomationEvent* p) {
+      PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, int32_t(AutomationEffectPosition(*p)));
+      if (instance != nullptr) SetPluginAutomationValue(instance, int16_t(p->index), p->value, 0);
+    });
   }
   return event;
 }
@@ -292,7 +340,9 @@ void RelocateAutomation(AudioChannelNode* node) {
   if (!node->automationBusy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
   AutomationEvent* first = nullptr;
   AutomationEvent* end = nullptr;
-  if (ListBounds(node->automationList, &first, &end)) node->currentEvent = ApplyStateAt(node, node->playPosition);
+  if (ListBounds(node->automationList, &first, &end)) {
+    node->currentEvent = ApplyStateAt(node, node->playPosition, node->framesPerBlock);
+  }
   node->automationBusy.store(0, std::memory_order_release);
 }
 
@@ -331,11 +381,11 @@ int32_t NextAutomationSegment(AutomationWalk* walk, int32_t remaining) {
   // Back at the loop's start, the values in force there hold again.
   if (walk->looping && walk->position == node->loopEnd) {
     walk->position = node->loopStart;
-    if (walk->automated) walk->event = ApplyStateAt(node, walk->position);
+    if (walk->automated) walk->event = ApplyStateAt(node, walk->position, remaining);
   }
   if (walk->wraps && walk->position == node->wrapPosition) {
     walk->position = 0;
-    if (walk->automated) walk->event = ApplyStateAt(node, walk->position);
+    if (walk->automated) walk->event = ApplyStateAt(node, walk->position, remaining);
   }
   int64_t segment = remaining;
   if (walk->automated) {

@@ -27,8 +27,9 @@ void ApplySendState(AudioChannelNode* node, const int32_t* sendLevels, const int
 void KeepOutputLevels(AudioChannelNode* node, int32_t level, int16_t pan);
 void KeepOutputSends(AudioChannelNode* node);
 // A jump: the node's automation is found again at its new position, and the
-// level, pan and send values in force there are applied (the output's own
-// where no event came before). Plug-in parameters keep their values.
+// level, pan, send and plug-in parameter values in force there are applied
+// (the output's own level, pan and sends where no event came before; a
+// parameter no earlier event set keeps its value).
 // Nothing while a swap of the list holds it: the swap finds the position
 // itself.
 void RelocateAutomation(AudioChannelNode* node);

@@ -29,8 +29,11 @@
 #include <vector>
 
 #include "docs/automation_list.h"
+#include "midi/clock/tick_scheduler.h"
+#include "midi/playback/transport.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
+#include "model/locators.h"
 #include "model/menu_switches.h"
 #include "model/track_names.h"
 #include "model/output_channel.h"
@@ -174,17 +177,25 @@ class RackSong : public RenderSong {
     return nullptr;
   }
 
-  // What plays of the case's destination, both sides, over kFrames.
-  Stereo2 Play(const LevelCase& c) {
+  // What plays of the case's destination, both sides, over kFrames; on the
+  // device, `cycling` plays the transport's cycle from its start instead
+  // of the song from its start.
+  Stereo2 Play(const LevelCase& c, bool cycling = false) {
     Stereo2 out(2, std::vector<float>(size_t(kFrames), 0.0f));
     if (c.path == Path::kDevice) {
       InstallCapture(kBlockFrames, c.engineBits, false);
-      PlayFromStart();
+      if (cycling) {
+        gEngineEvents.store(kEngineCueCycling);
+        Request(kTransportCue);
+      } else {
+        PlayFromStart();
+      }
       EXPECT_EQ(gEngineError.load(), 0);
       for (int64_t b = 0; b < kFrames / kBlockFrames + 64 && gCaptureDevice.capturedFrames.load() < kFrames; ++b)
         StepCaptureBlocks(1);
       EXPECT_GE(gCaptureDevice.capturedFrames.load(), kFrames);
       StopPlaying();
+      gEngineEvents.store(0);
       const int32_t pair = c.place == Place::kAux ? kAuxPair : kTrackC;
       for (int64_t i = 0; i < kFrames; ++i)
         for (int32_t side = 0; side < 2; ++side) out[size_t(side)][size_t(i)] = CapturedSample(pair, i, side);
@@ -388,6 +399,32 @@ class RackAutomation : public RackSong, public testing::WithParamInterface<Autom
     return point.time == 0 || int64_t(point.time) < blockStart;
   }
 
+  // The case's plug-in alone in track C's rack, its points as the track's
+  // automation list (at the rack's first position).
+  PluginInstance* InsertAutomated(const AutomatedPlugIn& plugIn, const std::vector<AutomatedPoint>& points) {
+    PluginInstance* head = nullptr;
+    if (plugIn.clap) {
+      const int32_t entry = AddPluginEntry(TestClapPluginPath(), kPluginKindClap);
+      PluginScreenRecorder screen;
+      screen.choice = int32_t(kTpClapGainIndex);
+      SetCurrentTrackIndex(kTrackC);
+      EXPECT_EQ(PluginManagerCommand(kManagerToCurrentTrack, entry), noErr);
+      head = ChannelRackHead(TrackCData());
+      if (head != nullptr) EXPECT_NE(head->clapPlugin, nullptr);
+    } else {
+      head = Insert(TestPluginPath("tp_gain"), Place::kTrack);
+    }
+    if (head == nullptr) return nullptr;
+    Handle list = 0;
+    for (const AutomatedPoint& point : points) {
+      AutomationEvent event{point.time, point.value, 0, 0, kAutomationEffect, 0, uint16_t(point.parameter)};
+      SetAutomationEffectPosition(&event, 0);
+      EXPECT_EQ(InsertAutomationEvent(&list, event, kAutomationOverwrite), noErr);
+    }
+    static_cast<AudioChannelData*>(TbHandleDeref(TrackCData()))->automation = list;
+    return head;
+  }
+
   uint8_t savedSwitches_ = 0;
 };
 
@@ -397,27 +434,9 @@ TEST_P(RackAutomation, TheRenderPlaysTheAutomatedGainAndBypassFromTheBlockAfterE
   GiveTrackCSignal(level.format, level.channels);
   const Stereo2 plain = Play(level);
 
-  PluginInstance* head = nullptr;
-  if (plugIn.clap) {
-    const int32_t entry = AddPluginEntry(TestClapPluginPath(), kPluginKindClap);
-    PluginScreenRecorder screen;
-    screen.choice = int32_t(kTpClapGainIndex);
-    SetCurrentTrackIndex(kTrackC);
-    ASSERT_EQ(PluginManagerCommand(kManagerToCurrentTrack, entry), noErr);
-    head = ChannelRackHead(TrackCData());
-    ASSERT_NE(head, nullptr);
-    ASSERT_NE(head->clapPlugin, nullptr);
-  } else {
-    head = Insert(TestPluginPath("tp_gain"), Place::kTrack);
-    ASSERT_NE(head, nullptr);
-  }
-  Handle list = 0;
-  for (const AutomatedPoint& point : kAutomatedPoints) {
-    AutomationEvent event{point.time, point.value, 0, 0, kAutomationEffect, 0, uint16_t(point.parameter)};
-    SetAutomationEffectPosition(&event, 0);
-    ASSERT_EQ(InsertAutomationEvent(&list, event, kAutomationOverwrite), noErr);
-  }
-  static_cast<AudioChannelData*>(TbHandleDeref(TrackCData()))->automation = list;
+  PluginInstance* head =
+      InsertAutomated(plugIn, std::vector<AutomatedPoint>(std::begin(kAutomatedPoints), std::end(kAutomatedPoints)));
+  ASSERT_NE(head, nullptr);
 
   Stereo2 want = plain;
   for (int64_t i = 0; i < kFrames; ++i) {
@@ -436,6 +455,48 @@ TEST_P(RackAutomation, TheRenderPlaysTheAutomatedGainAndBypassFromTheBlockAfterE
   EXPECT_EQ(head->bypassed.load(), 1) << "the bypass stays as automation left it";
   EXPECT_NE(head->changedBits.load() & kChangedByAutomation, 0) << "the Effects window redraws the knob";
   SetPluginBypass(head, false, 0);
+}
+
+// The transport cycles over frames 1000 to 3000 while the plug-in's gain is
+// automated before the cycle's start and again inside the cycle: each jump
+// back to the start puts back the value in force there (the one set before
+// it), where the plug-in would otherwise keep the cycle's last value. As
+// every automated value, it is heard from the block after the one that
+// reached it; the cycle's length is not a whole number of blocks.
+TEST_P(RackAutomation, ACycleJumpPutsBackThePlugInsValueInForceAtTheCyclesStart) {
+  constexpr int64_t kCycleStart = 1000;
+  constexpr int64_t kCycleEnd = 3000;
+  constexpr double kFramesPerTick = kDeviceRate * 60.0 / 120.0 / 384.0;  // 120 BPM, 384 ticks a quarter
+  const AutomatedPlugIn& plugIn = GetParam();
+  const LevelCase level{Format::kFloat, 2, Place::kTrack, Path::kDevice, 32};
+  GiveTrackCSignal(level.format, level.channels);
+  const PositionRecord savedStart = gCueStart;
+  const PositionRecord savedEnd = gCueEnd;
+  gCueStart = {1 + int32_t(kCycleStart / kFramesPerTick), 0, 0.0f};
+  gCueEnd = {1 + int32_t(kCycleEnd / kFramesPerTick), 0, 0.0f};
+  const Stereo2 plain = Play(level, true);
+  const std::vector<AutomatedPoint> points = {{0, 0, 0.25f}, {500, 0, 0.5f}, {2000, 0, 0.75f}};
+  ASSERT_NE(InsertAutomated(plugIn, points), nullptr);
+  const Stereo2 played = Play(level, true);
+  gCueStart = savedStart;
+  gCueEnd = savedEnd;
+
+  Stereo2 want = plain;
+  for (int64_t i = 0; i < kFrames; ++i) {
+    // The rack plays the value in force where the song stood when its
+    // block began: at the run's start, the value set at or before it;
+    // later, the value set last before that frame.
+    const int64_t block = i / kBlockFrames;
+    const int64_t reached = kCycleStart + block * kBlockFrames % (kCycleEnd - kCycleStart);
+    float gain = 1.0f;
+    for (const AutomatedPoint& point : points) {
+      if (int64_t(point.time) < reached || (block == 0 && int64_t(point.time) <= reached)) {
+        gain = point.value * plugIn.gainPerValue;
+      }
+    }
+    for (std::vector<float>& side : want) side[size_t(i)] = side[size_t(i)] * gain + 0.0f;
+  }
+  EXPECT_EQ(Difference(played, want, 0.0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(PlugIns, RackAutomation,

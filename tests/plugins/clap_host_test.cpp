@@ -670,8 +670,8 @@ TEST_F(ClapHost, DiscoveredPresetsFillTheListAndALoadedOneBecomesCurrent) {
   ASSERT_NE(instance->presetList, 0u);
   int32_t size = 0;
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(instance->presetList, &size));
-  ASSERT_EQ(size, int32_t(sizeof(PresetListHeader) + 2 * sizeof(PresetEntry)));
-  PresetListHeader header{};
+  ASSERT_EQ(size, int32_t(sizeof(PresetList) + 2 * sizeof(PresetEntry)));
+  PresetList header{};
   std::memcpy(&header, bytes, sizeof header);
   EXPECT_EQ(header.count, 2);
   EXPECT_EQ(header.discovered, 1);
@@ -956,7 +956,7 @@ TEST_F(TpClapHost, PresetsOfTheDeclaredFolderFillTheListAndALoadedOneBecomesCurr
   ASSERT_NE(instance->presetList, 0u);
   int32_t size = 0;
   const auto* bytes = static_cast<const uint8_t*>(TbHandleDerefSized(instance->presetList, &size));
-  PresetListHeader header{};
+  PresetList header{};
   ASSERT_GE(size, int32_t(sizeof header));
   std::memcpy(&header, bytes, sizeof header);
   ASSERT_EQ(header.count, 2) << "the two files of the declared type, the one below included";

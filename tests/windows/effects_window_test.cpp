@@ -1121,6 +1121,25 @@ TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
   EXPECT_EQ(CountPluginChain(Rack(0)), 3);
 }
 
+// A program the plug-in chose in its own editor, which its presets name
+// the same: that program becomes the plug-in's current preset, under the
+// preset's name.
+TEST_F(EffectsWindow, AProgramThePlugInChoseItselfBecomesItsSettingsProgram) {
+  const int32_t params = List(TestBinaryDir() + "/tp_params.so");
+  MakeRack(0, {params});
+  PluginInstance* plugIn = Rack(0);
+  ASSERT_NE(plugIn, nullptr);
+  ASSERT_EQ(BuildPresetList(plugIn, true, "", false), noErr);
+  plugIn->effect->dispatcher(plugIn->effect, effSetProgram, 0, 2, nullptr, 0.0f);
+  PluginInstanceSettings settings{};
+  SavePluginSettings(plugIn, &settings);
+  settings.programs = plugIn->programs;
+  plugIn->runFlags |= 0x80;  // what the plug-in's own display change leaves
+  CheckProgramChanged(plugIn, &settings);
+  EXPECT_EQ(plugIn->currentProgram, 2);
+  EXPECT_STREQ(plugIn->programName, "Third");
+}
+
 // "Retro EFX Editor", the window menu's sixth item, is checked in the
 // retro look and turns the look over; the window takes the new look's
 // height for its rack.

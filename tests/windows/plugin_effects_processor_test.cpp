@@ -21,6 +21,7 @@
 #include "audiofiles/amplitude_edits.h"
 #include "audiofiles/wiring.h"
 #include "commands/apply_effects.h"
+#include "docs/rack_image.h"
 #include "model/audiofiles_hooks.h"
 #include "model/current_state.h"
 #include "model/selection.h"
@@ -30,6 +31,7 @@
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "platform/draw/text.h"
+#include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/win/manager/input.h"
 #include "plugins/plugin_chain.h"
@@ -122,6 +124,41 @@ class PluginEffectsProcessor : public CommandSong {
   int32_t entry_ = -1;
   HWND frame_ = 0;
 };
+
+// The settings kept for the next run own what their records hold (the
+// plug-in file's reference, the program name): a newer run's settings, and
+// the end of the list, free them with the settings.
+TEST_F(PluginEffectsProcessor, KeptSettingsFreeWhatTheirRecordsHoldWhenTheyGo) {
+  const EditOutputSong song("processor_kept");
+  MakeTrack("processor_kept_in");
+  const auto runOk = [&] {
+    AnswerLiveDialog(kPluginEffectsProcessorDialog, [&](HWND) { return kItemOk; });
+    OSErr status = kErrParam;
+    EXPECT_EQ(RunPluginEffectsProcessor(entry_, &status), entry_);
+    EXPECT_EQ(status, noErr);
+  };
+  const auto recordHandles = [](Handle image) {
+    std::vector<Handle> held;
+    const auto* bytes = static_cast<const uint8_t*>(TbHandleDeref(image));
+    for (int32_t field : kRecordHandles)
+      if (const Handle h = bytes != nullptr ? RackRecordHandle(bytes + kRackHeaderSize, field) : 0) held.push_back(h);
+    return held;
+  };
+  runOk();
+  const Handle first = ProcessorImageOfEntry(entry_);
+  ASSERT_NE(first, Handle(0));
+  const std::vector<Handle> firstHeld = recordHandles(first);
+  ASSERT_FALSE(firstHeld.empty());
+  runOk();
+  const Handle second = ProcessorImageOfEntry(entry_);
+  ASSERT_NE(second, Handle(0));
+  const std::vector<Handle> secondHeld = recordHandles(second);
+  for (Handle h : firstHeld) {
+    if (std::find(secondHeld.begin(), secondHeld.end(), h) == secondHeld.end()) EXPECT_FALSE(TbHandleIsValid(h));
+  }
+  DisposeProcessorImages();
+  for (Handle h : secondHeld) EXPECT_FALSE(TbHandleIsValid(h));
+}
 
 // The plug-in is set to half gain in the dialog; OK renders the selection
 // through it (its latency taken out), one undo step, the track's own rack

@@ -31,6 +31,7 @@
 #include "plugins/plugin_list.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_scan.h"
+#include "plugins/synth_ports.h"
 #include "ui/colour_resources.h"
 #include "ui/colour_tables.h"
 #include "ui/colours.h"
@@ -230,6 +231,9 @@ void SuspendForPluginRescan(int16_t resume) {
 bool RescanFromManager(bool dropMissing) {
   if (ConfirmSaveChanges(kConfirmContinuing)) return false;
   SuspendForPluginRescan(0);
+  // The ports are made from the racks while the instances still answer to
+  // the list they were made from.
+  if (gPluginCount > 0) RebuildSynthPortsIfNeeded(0);
   const HWND list = PluginManagerList();
   const auto top = int16_t(list != 0 ? SendMessage(list, LVM_GETTOPINDEX, 0, 0) : 0);
   SaveManagerSettings();

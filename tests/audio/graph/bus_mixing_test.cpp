@@ -21,6 +21,8 @@
 #include "model/fader_law.h"
 #include "model/menu_switches.h"
 #include "platform/memory.h"
+#include "plugins/plugin_instance.h"
+#include "tests/plugins/fake_effect.h"
 
 namespace {
 
@@ -497,6 +499,61 @@ TEST_F(FaderStageTest, ARelocationTakesTheStateInForceAtTheNewPlace) {
   RelocateAutomation(node.get());
   EXPECT_EQ(node->level, 0x2000);
   node->automationBusy.store(0);
+}
+
+// A jump applies every plug-in parameter's newest value up to the new
+// place, once, the value set last applied last: an event switched off sets
+// nothing, an event after the place waits for the walk, and a rack
+// with more parameters automated than the engine's table of newest values
+// holds (300 here) still gets each of them once.
+TEST_F(FaderStageTest, ARelocationPutsBackEachPlugInParametersNewestValue) {
+  struct SetValue {
+    int32_t index;
+    float value;
+    bool operator==(const SetValue& o) const { return index == o.index && value == o.value; }
+  };
+  static std::vector<SetValue> set;
+  set.clear();
+  FakeEffect fake(2, 2);
+  fake.effect->numParams = 400;
+  fake.effect->setParameter = [](AEffect*, int32_t index, float value) { set.push_back({index, value}); };
+  PluginInstance* instance = MakeInstance(fake, 48000.0f, 8);
+  ASSERT_NE(instance, nullptr);
+  NodeRack rack{};
+  rack.chainHead = instance;
+  TestNode node(8, 32);
+  node->rack = &rack;
+  const auto parameter = [](uint32_t time, uint16_t index, float value, uint8_t flags = 0) {
+    AutomationEvent event{time, value, 0, 0, kAutomationEffect, flags, index};
+    SetAutomationEffectPosition(&event, 0);
+    return event;
+  };
+  constexpr int32_t kMany = 300;
+  std::vector<AutomationEvent> events;
+  for (int32_t p = 0; p < kMany; ++p) events.push_back(parameter(5, uint16_t(10 + p), float(p) / 1000.0f));
+  for (const AutomationEvent& e : {parameter(10, 0, 0.1f), parameter(15, 1, 0.3f, kAutomationEventOff),
+                                   parameter(20, 0, 0.2f), Level(25, 0x1000), parameter(30, 2, 0.6f),
+                                   parameter(40, 0, 0.9f)}) {
+    events.push_back(e);
+  }
+  node->automationList = MakeList(events);
+
+  node->playPosition = 30;
+  RelocateAutomation(node.get());
+  std::vector<SetValue> want;
+  for (int32_t p = 0; p < kMany; ++p) want.push_back({10 + p, float(p) / 1000.0f});
+  want.push_back({0, 0.2f});
+  want.push_back({2, 0.6f});
+  EXPECT_EQ(set, want);
+  ASSERT_NE(node->currentEvent, nullptr);
+  EXPECT_EQ(node->currentEvent->time, 40u);
+  EXPECT_EQ(node->level, 0x1000);
+
+  set.clear();
+  node->playPosition = 4;
+  RelocateAutomation(node.get());
+  EXPECT_TRUE(set.empty()) << "before every event the parameters keep their values";
+  ReleasePluginInstance(instance);
 }
 
 // A level event moves the level unless the track's level is locked or its

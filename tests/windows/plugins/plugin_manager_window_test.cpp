@@ -747,6 +747,36 @@ TEST_F(PluginManagerInsertion, ARescanStopsPlaybackAndPreparesTheSectionsRecordi
   EXPECT_EQ(gRescanPreparedTracks, std::vector<int32_t>{1});
 }
 
+// Before the list is thrown away, a rescan makes the soft-synth ports again
+// from the racks, after the stop: an instrument whose port the table had
+// lost has one again.
+int32_t gPortsAtRescanStop = -1;
+TEST_F(PluginManagerInsertion, ARescanMakesTheSoftSynthPortsAgainFromTheRacks) {
+  const std::string folder = MakeTestFolder("manager_rescan_ports");
+  ASSERT_EQ(RegistrySetString("HKEY_LOCAL_MACHINE\\Software\\VST", "VSTPluginsPath", folder.c_str()), noErr);
+  ForgetUserPluginFolder();
+  fs::copy_file(TestPluginPath("tp_synth"), folder + "/Synth.so");
+  ClickRow(ManagerRowOfEntry(synth_));
+  HandlePluginMenuChoice(kManagerToCurrentTrack);
+  PluginInstance* instrument = ChannelRackHead(GetTrackByIndex(1)->audioData);
+  ASSERT_NE(instrument, nullptr);
+  ASSERT_NE(FindSynthPortByInstance(instrument), nullptr);
+  ReadSynthPorts(0, kSynthPortRecordVersion);
+  ASSERT_EQ(gSynthPortCount, 0);
+  const auto savedStop = gPlayEngine.StopPlaybackForEdit;
+  gPortsAtRescanStop = -1;
+  gPlayEngine.StopPlaybackForEdit = [](int32_t) {
+    if (gPortsAtRescanStop < 0) gPortsAtRescanStop = gSynthPortCount;
+  };
+  gDocumentDirty = 0;
+  HandlePluginMenuChoice(kPluginsChoiceRescan);
+  gPlayEngine.StopPlaybackForEdit = savedStop;
+  EXPECT_EQ(gPortsAtRescanStop, 0) << "the ports are made after the stop";
+  const SynthPort* port = FindSynthPortByInstance(instrument);
+  ASSERT_NE(port, nullptr) << "the instrument has no port after the rescan";
+  EXPECT_EQ(port->trackIndex, 1);
+}
+
 TEST_F(PluginManagerInsertion, ADoubleClickInsertsOnTheCurrentTrackAsOneUndoableStep) {
   const int32_t row = ManagerRowOfEntry(gain_);
   ASSERT_GE(row, 0);
