@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/compression_names.h"
 #include "platform/ffmpeg_calls.h"
 
 namespace {
@@ -198,6 +199,11 @@ int16_t MediaSoundReader::Channels() const { return decoder_ ? decoder_->channel
 int64_t MediaSoundReader::StatedBitRate() const {
   if (!decoder_) return 0;
   return std::max<int64_t>(0, decoder_->format->streams[decoder_->stream]->codecpar->bit_rate);
+}
+
+OSType MediaSoundReader::FormatCode() const {
+  if (!decoder_) return 0;
+  return SoundFormatCodeOfCodec(decoder_->format->streams[decoder_->stream]->codecpar->codec_id);
 }
 
 int64_t MediaSoundReader::StatedFrames() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "platform/types.h"
 
 class MediaSoundReader {
  public:
@@ -29,6 +30,9 @@ class MediaSoundReader {
   // The sound stream's bit rate as the file states it, in bits a second;
   // 0 when it does not.
   int64_t StatedBitRate() const;
+  // The four-character code of the sound's format (SoundFormatCodeOfCodec):
+  // 'aac ', '.mp3', 'sowt' ...; 0 for a codec without one.
+  OSType FormatCode() const;
   // The next decoded samples, replacing what `samples` held; empty at the
   // end of the stream. kErrAudioStreamDamaged when a packet does not decode
   // or the file cannot be read on. Only for 16-bit output.
