@@ -206,6 +206,32 @@ OSType MediaSoundReader::FormatCode() const {
   return SoundFormatCodeOfCodec(decoder_->format->streams[decoder_->stream]->codecpar->codec_id);
 }
 
+bool MediaSoundReader::LengthEstimated() const {
+  if (!decoder_) return true;
+  return StatedFrames() <= 0 || decoder_->format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
+OSErr MediaSoundReader::CountPacketFrames(int64_t* frames) {
+  *frames = 0;
+  if (!decoder_) return kErrParam;
+  Decoder& d = *decoder_;
+  int64_t units = 0;
+  for (;;) {
+    const int read = Ffmpeg()->av_read_frame(d.format, d.packet);
+    if (read == AVERROR_EOF) break;
+    if (read < 0) return kErrAudioStreamDamaged;
+    const bool ours = d.packet->stream_index == d.stream;
+    const int64_t duration = d.packet->duration;
+    Ffmpeg()->av_packet_unref(d.packet);
+    if (!ours) continue;
+    if (duration <= 0) return kErrAudioDataSize;
+    units += duration;
+  }
+  d.ended = true;
+  *frames = Ffmpeg()->av_rescale_q(units, d.format->streams[d.stream]->time_base, AVRational{1, d.codec->sample_rate});
+  return noErr;
+}
+
 int64_t MediaSoundReader::StatedFrames() const {
   if (!decoder_) return 0;
   const AVStream* stream = decoder_->format->streams[decoder_->stream];

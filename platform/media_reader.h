@@ -27,6 +27,16 @@ class MediaSoundReader {
   int16_t Channels() const;
   // The stream's frames as the file states them; 0 when it does not.
   int64_t StatedFrames() const;
+  // True when the file states no length of its sound, or only one FFmpeg
+  // estimated from its bit rate: the length of a stream of variable
+  // compression without a table of its frames may be seconds off that.
+  bool LengthEstimated() const;
+  // The sound's frames at its own rate, counted from the durations of its
+  // packets: the file is read to its end without decoding, so a reader
+  // that counted has nothing more to read. kErrAudioDataSize when a packet
+  // states no duration, kErrAudioStreamDamaged when the file cannot be
+  // read to its end.
+  OSErr CountPacketFrames(int64_t* frames);
   // The sound stream's bit rate as the file states it, in bits a second;
   // 0 when it does not.
   int64_t StatedBitRate() const;
