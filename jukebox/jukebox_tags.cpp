@@ -506,6 +506,9 @@ double ReadMp3BitRateAndLength(const FileSpec* spec, int32_t* bitRate) {
 OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts) {
   constexpr int16_t kDecodedBits = 16;
   *facts = JukeboxFileFacts{};
+  const std::string path = SpecPath(&entry.file);
+  // A file that is gone is said to be so, whatever would have read it.
+  if (OSErr missing = NativeFileExists(path.c_str()); missing != noErr) return missing;
   char name[64] = {};
   if (entry.playerKind == kJukeboxPlayerFlac || entry.playerKind == kJukeboxPlayerOgg) {
     AudioFileFacts read = {};
@@ -518,7 +521,6 @@ OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts) {
     facts->channels = read.channels;
     return noErr;
   }
-  const std::string path = SpecPath(&entry.file);
   // Files of the program's own formats: their header's format.
   bool fromHeader = false;
   if (entry.playerKind == kJukeboxPlayerPlainAudio) {
