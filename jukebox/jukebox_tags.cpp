@@ -218,13 +218,6 @@ int64_t LeadingId3Bytes(const uint8_t* bytes, int64_t count) {
   return kId3HeaderBytes + body + (footer ? kId3HeaderBytes : 0);
 }
 
-// The four characters of a code, as the list shows a type.
-std::string FourCharText(OSType code) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) text += char((code >> shift) & 0xFF);
-  return text;
-}
-
 // The sample size a sound of the format shows: its own for linear PCM,
 // 16 for everything decoded.
 int16_t SampleBitsOfCode(OSType code) {
@@ -236,6 +229,12 @@ int16_t SampleBitsOfCode(OSType code) {
 }
 
 }  // namespace
+
+std::string FourCharCodeText(OSType code) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) text += char((code >> shift) & 0xFF);
+  return text;
+}
 
 bool IsUncompressedAudioType(OSType type) {
   return type == FourCC("AIFC") || type == FourCC("AIFF") || type == FourCC("CAF ") || type == FourCC("fl32") ||
@@ -557,11 +556,11 @@ OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts) {
     if (TbCompressionNameGet(facts->formatCode, compression) == noErr) {
       facts->typeName.assign(reinterpret_cast<const char*>(compression + 1), compression[0]);
     } else if (facts->formatCode != 0) {
-      facts->typeName = FourCharText(facts->formatCode);
+      facts->typeName = FourCharCodeText(facts->formatCode);
     }
     facts->bitRate = ComputeMovieBitRate(entry, reader);
   }
-  if (facts->typeName.empty()) facts->typeName = FourCharText(entry.fileType);
+  if (facts->typeName.empty()) facts->typeName = FourCharCodeText(entry.fileType);
   return noErr;
 }
 

@@ -11,6 +11,9 @@
 #include "jukebox/jukebox_entry.h"
 #include "platform/types.h"
 
+// The four characters of a code, as the list shows a file type.
+std::string FourCharCodeText(OSType code);
+
 // True for the uncompressed codes the program reads directly: 'AIFC',
 // 'AIFF', 'CAF ', 'fl32', 'in24', 'in32'.
 bool IsUncompressedAudioType(OSType type);
