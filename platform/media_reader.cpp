@@ -272,10 +272,11 @@ OSErr MediaSoundReader::Seek(int64_t frame) {
       Ffmpeg()->av_rescale_q(frame, AVRational{1, decoder_->outputRate}, AVRational{1, decoder_->codec->sample_rate});
   const AVStream* stream = decoder_->format->streams[decoder_->stream];
   const int64_t preroll = int64_t(kSeekPrerollSeconds * decoder_->codec->sample_rate) + stream->codecpar->seek_preroll;
-  if (sample <= preroll) {
+  if (sample <= preroll || LengthEstimated()) {
     // Near the start the stream is read again from its opening, which some
     // formats alone decode as they should (MP3 drops its encoder's delay
-    // there), and counted up to the target.
+    // there), and counted up to the target. So is a stream whose length
+    // FFmpeg only estimates: its seeks land where the estimate puts them.
     const int32_t rate = decoder_->outputRate;
     const bool floatSamples = decoder_->outputFormat == AV_SAMPLE_FMT_FLT;
     const std::string path = decoder_->path;

@@ -56,7 +56,8 @@ class MediaSoundReader {
   int32_t OutputFrameBytes() const;
   // The next read begins at `frame` of the output (frames at the output
   // rate from the stream's start); exact where the format stamps its
-  // packets with their times.
+  // packets with their times, and where FFmpeg only estimates the length
+  // (the stream is then decoded from its start up to the frame).
   OSErr Seek(int64_t frame);
   // The output frame the next read begins at.
   int64_t Position() const;

@@ -591,7 +591,8 @@ TEST_F(JukeboxPlayback, ADecodedMovieSoundPlaysWholeAndEnds) {
 // Compressed files whose length FFmpeg can only estimate from the bit rate
 // (an MP3 of variable rate without its frame table, an AAC stream without
 // a container) play to their true end: every frame equal to ffmpeg's own
-// decode of the file, the item ending with the last one. The sound begins
+// decode of the file, the item ending with the last one, and a stop and
+// play going on at the frame it stopped at. The sound begins
 // with noise (a high rate) and ends with a tone (a low one), so the MP3's
 // estimate from its first frame falls short of the sound.
 TEST_F(JukeboxPlayback, ACompressedSoundOfEstimatedLengthIsDecodedToItsTrueEnd) {
@@ -631,22 +632,34 @@ TEST_F(JukeboxPlayback, ACompressedSoundOfEstimatedLengthIsDecodedToItsTrueEnd) 
     EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerMovieDecode);
     EXPECT_EQ(gJukebox.players[0].memoryData, Handle(0));
     EXPECT_EQ(JukeboxEntrySeconds(gJukeboxEntries[0]), int32_t(frames / int64_t(kDeviceRate)));
-    ASSERT_LT(StepUntilEnded(400), 400);
-    const int64_t captured = gCaptureDevice.capturedFrames.load();
-    ASSERT_GE(captured, frames);
-    std::string mismatch;
-    for (int64_t i = 0; i < frames && mismatch.empty(); ++i) {
-      for (int channel = 0; channel < 2; ++channel) {
-        int16_t sample = 0;
-        std::memcpy(&sample, decoded.data() + (i * 2 + channel) * 2, 2);
-        const double expected = sample / 32768.0 * kMasterGain;
-        const double got = CapturedSample(kJukeboxPair, i, channel);
-        if (std::fabs(got - expected) > 1e-6)
-          mismatch = "frame " + std::to_string(i) + " channel " + std::to_string(channel) + ": " +
-                     std::to_string(got) + " for " + std::to_string(expected);
+    // The captured frames from the first on are the decode's from `from`.
+    const auto compare = [&](int64_t from, int64_t count) -> std::string {
+      for (int64_t i = 0; i < count; ++i) {
+        for (int channel = 0; channel < 2; ++channel) {
+          int16_t sample = 0;
+          std::memcpy(&sample, decoded.data() + ((from + i) * 2 + channel) * 2, 2);
+          const double expected = sample / 32768.0 * kMasterGain;
+          const double got = CapturedSample(kJukeboxPair, i, channel);
+          if (std::fabs(got - expected) > 1e-6)
+            return "frame " + std::to_string(from + i) + " channel " + std::to_string(channel) + ": " +
+                   std::to_string(got) + " for " + std::to_string(expected);
+        }
       }
-    }
-    EXPECT_EQ(mismatch, "");
+      return "";
+    };
+    // Stopped part-way and played again, it goes on from the frame it
+    // stopped at.
+    StepCaptureBlocks(60);
+    const int64_t paused = gCaptureDevice.capturedFrames.load();
+    ASSERT_GT(paused, 0);
+    ASSERT_LT(paused, frames);
+    EXPECT_EQ(compare(0, paused), "");
+    StopJukebox();
+    PlayJukebox();
+    ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+    ASSERT_LT(StepUntilEnded(400), 400);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames - paused);
+    EXPECT_EQ(compare(paused, frames - paused), "");
     StopJukebox();
   }
 }
