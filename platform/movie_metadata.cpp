@@ -46,13 +46,13 @@ const char* FfmpegKeyName(OSType keyFormat, OSType key) {
 
 constexpr size_t kLongestLocale = 15;
 
-TbMovieMetadata::Item* ItemAt(TbMovieMetadata* metadata, TbMetadataItem item) {
+TbMovieMetadata::Item* MetadataItemAt(TbMovieMetadata* metadata, TbMetadataItem item) {
   if (item == kMetadataNoItem || item > metadata->items.size()) return nullptr;
   return &metadata->items[item - 1];
 }
 
-const TbMovieMetadata::Item* ItemAt(const TbMovieMetadata* metadata, TbMetadataItem item) {
-  return ItemAt(const_cast<TbMovieMetadata*>(metadata), item);
+const TbMovieMetadata::Item* MetadataItemAt(const TbMovieMetadata* metadata, TbMetadataItem item) {
+  return MetadataItemAt(const_cast<TbMovieMetadata*>(metadata), item);
 }
 
 bool IsTextType(uint32_t dataType) { return dataType == kMetadataTypeUtf8 || dataType == kMetadataTypeSystemText; }
@@ -67,7 +67,7 @@ std::string ItemTextUtf8(const TbMovieMetadata::Item& item) {
 }
 
 // Copies what fits of `bytes` into the caller's buffer.
-void CopyOut(const std::string& bytes, void* buffer, int32_t capacity, int32_t* size) {
+void CopyItemBytes(const std::string& bytes, void* buffer, int32_t capacity, int32_t* size) {
   *size = int32_t(bytes.size());
   if (buffer != nullptr && capacity > 0)
     std::memcpy(buffer, bytes.data(), std::min(bytes.size(), size_t(capacity)));
@@ -129,7 +129,7 @@ OSErr WriteCopyWithTexts(const FfmpegCalls* av, AVFormatContext* input, const Tb
   for (const MetadataKeyName& known : kMetadataKeyNames) {
     TbMetadataItem item = kMetadataNoItem;
     if (TbMetadataItemNext(&metadata, kMetadataKeyFormatCommon, known.key, kMetadataNoItem, &item) != noErr) continue;
-    const std::string text = ItemTextUtf8(*ItemAt(&metadata, item));
+    const std::string text = ItemTextUtf8(*MetadataItemAt(&metadata, item));
     const char* name = known.name;
     // An empty text removes the key. A stream that keeps the key itself
     // (Ogg, Opus) gets the text too, or its old one would be read.
@@ -211,14 +211,14 @@ OSErr TbMetadataItemNext(const TbMovieMetadata* metadata, OSType keyFormat, OSTy
 OSErr TbMetadataItemValueGet(const TbMovieMetadata* metadata, TbMetadataItem item, void* buffer, int32_t capacity,
                              int32_t* size) {
   *size = 0;
-  const TbMovieMetadata::Item* found = ItemAt(metadata, item);
+  const TbMovieMetadata::Item* found = MetadataItemAt(metadata, item);
   if (found == nullptr) return kErrParam;
-  CopyOut(found->value, buffer, capacity, size);
+  CopyItemBytes(found->value, buffer, capacity, size);
   return noErr;
 }
 
 OSErr TbMetadataItemValueSet(TbMovieMetadata* metadata, TbMetadataItem item, const void* value, int32_t size) {
-  TbMovieMetadata::Item* found = ItemAt(metadata, item);
+  TbMovieMetadata::Item* found = MetadataItemAt(metadata, item);
   if (found == nullptr || size < 0 || (value == nullptr && size > 0)) return kErrParam;
   found->value.assign(static_cast<const char*>(value), size_t(size));
   return noErr;
@@ -240,16 +240,16 @@ OSErr TbMetadataItemAdd(TbMovieMetadata* metadata, OSType storage, OSType keyFor
 OSErr TbMetadataItemPropertyGet(const TbMovieMetadata* metadata, TbMetadataItem item, OSType propertyClass,
                                 OSType id, void* buffer, int32_t capacity, int32_t* size) {
   *size = 0;
-  const TbMovieMetadata::Item* found = ItemAt(metadata, item);
+  const TbMovieMetadata::Item* found = MetadataItemAt(metadata, item);
   if (found == nullptr) return kErrParam;
   if (propertyClass != kMetadataItemPropertyClass) return kErrResNotFound;
   if (id == kMetadataItemDataType) {
     const std::string bytes(reinterpret_cast<const char*>(&found->dataType), sizeof found->dataType);
-    CopyOut(bytes, buffer, capacity, size);
+    CopyItemBytes(bytes, buffer, capacity, size);
     return noErr;
   }
   if (id == kMetadataItemLocale) {
-    CopyOut(found->locale, buffer, capacity, size);
+    CopyItemBytes(found->locale, buffer, capacity, size);
     return noErr;
   }
   return kErrResNotFound;
@@ -257,7 +257,7 @@ OSErr TbMetadataItemPropertyGet(const TbMovieMetadata* metadata, TbMetadataItem 
 
 OSErr TbMetadataItemPropertySet(TbMovieMetadata* metadata, TbMetadataItem item, OSType propertyClass, OSType id,
                                 const void* value, int32_t size) {
-  TbMovieMetadata::Item* found = ItemAt(metadata, item);
+  TbMovieMetadata::Item* found = MetadataItemAt(metadata, item);
   if (found == nullptr || value == nullptr || size < 0) return kErrParam;
   if (propertyClass != kMetadataItemPropertyClass) return kErrResNotFound;
   if (id == kMetadataItemDataType) {
