@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +11,8 @@
 #include "audiofiles/jukebox_files.h"
 #include "audiofiles/overview_files.h"
 #include "core/alias_records.h"
+#include "core/number_formatting.h"
+#include "core/pascal_strings.h"
 #include "core/win32_helpers.h"
 #include "model/document_header.h"
 #include "docs/file_layer.h"
@@ -46,16 +47,6 @@ bool LinkedSpecOfAlias(Handle alias, FileSpec* spec) {
   bool moved = false;
   const OSErr status = TbAliasResolve(nullptr, alias, spec, &moved);
   return status == noErr || status == kErrFileNotFound;
-}
-
-std::string FormatLinkRate(float rate) {
-  char text[32];
-  if (std::floor(rate) == rate) {
-    std::snprintf(text, sizeof text, "%.0f", double(rate));
-  } else {
-    std::snprintf(text, sizeof text, "%.2f", double(rate));
-  }
-  return text;
 }
 
 std::string FormatLinkTime(int64_t seconds) {
@@ -187,7 +178,7 @@ LinkedFileDetails DescribeLinkedFile(int32_t index) {
   }
   details.where = details.path.substr(0, details.path.rfind('/'));
   if (entry->kind == kEntryKindAudio) {
-    details.format = FormatLinkRate(entry->rate) + " Hz, " + std::to_string(entry->bits) + " bits,  " +
+    details.format = StringFromPascal(FormatNumber2(entry->rate)) + " Hz, " + std::to_string(entry->bits) + " bits,  " +
                      (entry->channels == 1 ? "mono." : "stereo.");
   }
   details.size = FormatByteSize(info.size);

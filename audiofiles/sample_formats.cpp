@@ -1,6 +1,8 @@
 // Sample-format codes and classes.
 #include "audiofiles/sample_formats.h"
 
+#include "audiofiles/decoded_stream.h"
+
 bool IsLittleEndianSampleFormat(OSType code) {
   return code == kSample23lf || code == kSampleSowt || code == kSample23ni || code == kSample42ni ||
          code == kSampleFlac;
@@ -34,6 +36,13 @@ int16_t GetSampleFormatClass(OSType code, int16_t bits) {
   if (code == kSample23lf) return kClassLittleEndianFloat;
   if (code == kSampleSowt || code == kSample23ni || code == kSample42ni) return kClassLittleEndianInt;
   return kClassUnreadable;
+}
+
+int16_t GetStreamSampleFormatClass(OSType code, int16_t bits, const DecodedStream* stream) {
+  constexpr int16_t kStreamBits = 16;
+  if (stream == nullptr) return GetSampleFormatClass(code, bits);
+  if (stream->decoder != nullptr) return kClassUnreadable;
+  return GetSampleFormatClass(code, kStreamBits);
 }
 
 uint32_t FixedPointRate(double rate) {

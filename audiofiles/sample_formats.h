@@ -59,3 +59,9 @@ bool IsFloatSampleFormat(OSType code);
 // so 24-bit, 32-bit and float files are readable; compressed and unknown
 // codes are 0.
 int16_t GetSampleFormatClass(OSType code, int16_t bits);
+// The class a stream's samples are read by: without a stream that of the
+// code and size; 0 for a stream whose decoder delivers them (nothing of it
+// is read as stored); for a stream without one, that of the code at 16
+// bits.
+struct DecodedStream;
+int16_t GetStreamSampleFormatClass(OSType code, int16_t bits, const DecodedStream* stream);

@@ -75,6 +75,7 @@ OSErr OpenJukeboxStream(JukeboxPlayer* player, int32_t offset, AudioChannelNode*
       status = OpenOggStream(&stream);
       node->decoded.decode = FillOggStreamBuffer;
       break;
+    case kJukeboxPlayerMovieDecode:
     case kJukeboxPlayerMediaStream:
       status = OpenMediaFoundationReader(&stream, nullptr, kMediaReaderKeep | kMediaReaderFormat);
       node->decoded.decode = FillMediaFoundationBuffer;
@@ -184,7 +185,7 @@ OSErr StartJukeboxNode(JukeboxRecord* jukebox, AudioDriverOps* driver, AudioChan
 }  // namespace
 
 bool JukeboxPlayerStreams(int32_t state) {
-  return state == kJukeboxPlayerOggStream || state == kJukeboxPlayerMovieStream ||
+  return state == kJukeboxPlayerOggStream || state == kJukeboxPlayerMovieDecode || state == kJukeboxPlayerMovieStream ||
          state == kJukeboxPlayerFlacStream || state == kJukeboxPlayerMediaStream;
 }
 
@@ -192,6 +193,7 @@ void CloseJukeboxStream(JukeboxPlayer* player) {
   switch (player->state) {
     case kJukeboxPlayerFlacStream: CloseFlacStream(&player->stream); break;
     case kJukeboxPlayerOggStream: CloseOggStream(&player->stream); break;
+    case kJukeboxPlayerMovieDecode:
     case kJukeboxPlayerMediaStream: CloseMediaFoundationReader(&player->stream); break;
     default: break;
   }

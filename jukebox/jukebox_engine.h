@@ -24,6 +24,10 @@ enum JukeboxPlayerState : int32_t {
   // The item's file is decoded while it plays, block by block, by its
   // format's decoder: Ogg Vorbis, FLAC, or the media reader.
   kJukeboxPlayerOggStream = 2,
+  // A movie's sound of variable compression whose length its file only
+  // estimates: its frames counted from its packets, decoded while it plays
+  // by the media reader.
+  kJukeboxPlayerMovieDecode = 3,
   // A movie's sound, decoded while it plays by the movie services, half by
   // half, straight into the engine's samples.
   kJukeboxPlayerMovieStream = 4,

@@ -1,6 +1,8 @@
 // Movie sound reaches the jukebox's players through the platform's movie
 // services. A sound of stated length is decoded while it plays: the
-// engine's jukebox node extracts it half by half. Otherwise an extraction
+// engine's jukebox node extracts it half by half. A compressed sound whose
+// length is only estimated is counted from its packets and decoded while
+// it plays by the media reader. Otherwise an extraction
 // of 16-bit samples at the movie's own rate is read in slices into the
 // player's memory block, which the node then plays as any file read whole.
 #include "jukebox/jukebox_movie_audio.h"
@@ -16,6 +18,7 @@
 #include "jukebox/jukebox_times.h"
 #include "midi/playback/play_procedures.h"
 #include "platform/files.h"
+#include "platform/media_reader.h"
 #include "platform/memory.h"
 #include "platform/movie_audio.h"
 #include "platform/status.h"
@@ -27,6 +30,18 @@ constexpr int16_t kMovieSampleBits = 16;
 // One slice of samples, and the most one step loads before it returns.
 constexpr int32_t kMovieSliceBytes = 65536;
 constexpr int32_t kMovieStepBytes = 524288;
+
+// True, with its frames, for a compressed sound (one the sample layer does
+// not read as stored) whose length the file only estimates and whose
+// packets state their durations.
+bool CountVariableCompressionFrames(const char* path, int64_t* frames) {
+  MediaSoundReader reader;
+  if (reader.Open(path) != noErr || !reader.LengthEstimated()) return false;
+  // A codec without a code of the sample layer is compressed too.
+  const OSType code = reader.FormatCode();
+  if (code != 0 && GetStreamSampleFormatClass(code, kMovieSampleBits, nullptr) != kClassUnreadable) return false;
+  return reader.CountPacketFrames(frames) == noErr && *frames > 0;
+}
 
 }  // namespace
 
@@ -46,6 +61,18 @@ OSErr OpenJukeboxMovie(int32_t entryIndex, JukeboxMovie* movie, JukeboxPlayer* p
   const int16_t channels = status == noErr ? TbMovieSoundChannels(movie->movie) : 0;
   if (status == noErr && (rate <= 0 || channels <= 0))
     status = kMsgMovieNothingUsable;
+  // A compressed sound whose length the file only estimates from its bit
+  // rate (or does not state) may be seconds longer or shorter: its frames
+  // are counted from its packets and it is decoded while it plays, to its
+  // true end. The settings may ask for it to be loaded whole instead.
+  int64_t counted = 0;
+  if (status == noErr && (gJukeboxFlags[1] & kJukeboxMovieSoundLoaded) == 0 &&
+      CountVariableCompressionFrames(SpecPath(&entry.file).c_str(), &counted)) {
+    ReleaseJukeboxMovie(movie);
+    status = PrepareStreamedPlayer(&entry.file, entry.playerKind, player, counted);
+    if (status == noErr) SetJukeboxEntryLength(&entry, double(counted) / player->sampleRate);
+    return status;
+  }
   // A sound whose length the movie states is decoded while it plays;
   // otherwise, or when the settings ask for it, it is loaded whole first.
   const int64_t frames = status == noErr ? TbMovieSoundFrames(movie->movie) : 0;

@@ -1,6 +1,7 @@
 // The jukebox's players of movies and of files only the media services
 // read: the movie is opened when the player is prepared; its sound is
-// decoded while it plays, or (its length unknown, or the settings asking)
+// decoded while it plays (a compressed sound whose length the file only
+// estimates by the media reader, its length counted from its packets), or (its length unknown, or the settings asking)
 // loaded into the player's memory a slice at a time on the service passes,
 // so that a long item never holds the user-interface thread for its whole
 // decode. User-interface thread only.

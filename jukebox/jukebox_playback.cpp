@@ -105,7 +105,14 @@ OSErr LoadPlainSamples(const std::string& path, JukeboxPlayer* player) {
   int64_t dataOffset = 0;
   float rate = 0.0f;
   status = OpenAudioForRead(file, &format, &frames, &dataOffset, &rate);
-  const int64_t bytesPerFrame = int64_t(std::max(1, (format.bits + 7) / 8 * format.channels));
+  // Whole bytes per sample of what the sample layer reads as stored; the
+  // engine plays no other format from memory.
+  int64_t bytesPerFrame = 0;
+  if (GetStreamSampleFormatClass(format.code, format.bits, nullptr) != kClassUnreadable) {
+    bytesPerFrame = int64_t((format.bits + 7) / 8) * format.channels;
+  } else if (status == noErr) {
+    status = kErrAudioCompressed;
+  }
   const int64_t bytes = frames * bytesPerFrame;
   // The engine's records count an item's bytes in 32 bits.
   if (status == noErr && (bytes <= 0 || bytes > INT32_MAX || dataOffset > INT32_MAX)) status = kErrAudioDataSize;
@@ -164,47 +171,6 @@ OSErr LoadDecodedSamples(const FileSpec* source, uint8_t kind, JukeboxPlayer* pl
   if (status == noErr) status = LoadPlainSamples(path, player);
   NativeFileDelete(path.c_str());
   return status;
-}
-
-// Ogg Vorbis, FLAC and the media reader's formats play where they lie:
-// the player keeps the file and its format, and its decoder runs while the
-// item plays. The format is read here and the decoder closed again.
-OSErr PrepareStreamedPlayer(const FileSpec* source, uint8_t kind, JukeboxPlayer* player) {
-  DecodedStream& stream = player->stream;
-  stream = DecodedStream{};
-  stream.file = *source;
-  OSErr status = noErr;
-  switch (kind) {
-    case kJukeboxPlayerOgg:
-      status = OpenOggStream(&stream);
-      CloseOggStream(&stream);
-      player->state = kJukeboxPlayerOggStream;
-      break;
-    case kJukeboxPlayerFlac:
-      status = OpenFlacForStream(&stream, false);
-      player->state = kJukeboxPlayerFlacStream;
-      break;
-    default:
-      status = OpenMediaFoundationReader(&stream, nullptr, kMediaReaderFormat);
-      player->state = kJukeboxPlayerMediaStream;
-      break;
-  }
-  // The engine's records count an item's bytes in 32 bits, and an item
-  // whose length its file does not state is decoded whole instead.
-  if (status == noErr && (stream.totalBytes <= 0 || stream.totalBytes > INT32_MAX)) status = kErrAudioDataSize;
-  if (status != noErr) {
-    player->state = kJukeboxPlayerIdle;
-    return status;
-  }
-  player->dataBytes = int32_t(stream.totalBytes);
-  player->dataStart = 0;
-  player->sampleRate = stream.sampleRate;
-  player->format = SoundDescription{};
-  player->format.code = DecodedStreamSourceCode(stream);
-  player->format.channels = stream.channels;
-  player->format.bits = stream.bits;
-  player->format.rateFixed = FixedPointRate(stream.sampleRate);
-  return noErr;
 }
 
 bool PlaysFromOwnReaders(uint8_t kind) {
@@ -292,6 +258,47 @@ bool JukeboxEntryDisabled(int32_t position) {
 }
 
 }  // namespace
+
+OSErr PrepareStreamedPlayer(const FileSpec* source, uint8_t kind, JukeboxPlayer* player, int64_t countedFrames) {
+  DecodedStream& stream = player->stream;
+  stream = DecodedStream{};
+  stream.file = *source;
+  OSErr status = noErr;
+  switch (kind) {
+    case kJukeboxPlayerOgg:
+      status = OpenOggStream(&stream);
+      CloseOggStream(&stream);
+      player->state = kJukeboxPlayerOggStream;
+      break;
+    case kJukeboxPlayerFlac:
+      status = OpenFlacForStream(&stream, false);
+      player->state = kJukeboxPlayerFlacStream;
+      break;
+    default:
+      status = OpenMediaFoundationReader(&stream, nullptr, kMediaReaderFormat);
+      player->state = countedFrames > 0 ? kJukeboxPlayerMovieDecode : kJukeboxPlayerMediaStream;
+      // Counted frames replace the length the file states.
+      if (status == noErr && countedFrames > 0) stream.totalBytes = countedFrames * DecodedFrameBytes(stream);
+      break;
+  }
+  // The engine's records count an item's bytes in 32 bits, and an item
+  // whose length its file does not state is decoded whole instead.
+  if (status == noErr && (stream.totalBytes <= 0 || stream.totalBytes > INT32_MAX)) status = kErrAudioDataSize;
+  if (status != noErr) {
+    player->state = kJukeboxPlayerIdle;
+    return status;
+  }
+  player->dataBytes = int32_t(stream.totalBytes);
+  player->dataStart = 0;
+  player->sampleRate = stream.sampleRate;
+  player->format = SoundDescription{};
+  player->format.code = DecodedStreamSourceCode(stream);
+  player->format.channels = stream.channels;
+  player->format.bits = stream.bits;
+  player->format.rateFixed = FixedPointRate(stream.sampleRate);
+  return noErr;
+}
+
 
 OSErr StartJukeboxPlayer(int32_t playerIndex, int32_t entryIndex) {
   if (playerIndex < 0 || playerIndex >= kJukeboxPlayerCount || entryIndex < 0 || entryIndex >= JukeboxEntryCount())

@@ -7,11 +7,23 @@
 #include "audiofiles/audio_service.h"  // gJukeboxPlayState
 #include "platform/types.h"
 
+struct JukeboxPlayer;
+
 // Prepares a player (0 plays, 1 preloads) for an entry: the entry's samples
 // are read, or decoded through the format's decoder, into memory. -43 for
 // a missing file, -50 for an entry outside the list; a reader's or
 // decoder's status otherwise. The player is left idle on failure.
 OSErr StartJukeboxPlayer(int32_t player, int32_t entryIndex);
+
+// A player for an item played where it lies, decoded while it plays by
+// its format's decoder: an Ogg Vorbis or FLAC file (by its kind), any
+// other through the media reader. With counted frames (a movie's sound
+// whose length its file only estimates) that is its length and the player
+// decodes a movie's sound; otherwise the length the file states, and an
+// item whose file states none is refused (kErrAudioDataSize). The format
+// is read and the decoder closed again; the player is left idle on
+// failure.
+OSErr PrepareStreamedPlayer(const FileSpec* source, uint8_t kind, JukeboxPlayer* player, int64_t countedFrames = 0);
 
 // Releases the players of the mask (bit 0 player 0, bit 1 player 1);
 // releasing player 0 stops its playback first and forgets the position.

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "audiofiles/audio_file_readers.h"
+#include "audiofiles/conversions.h"
 #include "audiofiles/flac_adapter.h"
+#include "audiofiles/ogg_adapter.h"
+#include "audiofiles/sample_formats.h"
 #include "audiofiles/tag_texts.h"
 #include "core/win32_helpers.h"
 #include "docs/file_types.h"
@@ -24,6 +27,7 @@
 #include "core/pascal_string_lists.h"
 #include "ui/preference_settings.h"
 #include "platform/bytes.h"
+#include "platform/compression_names.h"
 #include "platform/files.h"
 #include "platform/media_reader.h"
 #include "platform/movie_metadata.h"
@@ -214,7 +218,23 @@ int64_t LeadingId3Bytes(const uint8_t* bytes, int64_t count) {
   return kId3HeaderBytes + body + (footer ? kId3HeaderBytes : 0);
 }
 
+// The sample size a sound of the format shows: its own for linear PCM,
+// 16 for everything decoded.
+int16_t SampleBitsOfCode(OSType code) {
+  constexpr int16_t kWideBits = 32, kPackedBits = 24, kByteBits = 8, kWordBits = 16;
+  if (code == kSampleFl32 || code == kSample23lf || code == kSampleIn32 || code == kSample23ni) return kWideBits;
+  if (code == kSampleIn24 || code == kSample42ni) return kPackedBits;
+  if (code == kSampleRaw) return kByteBits;
+  return kWordBits;
+}
+
 }  // namespace
+
+std::string FourCharCodeText(OSType code) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) text += char((code >> shift) & 0xFF);
+  return text;
+}
 
 bool IsUncompressedAudioType(OSType type) {
   return type == FourCC("AIFC") || type == FourCC("AIFF") || type == FourCC("CAF ") || type == FourCC("fl32") ||
@@ -308,19 +328,48 @@ OSErr WriteJukeboxId3Tags(const JukeboxEntry& entry) {
 OSErr WriteJukeboxMovieMetadata(const JukeboxEntry& entry) {
   TbMovieMetadata* metadata = nullptr;
   if (OSErr status = TbMovieMetadataCopy(SpecPath(&entry.file).c_str(), &metadata); status != noErr) return status;
-  // The file is written whole, so only a title that changed is written.
-  std::string stored;
-  const bool same = TbMetadataItemValueGet(metadata, kMetadataKeyFormatCommon, kMetadataKeyTitle, &stored) == noErr &&
-                    stored == EntryText(entry.title);
-  OSErr status = TbMetadataItemValueSet(metadata, kMetadataKeyFormatCommon, kMetadataKeyTitle, EntryText(entry.title));
-  if (status == noErr && !same) status = TbMovieResourceUpdate(metadata);
+  const std::string title = EntryText(entry.title);
+  TbMetadataItem item = kMetadataNoItem;
+  OSErr status = noErr;
+  bool changed = false;
+  if (TbMetadataItemNext(metadata, kMetadataKeyFormatCommon, kMetadataKeyTitle, kMetadataNoItem, &item) != noErr) {
+    // A file without a title gets one in the system's text, in English.
+    static constexpr char kLocale[] = "en";
+    status = TbMetadataItemAdd(metadata, kMetadataStorageCommon, kMetadataKeyFormatCommon, kMetadataKeyTitle,
+                               title.data(), int32_t(title.size()), kMetadataTypeSystemText, &item);
+    if (status == noErr)
+      status = TbMetadataItemPropertySet(metadata, item, kMetadataItemPropertyClass, kMetadataItemLocale, kLocale,
+                                         int32_t(sizeof kLocale - 1));
+    changed = status == noErr;
+  } else {
+    uint32_t dataType = 0;
+    int32_t size = 0;
+    TbMetadataItemPropertyGet(metadata, item, kMetadataItemPropertyClass, kMetadataItemDataType, &dataType,
+                              int32_t(sizeof dataType), &size);
+    std::string stored;
+    TbMetadataItemValueGet(metadata, item, nullptr, 0, &size);
+    stored.resize(size_t(size));
+    TbMetadataItemValueGet(metadata, item, stored.data(), size, &size);
+    // Only a text item is replaced; the file is written whole, so only
+    // when the title changed.
+    if ((dataType == kMetadataTypeUtf8 || dataType == kMetadataTypeSystemText) && stored != title) {
+      status = TbMetadataItemValueSet(metadata, item, title.data(), int32_t(title.size()));
+      changed = status == noErr;
+    }
+  }
+  if (changed) status = TbMovieResourceUpdate(metadata);
   TbMetadataRelease(metadata);
   return status;
 }
 
 void ReadMovieMetadataItem(uint8_t* text, const TbMovieMetadata* metadata, OSType key) {
-  std::string value;
-  TbMetadataItemValueGet(metadata, kMetadataKeyFormatCommon, key, &value);
+  text[0] = 0;
+  TbMetadataItem item = kMetadataNoItem;
+  if (TbMetadataItemNext(metadata, kMetadataKeyFormatCommon, key, kMetadataNoItem, &item) != noErr) return;
+  int32_t size = 0;
+  if (TbMetadataItemValueGet(metadata, item, nullptr, 0, &size) != noErr) return;
+  std::string value(size_t(size), '\0');
+  if (TbMetadataItemValueGet(metadata, item, value.data(), size, &size) != noErr) return;
   StoreTagText(value.data(), value.size(), text);
 }
 
@@ -456,33 +505,62 @@ double ReadMp3BitRateAndLength(const FileSpec* spec, int32_t* bitRate) {
 OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts) {
   constexpr int16_t kDecodedBits = 16;
   *facts = JukeboxFileFacts{};
-  char name[64] = {};
-  if (GetFileTypeName(entry.fileType, name) != nullptr && name[0] != '\0') {
-    facts->typeName = name;
-  } else {
-    for (int shift = 24; shift >= 0; shift -= 8) facts->typeName += char((entry.fileType >> shift) & 0xFF);
-  }
   const std::string path = SpecPath(&entry.file);
-  NativeFile file = kNoNativeFile;
-  OSErr status = NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file);
-  if (status != noErr) return status;
-  SoundDescription description = {};
-  int64_t frames = 0, dataOffset = 0;
-  float rate = 0;
-  status = OpenAudioForRead(file, &description, &frames, &dataOffset, &rate);
-  NativeFileClose(file);
-  if ((status == noErr || status == kErrAudioCompressed) && description.channels > 0 && rate > 0) {
-    facts->rate = rate;
-    facts->bits = description.bits;
-    facts->channels = description.channels;
+  // A file that is gone is said to be so, whatever would have read it.
+  if (OSErr missing = NativeFileExists(path.c_str()); missing != noErr) return missing;
+  char name[64] = {};
+  if (entry.playerKind == kJukeboxPlayerFlac || entry.playerKind == kJukeboxPlayerOgg) {
+    AudioFileFacts read = {};
+    const bool flac = entry.playerKind == kJukeboxPlayerFlac;
+    if (OSErr status = flac ? ReadFlacFacts(&entry.file, &read) : ReadOggTags(&entry.file, &read); status != noErr)
+      return status;
+    facts->typeName = GetFileTypeName(flac ? kFileTypeFlac : kFileTypeOgg, name) != nullptr ? name : "";
+    facts->rate = read.rate;
+    facts->bits = flac ? read.bits : kDecodedBits;
+    facts->channels = read.channels;
     return noErr;
   }
+  // Files of the program's own formats: their header's format.
+  bool fromHeader = false;
+  if (entry.playerKind == kJukeboxPlayerPlainAudio) {
+    NativeFile file = kNoNativeFile;
+    OSErr status =
+        NativeFileOpen(path.c_str(), FileAccess::Read, FileShare::ReadWrite, FileDisposition::OpenExisting, &file);
+    if (status != noErr) return status;
+    SoundDescription description = {};
+    int64_t frames = 0, dataOffset = 0;
+    float rate = 0;
+    status = OpenAudioForRead(file, &description, &frames, &dataOffset, &rate);
+    NativeFileClose(file);
+    fromHeader = (status == noErr || status == kErrAudioCompressed) && description.channels > 0 && rate > 0;
+    if (fromHeader) {
+      facts->rate = rate;
+      facts->bits = description.bits;
+      facts->channels = description.channels;
+    }
+  }
   MediaSoundReader reader;
-  if (status = reader.Open(path.c_str()); status != noErr) return status;
-  facts->rate = reader.Rate();
-  facts->bits = kDecodedBits;
-  facts->channels = reader.Channels();
-  facts->bitRate = ComputeMovieBitRate(entry, reader);
+  if (OSErr status = reader.Open(path.c_str()); status != noErr) {
+    if (!fromHeader) return status;
+    // A header the program reads, in a file FFmpeg does not: named by the
+    // file's type.
+    facts->typeName = GetFileTypeName(entry.fileType, name) != nullptr ? name : "";
+  } else {
+    facts->formatCode = reader.FormatCode();
+    if (!fromHeader) {
+      facts->rate = reader.Rate();
+      facts->channels = reader.Channels();
+      facts->bits = entry.playerKind == kJukeboxPlayerMediaReader ? kDecodedBits : SampleBitsOfCode(facts->formatCode);
+    }
+    Str255 compression;
+    if (TbCompressionNameGet(facts->formatCode, compression) == noErr) {
+      facts->typeName.assign(reinterpret_cast<const char*>(compression + 1), compression[0]);
+    } else if (facts->formatCode != 0) {
+      facts->typeName = FourCharCodeText(facts->formatCode);
+    }
+    facts->bitRate = ComputeMovieBitRate(entry, reader);
+  }
+  if (facts->typeName.empty()) facts->typeName = FourCharCodeText(entry.fileType);
   return noErr;
 }
 

@@ -11,6 +11,9 @@
 #include "jukebox/jukebox_entry.h"
 #include "platform/types.h"
 
+// The four characters of a code, as the list shows a file type.
+std::string FourCharCodeText(OSType code);
+
 // True for the uncompressed codes the program reads directly: 'AIFC',
 // 'AIFF', 'CAF ', 'fl32', 'in24', 'in32'.
 bool IsUncompressedAudioType(OSType type);
@@ -93,16 +96,20 @@ OSErr TagExportedFile(const FileSpec* spec);
 double ReadMp3BitRateAndLength(const FileSpec* spec, int32_t* bitRate);
 
 // What the File Info dialog shows of an entry's file: the name of its
-// type (its four characters when the type has none), and the rate, sample
-// size and channels of its sound. Files of the program's own formats give
-// their header's; every other file the sound FFmpeg decodes from it (16
-// bits, and the bit rate its stream states). The reader's status for a
-// file that cannot be read.
+// format, and the rate, sample size and channels of its sound. FLAC and
+// Ogg Vorbis files give their type's name and what their decoders read;
+// every other file the name of the format of the sound FFmpeg finds in it
+// (its code's four characters when the format has no name, the entry's
+// type's when FFmpeg finds none), the bit rate its stream states, and the
+// format its own header gives (AIFF, AIFC, CAF, WAVE) or else the
+// stream's (16 bits for what the media reader decodes). The reader's
+// status for a file that cannot be read.
 struct JukeboxFileFacts {
   std::string typeName;
   double rate;
   int16_t bits;
   int16_t channels;
-  int32_t bitRate;  // kbit/s a media file's sound stream states; 0 when none
+  int32_t bitRate;     // kbit/s a media file's sound stream states; 0 when none
+  OSType formatCode;   // of the sound FFmpeg finds; 0 when none
 };
 OSErr ReadJukeboxFileFacts(const JukeboxEntry& entry, JukeboxFileFacts* facts);

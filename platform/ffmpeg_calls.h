@@ -27,7 +27,7 @@ extern "C" {
   X(avformat_alloc_output_context2) X(avformat_new_stream) X(avformat_write_header) X(av_write_frame)           \
   X(av_write_trailer) X(avformat_free_context) X(avio_open) X(avio_closep)                                     \
   X(av_dict_get) X(av_dict_set) X(av_dict_copy) X(av_guess_format) X(avcodec_parameters_copy)                   \
-  X(av_packet_rescale_ts) X(av_interleaved_write_frame)
+  X(av_packet_rescale_ts) X(av_interleaved_write_frame) X(avcodec_descriptor_get)
 
 struct FfmpegCalls {
 #define KESTEL_FFMPEG_FIELD(name) decltype(&::name) name = nullptr;

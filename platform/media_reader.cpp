@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/compression_names.h"
 #include "platform/ffmpeg_calls.h"
 
 namespace {
@@ -200,6 +201,37 @@ int64_t MediaSoundReader::StatedBitRate() const {
   return std::max<int64_t>(0, decoder_->format->streams[decoder_->stream]->codecpar->bit_rate);
 }
 
+OSType MediaSoundReader::FormatCode() const {
+  if (!decoder_) return 0;
+  return SoundFormatCodeOfCodec(decoder_->format->streams[decoder_->stream]->codecpar->codec_id);
+}
+
+bool MediaSoundReader::LengthEstimated() const {
+  if (!decoder_) return true;
+  return StatedFrames() <= 0 || decoder_->format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
+OSErr MediaSoundReader::CountPacketFrames(int64_t* frames) {
+  *frames = 0;
+  if (!decoder_) return kErrParam;
+  Decoder& d = *decoder_;
+  int64_t units = 0;
+  for (;;) {
+    const int read = Ffmpeg()->av_read_frame(d.format, d.packet);
+    if (read == AVERROR_EOF) break;
+    if (read < 0) return kErrAudioStreamDamaged;
+    const bool ours = d.packet->stream_index == d.stream;
+    const int64_t duration = d.packet->duration;
+    Ffmpeg()->av_packet_unref(d.packet);
+    if (!ours) continue;
+    if (duration <= 0) return kErrAudioDataSize;
+    units += duration;
+  }
+  d.ended = true;
+  *frames = Ffmpeg()->av_rescale_q(units, d.format->streams[d.stream]->time_base, AVRational{1, d.codec->sample_rate});
+  return noErr;
+}
+
 int64_t MediaSoundReader::StatedFrames() const {
   if (!decoder_) return 0;
   const AVStream* stream = decoder_->format->streams[decoder_->stream];
@@ -240,10 +272,11 @@ OSErr MediaSoundReader::Seek(int64_t frame) {
       Ffmpeg()->av_rescale_q(frame, AVRational{1, decoder_->outputRate}, AVRational{1, decoder_->codec->sample_rate});
   const AVStream* stream = decoder_->format->streams[decoder_->stream];
   const int64_t preroll = int64_t(kSeekPrerollSeconds * decoder_->codec->sample_rate) + stream->codecpar->seek_preroll;
-  if (sample <= preroll) {
+  if (sample <= preroll || LengthEstimated()) {
     // Near the start the stream is read again from its opening, which some
     // formats alone decode as they should (MP3 drops its encoder's delay
-    // there), and counted up to the target.
+    // there), and counted up to the target. So is a stream whose length
+    // FFmpeg only estimates: its seeks land where the estimate puts them.
     const int32_t rate = decoder_->outputRate;
     const bool floatSamples = decoder_->outputFormat == AV_SAMPLE_FMT_FLT;
     const std::string path = decoder_->path;

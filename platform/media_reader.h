@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "platform/types.h"
 
 class MediaSoundReader {
  public:
@@ -26,9 +27,22 @@ class MediaSoundReader {
   int16_t Channels() const;
   // The stream's frames as the file states them; 0 when it does not.
   int64_t StatedFrames() const;
+  // True when the file states no length of its sound, or only one FFmpeg
+  // estimated from its bit rate: the length of a stream of variable
+  // compression without a table of its frames may be seconds off that.
+  bool LengthEstimated() const;
+  // The sound's frames at its own rate, counted from the durations of its
+  // packets: the file is read to its end without decoding, so a reader
+  // that counted has nothing more to read. kErrAudioDataSize when a packet
+  // states no duration, kErrAudioStreamDamaged when the file cannot be
+  // read to its end.
+  OSErr CountPacketFrames(int64_t* frames);
   // The sound stream's bit rate as the file states it, in bits a second;
   // 0 when it does not.
   int64_t StatedBitRate() const;
+  // The four-character code of the sound's format (SoundFormatCodeOfCodec):
+  // 'aac ', '.mp3', 'sowt' ...; 0 for a codec without one.
+  OSType FormatCode() const;
   // The next decoded samples, replacing what `samples` held; empty at the
   // end of the stream. kErrAudioStreamDamaged when a packet does not decode
   // or the file cannot be read on. Only for 16-bit output.
@@ -42,7 +56,8 @@ class MediaSoundReader {
   int32_t OutputFrameBytes() const;
   // The next read begins at `frame` of the output (frames at the output
   // rate from the stream's start); exact where the format stamps its
-  // packets with their times.
+  // packets with their times, and where FFmpeg only estimates the length
+  // (the stream is then decoded from its start up to the frame).
   OSErr Seek(int64_t frame);
   // The output frame the next read begins at.
   int64_t Position() const;

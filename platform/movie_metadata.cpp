@@ -3,18 +3,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ffmpeg_calls.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 struct TbMovieMetadata {
+  struct Item {
+    OSType keyFormat;
+    OSType key;
+    std::string value;
+    uint32_t dataType;
+    std::string locale;
+  };
   std::string path;
-  std::map<OSType, std::string> texts;
+  std::vector<Item> items;  // item n is items[n - 1]
 };
 
 namespace {
@@ -33,6 +42,35 @@ const char* FfmpegKeyName(OSType keyFormat, OSType key) {
     if (known.key == key) return known.name;
   }
   return nullptr;
+}
+
+constexpr size_t kLongestLocale = 15;
+
+TbMovieMetadata::Item* MetadataItemAt(TbMovieMetadata* metadata, TbMetadataItem item) {
+  if (item == kMetadataNoItem || item > metadata->items.size()) return nullptr;
+  return &metadata->items[item - 1];
+}
+
+const TbMovieMetadata::Item* MetadataItemAt(const TbMovieMetadata* metadata, TbMetadataItem item) {
+  return MetadataItemAt(const_cast<TbMovieMetadata*>(metadata), item);
+}
+
+bool IsTextType(uint32_t dataType) { return dataType == kMetadataTypeUtf8 || dataType == kMetadataTypeSystemText; }
+
+// The item's text as FFmpeg keeps it: UTF-8.
+std::string ItemTextUtf8(const TbMovieMetadata::Item& item) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(item.value.data());
+  if (TextIsValidUtf8(bytes, int32_t(item.value.size()))) return item.value;
+  std::string text;
+  for (const uint8_t byte : item.value) TextAppendUtf8(char32_t(byte), &text);
+  return text;
+}
+
+// Copies what fits of `bytes` into the caller's buffer.
+void CopyItemBytes(const std::string& bytes, void* buffer, int32_t capacity, int32_t* size) {
+  *size = int32_t(bytes.size());
+  if (buffer != nullptr && capacity > 0)
+    std::memcpy(buffer, bytes.data(), std::min(bytes.size(), size_t(capacity)));
 }
 
 // The copy of the file the changed texts are written into, beside it so
@@ -88,8 +126,11 @@ OSErr WriteCopyWithTexts(const FfmpegCalls* av, AVFormatContext* input, const Tb
     if (av->av_dict_copy(&to->metadata, from->metadata, 0) < 0) return kErrMemFull;
   }
   if (av->av_dict_copy(&output.context->metadata, input->metadata, 0) < 0) return kErrMemFull;
-  for (const auto& [key, text] : metadata.texts) {
-    const char* name = FfmpegKeyName(kMetadataKeyFormatCommon, key);
+  for (const MetadataKeyName& known : kMetadataKeyNames) {
+    TbMetadataItem item = kMetadataNoItem;
+    if (TbMetadataItemNext(&metadata, kMetadataKeyFormatCommon, known.key, kMetadataNoItem, &item) != noErr) continue;
+    const std::string text = ItemTextUtf8(*MetadataItemAt(&metadata, item));
+    const char* name = known.name;
     // An empty text removes the key. A stream that keeps the key itself
     // (Ogg, Opus) gets the text too, or its old one would be read.
     const char* value = text.empty() ? nullptr : text.c_str();
@@ -148,25 +189,95 @@ OSErr TbMovieMetadataCopy(const char* path, TbMovieMetadata** metadata) {
     const AVDictionaryEntry* found = av->av_dict_get(input.context->metadata, known.name, nullptr, 0);
     if (found == nullptr && sound >= 0)
       found = av->av_dict_get(input.context->streams[sound]->metadata, known.name, nullptr, 0);
-    if (found != nullptr) made->texts[known.key] = found->value;
+    if (found != nullptr)
+      made->items.push_back({kMetadataKeyFormatCommon, known.key, found->value, kMetadataTypeUtf8, {}});
   }
   *metadata = made.release();
   return noErr;
 }
 
-OSErr TbMetadataItemValueGet(const TbMovieMetadata* metadata, OSType keyFormat, OSType key, std::string* value) {
-  value->clear();
-  if (FfmpegKeyName(keyFormat, key) == nullptr) return kErrResNotFound;
-  const auto found = metadata->texts.find(key);
-  if (found == metadata->texts.end()) return kErrResNotFound;
-  *value = found->second;
+OSErr TbMetadataItemNext(const TbMovieMetadata* metadata, OSType keyFormat, OSType key, TbMetadataItem after,
+                         TbMetadataItem* next) {
+  *next = kMetadataNoItem;
+  for (size_t i = after; i < metadata->items.size(); ++i) {
+    if (metadata->items[i].keyFormat == keyFormat && metadata->items[i].key == key) {
+      *next = TbMetadataItem(i + 1);
+      return noErr;
+    }
+  }
+  return kErrResNotFound;
+}
+
+OSErr TbMetadataItemValueGet(const TbMovieMetadata* metadata, TbMetadataItem item, void* buffer, int32_t capacity,
+                             int32_t* size) {
+  *size = 0;
+  const TbMovieMetadata::Item* found = MetadataItemAt(metadata, item);
+  if (found == nullptr) return kErrParam;
+  CopyItemBytes(found->value, buffer, capacity, size);
   return noErr;
 }
 
-OSErr TbMetadataItemValueSet(TbMovieMetadata* metadata, OSType keyFormat, OSType key, const std::string& value) {
-  if (FfmpegKeyName(keyFormat, key) == nullptr) return kErrParam;
-  metadata->texts[key] = value;
+OSErr TbMetadataItemValueSet(TbMovieMetadata* metadata, TbMetadataItem item, const void* value, int32_t size) {
+  TbMovieMetadata::Item* found = MetadataItemAt(metadata, item);
+  if (found == nullptr || size < 0 || (value == nullptr && size > 0)) return kErrParam;
+  found->value.assign(static_cast<const char*>(value), size_t(size));
   return noErr;
+}
+
+OSErr TbMetadataItemAdd(TbMovieMetadata* metadata, OSType storage, OSType keyFormat, OSType key, const void* value,
+                        int32_t size, uint32_t dataType, TbMetadataItem* added) {
+  *added = kMetadataNoItem;
+  if (storage != kMetadataStorageCommon || FfmpegKeyName(keyFormat, key) == nullptr || !IsTextType(dataType) ||
+      size < 0 || (value == nullptr && size > 0)) {
+    return kErrParam;
+  }
+  metadata->items.push_back(
+      {keyFormat, key, std::string(static_cast<const char*>(value), size_t(size)), dataType, {}});
+  *added = TbMetadataItem(metadata->items.size());
+  return noErr;
+}
+
+OSErr TbMetadataItemPropertyGet(const TbMovieMetadata* metadata, TbMetadataItem item, OSType propertyClass,
+                                OSType id, void* buffer, int32_t capacity, int32_t* size) {
+  *size = 0;
+  const TbMovieMetadata::Item* found = MetadataItemAt(metadata, item);
+  if (found == nullptr) return kErrParam;
+  if (propertyClass != kMetadataItemPropertyClass) return kErrResNotFound;
+  if (id == kMetadataItemDataType) {
+    const std::string bytes(reinterpret_cast<const char*>(&found->dataType), sizeof found->dataType);
+    CopyItemBytes(bytes, buffer, capacity, size);
+    return noErr;
+  }
+  if (id == kMetadataItemLocale) {
+    CopyItemBytes(found->locale, buffer, capacity, size);
+    return noErr;
+  }
+  return kErrResNotFound;
+}
+
+OSErr TbMetadataItemPropertySet(TbMovieMetadata* metadata, TbMetadataItem item, OSType propertyClass, OSType id,
+                                const void* value, int32_t size) {
+  TbMovieMetadata::Item* found = MetadataItemAt(metadata, item);
+  if (found == nullptr || value == nullptr || size < 0) return kErrParam;
+  if (propertyClass != kMetadataItemPropertyClass) return kErrResNotFound;
+  if (id == kMetadataItemDataType) {
+    uint32_t dataType = 0;
+    if (size != int32_t(sizeof dataType)) return kErrParam;
+    std::memcpy(&dataType, value, sizeof dataType);
+    if (!IsTextType(dataType)) return kErrParam;
+    found->dataType = dataType;
+    return noErr;
+  }
+  if (id == kMetadataItemLocale) {
+    const std::string locale(static_cast<const char*>(value), size_t(size));
+    const bool letters = std::all_of(locale.begin(), locale.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    if (locale.size() > kLongestLocale || !letters) return kErrParam;
+    found->locale = locale;
+    return noErr;
+  }
+  return kErrResNotFound;
 }
 
 OSErr TbMovieResourceUpdate(const TbMovieMetadata* metadata) {

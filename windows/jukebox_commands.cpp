@@ -18,6 +18,7 @@
 #include "jukebox/jukebox_playback.h"
 #include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_times.h"
+#include "jukebox/jukebox_tags.h"
 #include "ui/preference_settings.h"
 #include "windows/jukebox_window.h"
 
@@ -280,9 +281,7 @@ std::string GetJukeboxCellText(int32_t position, int32_t column) {
     case kJukeboxColumnYear: text = entry->year != 0 ? std::to_string(entry->year) : ""; break;
     case kJukeboxColumnSize: text = FormatByteSize(entry->size); break;
     case kJukeboxColumnBitRate: text = entry->bitRate != 0 ? std::to_string(entry->bitRate) + "K" : ""; break;
-    case kJukeboxColumnFileType:
-      for (int32_t shift = 24; shift >= 0; shift -= 8) text += char((entry->fileType >> shift) & 0xFF);
-      break;
+    case kJukeboxColumnFileType: text = FourCharCodeText(entry->fileType); break;
     default: return "";
   }
   return text + " ";

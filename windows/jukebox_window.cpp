@@ -17,6 +17,8 @@
 #include "core/user_feedback.h"
 #include "docs/recent_files.h"
 #include "core/win32_helpers.h"
+#include "core/number_formatting.h"
+#include "core/pascal_strings.h"
 #include "jukebox/jukebox_conversions.h"
 #include "jukebox/jukebox_engine.h"
 #include "jukebox/jukebox_entry.h"
@@ -820,11 +822,10 @@ intptr_t FileInfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   if (message == WM_INITDIALOG) {
     const auto* context = reinterpret_cast<const DialogContext*>(lParam);
     const auto* shown = static_cast<const FileInfoShown*>(context->data);
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.10g", shown->facts.rate);
+    const std::string rate = StringFromPascal(FormatNumber2(shown->facts.rate));
     SetDlgItemText(dialog, kFileInfoWhere, shown->where.c_str());
     SetDlgItemText(dialog, kFileInfoType, shown->facts.typeName.c_str());
-    SetDlgItemText(dialog, kFileInfoRate, rate);
+    SetDlgItemText(dialog, kFileInfoRate, rate.c_str());
     SetDlgItemText(dialog, kFileInfoBits, std::to_string(shown->facts.bits).c_str());
     SetDlgItemText(dialog, kFileInfoChannels, std::to_string(shown->facts.channels).c_str());
     return 1;
@@ -847,9 +848,12 @@ OSErr ShowJukeboxFileInfo(int32_t entryIndex) {
     ShowFileErrorAlert(&entry.file, status);
     return status;
   }
-  // What the file states replaces what the list knew.
-  if (shown.facts.bitRate != 0) {
-    gJukeboxEntries[size_t(entryIndex)].bitRate = shown.facts.bitRate;
+  // What the file states replaces what the list knew; an entry without a
+  // type takes its sound's format.
+  JukeboxEntry& listed = gJukeboxEntries[size_t(entryIndex)];
+  if (shown.facts.bitRate != 0 || (listed.fileType == 0 && shown.facts.formatCode != 0)) {
+    if (shown.facts.bitRate != 0) listed.bitRate = shown.facts.bitRate;
+    if (listed.fileType == 0) listed.fileType = shown.facts.formatCode;
     RefreshJukeboxWindow();
   }
   DialogContext context = {};

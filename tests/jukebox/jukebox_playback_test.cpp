@@ -588,6 +588,82 @@ TEST_F(JukeboxPlayback, ADecodedMovieSoundPlaysWholeAndEnds) {
   EXPECT_EQ(CompareWithItem(0, 0, kMovieFrames), "");
 }
 
+// Compressed files whose length FFmpeg can only estimate from the bit rate
+// (an MP3 of variable rate without its frame table, an AAC stream without
+// a container) play to their true end: every frame equal to ffmpeg's own
+// decode of the file, the item ending with the last one, and a stop and
+// play going on at the frame it stopped at. The sound begins
+// with noise (a high rate) and ends with a tone (a low one), so the MP3's
+// estimate from its first frame falls short of the sound.
+TEST_F(JukeboxPlayback, ACompressedSoundOfEstimatedLengthIsDecodedToItsTrueEnd) {
+  if (RunTool("lame --version").status != 0) GTEST_SKIP() << "lame missing";
+  const std::string noise = folder_ + "/noise.wav", tone = folder_ + "/tone.wav", both = folder_ + "/both.wav";
+  ASSERT_EQ(RunTool("sox -n -r 48000 -c 2 -b 16 '" + noise + "' synth 2 whitenoise vol 0.5").status, 0);
+  ASSERT_EQ(RunTool("sox -n -r 48000 -c 2 -b 16 '" + tone + "' synth 1 sine 440 vol 0.5").status, 0);
+  ASSERT_EQ(RunTool("sox '" + noise + "' '" + tone + "' '" + both + "'").status, 0);
+  struct Made {
+    const char* name;
+    const char* encode;  // the WAVE's path, then the file's follow
+  };
+  const Made made[] = {{"variable.mp3", "lame --quiet -V 2 -t"},
+                       {"stream.aac", "ffmpeg -v error -y -f wav -i"}};
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.name);
+    ClearJukeboxList();
+    const std::string path = folder_ + "/" + m.name;
+    const bool aac = std::string(m.name) == "stream.aac";
+    const std::string command = std::string(m.encode) + " '" + both + "' " + (aac ? "-c:a aac -b:a 96k -f adts " : "") +
+                                "'" + path + "'";
+    ASSERT_EQ(RunTool(command).status, 0) << command;
+    const std::string decoded = RunTool("ffmpeg -v error -i '" + path + "' -f s16le -").text;
+    const int64_t frames = int64_t(decoded.size() / 4);
+    const std::string stated = Trimmed(RunTool("ffprobe -v error -show_entries stream=duration "
+                                               "-of default=noprint_wrappers=1:nokey=1 '" + path + "'").text);
+    // The file's estimate is not its length (else this would prove
+    // nothing); the MP3's falls short of it by more than a tenth of a second.
+    const double estimate = std::stod(stated) * kDeviceRate;
+    ASSERT_NE(std::llround(estimate), frames) << stated;
+    if (!aac) ASSERT_LT(estimate, double(frames) - kDeviceRate / 10) << stated;
+    JukeboxWalk walk{};
+    ASSERT_EQ(DropOnJukebox({path}, 0, &walk), noErr);
+    ASSERT_EQ(gJukeboxVisibleCount, 1);
+    ASSERT_EQ(PlayJukeboxPosition(0, false, false), noErr);
+    ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+    EXPECT_EQ(gJukebox.players[0].state, kJukeboxPlayerMovieDecode);
+    EXPECT_EQ(gJukebox.players[0].memoryData, Handle(0));
+    EXPECT_EQ(JukeboxEntrySeconds(gJukeboxEntries[0]), int32_t(frames / int64_t(kDeviceRate)));
+    // The captured frames from the first on are the decode's from `from`.
+    const auto compare = [&](int64_t from, int64_t count) -> std::string {
+      for (int64_t i = 0; i < count; ++i) {
+        for (int channel = 0; channel < 2; ++channel) {
+          int16_t sample = 0;
+          std::memcpy(&sample, decoded.data() + ((from + i) * 2 + channel) * 2, 2);
+          const double expected = sample / 32768.0 * kMasterGain;
+          const double got = CapturedSample(kJukeboxPair, i, channel);
+          if (std::fabs(got - expected) > 1e-6)
+            return "frame " + std::to_string(from + i) + " channel " + std::to_string(channel) + ": " +
+                   std::to_string(got) + " for " + std::to_string(expected);
+        }
+      }
+      return "";
+    };
+    // Stopped part-way and played again, it goes on from the frame it
+    // stopped at.
+    StepCaptureBlocks(60);
+    const int64_t paused = gCaptureDevice.capturedFrames.load();
+    ASSERT_GT(paused, 0);
+    ASSERT_LT(paused, frames);
+    EXPECT_EQ(compare(0, paused), "");
+    StopJukebox();
+    PlayJukebox();
+    ASSERT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+    ASSERT_LT(StepUntilEnded(400), 400);
+    ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames - paused);
+    EXPECT_EQ(compare(paused, frames - paused), "");
+    StopJukebox();
+  }
+}
+
 // A movie whose sound is damaged after it was listed (its header still
 // stating the whole length): it plays up to the damage and ends, never
 // hangs, and is named.

@@ -16,6 +16,7 @@
 #include "audiofiles/ogg_adapter.h"
 #include "core/pascal_string_lists.h"
 #include "core/pascal_strings.h"
+#include "docs/file_types.h"
 #include "jukebox/jukebox_folders.h"
 #include "jukebox/jukebox_list.h"
 #include "jukebox/jukebox_tags.h"
@@ -367,6 +368,78 @@ TEST_F(JukeboxTags, AMediaFilesTextsAreListedAndAnEditedTitleReplacesTheFileOnly
   EXPECT_EQ(ReadFileBytes(m4a), "no movie at all");
   EXPECT_EQ(Text(gJukeboxEntries[size_t(entryOf(m4a))].title), newTitle);
   EXPECT_EQ(RunTool("ls -A '" + album + "'").text, "placeholder.m4a\ntagged.m4a\nvoice.opus\n");
+}
+
+// A media file without a title gets the one edited in the list, and the
+// other texts it has stay.
+TEST_F(JukeboxTags, AMediaFileWithoutATitleGetsTheEditedOne) {
+  const std::string path = folder_ + "/untagged.m4a";
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -i '" + tone_ + "' -c:a aac -metadata artist=Kept '" + path + "'").status, 0);
+  ASSERT_TRUE(ProbeMediaText(path, "title").empty());
+  JukeboxWalk walk = {};
+  ASSERT_EQ(DropOnJukebox({path}, 0, &walk), noErr);
+  ASSERT_EQ(JukeboxEntryCount(), 1);
+  EXPECT_EQ(Text(gJukeboxEntries[0].title), "untagged.m4a");
+  ASSERT_EQ(EditJukeboxEntryField(0, kJukeboxColumnTitle, "Named At Last"), noErr);
+  EXPECT_EQ(ProbeMediaText(path, "title"), "Named At Last");
+  EXPECT_EQ(ProbeMediaText(path, "artist"), "Kept");
+}
+
+// Get Info names each file's format and reads its sound: FLAC and Ogg
+// Vorbis files by their type and decoder, a media file by the name of its
+// sound's codec (as ffprobe names it) with its stated bit rate, a file of
+// the program's own kinds by its header's sample size.
+TEST_F(JukeboxTags, GetInfoNamesEachFilesFormatAndReadsItsSound) {
+  struct Case {
+    const char* name;
+    const char* make;  // sox's output options, or an ffmpeg encoding
+    bool sox;
+    const char* typeName;  // the file type's name; empty: ffprobe's codec name
+    double rate;
+    int16_t bits;
+    int16_t channels;
+  };
+  const Case cases[] = {
+      {"wide.flac", "-r 48000 -c 2 -b 24", true, "FLAC", 48000, 24, 2},
+      {"voice.ogg", "-r 22050 -c 1", true, "OggV", 22050, 16, 1},
+      {"song.m4a", "-ar 44100 -ac 2 -c:a aac -b:a 96k", false, "", 44100, 16, 2},
+      {"deep.wav", "-r 32000 -c 1 -b 24", true, "", 32000, 24, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearJukeboxList();
+    const std::string path = folder_ + "/" + c.name;
+    const std::string command =
+        c.sox ? "sox '" + tone_ + "' " + c.make + " '" + path + "'"
+              : "ffmpeg -v error -y -i '" + tone_ + "' " + c.make + " '" + path + "'";
+    ASSERT_EQ(RunTool(command).status, 0) << command;
+    JukeboxWalk walk = {};
+    ASSERT_EQ(DropOnJukebox({path}, 0, &walk), noErr);
+    ASSERT_EQ(JukeboxEntryCount(), 1);
+    JukeboxFileFacts facts;
+    ASSERT_EQ(ReadJukeboxFileFacts(gJukeboxEntries[0], &facts), noErr);
+    std::string expectedName;
+    if (c.typeName[0] != 0) {
+      char name[64] = {};
+      ASSERT_NE(GetFileTypeName(FourCC(uint8_t(c.typeName[0]), uint8_t(c.typeName[1]), uint8_t(c.typeName[2]),
+                                       uint8_t(c.typeName[3])),
+                                name),
+                nullptr);
+      expectedName = name;
+    } else {
+      expectedName = Trimmed(RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=codec_long_name "
+                                     "-of default=noprint_wrappers=1:nokey=1 '" + path + "'").text);
+    }
+    EXPECT_EQ(facts.typeName, expectedName);
+    EXPECT_EQ(facts.rate, c.rate);
+    EXPECT_EQ(facts.bits, c.bits);
+    EXPECT_EQ(facts.channels, c.channels);
+    if (std::string(c.name) == "song.m4a") {
+      const std::string stated = Trimmed(RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate "
+                                                 "-of default=noprint_wrappers=1:nokey=1 '" + path + "'").text);
+      EXPECT_EQ(facts.bitRate, int32_t(std::lround(std::stod(stated) / 1000)));
+    }
+  }
 }
 
 // An MPEG-1 Layer III frame header, 44100 Hz, stereo, at the bit-rate index.
