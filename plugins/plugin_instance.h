@@ -84,6 +84,12 @@ constexpr int16_t kMidiOptionProgramToHost = 1 << 0, kMidiOptionMixCarriedAudio 
 // No parameter chosen: below the rack's own pseudo-parameters.
 constexpr int16_t kNoLaneParameter = -190;
 
+// Run flags bits 6 and 7: the plug-in changed its program, or asked for its
+// display to change (a program picked in its own editor); taken by
+// CheckProgramChanged on the user-interface thread.
+constexpr uint8_t kRunProgramChanged = 1 << 6;
+constexpr uint8_t kRunProgramDisplayChanged = 1 << 7;
+
 struct PluginInstance {
   PluginInstance();
   ~PluginInstance();

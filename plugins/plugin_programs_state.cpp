@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kRunProgramChanged = 1 << 6, kRunProgramDisplayChanged = 1 << 7;
 constexpr int32_t kProgramNameLength = 31;
 
 // The preset's name at the index as a C string; false without one.

@@ -212,8 +212,9 @@ intptr_t UpdateDisplay(PluginInstance* instance) {
   if (instance == nullptr) return 1;
   if ((__atomic_load_n(&instance->editorFlags, __ATOMIC_RELAXED) & kEditorProgramChanging) != 0) return 1;
   // A display change pending: run flags bits 6 and 7 become 1 and 0.
-  __atomic_fetch_and(&instance->runFlags, uint8_t(~0xC0), __ATOMIC_RELAXED);
-  __atomic_fetch_or(&instance->runFlags, uint8_t(0x80), __ATOMIC_RELAXED);
+  __atomic_fetch_and(&instance->runFlags, uint8_t(~(kRunProgramChanged | kRunProgramDisplayChanged)),
+                     __ATOMIC_RELAXED);
+  __atomic_fetch_or(&instance->runFlags, kRunProgramDisplayChanged, __ATOMIC_RELAXED);
   gPendingWindowUpdates.fetch_or(0x4010, std::memory_order_relaxed);
   return 1;
 }

@@ -883,6 +883,21 @@ void DrawEmptyRackUnit(PluginInstance* head, int32_t count) {
 
 }  // namespace
 
+// A program the plug-in changed itself (in its own editor) is taken when
+// the rack is drawn again, which its display-change call asked for: the row
+// then shows it, and a program its presets name the same becomes its
+// current preset.
+void TakePluginProgramChanges(PluginInstance* head) {
+  for (PluginInstance* p = head; p != nullptr; p = p->next) {
+    if ((__atomic_load_n(&p->runFlags, __ATOMIC_RELAXED) & (kRunProgramChanged | kRunProgramDisplayChanged)) == 0)
+      continue;
+    PluginInstanceSettings settings{};
+    SavePluginSettings(p, &settings);
+    settings.programs = p->programs;
+    CheckProgramChanged(p, &settings);
+  }
+}
+
 void DrawEfxWindow() {
   if (TbPortCurrentGet() == nullptr) return;
   DrawEmptyWindow();
@@ -897,6 +912,7 @@ void DrawEfxWindow() {
 
   const Handle data = GetEfxTargetAudioData();
   PluginInstance* head = TargetRackHead(data);
+  TakePluginProgramChanges(head);
   uint8_t label[256];
   if (head == nullptr) {
     const bool track = gEfxTarget.kind == kEfxTargetTrack && data == 0;

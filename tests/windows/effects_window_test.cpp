@@ -1134,10 +1134,28 @@ TEST_F(EffectsWindow, AProgramThePlugInChoseItselfBecomesItsSettingsProgram) {
   PluginInstanceSettings settings{};
   SavePluginSettings(plugIn, &settings);
   settings.programs = plugIn->programs;
-  plugIn->runFlags |= 0x80;  // what the plug-in's own display change leaves
+  plugIn->runFlags |= kRunProgramDisplayChanged;  // what the plug-in's own display change leaves
   CheckProgramChanged(plugIn, &settings);
   EXPECT_EQ(plugIn->currentProgram, 2);
   EXPECT_STREQ(plugIn->programName, "Third");
+}
+
+// The plug-in's own display change (a program picked in its editor) is
+// taken when the window draws the rack again.
+TEST_F(EffectsWindow, AProgramThePlugInChoseItselfShowsWhenTheRackIsDrawnAgain) {
+  const int32_t params = List(TestBinaryDir() + "/tp_params.so");
+  MakeRack(0, {params});
+  PluginInstance* plugIn = Rack(0);
+  ASSERT_NE(plugIn, nullptr);
+  ASSERT_EQ(BuildPresetList(plugIn, true, "", false), noErr);
+  plugIn->effect->dispatcher(plugIn->effect, effSetProgram, 0, 2, nullptr, 0.0f);
+  DrawnBy(DrawEffectsWindow);
+  EXPECT_NE(plugIn->currentProgram, 2) << "nothing asked for the change to be taken";
+  plugIn->runFlags |= kRunProgramDisplayChanged;  // what the plug-in's display-change call leaves
+  DrawnBy(DrawEffectsWindow);
+  EXPECT_EQ(plugIn->currentProgram, 2);
+  EXPECT_STREQ(plugIn->programName, "Third");
+  EXPECT_EQ(plugIn->runFlags & (kRunProgramChanged | kRunProgramDisplayChanged), 0);
 }
 
 // "Retro EFX Editor", the window menu's sixth item, is checked in the
