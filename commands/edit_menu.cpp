@@ -155,9 +155,30 @@ void ClearTrackOperation() {
         },
         nullptr);
     // Whole tracks take the song's tempos, meters, keys and markers of the
-    // range with them, as their paste brings them.
-    if (wholeTracks) ClearSectionDataInRange();
+    // range with them, as their paste brings them, and the tracks left
+    // holding nothing go.
+    if (wholeTracks) {
+      ClearSectionDataInRange();
+      RemoveUnusedTracks();
+    }
   }
+}
+
+// A Clear of whole tracks may delete any track left empty, selected or
+// not: its step holds every track, and the clear itself works on the
+// user's selection.
+TrackSelection gClearedSelection{};
+void ClearWholeTracksOperation() {
+  gTrackSelection = gClearedSelection;
+  ClearTrackOperation();
+}
+
+uint8_t RunClearStep() {
+  if (!IsWholeTracksFocus() || !EveryTrackWithEventsSelected()) return RunUndoableWithLaneChannel(ClearTrackOperation);
+  gClearedSelection = gTrackSelection;
+  const OSErr status = RunUndoableAllTracks(ClearWholeTracksOperation);
+  gTrackSelection = gClearedSelection;
+  return status == noErr ? 1 : 0;
 }
 
 void ClearMarkersOperation() {
@@ -178,7 +199,7 @@ void ClearSelection(int32_t undoKind) {
     case kFocusDataLane:
     case kFocusEventEditor:
     case kFocusKind15Window:
-      if (RequireTimeSelection()) RunUndoableWithLaneChannel(ClearTrackOperation);
+      if (RequireTimeSelection()) RunClearStep();
       break;
     case kFocusSectionEventEditor: gEditFocusHooks.ClearSelectedConductorEvents(); break;
     case kFocusRemoteControl: gEditTargets.ClearRemoteControlEntries(); break;

@@ -41,6 +41,7 @@
 #include "model/section_slots.h"
 #include "model/section_stack.h"
 #include "model/track_names.h"
+#include "model/track_records.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/commands/command_song_fixture.h"
 #include "ui/toolkit/key_map.h"
@@ -596,6 +597,94 @@ TEST_F(EditMenu, ADraggedSelectionMovesOrWithAltCopiesInOneUndoStep) {
     UndoLastStep();
     EXPECT_EQ(AllBytes(), before) << "one undo takes back both the tracks left and the tracks landed on";
   }
+}
+
+// The numbers of the section's tracks, in order.
+std::vector<int32_t> TrackNumbers() {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) out.push_back(GetTrackByIndex(i)->number);
+  return out;
+}
+
+// The song's four tracks made as the program makes new tracks (so that an
+// emptied one is a fresh track but for its number), 0 and 1 with events.
+class EditMenuFreshTracks : public EditMenu {
+ protected:
+  void SetUp() override {
+    EditMenu::SetUp();
+    if (HasFatalFailure()) return;
+    for (int32_t i = 0; i < 4; ++i) {
+      SetCurrentTrackIndex(i);
+      ClearTrackContents(nullptr);
+      InitCurrentTrack(kTrackRecordSize, i);
+    }
+    SetCurrentTrackIndex(0);
+    Give(0, Song(60));
+    Give(1, Song(70));
+  }
+};
+
+// A Clear or Cut of every track that has events, in the Tracks window,
+// takes away the tracks left holding nothing (a named one stays through a
+// Clear, whose tracks keep their names, and the section keeps one track);
+// of some tracks only it takes none. One undo gives every track back with
+// its events.
+TEST_F(EditMenuFreshTracks, AClearOfWholeTracksTakesTheTracksLeftEmpty) {
+  struct Case {
+    const char* name;
+    int16_t item;
+    int32_t lastTrack, start, end;
+    std::vector<int32_t> left;
+  };
+  const Case cases[] = {
+      {"whole range, Clear", kClear, 1, 1, 40000, {0}},
+      {"whole range, Cut", kCut, 1, 1, 40000, {0}},
+      // Tracks 0 and 1 keep their other events; the empty 2 and 3 go.
+      {"part of the range", kClear, 1, S, E, {0, 1}},
+      {"one track of two with events", kClear, 0, 1, 40000, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCurrentTrackIndex(0);
+    const uint8_t piano[] = "\x05Piano";
+    SetCurrentTrackName(piano);
+    const auto before = AllBytes();
+    Select(0, c.lastTrack, c.start, c.end);
+    DoEditMenuCommand(c.item);
+    EXPECT_EQ(TrackNumbers(), c.left);
+    if (c.start == 1) EXPECT_EQ(Read(0), std::vector<Ev>{});
+    if (c.start == S) EXPECT_EQ(Read(1), ClearedOf(Song(70), S, E, 0));
+    UndoLastStep();
+    ASSERT_EQ(TrackNumbers(), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(AllBytes(), before);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(TrackAt(0)->name), 5), "Piano");
+  }
+}
+
+// A drag of whole tracks moves their events as a cut and a paste would,
+// and the tracks it leaves empty go once the paste has landed; the tracks
+// it lands on stay, and so do the empty tracks it did not move from. One
+// undo gives every track back.
+TEST_F(EditMenuFreshTracks, ADragOfWholeTracksKeepsTheTracksItLandsOn) {
+  const auto before = AllBytes();
+  Select(0, 1, 1, 40000);
+  const PositionRecord start{1, 0, 0.0f}, end{40000, 0, 0.0f};
+  ASSERT_EQ(MoveSelectedEvents(2, 3, &start, &end, false), noErr);
+  EXPECT_EQ(TrackNumbers(), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(Read(0), Song(60));
+  EXPECT_EQ(Read(1), Song(70));
+  UndoLastStep();
+  ASSERT_EQ(TrackNumbers(), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(AllBytes(), before);
+  // Onto itself one track lower: track 1 is left and landed on, and stays.
+  Give(1, {});
+  const auto second = AllBytes();
+  Select(0, 0, 1, 40000);
+  ASSERT_EQ(MoveSelectedEvents(1, 1, &start, &end, false), noErr);
+  EXPECT_EQ(TrackNumbers(), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(Read(0), Song(60));
+  UndoLastStep();
+  EXPECT_EQ(AllBytes(), second);
 }
 
 TEST_F(EditMenu, NothingSelectedChangesNothing) {
