@@ -357,14 +357,28 @@ void PasteClipAutomationOf(const Track* source) {
 }
 
 // A clip copied in an automation lane (of a track, or of the mixer channel
-// its pane showed) holds that lane's automation and no events: pasted into
-// an automation lane, those points are its data. 0 for any other clip.
-Handle LaneAutomationOfClip(const Track* source, int16_t lane) {
+// its pane showed) holds that lane's automation and no events: its points
+// are its data. 0 for any other clip.
+Handle LaneAutomationOfClip(const Track* source) {
   const ClipboardInfo* info = GetClipboardInfo();
   const bool fromLane = info != nullptr && (info->focus == kFocusNoteLane || info->focus == kFocusDataLane);
-  if (!fromLane || lane <= kLaneIndexPolyAftertouch || IsConductorLaneIndex(lane)) return 0;
+  if (!fromLane) return 0;
   const AudioChannelData* record = AudioChannelDataOf(source->audioData);
   return record != nullptr && record->automation != 0 ? source->audioData : 0;
+}
+
+bool IsAutomationLaneIndex(int16_t lane) { return lane > kLaneIndexPolyAftertouch && !IsConductorLaneIndex(lane); }
+
+// Into a MIDI, tempo or master-volume lane a clip's automation points
+// become the lane's values, each point's level as that lane's step; a clip
+// without points gives its events' values.
+OSErr PasteClipValues(const Track* source, Handle automation) {
+  static std::vector<LaneValueAt> values;
+  ClipAutomationLaneValues(automation, gPastePlan.clipStart, &values);
+  if (values.empty()) {
+    return PasteClipIntoLane(source->eventList, gPastePlan.clipStart, gPastePlan.clipLength, !gEditRun.merge);
+  }
+  return PasteValuesIntoLane(values, gPastePlan.clipLength, !gEditRun.merge);
 }
 
 // The clip's points into the list of the pane in front (the mixer
@@ -391,9 +405,9 @@ void PasteIntoCurrentLane(const Track* source) {
     if (gPastePlan.laneWritten) return;
     gPastePlan.laneWritten = true;
   }
-  const OSErr status = LaneAutomationOfClip(source, lane) != 0 ? PasteLaneAutomation(source)
-                                                                 : PasteClipIntoLane(source->eventList, gPastePlan.clipStart,
-                                                                                     gPastePlan.clipLength, !gEditRun.merge);
+  const Handle automation = LaneAutomationOfClip(source);
+  const OSErr status = automation != 0 && IsAutomationLaneIndex(lane) ? PasteLaneAutomation(source)
+                                                                      : PasteClipValues(source, automation);
   gDocumentDirty = 1;
   if (status == noErr) return;
   ReportError(status);
