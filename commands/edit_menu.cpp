@@ -422,8 +422,24 @@ bool IsUnusedTrack(const Track* track) {
   return noEvents && track->loopRecord == 0 && track->audioData == 0 && (track->playFlags & kTrackMultiOutput) == 0;
 }
 
+const Track* FirstClipboardTrack() {
+  for (int32_t number = 0; number <= kMaxTrackNumber; ++number) {
+    if (const Track* track = ClipboardTrackOfNumber(number)) return track;
+  }
+  return nullptr;
+}
+
+// The clip of a mixer channel's lane: its one track, whichever tracks
+// were selected at the copy; null for any other clip.
+const Track* ChannelLaneClipTrack() {
+  const ClipboardInfo* info = GetClipboardInfo();
+  return info != nullptr && info->laneChannel != 0 ? FirstClipboardTrack() : nullptr;
+}
+
 void PasteIntoCurrentTrack(void*) {
-  const Track* source = ClipboardTrackOfNumber(gCurrentTrack->number - gPastePlan.trackOffset);
+  const Track* channelClip = ChannelLaneClipTrack();
+  const Track* source =
+      channelClip != nullptr ? channelClip : ClipboardTrackOfNumber(gCurrentTrack->number - gPastePlan.trackOffset);
   if (source == nullptr) return;
   if (gEditFocusKind == kFocusDataLane) {
     PasteIntoCurrentLane(source);
@@ -487,6 +503,13 @@ void NoteListsStatus(OSErr status) {
 
 void PasteOperation() {
   SetCurrentUndoKind(gEditRun.undoKind);
+  // A lane of a mixer channel's pane takes the clip (its first track, as
+  // any lane of one list does) into the channel's list, whichever tracks
+  // are selected.
+  if (gEditFocusKind == kFocusDataLane && gClipboardEditorHooks.LaneMixerChannel() != 0) {
+    if (const Track* source = FirstClipboardTrack()) PasteIntoCurrentLane(source);
+    return;
+  }
   ForEachSelectedTrackInPlace(PasteIntoCurrentTrack, nullptr);
   // Whole tracks bring the song's markers and conductor data of their
   // range along; a data lane takes only the lane's values.
