@@ -274,11 +274,16 @@ void InsertTimeOperation() {
   // The conductor's events open the gap first: the automation's frames
   // are then found through the tempo map the music will play with.
   if (gEditRun.allTracks) ShiftSongTimeByRange(length);
-  ForEachSelectedTrackInPlace(
-      [](void*) {
-        NoteAutomationStatus(InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick));
-      },
-      nullptr);
+  // Every track for the whole song; else the selected tracks that hold
+  // something (an empty one keeps its end).
+  const TrackWalkFn insert = [](void*) {
+    NoteAutomationStatus(InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick));
+  };
+  if (gEditRun.allTracks) {
+    ForEachSelectedTrackInPlace(insert, nullptr);
+  } else {
+    ForEachSelectedTrackWithData(insert, nullptr);
+  }
   if (gEditRun.allTracks) NoteAutomationStatus(OpenMixerAutomationTime(gSelectionStartTick, length));
 }
 

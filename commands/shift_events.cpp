@@ -123,7 +123,7 @@ void RunShift(int32_t distance) {
   }
   gFirstShiftedTime = 0;
   // A track of automation alone moves it too.
-  ForEachSelectedTrackInPlace(ShiftStep, &distance);
+  ForEachSelectedTrackWithData(ShiftStep, &distance);
   MoveSelectionBy(distance);
   gDocumentDirty = 1;
   gEditors.RedrawTrackViews(true);

@@ -35,6 +35,7 @@
 #include "platform/bytes.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
+#include "plugins/plugin_insert.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
@@ -685,6 +686,31 @@ TEST_F(EditMenuFreshTracks, ADragOfWholeTracksKeepsTheTracksItLandsOn) {
   EXPECT_EQ(Read(0), Song(60));
   UndoLastStep();
   EXPECT_EQ(AllBytes(), second);
+}
+
+// Insert Time of some tracks changes those that hold something: events,
+// or automation alone (its points after the start move by the inserted
+// time); a selected track with an empty list keeps its end.
+TEST_F(EditMenu, InsertTimeLeavesASelectedTrackThatHoldsNothing) {
+  constexpr float kRate = 48000.0f;
+  auto frame = [](int32_t tick) { return int64_t(std::floor(double(tick - 1) / 768.0 * kRate + 0.5)); };
+  Give(2, {});
+  TrackAt(2)->endTick = 3000;
+  Handle data = 0;
+  ASSERT_EQ(NewAudioChannelData(&data, kRate), noErr);
+  Handle list = 0;
+  ASSERT_EQ(AddAutomationPoint(&list, 100, frame(1500), 64, kAutomationVolume, 0), noErr);
+  AudioChannelDataOf(data)->automation = list;
+  TrackAt(3)->audioData = data;
+  Select(1, 3, S, E);
+  DoEditMenuCommand(kInsertTime);
+  EXPECT_EQ(Read(1), Inserted(Song(70), S, E - S));
+  EXPECT_EQ(TrackAt(2)->endTick, 3000) << "an empty track is not lengthened";
+  const auto* point = static_cast<const AutomationEvent*>(TbHandleDeref(AudioChannelDataOf(TrackAt(3)->audioData)->automation));
+  EXPECT_NEAR(double(point->time), double(frame(1500 + (E - S))), 2.0) << "a track of automation alone is moved";
+  UndoLastStep();
+  EXPECT_EQ(TrackAt(2)->endTick, 3000);
+  ReleaseAudioData(&TrackAt(3)->audioData);
 }
 
 TEST_F(EditMenu, NothingSelectedChangesNothing) {
