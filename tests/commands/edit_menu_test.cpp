@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audiofiles/region_editing.h"
@@ -1315,6 +1316,108 @@ TEST_F(EditMenuAudio, AShiftMovesTheRangesAudioAndAutomationWithIt) {
     unmoved.push_back(kAutomationEnd);
     EXPECT_EQ(pointTimes(), unmoved);
   }
+}
+
+// A Shift with an automation lane of the editor in front moves only that
+// lane's points of the range (on an EFX lane the lane's parameter of its
+// effect, with Alt every parameter of that effect); from the Tracks window
+// every kind moves. One undo step each.
+TEST_F(EditMenuAudio, AShiftInAnAutomationLaneMovesOnlyTheLanesPoints) {
+  DisposeHandleAndClear(&TrackAt(0)->eventList);
+  static AutomationEvent sKey{};
+  static int16_t sLane = 0;
+  const EditFocusHooks savedHooks = gEditFocusHooks;
+  const uint8_t savedLaneKind = gLaneKind;
+  gEditFocusHooks.LaneValueIndex = [] { return sLane; };
+  gEditFocusHooks.LaneAutomationKey = [](AutomationEvent* key) {
+    *key = sKey;
+    return noErr;
+  };
+  const int64_t p = FrameOf(S);
+  auto point = [&](int64_t at, uint8_t kind, uint16_t index, uint32_t effect) {
+    AutomationEvent e{};
+    e.time = uint32_t(p + at);
+    e.kind = kind;
+    e.index = index;
+    if (kind == kAutomationEffect) SetAutomationEffectPosition(&e, effect);
+    return e;
+  };
+  // Two points of each: volume, pan, parameters 2 and 3 of effect 1,
+  // parameter 2 of effect 2; and one volume point after the range.
+  std::vector<AutomationEvent> points;
+  for (int64_t at : {5, 40}) {
+    points.push_back(point(at, kAutomationVolume, 0, 0));
+    points.push_back(point(at + 1, kAutomationPan, 0, 0));
+    points.push_back(point(at + 2, kAutomationEffect, 2, 1));
+    points.push_back(point(at + 3, kAutomationEffect, 3, 1));
+    points.push_back(point(at + 4, kAutomationEffect, 2, 2));
+  }
+  points.push_back(point(FrameOf(E) - p + 10, kAutomationVolume, 0, 0));
+  Handle list = 0;
+  for (const AutomationEvent& e : points) ASSERT_EQ(InsertAutomationEvent(&list, e, 0), noErr);
+  AudioChannelDataOf(TrackAt(0)->audioData)->automation = list;
+  using Key = std::tuple<uint32_t, uint8_t, uint16_t, uint32_t>;
+  auto keyOf = [](const AutomationEvent& e) {
+    return Key{e.time, e.kind, e.index, e.kind == kAutomationEffect ? AutomationEffectPosition(e) : 0};
+  };
+  auto listed = [&] {
+    std::vector<Key> out;
+    const Handle now = AudioChannelDataOf(TrackAt(0)->audioData)->automation;
+    int32_t size = 0;
+    const auto* e = static_cast<const AutomationEvent*>(TbHandleDerefSized(now, &size));
+    for (int32_t k = 0; k < size / kAutomationEventSize && e[k].time < kAutomationScanLimit; ++k) out.push_back(keyOf(e[k]));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  constexpr int32_t kDistance = 96;
+  const int64_t f = FrameOf(S + kDistance) - p;
+  struct Case {
+    const char* name;
+    int16_t front, lane;
+    uint8_t laneKind;
+    AutomationEvent key;
+    uint16_t modifiers;
+    bool (*moves)(const AutomationEvent& e);
+  };
+  const Case cases[] = {
+      {"Tracks window", kKindTracks, -1, kLaneNotes, {}, 0, [](const AutomationEvent&) { return true; }},
+      {"volume lane", kKindGraphicEditor, 8, kLaneAudioVolume, point(0, kAutomationVolume, 0, 0), 0,
+       [](const AutomationEvent& e) { return e.kind == kAutomationVolume; }},
+      {"pan lane", kKindGraphicEditor, 9, kLaneAudioPan, point(0, kAutomationPan, 0, 0), 0,
+       [](const AutomationEvent& e) { return e.kind == kAutomationPan; }},
+      {"EFX lane", kKindGraphicEditor, 10, kLaneEffect, point(0, kAutomationEffect, 2, 1), 0,
+       [](const AutomationEvent& e) {
+         return e.kind == kAutomationEffect && e.index == 2 && AutomationEffectPosition(e) == 1;
+       }},
+      {"EFX lane with Alt", kKindGraphicEditor, 10, kLaneEffect, point(0, kAutomationEffect, 2, 1), kModifierOption,
+       [](const AutomationEvent& e) { return e.kind == kAutomationEffect && AutomationEffectPosition(e) == 1; }},
+  };
+  const auto given = listed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFrontKind = c.front;
+    gLaneKind = c.laneKind;
+    sLane = c.lane;
+    sKey = c.key;
+    SelectOn(0, S, E);
+    GetEditFocusKind(1);
+    gKeyModifiers = c.modifiers;
+    RunShift(kDistance);
+    gKeyModifiers = 0;
+    std::vector<Key> expected;
+    for (AutomationEvent e : points) {
+      const bool inRange = int64_t(e.time) >= p && int64_t(e.time) < FrameOf(E);
+      if (inRange && c.moves(e)) e.time = uint32_t(int64_t(e.time) + f);
+      expected.push_back(keyOf(e));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed(), expected);
+    UndoLastStep();
+    EXPECT_EQ(listed(), given);
+  }
+  gFrontKind = kKindTracks;
+  gEditFocusHooks = savedHooks;
+  gLaneKind = savedLaneKind;
 }
 
 }  // namespace
