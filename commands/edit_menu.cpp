@@ -29,6 +29,7 @@
 #include "model/conductor_edits.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/event_list_merge.h"
@@ -301,12 +302,10 @@ void InsertTime(bool allTracks) {
 
 }  // namespace
 
-Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd) {
-  if (source->eventList == 0) return 0;
+Handle PlacedClip(Handle events, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd) {
+  if (events == 0) return 0;
   Handle placed = 0;
-  if (TbHandleFromBytes(TbHandleDeref(source->eventList), &placed, TbHandleSize(source->eventList)) != noErr) {
-    return 0;
-  }
+  if (TbHandleFromBytes(TbHandleDeref(events), &placed, TbHandleSize(events)) != noErr) return 0;
   const EventBlock block = EventBlockOf(placed);
   for (auto* e = reinterpret_cast<TrackEvent*>(block.start);;) {
     const int32_t length = CheckedEventLength(e, block.end);
@@ -319,6 +318,49 @@ Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, in
     e = EventAfter(e, length);
   }
   return placed;
+}
+
+namespace {
+
+// A drum track shows a note only on its pitch's row: every pasted pitch
+// gets one.
+void AddPlacedPitchesToDrumSet(Handle placed) {
+  if (gCurrentTrack->drumSet == 0) return;
+  auto* set = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));
+  const EventBlock block = EventBlockOf(placed);
+  for (const auto* e = reinterpret_cast<const TrackEvent*>(block.start);;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0 || e->time == 0) break;
+    if ((e->status & 0xF0) == kEventKindNote) AddPitchToDrumSet(set, reinterpret_cast<const NoteEvent*>(e)->pitch);
+    e = reinterpret_cast<const TrackEvent*>(reinterpret_cast<const uint8_t*>(e) + length);
+  }
+}
+
+}  // namespace
+
+OSErr MergeEventsIntoTrack(int32_t a, int32_t b, bool replace, uint32_t flags, int32_t cutNotesAt,
+                           PlacedEventsFn placedFn) {
+  const int32_t start = gSelectionStartTick;
+  if (replace && b > a) {
+    const int32_t keptEnd = gSelectionEndTick;
+    gSelectionEndTick = start + (b - a);
+    // In an editor's lane the clear takes the selected events: what the
+    // lane shows of the target span is selected first, so the clip
+    // replaces it.
+    if (gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusDataLane) SelectEventsForFocus();
+    ClearEventRange(nullptr);
+    gSelectionEndTick = keptEnd;
+  }
+  if (gMergeSource == 0) return noErr;
+  const Handle placed = PlacedClip(gMergeSource, a, start, cutNotesAt);
+  if (placed == 0) return kErrMemFull;
+  if (placedFn != nullptr) placedFn(placed);
+  AddPlacedPitchesToDrumSet(placed);
+  const OSErr status = MergeEventsInRange(0, 0, placed, false);
+  TbHandleDispose(placed);
+  if (status != noErr) return status;
+  if ((flags & kMergeKeepTrackEnd) == 0) ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
+  return noErr;
 }
 
 namespace {
@@ -454,31 +496,19 @@ void PasteIntoCurrentTrack(void*) {
   const int32_t end = start + gPastePlan.clipLength;
   const bool wasEmpty = IsUnusedTrack(gCurrentTrack);
   if (gEditRun.shift != 0) InsertTimeInTrack(start, gPastePlan.clipLength);
-  if (!gEditRun.merge && gPastePlan.clipLength > 0) {
-    const int32_t keptEnd = gSelectionEndTick;
-    gSelectionEndTick = end;
-    // In an editor's lane the clear takes the selected events: what the
-    // lane shows of the target span is selected first, so the clip
-    // replaces it.
-    if (gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusDataLane) SelectEventsForFocus();
-    ClearEventRange(nullptr);
-    gSelectionEndTick = keptEnd;
-  }
-  const Handle placed = PlacedClip(source, gPastePlan.clipStart, start, gPastePlan.keepNotesWhole ? start : end);
-  if (placed == 0) {
-    if (source->eventList != 0) gEditRun.ok = false;
-    return;
-  }
-  ApplyPasteNoteOptions(PreparePasteNoteOptions(gPastePlan.clipStart, start), placed);
-  const OSErr status = MergeEventsInRange(0, 0, placed, false);
-  TbHandleDispose(placed);
+  gMergeSource = source->eventList;
+  const OSErr status = MergeEventsIntoTrack(
+      gPastePlan.clipStart, gPastePlan.clipStart + gPastePlan.clipLength, !gEditRun.merge,
+      gPastePlan.keepTrackEnd ? kMergeKeepTrackEnd : 0, gPastePlan.keepNotesWhole ? start : end, [](Handle placed) {
+        ApplyPasteNoteOptions(PreparePasteNoteOptions(gPastePlan.clipStart, gSelectionStartTick), placed);
+      });
+  gMergeSource = 0;
   if (status != noErr) {
     gEditRun.ok = false;
     gWalkAbort = 1;
     return;
   }
   DeselectTrackEvents();
-  if (!gPastePlan.keepTrackEnd) ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
   // A track that held nothing is named after what it now holds, and plays
   // its drums by the copied track's set when it has none of its own.
   if (wasEmpty && !IsDefaultTrackName(source)) std::memcpy(gCurrentTrack->name, source->name, sizeof source->name);
@@ -582,7 +612,8 @@ bool MergeCopiedTracksIntoCurrent() {
   for (int32_t number = 0; number <= kMaxTrackNumber; ++number) {
     const Track* source = ClipboardTrackOfNumber(number);
     if (source == nullptr) continue;
-    const Handle placed = PlacedClip(source, info->rangeStart.tick, info->rangeStart.tick, info->rangeEnd.tick);
+    const Handle placed =
+        PlacedClip(source->eventList, info->rangeStart.tick, info->rangeStart.tick, info->rangeEnd.tick);
     if (placed == 0) {
       if (source->eventList != 0) return false;
       continue;

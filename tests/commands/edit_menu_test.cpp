@@ -30,6 +30,7 @@
 #include "model/clipboard.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/lane_kinds.h"
 #include "model/outputs_table_records.h"
@@ -712,6 +713,39 @@ TEST_F(EditMenu, InsertTimeLeavesASelectedTrackThatHoldsNothing) {
   UndoLastStep();
   EXPECT_EQ(TrackAt(2)->endTick, 3000);
   ReleaseAudioData(&TrackAt(3)->audioData);
+}
+
+// A paste into a drum track gives each pasted pitch a row of its set (a
+// drum track shows a note only on its pitch's row); the rows it had stay
+// first. Undo gives the set back as it was.
+TEST_F(EditMenu, APasteIntoADrumTrackGivesItsSetARowForEachPitch) {
+  DrumSet set{};
+  AddPitchToDrumSet(&set, 36);
+  Handle drums = 0;
+  ASSERT_EQ(TbHandleFromBytes(&set, &drums, int32_t(sizeof set)), noErr);
+  TrackAt(2)->drumSet = drums;
+  TrackAt(2)->stateFlags |= kTrackStateHasDrumSet;
+  auto rows = [&] {
+    const auto* s = static_cast<const DrumSet*>(TbHandleDeref(TrackAt(2)->drumSet));
+    std::vector<int32_t> out;
+    for (int32_t p = 0; p < 128; ++p)
+      if (s->pitchToRow[p] != 0) out.push_back(p);
+    return out;
+  };
+  const int32_t rowOf36 = static_cast<const DrumSet*>(TbHandleDeref(drums))->pitchToRow[36];
+  Select(0, 0, S, E);
+  DoEditMenuCommand(kCopy);
+  // The clip's pitches: the note from before the range, and those inside.
+  std::vector<int32_t> expected = {36};
+  for (const Ev& e : ClipOf(Song(60), S, E))
+    if (e.IsNote()) expected.push_back(e.data1);
+  std::sort(expected.begin(), expected.end());
+  Select(2, 2, 3001, 3001);
+  DoEditMenuCommand(kPaste);
+  EXPECT_EQ(rows(), expected);
+  EXPECT_EQ(static_cast<const DrumSet*>(TbHandleDeref(TrackAt(2)->drumSet))->pitchToRow[36], rowOf36);
+  UndoLastStep();
+  EXPECT_EQ(rows(), std::vector<int32_t>{36});
 }
 
 TEST_F(EditMenu, NothingSelectedChangesNothing) {
