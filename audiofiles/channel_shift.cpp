@@ -70,7 +70,7 @@ OSErr ShiftChannelAudio(int32_t tickA, int32_t tickB, Handle channel, int64_t ra
   if (channel == 0 || TbHandleSize(channel) < int32_t(sizeof(AudioChannelData))) return kErrParam;
   if (frameShift == 0 || rangeEnd <= rangeStart || rangeStart < 0) return noErr;
   OSErr result = noErr;
-  if (automationTarget == nullptr && AnyAudioInRegions(AudioChannelDataOf(channel)->regions)) {
+  if (AnyAudioInRegions(AudioChannelDataOf(channel)->regions)) {
     // The engine streams from its own copy of the table: it would go on
     // playing the old one.
     gPlayEngine.StopPlaybackForEdit(0);

@@ -11,11 +11,10 @@
 // Moves frames [rangeStart, rangeEnd) of the channel (an AudioChannelData
 // handle) by frameShift frames (MoveRegionRange); the tick range [tickA,
 // tickB) moved by tickShift ticks is the same move in ticks, for the
-// overview. With an automationTarget only the automation moves (the
-// target is the reference event of kAutomationFilterSameTarget); otherwise
-// the audio too. The range's automation events that pass the filter move
-// with it (never before frame 0) and the list is handed to the engine in
-// time order. Playback stops first when audio moves. The first failure,
+// overview. The range's automation events that pass the filter (with the
+// reference event of kAutomationFilterSameTarget, or none) move with it
+// (never before frame 0) and the list is handed to the engine in time
+// order. Playback stops first when audio moves. The first failure,
 // reported.
 OSErr ShiftChannelAudio(int32_t tickA, int32_t tickB, Handle channel, int64_t rangeStart, int64_t rangeEnd,
                         int32_t tickShift, int64_t frameShift, uint32_t automationFilter,

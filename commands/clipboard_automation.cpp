@@ -161,3 +161,23 @@ OSErr PasteClipAutomationInto(Handle owner, Handle clip, int32_t pasteTick, int3
   if (list == 0) return noErr;
   return ReplaceChannelAutomation(owner, list);
 }
+
+void ClipAutomationLaneValues(Handle clip, int32_t clipStart, std::vector<LaneValueAt>* values) {
+  values->clear();
+  const AudioChannelData* found = AudioChannelDataOf(clip);
+  if (found == nullptr || found->automation == 0 || gCurrentSection == nullptr) return;
+  const AudioChannelData from = *found;
+  const int64_t startFrame = KeptInTicks(from) ? 0 : ClocksToMs(clipStart, gCurrentSection, from.sampleRate);
+  int32_t last = -1;
+  for (const AutomationEvent& e : EventsOfList(from.automation)) {
+    const int32_t value = LaneValueOfAutomation(e);
+    if (value < 0 || value == last) continue;
+    last = value;
+    int32_t offset = int32_t(e.time);
+    if (!KeptInTicks(from)) {
+      ConductorState state{};
+      offset = SamplesToClocks(&state, gCurrentSection, startFrame + int64_t(e.time), from.sampleRate) - clipStart;
+    }
+    values->push_back({std::max(offset, 0), value});
+  }
+}

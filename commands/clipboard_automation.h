@@ -6,6 +6,9 @@
 // its rate, or ticks for a list kept in ticks. User-interface thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "commands/lane_paste.h"
 
 #include "platform/status.h"
 #include "platform/types.h"
@@ -27,3 +30,9 @@ OSErr PasteClipAutomation(Handle clip, int32_t pasteTick, int32_t clipLength, bo
 // The same into the list of the given channel record (a handle to an
 // AudioChannelData), which must exist.
 OSErr PasteClipAutomationInto(Handle owner, Handle clip, int32_t pasteTick, int32_t clipLength, bool replace);
+
+// The clip record's automation as a lane's values: each point at its
+// distance in ticks from the clip's start (through the tempo map from that
+// tick), with LaneValueOfAutomation's value; a point that gives the value
+// before it again is left out. The clip's start is its copied range's.
+void ClipAutomationLaneValues(Handle clip, int32_t clipStart, std::vector<LaneValueAt>* values);

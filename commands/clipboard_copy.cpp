@@ -116,30 +116,14 @@ Handle CopyTrackAudio() {
   return copy;
 }
 
-// Appends the current track to the clipboard section: its record (data
+// Appends the current track's record to the clipboard section (data
 // handles of its own cleared, so the clipboard owns only what it copied)
-// with the copied events, audio and automation.
-void CopyCurrentTrack(void*) {
-  const Handle events = CopyTrackEvents();
-  if (events == 0) {
-    ReportOutOfMemory(kErrMemFull);
-    gWalkAbort = 1;
-    return;
-  }
-  Handle audio = CopyTrackAudio();
-  if (!gWalkAbort && CopyRangeAutomation(&audio) != noErr) {
-    ReportOutOfMemory(kErrMemFull);
-    gWalkAbort = 1;
-  }
-  // The drum set goes along, for a paste into a track that has none.
-  Handle drums = 0;
-  if (gCurrentTrack->drumSet != 0 && CloneHandleChecked(gCurrentTrack->drumSet, &drums) != noErr) {
-    ReportOutOfMemory(kErrMemFull);
-    gWalkAbort = 1;
-  }
+// with the copied events, audio (and automation) and drum set, which it
+// takes; after a failure it frees them.
+void AppendClipboardTrack(Handle events, Handle audio, Handle drums) {
   const int32_t size = TbHandleSize(gClipboardSection);
   if (gWalkAbort || SetHandleSizeChecked(gClipboardSection, size + kTrackRecordSize) != noErr) {
-    TbHandleDispose(events);
+    if (events != 0) TbHandleDispose(events);
     ReleaseAudioData(&audio);
     if (drums != 0) TbHandleDispose(drums);
     gWalkAbort = 1;
@@ -166,6 +150,43 @@ void CopyCurrentTrack(void*) {
   track->eventList = events;
   track->eventBytes = TbHandleSize(events);
   ++section->trackCount;
+}
+
+// Appends the current track to the clipboard section with its copied
+// events, audio and automation.
+void CopyCurrentTrack(void*) {
+  const Handle events = CopyTrackEvents();
+  if (events == 0) {
+    ReportOutOfMemory(kErrMemFull);
+    gWalkAbort = 1;
+    return;
+  }
+  Handle audio = CopyTrackAudio();
+  if (!gWalkAbort && CopyRangeAutomation(&audio) != noErr) {
+    ReportOutOfMemory(kErrMemFull);
+    gWalkAbort = 1;
+  }
+  // The drum set goes along, for a paste into a track that has none.
+  Handle drums = 0;
+  if (gCurrentTrack->drumSet != 0 && CloneHandleChecked(gCurrentTrack->drumSet, &drums) != noErr) {
+    ReportOutOfMemory(kErrMemFull);
+    gWalkAbort = 1;
+  }
+  AppendClipboardTrack(events, audio, drums);
+}
+
+// A lane of a mixer channel's pane copies that channel's automation of the
+// range whichever tracks are selected, none included: one clipboard track
+// (the current track's record) holds it and no events.
+void CopyChannelLane() {
+  const Handle events = TbHandleNewZeroed(kEventEndRecordSize);
+  Handle automation = 0;
+  if (events == 0 || CopyRangeAutomation(&automation) != noErr) {
+    ReportOutOfMemory(kErrMemFull);
+    gWalkAbort = 1;
+  }
+  if (gCurrentTrack == nullptr) gWalkAbort = 1;
+  AppendClipboardTrack(events, automation, 0);
 }
 
 void FillInfo(ClipboardInfo* info) {
@@ -281,7 +302,12 @@ bool CopySelection() {
     ReportOutOfMemory(kErrMemFull);
     gWalkAbort = 1;
   }
-  if (!gWalkAbort && gEditFocusKind != kFocusSectionEventEditor && !markers)
-    ForEachSelectedTrackInPlace(CopyCurrentTrack, nullptr);
+  if (!gWalkAbort && gEditFocusKind != kFocusSectionEventEditor && !markers) {
+    if (info->laneChannel > 0) {
+      CopyChannelLane();
+    } else {
+      ForEachSelectedTrackInPlace(CopyCurrentTrack, nullptr);
+    }
+  }
   return FinishClipboard();
 }

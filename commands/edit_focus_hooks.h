@@ -8,6 +8,8 @@
 
 #include "platform/status.h"
 
+struct AutomationEvent;
+
 struct EditFocusHooks {
   // The graphic editor is in front, shows a note-like lane and its pitch
   // filter (drum rows, filter mode, a narrowed pitch range) is on.
@@ -36,5 +38,8 @@ struct EditFocusHooks {
   // The EFX lane in front: an event of its effect's parameter at the tick
   // with the value (0..1), in place of one of that parameter there.
   OSErr (*WriteEffectLaneValue)(int32_t tick, float value);
+  // The key of the automation lane in front: the kind it shows, and on an
+  // EFX lane its effect and parameter; -4 for a lane without one.
+  OSErr (*LaneAutomationKey)(AutomationEvent* key);
 };
 extern EditFocusHooks gEditFocusHooks;

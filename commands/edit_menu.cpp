@@ -29,6 +29,7 @@
 #include "model/conductor_edits.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/event_list.h"
 #include "model/event_list_merge.h"
@@ -155,9 +156,30 @@ void ClearTrackOperation() {
         },
         nullptr);
     // Whole tracks take the song's tempos, meters, keys and markers of the
-    // range with them, as their paste brings them.
-    if (wholeTracks) ClearSectionDataInRange();
+    // range with them, as their paste brings them, and the tracks left
+    // holding nothing go.
+    if (wholeTracks) {
+      ClearSectionDataInRange();
+      RemoveUnusedTracks();
+    }
   }
+}
+
+// A Clear of whole tracks may delete any track left empty, selected or
+// not: its step holds every track, and the clear itself works on the
+// user's selection.
+TrackSelection gClearedSelection{};
+void ClearWholeTracksOperation() {
+  gTrackSelection = gClearedSelection;
+  ClearTrackOperation();
+}
+
+uint8_t RunClearStep() {
+  if (!IsWholeTracksFocus() || !EveryTrackWithEventsSelected()) return RunUndoableWithLaneChannel(ClearTrackOperation);
+  gClearedSelection = gTrackSelection;
+  const OSErr status = RunUndoableAllTracks(ClearWholeTracksOperation);
+  gTrackSelection = gClearedSelection;
+  return status == noErr ? 1 : 0;
 }
 
 void ClearMarkersOperation() {
@@ -178,7 +200,7 @@ void ClearSelection(int32_t undoKind) {
     case kFocusDataLane:
     case kFocusEventEditor:
     case kFocusKind15Window:
-      if (RequireTimeSelection()) RunUndoableWithLaneChannel(ClearTrackOperation);
+      if (RequireTimeSelection()) RunClearStep();
       break;
     case kFocusSectionEventEditor: gEditFocusHooks.ClearSelectedConductorEvents(); break;
     case kFocusRemoteControl: gEditTargets.ClearRemoteControlEntries(); break;
@@ -253,11 +275,16 @@ void InsertTimeOperation() {
   // The conductor's events open the gap first: the automation's frames
   // are then found through the tempo map the music will play with.
   if (gEditRun.allTracks) ShiftSongTimeByRange(length);
-  ForEachSelectedTrackInPlace(
-      [](void*) {
-        NoteAutomationStatus(InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick));
-      },
-      nullptr);
+  // Every track for the whole song; else the selected tracks that hold
+  // something (an empty one keeps its end).
+  const TrackWalkFn insert = [](void*) {
+    NoteAutomationStatus(InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick));
+  };
+  if (gEditRun.allTracks) {
+    ForEachSelectedTrackInPlace(insert, nullptr);
+  } else {
+    ForEachSelectedTrackWithData(insert, nullptr);
+  }
   if (gEditRun.allTracks) NoteAutomationStatus(OpenMixerAutomationTime(gSelectionStartTick, length));
 }
 
@@ -275,12 +302,10 @@ void InsertTime(bool allTracks) {
 
 }  // namespace
 
-Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd) {
-  if (source->eventList == 0) return 0;
+Handle PlacedClip(Handle events, int32_t clipStart, int32_t pasteStart, int32_t pasteEnd) {
+  if (events == 0) return 0;
   Handle placed = 0;
-  if (TbHandleFromBytes(TbHandleDeref(source->eventList), &placed, TbHandleSize(source->eventList)) != noErr) {
-    return 0;
-  }
+  if (TbHandleFromBytes(TbHandleDeref(events), &placed, TbHandleSize(events)) != noErr) return 0;
   const EventBlock block = EventBlockOf(placed);
   for (auto* e = reinterpret_cast<TrackEvent*>(block.start);;) {
     const int32_t length = CheckedEventLength(e, block.end);
@@ -293,6 +318,49 @@ Handle PlacedClip(const Track* source, int32_t clipStart, int32_t pasteStart, in
     e = EventAfter(e, length);
   }
   return placed;
+}
+
+namespace {
+
+// A drum track shows a note only on its pitch's row: every pasted pitch
+// gets one.
+void AddPlacedPitchesToDrumSet(Handle placed) {
+  if (gCurrentTrack->drumSet == 0) return;
+  auto* set = static_cast<DrumSet*>(TbHandleDeref(gCurrentTrack->drumSet));
+  const EventBlock block = EventBlockOf(placed);
+  for (const auto* e = reinterpret_cast<const TrackEvent*>(block.start);;) {
+    const int32_t length = CheckedEventLength(e, block.end);
+    if (length == 0 || e->time == 0) break;
+    if ((e->status & 0xF0) == kEventKindNote) AddPitchToDrumSet(set, reinterpret_cast<const NoteEvent*>(e)->pitch);
+    e = reinterpret_cast<const TrackEvent*>(reinterpret_cast<const uint8_t*>(e) + length);
+  }
+}
+
+}  // namespace
+
+OSErr MergeEventsIntoTrack(int32_t a, int32_t b, bool replace, uint32_t flags, int32_t cutNotesAt,
+                           PlacedEventsFn placedFn) {
+  const int32_t start = gSelectionStartTick;
+  if (replace && b > a) {
+    const int32_t keptEnd = gSelectionEndTick;
+    gSelectionEndTick = start + (b - a);
+    // In an editor's lane the clear takes the selected events: what the
+    // lane shows of the target span is selected first, so the clip
+    // replaces it.
+    if (gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusDataLane) SelectEventsForFocus();
+    ClearEventRange(nullptr);
+    gSelectionEndTick = keptEnd;
+  }
+  if (gMergeSource == 0) return noErr;
+  const Handle placed = PlacedClip(gMergeSource, a, start, cutNotesAt);
+  if (placed == 0) return kErrMemFull;
+  if (placedFn != nullptr) placedFn(placed);
+  AddPlacedPitchesToDrumSet(placed);
+  const OSErr status = MergeEventsInRange(0, 0, placed, false);
+  TbHandleDispose(placed);
+  if (status != noErr) return status;
+  if ((flags & kMergeKeepTrackEnd) == 0) ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
+  return noErr;
 }
 
 namespace {
@@ -336,14 +404,28 @@ void PasteClipAutomationOf(const Track* source) {
 }
 
 // A clip copied in an automation lane (of a track, or of the mixer channel
-// its pane showed) holds that lane's automation and no events: pasted into
-// an automation lane, those points are its data. 0 for any other clip.
-Handle LaneAutomationOfClip(const Track* source, int16_t lane) {
+// its pane showed) holds that lane's automation and no events: its points
+// are its data. 0 for any other clip.
+Handle LaneAutomationOfClip(const Track* source) {
   const ClipboardInfo* info = GetClipboardInfo();
   const bool fromLane = info != nullptr && (info->focus == kFocusNoteLane || info->focus == kFocusDataLane);
-  if (!fromLane || lane <= kLaneIndexPolyAftertouch || IsConductorLaneIndex(lane)) return 0;
+  if (!fromLane) return 0;
   const AudioChannelData* record = AudioChannelDataOf(source->audioData);
   return record != nullptr && record->automation != 0 ? source->audioData : 0;
+}
+
+bool IsAutomationLaneIndex(int16_t lane) { return lane > kLaneIndexPolyAftertouch && !IsConductorLaneIndex(lane); }
+
+// Into a MIDI, tempo or master-volume lane a clip's automation points
+// become the lane's values, each point's level as that lane's step; a clip
+// without points gives its events' values.
+OSErr PasteClipValues(const Track* source, Handle automation) {
+  static std::vector<LaneValueAt> values;
+  ClipAutomationLaneValues(automation, gPastePlan.clipStart, &values);
+  if (values.empty()) {
+    return PasteClipIntoLane(source->eventList, gPastePlan.clipStart, gPastePlan.clipLength, !gEditRun.merge);
+  }
+  return PasteValuesIntoLane(values, gPastePlan.clipLength, !gEditRun.merge);
 }
 
 // The clip's points into the list of the pane in front (the mixer
@@ -370,9 +452,9 @@ void PasteIntoCurrentLane(const Track* source) {
     if (gPastePlan.laneWritten) return;
     gPastePlan.laneWritten = true;
   }
-  const OSErr status = LaneAutomationOfClip(source, lane) != 0 ? PasteLaneAutomation(source)
-                                                                 : PasteClipIntoLane(source->eventList, gPastePlan.clipStart,
-                                                                                     gPastePlan.clipLength, !gEditRun.merge);
+  const Handle automation = LaneAutomationOfClip(source);
+  const OSErr status = automation != 0 && IsAutomationLaneIndex(lane) ? PasteLaneAutomation(source)
+                                                                      : PasteClipValues(source, automation);
   gDocumentDirty = 1;
   if (status == noErr) return;
   ReportError(status);
@@ -387,8 +469,24 @@ bool IsUnusedTrack(const Track* track) {
   return noEvents && track->loopRecord == 0 && track->audioData == 0 && (track->playFlags & kTrackMultiOutput) == 0;
 }
 
+const Track* FirstClipboardTrack() {
+  for (int32_t number = 0; number <= kMaxTrackNumber; ++number) {
+    if (const Track* track = ClipboardTrackOfNumber(number)) return track;
+  }
+  return nullptr;
+}
+
+// The clip of a mixer channel's lane: its one track, whichever tracks
+// were selected at the copy; null for any other clip.
+const Track* ChannelLaneClipTrack() {
+  const ClipboardInfo* info = GetClipboardInfo();
+  return info != nullptr && info->laneChannel != 0 ? FirstClipboardTrack() : nullptr;
+}
+
 void PasteIntoCurrentTrack(void*) {
-  const Track* source = ClipboardTrackOfNumber(gCurrentTrack->number - gPastePlan.trackOffset);
+  const Track* channelClip = ChannelLaneClipTrack();
+  const Track* source =
+      channelClip != nullptr ? channelClip : ClipboardTrackOfNumber(gCurrentTrack->number - gPastePlan.trackOffset);
   if (source == nullptr) return;
   if (gEditFocusKind == kFocusDataLane) {
     PasteIntoCurrentLane(source);
@@ -398,31 +496,19 @@ void PasteIntoCurrentTrack(void*) {
   const int32_t end = start + gPastePlan.clipLength;
   const bool wasEmpty = IsUnusedTrack(gCurrentTrack);
   if (gEditRun.shift != 0) InsertTimeInTrack(start, gPastePlan.clipLength);
-  if (!gEditRun.merge && gPastePlan.clipLength > 0) {
-    const int32_t keptEnd = gSelectionEndTick;
-    gSelectionEndTick = end;
-    // In an editor's lane the clear takes the selected events: what the
-    // lane shows of the target span is selected first, so the clip
-    // replaces it.
-    if (gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusDataLane) SelectEventsForFocus();
-    ClearEventRange(nullptr);
-    gSelectionEndTick = keptEnd;
-  }
-  const Handle placed = PlacedClip(source, gPastePlan.clipStart, start, gPastePlan.keepNotesWhole ? start : end);
-  if (placed == 0) {
-    if (source->eventList != 0) gEditRun.ok = false;
-    return;
-  }
-  ApplyPasteNoteOptions(PreparePasteNoteOptions(gPastePlan.clipStart, start), placed);
-  const OSErr status = MergeEventsInRange(0, 0, placed, false);
-  TbHandleDispose(placed);
+  gMergeSource = source->eventList;
+  const OSErr status = MergeEventsIntoTrack(
+      gPastePlan.clipStart, gPastePlan.clipStart + gPastePlan.clipLength, !gEditRun.merge,
+      gPastePlan.keepTrackEnd ? kMergeKeepTrackEnd : 0, gPastePlan.keepNotesWhole ? start : end, [](Handle placed) {
+        ApplyPasteNoteOptions(PreparePasteNoteOptions(gPastePlan.clipStart, gSelectionStartTick), placed);
+      });
+  gMergeSource = 0;
   if (status != noErr) {
     gEditRun.ok = false;
     gWalkAbort = 1;
     return;
   }
   DeselectTrackEvents();
-  if (!gPastePlan.keepTrackEnd) ExtendTrackEnd(GetEventsEndTick(gCurrentTrack->eventList, 0));
   // A track that held nothing is named after what it now holds, and plays
   // its drums by the copied track's set when it has none of its own.
   if (wasEmpty && !IsDefaultTrackName(source)) std::memcpy(gCurrentTrack->name, source->name, sizeof source->name);
@@ -452,6 +538,13 @@ void NoteListsStatus(OSErr status) {
 
 void PasteOperation() {
   SetCurrentUndoKind(gEditRun.undoKind);
+  // A lane of a mixer channel's pane takes the clip (its first track, as
+  // any lane of one list does) into the channel's list, whichever tracks
+  // are selected.
+  if (gEditFocusKind == kFocusDataLane && gClipboardEditorHooks.LaneMixerChannel() != 0) {
+    if (const Track* source = FirstClipboardTrack()) PasteIntoCurrentLane(source);
+    return;
+  }
   ForEachSelectedTrackInPlace(PasteIntoCurrentTrack, nullptr);
   // Whole tracks bring the song's markers and conductor data of their
   // range along; a data lane takes only the lane's values.
@@ -519,7 +612,8 @@ bool MergeCopiedTracksIntoCurrent() {
   for (int32_t number = 0; number <= kMaxTrackNumber; ++number) {
     const Track* source = ClipboardTrackOfNumber(number);
     if (source == nullptr) continue;
-    const Handle placed = PlacedClip(source, info->rangeStart.tick, info->rangeStart.tick, info->rangeEnd.tick);
+    const Handle placed =
+        PlacedClip(source->eventList, info->rangeStart.tick, info->rangeStart.tick, info->rangeEnd.tick);
     if (placed == 0) {
       if (source->eventList != 0) return false;
       continue;

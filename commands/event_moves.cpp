@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "commands/clipboard_copy.h"
+#include "commands/clipboard_lists.h"
 #include "commands/edit_commands.h"
 #include "commands/edit_menu.h"
 #include "commands/track_time.h"
@@ -14,6 +15,7 @@
 #include "model/section.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
+#include "model/track_records.h"
 #include "model/undo_menu.h"
 #include "model/undo_wrappers.h"
 #include "platform/win/manager/toolbox_windows.h"
@@ -25,9 +27,23 @@ struct EventMove {
   TrackSelection source, target;
   PositionRecord start, end;
   bool copies;
+  bool wholeTracks;  // every track with events moves, as a cut of them would take
   bool done;
 };
 EventMove gMove;
+
+// A move of whole tracks empties them as their cut would, and the tracks
+// left holding nothing go as after that cut; but only once the paste has
+// landed, and never a track it landed on, even one the clip left empty:
+// a track the move was dropped onto stays where it was dropped. The step
+// holds every track this may delete.
+void RemoveTracksLeftEmpty() {
+  TrackSelection left = gMove.source;
+  for (int32_t n = 0; n <= kMaxTrackNumber; ++n) {
+    if (IsSelectionBitSet(&gMove.target, n)) left.bits[n / 8] = uint8_t(left.bits[n / 8] & ~(1u << (n % 8)));
+  }
+  RemoveUnusedTracksAmong(left);
+}
 
 void MoveOperation() {
   SetCurrentUndoKind(kUndoKindDrag);
@@ -46,6 +62,7 @@ void MoveOperation() {
   gTrackSelection = gMove.target;
   SetSelectionLocators(&gMove.start, &gMove.end);
   gMove.done = PasteClipboard(false, kUndoKindDrag, false);
+  if (gMove.done && gMove.wholeTracks) RemoveTracksLeftEmpty();
 }
 
 }  // namespace
@@ -58,6 +75,7 @@ OSErr MoveSelectedEvents(int16_t firstTrack, int16_t lastTrack, const PositionRe
   const int16_t last = std::clamp<int16_t>(lastTrack, first, int16_t(kMaxTrackNumber));
   const uint16_t modifiers = gKeyModifiers & (kModifierOption | kModifierControl);
   gMove.copies = modifiers == kModifierOption;
+  gMove.wholeTracks = !gMove.copies && IsWholeTracksFocus() && EveryTrackWithEventsSelected();
   gMove.source = gTrackSelection;
   gMove.start = *targetStart;
   gMove.end = *targetEnd;

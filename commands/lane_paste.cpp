@@ -5,6 +5,7 @@
 #include "commands/edit_focus_hooks.h"
 #include "commands/event_walk.h"
 #include "core/arithmetic.h"
+#include "docs/automation_list.h"
 #include "midi/playback/edit_while_playing.h"
 #include "model/conductor_edits.h"
 #include "model/conductor_event.h"
@@ -12,6 +13,7 @@
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
+#include "model/fader_law.h"
 #include "model/markers.h"
 #include "model/midi_bytes.h"
 #include "model/section.h"
@@ -80,6 +82,23 @@ int32_t LaneValueOfEvent(const TrackEvent* event) {
     case kEventKindPitchBend: return ((e->data2 & kMidiDataMask) << kMidiDataBits) | (e->data1 & kMidiDataMask);
     default: return -1;
   }
+}
+
+int32_t LaneValueOfAutomation(const AutomationEvent& point) {
+  double share = 0.0;
+  switch (point.kind) {
+    case kAutomationEffect: share = double(point.value); break;
+    case kAutomationTerminatorKind:
+    case kAutomationVolume:
+    case kAutomationSendVolume: share = double(point.volume) / double(kUnityGain); break;
+    case kAutomationPan:
+    case kAutomationSendPan: share = double(point.pan) / double(kMidiDataMask); break;
+    default: return -1;
+  }
+  // The step first, then its 14-bit value: a lane of 7-bit data reads back
+  // the step itself.
+  const int32_t step = int32_t(std::clamp(share, 0.0, 1.0) * double(kMidiDataMask));
+  return step << kMidiDataBits;
 }
 
 int32_t LaneValueOfTempo(int32_t tenths) {

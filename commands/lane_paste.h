@@ -36,6 +36,13 @@ bool IsConductorLaneIndex(int16_t lane);
 // subsection placements).
 int32_t LaneValueOfEvent(const TrackEvent* event);
 
+// The 14-bit value an automation point gives a lane: its level as a share
+// of its own lane's height (an effect parameter's value, a volume's gain
+// of unity, a pan of 127), taken to the 7-bit step (share x 127) and that
+// x 128, the step the MIDI lanes keep; -1 for a kind no lane shows.
+struct AutomationEvent;
+int32_t LaneValueOfAutomation(const AutomationEvent& point);
+
 // The 14-bit value a tempo (tenths of BPM) gives a lane: the tempo lane's
 // own scale, so that a tempo copied there pastes back as itself (within a
 // tenth).

@@ -99,7 +99,7 @@ OSErr PasteTrackAudioFromClip(int32_t i, int32_t clipLength) {
 OSErr FillTrackFromClip(int32_t i, const ClipboardInfo& info) {
   const int32_t clipLength = info.rangeEnd.tick - info.rangeStart.tick;
   const Track* source = ClipTrack(i);
-  Handle events = PlacedClip(source, info.rangeStart.tick, 1, 1 + clipLength);
+  Handle events = PlacedClip(source->eventList, info.rangeStart.tick, 1, 1 + clipLength);
   Handle drums = 0;
   const bool drumsFailed = source->drumSet != 0 && CloneHandleChecked(source->drumSet, &drums) != noErr;
   if ((source->eventList != 0 && events == 0) || drumsFailed) {

@@ -6,6 +6,8 @@
 #include "audiofiles/audio_positions.h"
 #include "audiofiles/channel_shift.h"
 #include "commands/edit_commands.h"
+#include "commands/edit_focus_hooks.h"
+#include "commands/lane_paste.h"
 #include "commands/event_walk.h"
 #include "commands/track_walks.h"
 #include "commands/time_commands_hooks.h"
@@ -26,6 +28,8 @@
 #include "model/undo_menu.h"
 #include "model/undo_store.h"
 #include "model/undo_wrappers.h"
+#include "platform/win/manager/toolbox_windows.h"
+#include "ui/toolkit/key_map.h"
 
 int32_t gShiftDistance = 0;
 uint32_t gNudgeTime = 24;
@@ -75,18 +79,50 @@ int64_t ShiftFrames(int32_t distance, float rate) {
          ClocksToMs(int32_t(start), gCurrentSection, rate);
 }
 
-// The track's audio of the range and its automation move with its events.
-void ShiftTrackAudio(int32_t distance) {
-  const Handle channel = GetTrackAudioHandle();
-  const float rate = GetAudioDataSampleRate(channel);
-  if (channel == 0 || !(rate > 0.0f)) return;
-  int64_t start = 0, end = 0;
-  GetSelectionSamplePositions(&start, &end, rate);
-  ShiftChannelAudio(gSelectionStartTick, gSelectionEndTick, channel, start, end, distance, ShiftFrames(distance, rate),
-                    kAutomationFilterAllKinds, nullptr);
+// The value indexes of a track's automation lanes: volume, pan and an
+// effect parameter; then a send's volume and pan.
+constexpr int16_t kLaneIndexAudioVolume = 8, kLaneIndexAudioPan = 9, kLaneIndexSendVolume = 11,
+                  kLaneIndexSendPan = 12;
+
+// The filter of the lane's points (0 for a lane of no automation): its kind,
+// with a send's or a parameter's number equal to gLaneController and an
+// effect's points of the key's effect.
+uint32_t LaneAutomationMask(int16_t lane, bool everyParameter) {
+  auto kind = [](uint8_t k) { return 1u << k; };
+  switch (lane) {
+    case kLaneIndexAudioVolume: return kind(kAutomationVolume);
+    case kLaneIndexAudioPan: return kind(kAutomationPan);
+    case kLaneIndexEffect:
+      return everyParameter ? kAutomationFilterEffectAllParameters
+                            : kAutomationFilterEffectAllParameters | kAutomationFilterLaneController;
+    case kLaneIndexSendVolume: return kAutomationFilterLaneController | kind(kAutomationSendVolume);
+    case kLaneIndexSendPan: return kAutomationFilterLaneController | kind(kAutomationSendPan);
+    default: return 0;
+  }
 }
 
 }  // namespace
+
+void ShiftRangeAutomation(int32_t distance, Handle channel, int64_t sampleDistance, int16_t laneLow, int16_t laneHigh) {
+  const float rate = GetAudioDataSampleRate(channel);
+  if (channel == 0 || !(rate > 0.0f)) return;
+  const int64_t frames = sampleDistance != 0 ? sampleDistance : ShiftFrames(distance, rate);
+  uint32_t mask = kAutomationFilterAllKinds;
+  AutomationEvent key{};
+  const AutomationEvent* reference = nullptr;
+  const int32_t keptController = gLaneController;
+  const int16_t lane = gEditFocusHooks.LaneValueIndex();
+  if (gEditFocusKind == kFocusDataLane && lane >= laneLow && lane <= laneHigh) {
+    if (gEditFocusHooks.LaneAutomationKey(&key) != noErr) return;
+    mask = LaneAutomationMask(lane, (gKeyModifiers & kModifierOption) != 0);
+    reference = &key;
+    gLaneController = key.index;
+  }
+  int64_t start = 0, end = 0;
+  GetSelectionSamplePositions(&start, &end, rate);
+  ShiftChannelAudio(gSelectionStartTick, gSelectionEndTick, channel, start, end, distance, frames, mask, reference);
+  gLaneController = keptController;
+}
 
 int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, bool ahead) {
   const int32_t position = BarBeatClockToTicks(bars, beats, clocks);
@@ -94,7 +130,7 @@ int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, boo
 }
 
 void ShiftTrackEvents(int32_t distance) {
-  ShiftTrackAudio(distance);
+  ShiftRangeAutomation(distance, GetTrackAudioHandle(), 0, kLaneIndexAudioVolume, kLaneIndexEffect);
   if (gCurrentTrack->eventList == 0) return;
   bool first = true;
   int32_t latestEnd = 0;
@@ -123,7 +159,7 @@ void RunShift(int32_t distance) {
   }
   gFirstShiftedTime = 0;
   // A track of automation alone moves it too.
-  ForEachSelectedTrackInPlace(ShiftStep, &distance);
+  ForEachSelectedTrackWithData(ShiftStep, &distance);
   MoveSelectionBy(distance);
   gDocumentDirty = 1;
   gEditors.RedrawTrackViews(true);

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/types.h"
+
 // The distance of the "Shift Events" dialog, in clocks (positive: later).
 extern int32_t gShiftDistance;
 // The nudge: clocks in bits 0-30, or one pixel of the editor with bit 31.
@@ -25,6 +27,14 @@ int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, boo
 // that the walk's filter accepts move by the distance, never before tick 1,
 // and its audio and automation of the range with them.
 void ShiftTrackEvents(int32_t distance);
+// Within the caller's undo step: the channel's (an AudioChannelData
+// handle's) automation of the range moves by sampleDistance frames, or,
+// when that is 0, by the frames the tick distance spans from the range's
+// start through the tempo map; its audio regions of the range move with
+// it. Every kind moves, except with a data lane of the editor in front
+// whose value index lies in laneLow..laneHigh: then only the lane's points
+// (with Alt on an EFX lane, every parameter of its effect).
+void ShiftRangeAutomation(int32_t distance, Handle channel, int64_t sampleDistance, int16_t laneLow, int16_t laneHigh);
 // The undoable shift of the selected tracks' events, audio and automation;
 // the range moves with them.
 void RunShift(int32_t distance);

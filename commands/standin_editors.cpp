@@ -4,7 +4,7 @@
 // event list has a value being typed or rows to refresh, and the Section
 // Event Editor's Clear leaves its conductor events as they are; no
 // automation lane's dialog opens (as if cancelled), and no automation lane
-// is in front to cut or write.
+// is in front to cut, write or name the key of.
 #include "commands/edit_focus_hooks.h"
 #include "core/hook_slots.h"
 #include "core/ui_hooks.h"
@@ -19,6 +19,7 @@ void NoEventListsStandIn() {}
 int32_t NoAudioDataDialogStandIn() { return kItemCancel; }
 OSErr NoAutomationLaneCutStandIn(int32_t, int32_t, bool) { return noErr; }
 OSErr NoEffectLaneWriteStandIn(int32_t, float) { return noErr; }
+OSErr NoLaneAutomationKeyStandIn(AutomationEvent*) { return kErrUnimplemented; }
 
 constexpr auto kEditFocusSlots = [](auto&& slot) {
   slot("IsNoteFilterActive", &EditFocusHooks::IsNoteFilterActive, IsNoteFilterActiveStandIn);
@@ -30,6 +31,7 @@ constexpr auto kEditFocusSlots = [](auto&& slot) {
   slot("RunContinuousAudioDataDialog", &EditFocusHooks::RunContinuousAudioDataDialog, NoAudioDataDialogStandIn);
   slot("CutLaneAutomationTicks", &EditFocusHooks::CutLaneAutomationTicks, NoAutomationLaneCutStandIn);
   slot("WriteEffectLaneValue", &EditFocusHooks::WriteEffectLaneValue, NoEffectLaneWriteStandIn);
+  slot("LaneAutomationKey", &EditFocusHooks::LaneAutomationKey, NoLaneAutomationKeyStandIn);
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/ui_hooks.h"
 #include "editors/audio_record_arming.h"
 #include "editors/automation_lanes.h"
+#include "ui/editor_slot_state.h"
 #include "editors/audition_wake.h"
 #include "editors/drum_row_selection.h"
 #include "editors/editor_pane_layout.h"
@@ -165,4 +166,7 @@ void WireEditors() {
   gEditFocusHooks.RunContinuousAudioDataDialog = RunContinuousAudioDataDialog;
   gEditFocusHooks.CutLaneAutomationTicks = CutLaneAutomationTicks;
   gEditFocusHooks.WriteEffectLaneValue = WriteEffectLaneValue;
+  gEditFocusHooks.LaneAutomationKey = [](AutomationEvent* key) {
+    return MakeLaneAutomationKey(gCurrentEditorTrackSlot, key);
+  };
 }

@@ -163,12 +163,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RunOptions(r);
     }
     gKeyModifiers = 0;
-    for (int32_t i = 0; i < kTracks; ++i) CheckTrackSorted(GetTrackByIndex(i));
+    // A Clear of whole tracks may have taken the tracks it left empty away.
+    for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) CheckTrackSorted(GetTrackByIndex(i));
     const bool stepTaken = CanUndo() && (!canUndoBefore || GetCurrentUndoRecord() != undoBefore);
     if (stepTaken) {
       UndoLastStep();
+      FuzzCheck(gCurrentSection->trackCount == kTracks);
       FuzzCheck(AllLists() == before);
     } else {
+      FuzzCheck(gCurrentSection->trackCount == kTracks);
       FuzzCheck(AllLists() == before);
     }
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/user_feedback.h"
+#include "model/audio_records.h"
 #include "model/audiofiles_hooks.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
@@ -62,6 +63,15 @@ bool HasEventsOrAudio() { return gCurrentTrack->eventList != 0 || gCurrentTrack-
 bool IsAudioWithRegions() { return gAudioFilesHooks.IsCurrentTrackAudio(); }
 bool HasContent() {
   return gCurrentTrack->eventList != 0 || gAudioFilesHooks.IsCurrentTrackAudio() || gAudioFilesHooks.GetCurrentAudioData() != 0;
+}
+
+// An automation list holds more than its terminator.
+constexpr int32_t kAutomationTerminatorBytes = 16;
+bool HoldsData() {
+  if (gCurrentTrack->eventList != 0 && !IsTrackEventListEmpty()) return true;
+  if (gAudioFilesHooks.IsCurrentTrackAudio()) return true;
+  const AudioChannelData* record = AudioChannelDataOf(gCurrentTrack->audioData);
+  return record != nullptr && record->automation != 0 && TbHandleSize(record->automation) > kAutomationTerminatorBytes;
 }
 
 // Walks tracks in place: the current track, number and index are written
@@ -132,6 +142,8 @@ void ForEachSelectedAudioTrack(TrackWalkFn fn, void* data) {
 void ForEachSelectedTrackWithContent(TrackWalkFn fn, void* data) {
   WalkSelectedByIndex(fn, data, HasContent);
 }
+
+void ForEachSelectedTrackWithData(TrackWalkFn fn, void* data) { WalkSelectedByIndex(fn, data, HoldsData); }
 
 void ForEachTrackNumber(TrackWalkFn fn, void* data) {
   gWalkAbort = 0;

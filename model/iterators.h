@@ -21,6 +21,9 @@ void ForEachTrackRecord(TrackRecordFn fn, void* data, bool onlySelected);
 void ForEachSelectedTrackWithEvents(TrackWalkFn fn, void* data);
 void ForEachSelectedAudioTrack(TrackWalkFn fn, void* data);
 void ForEachSelectedTrackWithContent(TrackWalkFn fn, void* data);
+// Each selected track that holds events, audio regions or automation (an
+// empty event list or a channel record without points holds nothing).
+void ForEachSelectedTrackWithData(TrackWalkFn fn, void* data);
 void ForEachTrackNumber(TrackWalkFn fn, void* data);
 // mode 0 or a track without a group: fn once on the current track; else every
 // track of the same group (with mode bit 1 only those with editor rows).

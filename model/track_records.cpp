@@ -21,6 +21,7 @@
 #include "model/plugins_hooks.h"
 #include "model/section_blocks.h"
 #include "model/section_lifecycle.h"
+#include "model/selection.h"
 #include "model/subsection_refs.h"
 #include "model/track_names.h"
 #include "model/track_numbers.h"
@@ -230,14 +231,18 @@ void DeleteCurrentTrack() {
   ResizeCurrentTrack(0);
 }
 
-void RemoveUnusedTracks() {
+namespace {
+
+void RemoveUnusedTracksOf(const TrackSelection* candidates) {
   if (gCurrentSection == nullptr) return;
   bool deleted = false;
   if (!gPlaying) {
     int32_t index = 0;
     while (gCurrentSection->trackCount > 1 && index < gCurrentSection->trackCount) {
       SetCurrentTrackIndex(index);
-      if (IsCurrentTrackEmpty()) {
+      const bool candidate = candidates == nullptr || (gCurrentTrack->number <= kMaxTrackNumber &&
+                                                       IsSelectionBitSet(candidates, gCurrentTrack->number));
+      if (candidate && IsCurrentTrackEmpty()) {
         ClearTrackContents(nullptr);
         gCurrentTrack->eventBytes = 0;
         if (IsTrackUnused(true, true) && !(gCurrentTrack->stateFlags & kTrackStateArmed)) {
@@ -257,6 +262,12 @@ void RemoveUnusedTracks() {
   InitDummyTrack();
   SelectTrackNumber(gCurrentTrackNumber);
 }
+
+}  // namespace
+
+void RemoveUnusedTracks() { RemoveUnusedTracksOf(nullptr); }
+
+void RemoveUnusedTracksAmong(const TrackSelection& candidates) { RemoveUnusedTracksOf(&candidates); }
 
 namespace {
 

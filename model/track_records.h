@@ -7,6 +7,8 @@
 #include "model/section.h"
 #include "platform/types.h"
 
+struct TrackSelection;
+
 // Output and defaults given to new tracks.
 extern int32_t gNewTrackDeviceType;
 extern int32_t gNewTrackPort;
@@ -34,7 +36,13 @@ void DisposeTrackDrumSet();
 void ClearTrackHandles(Track* track);
 void ClearTrackHandlesAndRefs(Track* track);
 void DeleteCurrentTrack();
+// While playback is stopped, deletes every track (keeping one) that holds
+// nothing and differs from a fresh track only in its identity; then the
+// number map is rebuilt and the current number selected again.
 void RemoveUnusedTracks();
+// The same among the tracks whose numbers the set holds: the others stay,
+// however empty.
+void RemoveUnusedTracksAmong(const TrackSelection& candidates);
 bool IsTrackUnused(bool blankName, bool colourByNumber);
 // True when the current track holds nothing: an empty event list, no loop
 // record, no drum set, no second audio data, no event summary, no generator

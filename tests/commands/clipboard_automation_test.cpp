@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "commands/edit_commands.h"
+#include "model/lane_kinds.h"
+#include "commands/edit_focus_hooks.h"
+#include "commands/clipboard_editor_hooks.h"
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "docs/automation_list.h"
 #include "model/audio_records.h"
 #include "model/clipboard.h"
+#include "model/editors_hooks.h"
 #include "model/selection.h"
 #include "model/track_outputs_audio.h"
 #include "commands/clipboard_copy.h"
@@ -186,6 +190,109 @@ TEST_F(ClipboardAutomation, ACopyWithoutAutomationLeavesTheDestinationsPoints) {
   DoEditMenuCommand(kPaste);
   ExpectPoints(PointsOf(2), target);
   ReleaseAudioData(&TrackAt(2)->audioData);
+}
+
+// Automation copied in a lane and pasted into a MIDI lane becomes the
+// lane's data: each point's level as a share of its lane (an effect value,
+// a volume of unity gain, a pan of 127) taken to the step (share x 127),
+// written as (step x 128) in 14 bits, at the point's distance in ticks
+// from the copied range's start; a point giving the value before it again
+// writes nothing. One undo step.
+TEST_F(ClipboardAutomation, PointsPastedIntoAMidiLaneBecomeItsValues) {
+  static int16_t sLane = 10;  // the EFX lane
+  const auto savedLane = gEditFocusHooks.LaneValueIndex;
+  const auto savedKeep = gClipboardEditorHooks.KeepLaneAutomation;
+  const auto savedChannel = gClipboardEditorHooks.LaneMixerChannel;
+  const uint8_t savedLaneKind = gLaneKind;
+  gEditFocusHooks.LaneValueIndex = [] { return sLane; };
+  // The lane shows every point of the track's record.
+  gClipboardEditorHooks.KeepLaneAutomation = [](Handle record) {
+    AudioChannelData* r = AudioChannelDataOf(record);
+    Handle copy = 0;
+    const OSErr status = TbHandleDuplicate(r->automation, &copy);
+    r->automation = copy;
+    return status;
+  };
+  gClipboardEditorHooks.LaneMixerChannel = [] { return uint8_t(0); };
+  gUserInterface.GetFrontWindowKind = [] { return kKindGraphicEditor; };
+  gLaneKind = kLaneEffect;
+  gLaneController = 10;
+
+  struct Level {
+    int32_t tick;
+    uint8_t kind;
+    float value;
+    uint16_t volume, pan;
+  };
+  const std::vector<Level> levels = {
+      {501, kAutomationEffect, 0.9f, 0, 0},         {1101, kAutomationEffect, 0.5f, 0, 0},
+      {1201, kAutomationEffect, 0.5f, 0, 0},        {1301, kAutomationEffect, 0.25f, 0, 0},
+      {1401, kAutomationVolume, 0.0f, 16384, 0},    {1501, kAutomationPan, 0.0f, 0, 100},
+      {1601, kAutomationEffect, 1.0f, 0, 0},        {2001, kAutomationEffect, 0.1f, 0, 0}};
+  Handle data = Record({});
+  Handle list = 0;
+  for (const Level& l : levels) {
+    AutomationEvent e{};
+    e.time = uint32_t(FrameOf(l.tick));
+    e.kind = l.kind;
+    e.value = l.value;
+    e.volume = l.volume;
+    e.pan = l.pan;
+    ASSERT_EQ(InsertAutomationEvent(&list, e, 0), noErr);
+  }
+  StoreField<Handle>(TbHandleDeref(data), kAudioDataAutomation, list);
+  TrackAt(0)->audioData = data;
+  // (tick offset from S, step) of the points of [S, E) that change it.
+  std::vector<std::pair<int32_t, int32_t>> steps;
+  for (const Level& l : levels) {
+    if (l.tick < S || l.tick >= E) continue;
+    const double share = l.kind == kAutomationEffect ? double(l.value)
+                         : l.kind == kAutomationPan  ? l.pan / 127.0
+                                                     : l.volume / 32768.0;
+    const int32_t step = int32_t(share * 127.0);
+    if (steps.empty() || steps.back().second != step) steps.emplace_back(l.tick - S, step);
+  }
+  ASSERT_EQ(steps.size(), 5u);
+  Select(0, S, E);
+  DoEditMenuCommand(kCopy);
+
+  const std::vector<Ev> given = {NoteEv(1600, 50, 90, 100), ShortEv(1700, 0xB0, 10, 1)};
+  for (const int16_t lane : {int16_t(1), int16_t(0)}) {
+    SCOPED_TRACE(lane == 1 ? "controller" : "pitch bend");
+    sLane = lane;
+    Give(2, given);
+    const auto before = ListBytes(2);
+    Select(2, kAt, kAt);
+    DoEditMenuCommand(kPaste);
+    std::vector<Ev> got = Read(2);
+    std::vector<Ev> written;
+    for (const Ev& e : got) {
+      if ((e.status & 0xF0) == (lane == 1 ? 0xB0 : 0xE0) && e.time >= kAt) written.push_back(e);
+    }
+    ASSERT_EQ(written.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+      // The tempo table's fixed point: a tick either way.
+      EXPECT_NEAR(written[i].time, kAt + steps[i].first, 1) << i;
+      const int32_t v = steps[i].second * 128;
+      if (lane == 1) {
+        EXPECT_EQ(written[i].data1, 10) << i;
+        EXPECT_EQ(written[i].data2, v >> 7) << i;
+      } else {
+        EXPECT_EQ(written[i].data1, v & 127) << i;
+        EXPECT_EQ(written[i].data2, v >> 7) << i;
+      }
+    }
+    // The lane's controller of the span gives way; the note stays.
+    EXPECT_EQ(got.size(), given.size() + steps.size() - (lane == 1 ? 1 : 0));
+    EXPECT_EQ(TrackAt(2)->audioData, Handle(0)) << "no points go into the track";
+    UndoLastStep();
+    EXPECT_EQ(ListBytes(2), before);
+  }
+  ReleaseAudioData(&TrackAt(0)->audioData);
+  gEditFocusHooks.LaneValueIndex = savedLane;
+  gClipboardEditorHooks.KeepLaneAutomation = savedKeep;
+  gClipboardEditorHooks.LaneMixerChannel = savedChannel;
+  gLaneKind = savedLaneKind;
 }
 
 }  // namespace

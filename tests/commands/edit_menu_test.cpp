@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audiofiles/region_editing.h"
@@ -29,18 +30,21 @@
 #include "model/clipboard.h"
 #include "model/conductor_event.h"
 #include "model/conductor_list.h"
+#include "model/drum_sets.h"
 #include "model/editors_hooks.h"
 #include "model/lane_kinds.h"
 #include "model/outputs_table_records.h"
 #include "platform/bytes.h"
 #include "platform/time.h"
 #include "platform/win/manager/input.h"
+#include "plugins/plugin_insert.h"
 #include "platform/win/manager/toolbox_windows.h"
 #include "model/region_table.h"
 #include "model/section_flags.h"
 #include "model/section_slots.h"
 #include "model/section_stack.h"
 #include "model/track_names.h"
+#include "model/track_records.h"
 #include "tests/audiofiles/test_audio_tracks.h"
 #include "tests/commands/command_song_fixture.h"
 #include "ui/toolkit/key_map.h"
@@ -596,6 +600,152 @@ TEST_F(EditMenu, ADraggedSelectionMovesOrWithAltCopiesInOneUndoStep) {
     UndoLastStep();
     EXPECT_EQ(AllBytes(), before) << "one undo takes back both the tracks left and the tracks landed on";
   }
+}
+
+// The numbers of the section's tracks, in order.
+std::vector<int32_t> TrackNumbers() {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < gCurrentSection->trackCount; ++i) out.push_back(GetTrackByIndex(i)->number);
+  return out;
+}
+
+// The song's four tracks made as the program makes new tracks (so that an
+// emptied one is a fresh track but for its number), 0 and 1 with events.
+class EditMenuFreshTracks : public EditMenu {
+ protected:
+  void SetUp() override {
+    EditMenu::SetUp();
+    if (HasFatalFailure()) return;
+    for (int32_t i = 0; i < 4; ++i) {
+      SetCurrentTrackIndex(i);
+      ClearTrackContents(nullptr);
+      InitCurrentTrack(kTrackRecordSize, i);
+    }
+    SetCurrentTrackIndex(0);
+    Give(0, Song(60));
+    Give(1, Song(70));
+  }
+};
+
+// A Clear or Cut of every track that has events, in the Tracks window,
+// takes away the tracks left holding nothing (a named one stays through a
+// Clear, whose tracks keep their names, and the section keeps one track);
+// of some tracks only it takes none. One undo gives every track back with
+// its events.
+TEST_F(EditMenuFreshTracks, AClearOfWholeTracksTakesTheTracksLeftEmpty) {
+  struct Case {
+    const char* name;
+    int16_t item;
+    int32_t lastTrack, start, end;
+    std::vector<int32_t> left;
+  };
+  const Case cases[] = {
+      {"whole range, Clear", kClear, 1, 1, 40000, {0}},
+      {"whole range, Cut", kCut, 1, 1, 40000, {0}},
+      // Tracks 0 and 1 keep their other events; the empty 2 and 3 go.
+      {"part of the range", kClear, 1, S, E, {0, 1}},
+      {"one track of two with events", kClear, 0, 1, 40000, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCurrentTrackIndex(0);
+    const uint8_t piano[] = "\x05Piano";
+    SetCurrentTrackName(piano);
+    const auto before = AllBytes();
+    Select(0, c.lastTrack, c.start, c.end);
+    DoEditMenuCommand(c.item);
+    EXPECT_EQ(TrackNumbers(), c.left);
+    if (c.start == 1) EXPECT_EQ(Read(0), std::vector<Ev>{});
+    if (c.start == S) EXPECT_EQ(Read(1), ClearedOf(Song(70), S, E, 0));
+    UndoLastStep();
+    ASSERT_EQ(TrackNumbers(), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(AllBytes(), before);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(TrackAt(0)->name), 5), "Piano");
+  }
+}
+
+// A drag of whole tracks moves their events as a cut and a paste would,
+// and the tracks it leaves empty go once the paste has landed; the tracks
+// it lands on stay, and so do the empty tracks it did not move from. One
+// undo gives every track back.
+TEST_F(EditMenuFreshTracks, ADragOfWholeTracksKeepsTheTracksItLandsOn) {
+  const auto before = AllBytes();
+  Select(0, 1, 1, 40000);
+  const PositionRecord start{1, 0, 0.0f}, end{40000, 0, 0.0f};
+  ASSERT_EQ(MoveSelectedEvents(2, 3, &start, &end, false), noErr);
+  EXPECT_EQ(TrackNumbers(), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(Read(0), Song(60));
+  EXPECT_EQ(Read(1), Song(70));
+  UndoLastStep();
+  ASSERT_EQ(TrackNumbers(), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(AllBytes(), before);
+  // Onto itself one track lower: track 1 is left and landed on, and stays.
+  Give(1, {});
+  const auto second = AllBytes();
+  Select(0, 0, 1, 40000);
+  ASSERT_EQ(MoveSelectedEvents(1, 1, &start, &end, false), noErr);
+  EXPECT_EQ(TrackNumbers(), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(Read(0), Song(60));
+  UndoLastStep();
+  EXPECT_EQ(AllBytes(), second);
+}
+
+// Insert Time of some tracks changes those that hold something: events,
+// or automation alone (its points after the start move by the inserted
+// time); a selected track with an empty list keeps its end.
+TEST_F(EditMenu, InsertTimeLeavesASelectedTrackThatHoldsNothing) {
+  constexpr float kRate = 48000.0f;
+  auto frame = [](int32_t tick) { return int64_t(std::floor(double(tick - 1) / 768.0 * kRate + 0.5)); };
+  Give(2, {});
+  TrackAt(2)->endTick = 3000;
+  Handle data = 0;
+  ASSERT_EQ(NewAudioChannelData(&data, kRate), noErr);
+  Handle list = 0;
+  ASSERT_EQ(AddAutomationPoint(&list, 100, frame(1500), 64, kAutomationVolume, 0), noErr);
+  AudioChannelDataOf(data)->automation = list;
+  TrackAt(3)->audioData = data;
+  Select(1, 3, S, E);
+  DoEditMenuCommand(kInsertTime);
+  EXPECT_EQ(Read(1), Inserted(Song(70), S, E - S));
+  EXPECT_EQ(TrackAt(2)->endTick, 3000) << "an empty track is not lengthened";
+  const auto* point = static_cast<const AutomationEvent*>(TbHandleDeref(AudioChannelDataOf(TrackAt(3)->audioData)->automation));
+  EXPECT_NEAR(double(point->time), double(frame(1500 + (E - S))), 2.0) << "a track of automation alone is moved";
+  UndoLastStep();
+  EXPECT_EQ(TrackAt(2)->endTick, 3000);
+  ReleaseAudioData(&TrackAt(3)->audioData);
+}
+
+// A paste into a drum track gives each pasted pitch a row of its set (a
+// drum track shows a note only on its pitch's row); the rows it had stay
+// first. Undo gives the set back as it was.
+TEST_F(EditMenu, APasteIntoADrumTrackGivesItsSetARowForEachPitch) {
+  DrumSet set{};
+  AddPitchToDrumSet(&set, 36);
+  Handle drums = 0;
+  ASSERT_EQ(TbHandleFromBytes(&set, &drums, int32_t(sizeof set)), noErr);
+  TrackAt(2)->drumSet = drums;
+  TrackAt(2)->stateFlags |= kTrackStateHasDrumSet;
+  auto rows = [&] {
+    const auto* s = static_cast<const DrumSet*>(TbHandleDeref(TrackAt(2)->drumSet));
+    std::vector<int32_t> out;
+    for (int32_t p = 0; p < 128; ++p)
+      if (s->pitchToRow[p] != 0) out.push_back(p);
+    return out;
+  };
+  const int32_t rowOf36 = static_cast<const DrumSet*>(TbHandleDeref(drums))->pitchToRow[36];
+  Select(0, 0, S, E);
+  DoEditMenuCommand(kCopy);
+  // The clip's pitches: the note from before the range, and those inside.
+  std::vector<int32_t> expected = {36};
+  for (const Ev& e : ClipOf(Song(60), S, E))
+    if (e.IsNote()) expected.push_back(e.data1);
+  std::sort(expected.begin(), expected.end());
+  Select(2, 2, 3001, 3001);
+  DoEditMenuCommand(kPaste);
+  EXPECT_EQ(rows(), expected);
+  EXPECT_EQ(static_cast<const DrumSet*>(TbHandleDeref(TrackAt(2)->drumSet))->pitchToRow[36], rowOf36);
+  UndoLastStep();
+  EXPECT_EQ(rows(), std::vector<int32_t>{36});
 }
 
 TEST_F(EditMenu, NothingSelectedChangesNothing) {
@@ -1200,6 +1350,108 @@ TEST_F(EditMenuAudio, AShiftMovesTheRangesAudioAndAutomationWithIt) {
     unmoved.push_back(kAutomationEnd);
     EXPECT_EQ(pointTimes(), unmoved);
   }
+}
+
+// A Shift with an automation lane of the editor in front moves only that
+// lane's points of the range (on an EFX lane the lane's parameter of its
+// effect, with Alt every parameter of that effect); from the Tracks window
+// every kind moves. One undo step each.
+TEST_F(EditMenuAudio, AShiftInAnAutomationLaneMovesOnlyTheLanesPoints) {
+  DisposeHandleAndClear(&TrackAt(0)->eventList);
+  static AutomationEvent sKey{};
+  static int16_t sLane = 0;
+  const EditFocusHooks savedHooks = gEditFocusHooks;
+  const uint8_t savedLaneKind = gLaneKind;
+  gEditFocusHooks.LaneValueIndex = [] { return sLane; };
+  gEditFocusHooks.LaneAutomationKey = [](AutomationEvent* key) {
+    *key = sKey;
+    return noErr;
+  };
+  const int64_t p = FrameOf(S);
+  auto point = [&](int64_t at, uint8_t kind, uint16_t index, uint32_t effect) {
+    AutomationEvent e{};
+    e.time = uint32_t(p + at);
+    e.kind = kind;
+    e.index = index;
+    if (kind == kAutomationEffect) SetAutomationEffectPosition(&e, effect);
+    return e;
+  };
+  // Two points of each: volume, pan, parameters 2 and 3 of effect 1,
+  // parameter 2 of effect 2; and one volume point after the range.
+  std::vector<AutomationEvent> points;
+  for (int64_t at : {5, 40}) {
+    points.push_back(point(at, kAutomationVolume, 0, 0));
+    points.push_back(point(at + 1, kAutomationPan, 0, 0));
+    points.push_back(point(at + 2, kAutomationEffect, 2, 1));
+    points.push_back(point(at + 3, kAutomationEffect, 3, 1));
+    points.push_back(point(at + 4, kAutomationEffect, 2, 2));
+  }
+  points.push_back(point(FrameOf(E) - p + 10, kAutomationVolume, 0, 0));
+  Handle list = 0;
+  for (const AutomationEvent& e : points) ASSERT_EQ(InsertAutomationEvent(&list, e, 0), noErr);
+  AudioChannelDataOf(TrackAt(0)->audioData)->automation = list;
+  using Key = std::tuple<uint32_t, uint8_t, uint16_t, uint32_t>;
+  auto keyOf = [](const AutomationEvent& e) {
+    return Key{e.time, e.kind, e.index, e.kind == kAutomationEffect ? AutomationEffectPosition(e) : 0};
+  };
+  auto listed = [&] {
+    std::vector<Key> out;
+    const Handle now = AudioChannelDataOf(TrackAt(0)->audioData)->automation;
+    int32_t size = 0;
+    const auto* e = static_cast<const AutomationEvent*>(TbHandleDerefSized(now, &size));
+    for (int32_t k = 0; k < size / kAutomationEventSize && e[k].time < kAutomationScanLimit; ++k) out.push_back(keyOf(e[k]));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  constexpr int32_t kDistance = 96;
+  const int64_t f = FrameOf(S + kDistance) - p;
+  struct Case {
+    const char* name;
+    int16_t front, lane;
+    uint8_t laneKind;
+    AutomationEvent key;
+    uint16_t modifiers;
+    bool (*moves)(const AutomationEvent& e);
+  };
+  const Case cases[] = {
+      {"Tracks window", kKindTracks, -1, kLaneNotes, {}, 0, [](const AutomationEvent&) { return true; }},
+      {"volume lane", kKindGraphicEditor, 8, kLaneAudioVolume, point(0, kAutomationVolume, 0, 0), 0,
+       [](const AutomationEvent& e) { return e.kind == kAutomationVolume; }},
+      {"pan lane", kKindGraphicEditor, 9, kLaneAudioPan, point(0, kAutomationPan, 0, 0), 0,
+       [](const AutomationEvent& e) { return e.kind == kAutomationPan; }},
+      {"EFX lane", kKindGraphicEditor, 10, kLaneEffect, point(0, kAutomationEffect, 2, 1), 0,
+       [](const AutomationEvent& e) {
+         return e.kind == kAutomationEffect && e.index == 2 && AutomationEffectPosition(e) == 1;
+       }},
+      {"EFX lane with Alt", kKindGraphicEditor, 10, kLaneEffect, point(0, kAutomationEffect, 2, 1), kModifierOption,
+       [](const AutomationEvent& e) { return e.kind == kAutomationEffect && AutomationEffectPosition(e) == 1; }},
+  };
+  const auto given = listed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFrontKind = c.front;
+    gLaneKind = c.laneKind;
+    sLane = c.lane;
+    sKey = c.key;
+    SelectOn(0, S, E);
+    GetEditFocusKind(1);
+    gKeyModifiers = c.modifiers;
+    RunShift(kDistance);
+    gKeyModifiers = 0;
+    std::vector<Key> expected;
+    for (AutomationEvent e : points) {
+      const bool inRange = int64_t(e.time) >= p && int64_t(e.time) < FrameOf(E);
+      if (inRange && c.moves(e)) e.time = uint32_t(int64_t(e.time) + f);
+      expected.push_back(keyOf(e));
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed(), expected);
+    UndoLastStep();
+    EXPECT_EQ(listed(), given);
+  }
+  gFrontKind = kKindTracks;
+  gEditFocusHooks = savedHooks;
+  gLaneKind = savedLaneKind;
 }
 
 }  // namespace

@@ -864,6 +864,31 @@ TEST_F(LaneDrawing, ALaneOfABusPaneCutsAndPastesTheBussPoints) {
   UndoLastStep();
   expectPoints(busPoints(), bus);
 
+  // With no track selected the pane's channel is cut and pasted all the
+  // same: a second undo takes the cut back.
+  gTrackSelection = TrackSelection{};
+  SetRangeTicks(S, E);
+  DoEditMenuCommand(4);  // Cut
+  ASSERT_NE(GetClipboardInfo(), nullptr);
+  ASSERT_NE(ClipboardTrackOfNumber(gCurrentTrackNumber), nullptr);
+  expectPoints(pointsOf(ClipboardTrackOfNumber(gCurrentTrackNumber)->audioData), clip);
+  expectPoints(busPoints(), afterCut);
+  std::vector<Point> pastedAfterCut;
+  for (const Point& p : afterCut) {
+    if (p.kind != kAutomationVolume || p.frame < frame(kAt) || p.frame >= frame(kAt + (E - S))) pastedAfterCut.push_back(p);
+  }
+  for (const Point& p : clip) pastedAfterCut.push_back({frame(kAt) + p.frame, p.kind, p.level});
+  std::stable_sort(pastedAfterCut.begin(), pastedAfterCut.end(),
+                   [](const Point& a, const Point& b) { return a.frame < b.frame; });
+  SetRangeTicks(kAt, kAt);
+  DoEditMenuCommand(7);  // Paste
+  expectPoints(busPoints(), pastedAfterCut);
+  expectPoints(pointsOf(TrackAt(0)->audioData), track);
+  UndoLastStep();
+  expectPoints(busPoints(), afterCut);
+  UndoLastStep();
+  expectPoints(busPoints(), bus);
+
   gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
   gTrackSelection = TrackSelection{};
   SelectTrackRange(1, 1);
