@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/graph/channel_node.h"
+#include "audiofiles/region_trim.h"
 #include "audio/streams/region_stream.h"
 #include "audio/streams/stream_positions.h"
 #include "core/message_journal.h"
@@ -568,6 +569,46 @@ TEST_F(LiveTrackEditSong, NodeWithoutRegionsFollowsItsTrackOrEnds) {
     }
     channel()->regions = table;
     if (replaced != 0) TbHandleDispose(replaced);
+  }
+}
+
+// A region's edge dragged while the song plays (the drag's trim): the song
+// goes on, and from two halves after the trim the track plays its trimmed
+// region. The ramp's one region starts at file frame 0, so the material
+// stays in place: a left edge at p leaves silence before p and the ramp's
+// frame f at f from p on; a right edge at p plays the ramp up to p and
+// silence after it.
+TEST_F(LiveTrackEditSong, RegionTrimmedWhilePlayingIsPlayedTrimmedAndTheSongGoesOn) {
+  struct Case {
+    RegionEdge edge;
+    int64_t at;
+  };
+  for (const Case& c : {Case{RegionEdge::kLeft, 150000}, Case{RegionEdge::kRight, 100000}}) {
+    SCOPED_TRACE(c.at);
+    GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
+    InstallCapture(256, 32, false);
+    PlayFromStart();
+    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    ASSERT_NE(node, nullptr);
+    const int64_t half = node->halfFrames;
+    StepTo(20000);
+    ASSERT_EQ(gEngineError.load(), 0);
+    const int64_t edited = Captured();
+    ASSERT_EQ(FirstMismatch(0, edited, [](int64_t f) { return f; }), -1) << "the ramp did not play before the trim";
+    SetCurrentTrackIndex(kTrackC);
+    ASSERT_EQ(TrimRegionAtDroppedEdge(0, c.edge, c.at, false), noErr);
+    ASSERT_NE(gPlaying, 0) << "the trim stopped the song";
+    EXPECT_FALSE(TransportRequestHas(kTransportStop));
+    const int64_t until = c.at + 40000;
+    StepTo(until);
+    ASSERT_EQ(gEngineError.load(), 0);
+    const bool left = c.edge == RegionEdge::kLeft;
+    const int64_t p = c.at;
+    EXPECT_EQ(FirstMismatch(edited + 2 * half, until,
+                            [left, p](int64_t f) { return (left ? f >= p : f < p) ? f : 0; }),
+              -1)
+        << "the track does not play its trimmed region";
+    StopPlaying();
   }
 }
 
