@@ -16,17 +16,21 @@
 
 #include "audio/graph/channel_node.h"
 #include "audiofiles/region_trim.h"
+#include "audiofiles/sample_value_edit.h"
 #include "audio/streams/region_stream.h"
 #include "audio/streams/stream_positions.h"
 #include "core/message_journal.h"
+#include "docs/document_save_state.h"
 #include "midi/playback/transport.h"
 #include "model/audio_records.h"
 #include "model/locators.h"
 #include "model/loops.h"
 #include "model/region_table.h"
 #include "model/track_outputs_audio.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/audio/engine_song.h"
+#include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -610,6 +614,47 @@ TEST_F(LiveTrackEditSong, RegionTrimmedWhilePlayingIsPlayedTrimmedAndTheSongGoes
         << "the track does not play its trimmed region";
     StopPlaying();
   }
+}
+
+// One sample of a playing track set by hand (the audio edit pipeline,
+// which writes the edited frame to a file of its own): the song goes on,
+// and from two halves after the edit the track plays the new value at
+// that frame and the ramp everywhere else.
+TEST_F(LiveTrackEditSong, SampleSetWhilePlayingIsHeardAtItsFrame) {
+  constexpr int64_t kEditedFrame = 150000;
+  constexpr double kValue = 0.5;
+  GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
+  InstallCapture(256, 32, false);
+  PlayFromStart();
+  AudioChannelNode* node = NodeOfTrack(kTrackC);
+  ASSERT_NE(node, nullptr);
+  const int64_t half = node->halfFrames;
+  StepTo(20000);
+  ASSERT_EQ(gEngineError.load(), 0);
+  const int64_t edited = Captured();
+  SetCurrentTrackIndex(kTrackC);
+  // The edited frame's file is made in the song's media folder.
+  const FileSpec savedFolder = gMediaFolderSpec;
+  Str255 savedName;
+  std::memcpy(savedName, gDocumentName, sizeof savedName);
+  gMediaFolderSpec = SpecOfPath(folder_);
+  std::memcpy(gDocumentName, "\x04Song", 5);
+  FileSpec made{};
+  const OSErr status = EditSampleValueAt(kEditedFrame, 0, kValue, &made);
+  gMediaFolderSpec = savedFolder;
+  std::memcpy(gDocumentName, savedName, sizeof savedName);
+  ASSERT_EQ(status, noErr);
+  ASSERT_NE(gPlaying, 0) << "the edit stopped the song";
+  const int64_t until = kEditedFrame + 20000;
+  StepTo(until);
+  ASSERT_EQ(gEngineError.load(), 0);
+  const int64_t heardValue = std::llround(kValue / kRampStep);
+  EXPECT_EQ(FirstMismatch(edited + 2 * half, until,
+                          [heardValue](int64_t f) { return f == kEditedFrame ? heardValue : f; }),
+            -1)
+      << "the track does not play the edited sample";
+  StopPlaying();
+  TbFileDelete(&made);
 }
 
 }  // namespace
