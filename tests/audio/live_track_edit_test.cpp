@@ -133,6 +133,24 @@ class LiveTrackEditSong : public EngineSong {
     while (Captured() < frames && gEngineError.load() == 0) StepCaptureBlocks(1);
   }
 
+  // Track C plays the ramp once through the song from its start, and the
+  // song runs up to capture frame `frames` with the ramp heard as it is:
+  // track C's node, or null (a failure recorded) when it did not play so.
+  AudioChannelNode* PlayTheRampUpTo(int64_t frames) {
+    GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
+    InstallCapture(256, 32, false);
+    PlayFromStart();
+    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    if (node == nullptr) {
+      ADD_FAILURE() << "track C does not play";
+      return nullptr;
+    }
+    StepTo(frames);
+    const bool heard = gEngineError.load() == 0 && FirstMismatch(0, Captured(), [](int64_t f) { return f; }) == -1;
+    EXPECT_TRUE(heard) << "the ramp did not play as it is";
+    return heard ? node : nullptr;
+  }
+
   // Track C's one region and its loop's end (the track's end while it
   // loops) set to a new length.
   void SetLoopLength(int64_t frames, int32_t endTick) {
@@ -589,16 +607,10 @@ TEST_F(LiveTrackEditSong, RegionTrimmedWhilePlayingIsPlayedTrimmedAndTheSongGoes
   };
   for (const Case& c : {Case{RegionEdge::kLeft, 150000}, Case{RegionEdge::kRight, 100000}}) {
     SCOPED_TRACE(c.at);
-    GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
-    InstallCapture(256, 32, false);
-    PlayFromStart();
-    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    AudioChannelNode* node = PlayTheRampUpTo(20000);
     ASSERT_NE(node, nullptr);
     const int64_t half = node->halfFrames;
-    StepTo(20000);
-    ASSERT_EQ(gEngineError.load(), 0);
     const int64_t edited = Captured();
-    ASSERT_EQ(FirstMismatch(0, edited, [](int64_t f) { return f; }), -1) << "the ramp did not play before the trim";
     SetCurrentTrackIndex(kTrackC);
     ASSERT_EQ(TrimRegionAtDroppedEdge(0, c.edge, c.at, false), noErr);
     ASSERT_NE(gPlaying, 0) << "the trim stopped the song";
@@ -623,14 +635,9 @@ TEST_F(LiveTrackEditSong, RegionTrimmedWhilePlayingIsPlayedTrimmedAndTheSongGoes
 TEST_F(LiveTrackEditSong, SampleSetWhilePlayingIsHeardAtItsFrame) {
   constexpr int64_t kEditedFrame = 150000;
   constexpr double kValue = 0.5;
-  GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
-  InstallCapture(256, 32, false);
-  PlayFromStart();
-  AudioChannelNode* node = NodeOfTrack(kTrackC);
+  AudioChannelNode* node = PlayTheRampUpTo(20000);
   ASSERT_NE(node, nullptr);
   const int64_t half = node->halfFrames;
-  StepTo(20000);
-  ASSERT_EQ(gEngineError.load(), 0);
   const int64_t edited = Captured();
   SetCurrentTrackIndex(kTrackC);
   // The edited frame's file is made in the song's media folder.
