@@ -13,6 +13,7 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "docs/media_folder.h"
+#include "midi/playback/edit_while_playing.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/section.h"
@@ -191,31 +192,52 @@ OSErr SetupSelectionEdit(int64_t* start, int64_t* end) {
   return *end < *start ? kErrNotHandled : noErr;
 }
 
+namespace {
+
+// One run of an edit of the current track's audio into its output file.
+struct TrackAudioEditRun {
+  Handle audioData;
+  int64_t start, end;
+  TrackAudioEditFn edit;
+  void* data;
+  EditOutputFile* out;
+};
+
+OSErr RunEditIntoOutput(void* run) {
+  const auto* r = static_cast<const TrackAudioEditRun*>(run);
+  // The edit leaves the table as it was when it fails; a file that cannot
+  // be finished after it succeeded takes the table back to this copy.
+  Handle before = 0;
+  OSErr status = TbHandleDuplicate(AudioChannelDataOf(r->audioData)->regions, &before);
+  bool edited = false;
+  if (status == noErr) {
+    status = r->edit(r->audioData, r->start, r->end, &r->out->output, r->data);
+    edited = status == noErr;
+  }
+  if (status == noErr) status = FinishEditOutputFile(r->audioData, r->out);
+  if (status != noErr) {
+    if (edited) {
+      TbHandleDispose(AudioChannelDataOf(r->audioData)->regions);
+      AudioChannelDataOf(r->audioData)->regions = before;
+      before = 0;
+      RefreshEditedOverview(r->audioData, r->start, r->end);
+    }
+    DiscardEditOutputFile(r->out);
+  }
+  if (before != 0) TbHandleDispose(before);
+  return status;
+}
+
+}  // namespace
+
 OSErr RunTrackAudioEdit(int64_t start, int64_t end, TrackAudioEditFn edit, void* data, FileSpec* made) {
   const Handle audioData = gCurrentTrack->audioData;
   EditOutputFile out;
   OSErr status = CreateEditOutputFile(audioData, &out);
   *made = out.spec;
   if (status != noErr) return status;
-  // The edit leaves the table as it was when it fails; a file that cannot
-  // be finished after it succeeded takes the table back to this copy.
-  Handle before = 0;
-  status = TbHandleDuplicate(AudioChannelDataOf(audioData)->regions, &before);
-  bool edited = false;
-  if (status == noErr) {
-    status = edit(audioData, start, end, &out.output, data);
-    edited = status == noErr;
-  }
-  if (status == noErr) status = FinishEditOutputFile(audioData, &out);
-  if (status != noErr) {
-    if (edited) {
-      TbHandleDispose(AudioChannelDataOf(audioData)->regions);
-      AudioChannelDataOf(audioData)->regions = before;
-      before = 0;
-      RefreshEditedOverview(audioData, start, end);
-    }
-    DiscardEditOutputFile(&out);
-  }
-  if (before != 0) TbHandleDispose(before);
-  return status;
+  // While the song plays the track is suspended for the edit and plays on
+  // from the edited regions.
+  TrackAudioEditRun run{audioData, start, end, edit, data, &out};
+  return EditTrackAudioWhilePlaying(RunEditIntoOutput, &run);
 }

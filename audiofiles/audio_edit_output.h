@@ -64,5 +64,7 @@ using TrackAudioEditFn = OSErr (*)(Handle audioData, int64_t start, int64_t end,
 // Runs the edit on the current track's audio into a new output file: the
 // file made, the edit run, the file finished. On any failure the file is
 // deleted, its entry dropped and the track's regions are as they were
-// before. *made: the output file's spec (also when it failed).
+// before. While the song plays, the track's playback is suspended around
+// the edit and then plays the edited regions; the rest of the song goes
+// on. *made: the output file's spec (also when it failed).
 OSErr RunTrackAudioEdit(int64_t start, int64_t end, TrackAudioEditFn edit, void* data, FileSpec* made);

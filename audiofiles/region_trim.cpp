@@ -96,6 +96,19 @@ OSErr ApplyRegionTrim(const RegionTrim& trim, int32_t undoKind) {
   return gPendingTrim.status;
 }
 
+OSErr ApplyRegionTrimWhilePlaying(const RegionTrim& trim, int32_t undoKind) {
+  struct Trim {
+    const RegionTrim* trim;
+    int32_t undoKind;
+  } asked{&trim, undoKind};
+  return EditTrackAudioWhilePlaying(
+      [](void* data) {
+        const auto* t = static_cast<const Trim*>(data);
+        return ApplyRegionTrim(*t->trim, t->undoKind);
+      },
+      &asked);
+}
+
 bool TrimOfDraggedEdge(int32_t index, const AudioRegion& region, int64_t regionStart, RegionEdge edge,
                        int64_t position, bool unbounded, RegionTrim* trim) {
   const RegionFilePlace place = FilePlaceOfRegion(region);
@@ -133,9 +146,8 @@ OSErr TrimRegionAtDroppedEdge(int32_t index, RegionEdge edge, int64_t position, 
   RegionTrim trim;
   if (!TrimOfDraggedEdge(index, region, RegionStartFrame(table, index), edge, position, unbounded, &trim))
     return noErr;
-  StopPlaybackForEdit(0);
   const float rate = AudioChannelDataOf(channel)->sampleRate;
-  const OSErr status = ApplyRegionTrim(trim, kUndoKindGrow);
+  const OSErr status = ApplyRegionTrimWhilePlaying(trim, kUndoKindGrow);
   if (status == noErr) SetRangeFromAudioPositions(rate, trim.newStart, trim.newStart + trim.newLength);
   return status;
 }

@@ -39,6 +39,10 @@ struct RegionTrim {
 // kind. On a failure the track's table is as it was. -50 for an index
 // outside the current track's table or a length below 1.
 OSErr ApplyRegionTrim(const RegionTrim& trim, int32_t undoKind);
+// The trim a user asks for (a dragged edge, the region dialog): while the
+// song plays, the current track's playback is suspended around it and then
+// plays on from the trimmed table; the song goes on.
+OSErr ApplyRegionTrimWhilePlaying(const RegionTrim& trim, int32_t undoKind);
 
 // Which edge of a region a drag moves.
 enum class RegionEdge : uint8_t { kLeft, kRight };
@@ -57,8 +61,8 @@ bool TrimOfDraggedEdge(int32_t index, const AudioRegion& region, int64_t regionS
                        int64_t position, bool unbounded, RegionTrim* trim);
 
 // The edge of region `index` of the current track dropped at frame
-// `position`: the trim above as one undo step of the Grow kind, with
-// playback stopped, and the edit range the region's new span. noErr with
+// `position`: the trim above as one undo step of the Grow kind, the
+// track's playback suspended around it while the song plays, and the edit range the region's new span. noErr with
 // nothing changed when the edge stays where it was or no frame would be
 // left; -50 for an index outside the track's table.
 OSErr TrimRegionAtDroppedEdge(int32_t index, RegionEdge edge, int64_t position, bool unbounded);

@@ -154,7 +154,7 @@ BENCHMARK(BM_ConvertStreamBlock)->DenseRange(0, int(std::size(kPaths)) - 1)->Use
 void BM_ConvertStreamBlockInPlace(benchmark::State& state) {
   const HalfOfPath half(state);
   const PageBuffer buffer = PageAligned(size_t(std::max(half.inputBytes, half.outputBytes)), 0x35);
-  ThreadFlushDenormals();
+  SetFlushToZero();
   TimeBesideMemcpy(state, half.outputBytes, [&] { half.Convert(buffer.get(), buffer.get()); });
   state.SetLabel(PathName(half.path));
 }

@@ -31,7 +31,7 @@ AutomationEvent* SearchTimeIndex(Handle list, int64_t position) {
   return events + low;
 }
 
-OSErr InsertTimeRecord(Handle* list, AutomationEvent** record, int32_t* offset) {
+OSErr NewAutomationSlot(Handle* list, AutomationEvent** record, int32_t* offset) {
   if (*list == 0) {
     Handle made = NewHandleChecked(kAutomationEventSize);
     if (made == 0) return gAllocStatus != noErr ? gAllocStatus : kErrMemFull;
@@ -79,7 +79,7 @@ OSErr InsertAutomationEvent(Handle* list, const AutomationEvent& event, int16_t 
     offset = std::min(i, count - 1) * kAutomationEventSize;
   }
   AutomationEvent* record = nullptr;
-  const OSErr status = InsertTimeRecord(list, &record, &offset);
+  const OSErr status = NewAutomationSlot(list, &record, &offset);
   if (status != noErr) return status;
   *record = event;
   return noErr;

@@ -66,7 +66,7 @@ AutomationEvent* SearchTimeIndex(Handle list, int64_t position);
 // without, only makes the list. An offset that is not a record boundary
 // before the terminator is -50 and changes nothing. The memory status (0
 // or -108; the list is then as it was).
-OSErr InsertTimeRecord(Handle* list, AutomationEvent** record, int32_t* offset);
+OSErr NewAutomationSlot(Handle* list, AutomationEvent** record, int32_t* offset);
 
 // Whether two events automate the same thing: the same kind and, for a
 // plug-in parameter, the same index and effect; for a send, the same send.

@@ -134,8 +134,10 @@ int32_t TrackDraggedEdge(const WaveformView& view, const LaneRegionFrame& hit, R
   return x;
 }
 
-void DragRegionEdge(const WaveformView& view, const LaneRegionFrame& hit, RegionEdge edge, Point where,
-                    bool unbounded, float rate) {
+// The edge drag of a region's frame: the edge follows the pointer, and
+// where it is let go the region is trimmed to it.
+void TrimRegionByDrag(const WaveformView& view, const LaneRegionFrame& hit, RegionEdge edge, Point where,
+                      bool unbounded, float rate) {
   const int32_t original = edge == RegionEdge::kRight ? hit.frame.right - 1 : hit.frame.left;
   const int32_t x = TrackDraggedEdge(view, hit, edge, where, unbounded, rate);
   if (x == original) return;
@@ -343,6 +345,6 @@ bool ClickAudioLane(int16_t slot, Point where, bool doubleClick, uint16_t modifi
   if (!AudioLaneView(lane, &view) || !HitTestRegionFrame(audioData, view, where, &hit, &edge)) return false;
   // Alt lets only a right edge pass its file's end.
   const bool unbounded = edge == RegionEdge::kRight && (modifiers & kModifierOption) != 0;
-  DragRegionEdge(view, hit, edge, where, unbounded, rate);
+  TrimRegionByDrag(view, hit, edge, where, unbounded, rate);
   return true;
 }

@@ -337,7 +337,7 @@ int32_t ProcessSetPriorityNice(int32_t nice) {
   return previous;
 }
 
-void ThreadFlushDenormals() {
+void SetFlushToZero() {
 #if defined(__SSE__)
   constexpr unsigned kFlushBits = 0x8040;  // flush to zero, denormals are zero
   const unsigned csr = _mm_getcsr();
@@ -355,7 +355,7 @@ uint32_t ThreadFloatMode() {
 
 uint32_t ThreadFlushDenormalsSaving() {
   const uint32_t mode = ThreadFloatMode();
-  ThreadFlushDenormals();
+  SetFlushToZero();
   return mode;
 }
 

@@ -120,7 +120,7 @@ int32_t NiceForPriorityClass(uint32_t priorityClass);
 // Sets the flush-to-zero and denormals-are-zero bits of the calling thread
 // when not both are set: denormal samples would make a rendering thread
 // many times slower.
-void ThreadFlushDenormals();
+void SetFlushToZero();
 // The same for a while: answers the floating-point mode before, which
 // ThreadRestoreFloatMode puts back.
 uint32_t ThreadFlushDenormalsSaving();

@@ -243,7 +243,7 @@ OSErr InsertAutomationEventInOrder(Handle* list, const AutomationEvent& event) {
     if (first != nullptr && after != nullptr) offset = int32_t(after - first) * kAutomationEventSize;
   }
   AutomationEvent* record = nullptr;
-  const OSErr status = InsertTimeRecord(list, &record, &offset);
+  const OSErr status = NewAutomationSlot(list, &record, &offset);
   if (status == noErr && record != nullptr) std::memcpy(record, &event, sizeof event);
   return status;
 }

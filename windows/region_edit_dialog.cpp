@@ -15,7 +15,6 @@
 #include "audiofiles/sample_formats.h"
 #include "core/alias_records.h"
 #include "editors/editor_rows.h"
-#include "midi/playback/edit_while_playing.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -174,8 +173,8 @@ void StoreRegionEditDialog(HWND dialog) {
   const int64_t start = std::max<int64_t>(0, GetDialogItemInt64(dialog, kRegionStartItem));
   const int64_t length = std::max<int64_t>(1, GetDialogItemInt64(dialog, kRegionLengthItem));
   if (start == s.start && start + length == s.end) return;
-  StopPlaybackForEdit(0);
-  s.status = ApplyRegionTrim(RegionTrim{s.index, s.region.byteOffset, s.start, s.end, start, length}, kUndoKindDrag);
+  s.status = ApplyRegionTrimWhilePlaying(RegionTrim{s.index, s.region.byteOffset, s.start, s.end, start, length},
+                                         kUndoKindDrag);
   SetRangeFromAudioPositions(s.rate, start, start + length);
   ReselectEventsOfSelectedTracks();
 }

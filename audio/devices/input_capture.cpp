@@ -338,7 +338,7 @@ OSErr PrepareTrackAudioForRecording(Handle trackData) {
   auto* data = static_cast<AudioChannelData*>(TbHandleDeref(trackData));
   if (data->automation == 0) {
     Handle list = 0;
-    const OSErr made = InsertTimeRecord(&list, nullptr, nullptr);
+    const OSErr made = NewAutomationSlot(&list, nullptr, nullptr);
     static_cast<AudioChannelData*>(TbHandleDeref(trackData))->automation = list;
     if (status == noErr) status = made;
   }

@@ -366,7 +366,7 @@ void WorkerThreadMain(WorkerNode* node) {
 void CoreWorkerThreadMain(WorkerNode* node) {
   node->flags.fetch_or(kWorkerFullRingNotAnError);
   ThreadSetPriority(node->priority.load());
-  ThreadFlushDenormals();
+  SetFlushToZero();
   WorkerThreadMain(node);
 }
 

@@ -387,6 +387,17 @@ void EndTrackEditWithAudio(void* data) {
   ApplyToPlayedSectionCopy(ResyncWithAudioNotice, data);
 }
 
+OSErr EditTrackAudioWhilePlaying(OSErr (*edit)(void* data), void* data) {
+  if (gPlaying == 0) return edit(data);
+  BeginTrackEdit();
+  const OSErr status = edit(data);
+  // The engine's node re-reads the edited table (phase 2 of the audio
+  // notice), from the place the song has reached.
+  uint8_t phase = 2;
+  EndTrackEditWithAudio(&phase);
+  return status;
+}
+
 void CutCurrentEventToTemplate() {
   const EventBlock block = CurrentTrackEventBlock();
   if (block.start == nullptr || gCurrentEvent == nullptr) return;

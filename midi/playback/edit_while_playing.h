@@ -32,6 +32,12 @@ void EndTrackEdit();
 void BeginConductorEdit();
 void EndConductorEdit(int32_t reseekTick);
 void EndTrackEditWithAudio(void* data);
+// An edit of the current track's audio regions made while the song may
+// play (a trim, a shift, an audio edit): the track's playback is suspended
+// around it and picks up the edited table afterwards, while the rest of
+// the song plays on. With nothing playing the edit simply runs. The edit's
+// status is the result.
+OSErr EditTrackAudioWhilePlaying(OSErr (*edit)(void* data), void* data);
 void TakeCurrentEvent(uint8_t* buffer, int32_t length);
 bool TakeMatchingEvent(uint8_t* event);
 void CutCurrentEventToTemplate();

@@ -250,7 +250,7 @@ class EngineSong : public TransportSong {
     for (const AutomationEvent& e : events) {
       AutomationEvent* slot = nullptr;
       int32_t offset = -1;
-      EXPECT_EQ(InsertTimeRecord(&list, &slot, &offset), noErr);
+      EXPECT_EQ(NewAutomationSlot(&list, &slot, &offset), noErr);
       *slot = e;
     }
     return list;

@@ -15,17 +15,22 @@
 #include <vector>
 
 #include "audio/graph/channel_node.h"
+#include "audiofiles/region_trim.h"
+#include "audiofiles/sample_value_edit.h"
 #include "audio/streams/region_stream.h"
 #include "audio/streams/stream_positions.h"
 #include "core/message_journal.h"
+#include "docs/document_save_state.h"
 #include "midi/playback/transport.h"
 #include "model/audio_records.h"
 #include "model/locators.h"
 #include "model/loops.h"
 #include "model/region_table.h"
 #include "model/track_outputs_audio.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/audio/engine_song.h"
+#include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -126,6 +131,24 @@ class LiveTrackEditSong : public EngineSong {
   static int64_t Captured() { return gCaptureDevice.capturedFrames.load(); }
   void StepTo(int64_t frames) {
     while (Captured() < frames && gEngineError.load() == 0) StepCaptureBlocks(1);
+  }
+
+  // Track C plays the ramp once through the song from its start, and the
+  // song runs up to capture frame `frames` with the ramp heard as it is:
+  // track C's node, or null (a failure recorded) when it did not play so.
+  AudioChannelNode* PlayTheRampUpTo(int64_t frames) {
+    GiveTrackCTheRamp(kSongFrames, false, kFourBarsEnd);
+    InstallCapture(256, 32, false);
+    PlayFromStart();
+    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    if (node == nullptr) {
+      ADD_FAILURE() << "track C does not play";
+      return nullptr;
+    }
+    StepTo(frames);
+    const bool heard = gEngineError.load() == 0 && FirstMismatch(0, Captured(), [](int64_t f) { return f; }) == -1;
+    EXPECT_TRUE(heard) << "the ramp did not play as it is";
+    return heard ? node : nullptr;
   }
 
   // Track C's one region and its loop's end (the track's end while it
@@ -569,6 +592,76 @@ TEST_F(LiveTrackEditSong, NodeWithoutRegionsFollowsItsTrackOrEnds) {
     channel()->regions = table;
     if (replaced != 0) TbHandleDispose(replaced);
   }
+}
+
+// A region's edge dragged while the song plays (the drag's trim): the song
+// goes on, and from two halves after the trim the track plays its trimmed
+// region. The ramp's one region starts at file frame 0, so the material
+// stays in place: a left edge at p leaves silence before p and the ramp's
+// frame f at f from p on; a right edge at p plays the ramp up to p and
+// silence after it.
+TEST_F(LiveTrackEditSong, RegionTrimmedWhilePlayingIsPlayedTrimmedAndTheSongGoesOn) {
+  struct Case {
+    RegionEdge edge;
+    int64_t at;
+  };
+  for (const Case& c : {Case{RegionEdge::kLeft, 150000}, Case{RegionEdge::kRight, 100000}}) {
+    SCOPED_TRACE(c.at);
+    AudioChannelNode* node = PlayTheRampUpTo(20000);
+    ASSERT_NE(node, nullptr);
+    const int64_t half = node->halfFrames;
+    const int64_t edited = Captured();
+    SetCurrentTrackIndex(kTrackC);
+    ASSERT_EQ(TrimRegionAtDroppedEdge(0, c.edge, c.at, false), noErr);
+    ASSERT_NE(gPlaying, 0) << "the trim stopped the song";
+    EXPECT_FALSE(TransportRequestHas(kTransportStop));
+    const int64_t until = c.at + 40000;
+    StepTo(until);
+    ASSERT_EQ(gEngineError.load(), 0);
+    const bool left = c.edge == RegionEdge::kLeft;
+    const int64_t p = c.at;
+    EXPECT_EQ(FirstMismatch(edited + 2 * half, until,
+                            [left, p](int64_t f) { return (left ? f >= p : f < p) ? f : 0; }),
+              -1)
+        << "the track does not play its trimmed region";
+    StopPlaying();
+  }
+}
+
+// One sample of a playing track set by hand (the audio edit pipeline,
+// which writes the edited frame to a file of its own): the song goes on,
+// and from two halves after the edit the track plays the new value at
+// that frame and the ramp everywhere else.
+TEST_F(LiveTrackEditSong, SampleSetWhilePlayingIsHeardAtItsFrame) {
+  constexpr int64_t kEditedFrame = 150000;
+  constexpr double kValue = 0.5;
+  AudioChannelNode* node = PlayTheRampUpTo(20000);
+  ASSERT_NE(node, nullptr);
+  const int64_t half = node->halfFrames;
+  const int64_t edited = Captured();
+  SetCurrentTrackIndex(kTrackC);
+  // The edited frame's file is made in the song's media folder.
+  const FileSpec savedFolder = gMediaFolderSpec;
+  Str255 savedName;
+  std::memcpy(savedName, gDocumentName, sizeof savedName);
+  gMediaFolderSpec = SpecOfPath(folder_);
+  std::memcpy(gDocumentName, "\x04Song", 5);
+  FileSpec made{};
+  const OSErr status = EditSampleValueAt(kEditedFrame, 0, kValue, &made);
+  gMediaFolderSpec = savedFolder;
+  std::memcpy(gDocumentName, savedName, sizeof savedName);
+  ASSERT_EQ(status, noErr);
+  ASSERT_NE(gPlaying, 0) << "the edit stopped the song";
+  const int64_t until = kEditedFrame + 20000;
+  StepTo(until);
+  ASSERT_EQ(gEngineError.load(), 0);
+  const int64_t heardValue = std::llround(kValue / kRampStep);
+  EXPECT_EQ(FirstMismatch(edited + 2 * half, until,
+                          [heardValue](int64_t f) { return f == kEditedFrame ? heardValue : f; }),
+            -1)
+      << "the track does not play the edited sample";
+  StopPlaying();
+  TbFileDelete(&made);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(IdleAudioData, AMidiTracksDataIsReleasedOnlyWhenItPlaysNothing) {
       Handle list = 0;
       if (c.what == kEmptyAutomation) {
         int32_t offset = -1;
-        ASSERT_EQ(InsertTimeRecord(&list, nullptr, &offset), noErr);
+        ASSERT_EQ(NewAutomationSlot(&list, nullptr, &offset), noErr);
       } else {
         ASSERT_EQ(AddAutomationPoint(&list, 100, 500, 64, kAutomationVolume, 0), noErr);
       }

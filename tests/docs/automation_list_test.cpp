@@ -60,10 +60,10 @@ TEST(SearchTimeIndex, TimesCompareUnsignedAndPartialRecordsAreNotSearched) {
   EXPECT_EQ(SearchTimeIndex(0, 0), nullptr);
 }
 
-TEST(InsertTimeRecord, MakesTheListWithItsTerminatorAlone) {
+TEST(NewAutomationSlot, MakesTheListWithItsTerminatorAlone) {
   Handle list = 0;
   int32_t offset = -1;
-  ASSERT_EQ(InsertTimeRecord(&list, nullptr, &offset), noErr);
+  ASSERT_EQ(NewAutomationSlot(&list, nullptr, &offset), noErr);
   ASSERT_NE(list, 0u);
   ASSERT_EQ(TbHandleSize(list), kAutomationEventSize);
   const auto* terminator = static_cast<const AutomationEvent*>(TbHandleDeref(list));
@@ -73,12 +73,12 @@ TEST(InsertTimeRecord, MakesTheListWithItsTerminatorAlone) {
   TbHandleDispose(list);
 }
 
-TEST(InsertTimeRecord, GrowsTheListAtTheOffsetOrBeforeTheTerminator) {
+TEST(NewAutomationSlot, GrowsTheListAtTheOffsetOrBeforeTheTerminator) {
   Handle list = 0;
   AutomationEvent* record = nullptr;
   // Into no list at all: the list is made and holds the event and the terminator.
   int32_t offset = -1;
-  ASSERT_EQ(InsertTimeRecord(&list, &record, &offset), noErr);
+  ASSERT_EQ(NewAutomationSlot(&list, &record, &offset), noErr);
   ASSERT_EQ(TbHandleSize(list), 2 * kAutomationEventSize);
   EXPECT_EQ(IndexOf(list, record), 0);
   EXPECT_EQ(offset, kAutomationEventSize);
@@ -87,33 +87,33 @@ TEST(InsertTimeRecord, GrowsTheListAtTheOffsetOrBeforeTheTerminator) {
   record->time = 30;
   // Below 0: just before the terminator, whatever the list holds.
   offset = -16;
-  ASSERT_EQ(InsertTimeRecord(&list, &record, &offset), noErr);
+  ASSERT_EQ(NewAutomationSlot(&list, &record, &offset), noErr);
   record->time = 40;
   EXPECT_EQ(offset, 2 * kAutomationEventSize);
   // At an offset: the records from there move up, and the offset moves past
   // the new one so that a series goes in in order.
   offset = 0;
-  ASSERT_EQ(InsertTimeRecord(&list, &record, &offset), noErr);
+  ASSERT_EQ(NewAutomationSlot(&list, &record, &offset), noErr);
   record->time = 10;
-  ASSERT_EQ(InsertTimeRecord(&list, &record, &offset), noErr);
+  ASSERT_EQ(NewAutomationSlot(&list, &record, &offset), noErr);
   record->time = 20;
   EXPECT_EQ(offset, 2 * kAutomationEventSize);
   EXPECT_EQ(TimesOf(list), (std::vector<uint32_t>{10, 20, 30, 40, kAutomationEnd}));
   TbHandleDispose(list);
 }
 
-TEST(InsertTimeRecord, OffsetsOffARecordOrPastTheTerminatorChangeNothing) {
+TEST(NewAutomationSlot, OffsetsOffARecordOrPastTheTerminatorChangeNothing) {
   Handle list = ListOfTimes({10, 20});
   AutomationEvent* record = nullptr;
   for (int32_t bad : {8, 3 * kAutomationEventSize, 4 * kAutomationEventSize, 1000}) {
     int32_t offset = bad;
-    EXPECT_EQ(InsertTimeRecord(&list, &record, &offset), kErrParam) << bad;
+    EXPECT_EQ(NewAutomationSlot(&list, &record, &offset), kErrParam) << bad;
     EXPECT_EQ(offset, bad);
   }
   EXPECT_EQ(TimesOf(list), (std::vector<uint32_t>{10, 20, kAutomationEnd}));
   // The terminator's own offset is allowed: the record goes just before it.
   int32_t offset = 2 * kAutomationEventSize;
-  ASSERT_EQ(InsertTimeRecord(&list, &record, &offset), noErr);
+  ASSERT_EQ(NewAutomationSlot(&list, &record, &offset), noErr);
   record->time = 25;
   EXPECT_EQ(TimesOf(list), (std::vector<uint32_t>{10, 20, 25, kAutomationEnd}));
   TbHandleDispose(list);

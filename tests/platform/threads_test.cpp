@@ -332,10 +332,10 @@ TEST(ThreadPriority, RenderingThreadsFlushDenormalsToZero) {
     _mm_setcsr(_mm_getcsr() & ~0x8040u);
     volatile float tiny = 1e-30f;
     EXPECT_NE(tiny * 1e-10f, 0.0f) << "a denormal result before";
-    ThreadFlushDenormals();
+    SetFlushToZero();
     EXPECT_EQ(_mm_getcsr() & 0x8040u, 0x8040u);
     EXPECT_EQ(tiny * 1e-10f, 0.0f);
-    ThreadFlushDenormals();  // both bits already set: nothing changes
+    SetFlushToZero();  // both bits already set: nothing changes
     EXPECT_EQ(_mm_getcsr() & 0x8040u, 0x8040u);
   });
   worker.join();

@@ -173,7 +173,7 @@ TEST_F(PluginInsert, EachInsertionAndRemovalIsUndoneAndRedone) {
          for (uint32_t position : {0u, 1u, 2u, 5u}) {
            AutomationEvent* event = nullptr;
            int32_t offset = -1;
-           ASSERT_EQ(InsertTimeRecord(&list, &event, &offset), noErr);
+           ASSERT_EQ(NewAutomationSlot(&list, &event, &offset), noErr);
            event->time = 100 * (position + 1);
            event->kind = position == 5 ? kAutomationVolume : kAutomationEffect;
            event->volume = uint16_t(position);
