@@ -98,7 +98,7 @@ void SettleUpgradedImage(uint8_t* image, const std::vector<int32_t>& records, ui
     if (version < 1) StoreField<int16_t>(record, kRecordTypeMask, -1);
     if (version < 2) StoreField<int16_t>(record, kRecordChannelMask, -1);
     if (LoadField<int16_t>(record, kRecordTypeMask) == -1) {
-      std::memset(record + kRecordControllers, 0xFF, kRecordControllerBytes);
+      std::memset(record + kRecordControllerMask, 0xFF, kRecordControllerBytes);
       StoreField<int16_t>(record, kRecordChannelMask, -1);
     }
   }

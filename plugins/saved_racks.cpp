@@ -99,7 +99,7 @@ std::vector<uint8_t> RecordOf(PluginInstance* p, const PluginListEntry* entry, H
   StoreField<int32_t>(r, kRecordBankWord, settings.bankSelect);
   StoreField<int16_t>(r, kRecordTypeMask, settings.midiKindFilter);
   StoreField<int16_t>(r, kRecordChannelMask, settings.midiChannelMask);
-  std::memcpy(r + kRecordControllers, settings.controllerMask, kRecordControllerBytes);
+  std::memcpy(r + kRecordControllerMask, settings.controllerMask, kRecordControllerBytes);
   StoreField<int32_t>(r, kRecordOutputPort, p->midiOutputPort);
   r[kRecordInputs] = uint8_t(std::clamp(p->inputs, 0, 255));
   r[kRecordOutputs] = uint8_t(std::clamp(p->outputs, 0, 255));
@@ -232,7 +232,7 @@ void ApplyRecord(PluginInstance* p, const uint8_t* record) {
   settings.bankSelect = LoadField<int32_t>(record, kRecordBankWord);
   settings.midiKindFilter = LoadField<int16_t>(record, kRecordTypeMask);
   settings.midiChannelMask = LoadField<int16_t>(record, kRecordChannelMask);
-  std::memcpy(settings.controllerMask, record + kRecordControllers, kRecordControllerBytes);
+  std::memcpy(settings.controllerMask, record + kRecordControllerMask, kRecordControllerBytes);
   settings.rackColour = record[kRecordColour];
   const int32_t program = LoadField<int32_t>(record, kRecordProgram);
   const bool programInRange = program >= 0 && program < p->programs;

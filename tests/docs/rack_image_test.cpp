@@ -74,7 +74,7 @@ Handle MakeImage(const std::vector<RecordSpec>& specs, uint32_t stereoMask) {
     StoreField<uint32_t>(r.data(), kRecordBankWord, 0x11223344);
     StoreField<int16_t>(r.data(), kRecordTypeMask, 0x0F0E);
     StoreField<int16_t>(r.data(), kRecordChannelMask, 0x00FF);
-    for (int32_t i = 0; i < kRecordControllerBytes; ++i) r[size_t(kRecordControllers + i)] = uint8_t(i);
+    for (int32_t i = 0; i < kRecordControllerBytes; ++i) r[size_t(kRecordControllerMask + i)] = uint8_t(i);
     StoreField<uint32_t>(r.data(), kRecordOutputPort, 0x00000105);
     r[kRecordInputs] = 2;
     r[kRecordOutputs] = 4;
@@ -289,7 +289,7 @@ TEST(RackImage, OlderVersionsAreUpgradedToVersion4) {
     EXPECT_EQ(LoadField<uint32_t>(r, kRecordUniqueId), 0x4F6C6421u);
     EXPECT_EQ(LoadField<int16_t>(r, kRecordTypeMask), c.typeMask);
     EXPECT_EQ(LoadField<int16_t>(r, kRecordChannelMask), c.channelMask);
-    for (int32_t i = 0; i < kRecordControllerBytes; ++i) EXPECT_EQ(r[kRecordControllers + i], c.controllers);
+    for (int32_t i = 0; i < kRecordControllerBytes; ++i) EXPECT_EQ(r[kRecordControllerMask + i], c.controllers);
     EXPECT_EQ(LoadField<float>(r, kRecordFixedSize), 0.5f);
     EXPECT_EQ(LoadField<float>(r, kRecordFixedSize + 4), 0.25f);
     // The handles moved to their version 4 places, the old ones are clear.
