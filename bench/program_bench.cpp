@@ -409,9 +409,22 @@ bool MakePlayedSong(const std::string& folder, std::string* song, std::string* p
   return std::filesystem::file_size(*song, ignored) > 0 && std::filesystem::file_size(*premix, ignored) > 0;
 }
 
+// The picture the playing program's script takes once the song has
+// reached its second bar: its start of playback (the stream buffers filled
+// from 31 files, their memory locked) is over by then. The plain player
+// likewise reads its whole file before its client appears.
+std::string gPlayingMark;
+
+bool ProgramPlaying() {
+  std::error_code ignored;
+  return ProgramOnJack() && std::filesystem::exists(gPlayingMark, ignored);
+}
+
 // Headless, the program playing the song through its JACK device beside
 // the plain player of the premixed file on the same server, in turns: both
-// shares and their ratio.
+// shares and their ratio. The program is measured from a settle after its
+// song plays, not after its device opened: on a loaded machine the start
+// of playback outlasted the settle and was counted as playing.
 void BM_Playing31TracksBesidePlainJackPlayer(benchmark::State& state) {
   const ProgramHome home;
   std::string song, premix;
@@ -422,9 +435,12 @@ void BM_Playing31TracksBesidePlainJackPlayer(benchmark::State& state) {
   const std::string programHome = JackBenchHome();
   gHomeOverride = &programHome;
   // The script fails, ending the program early, when the song does not play.
+  gPlayingMark = home.folder.Path() + "/playing.png";
   const std::vector<std::string> program = {
       kProgram, "--headless", "--script",
-      Script("play.ks", "wait document song.bysq\nplay\nwait bar 2\nwait ms 60000\nquit\n"), song};
+      Script("play.ks", "wait document song.bysq\nplay\nwait bar 2\npicture desktop " + gPlayingMark +
+                            "\nwait ms 60000\nquit\n"),
+      song};
   const std::vector<std::string> player = {kPlainJackPlayer, premix, std::to_string(kPlayedSeconds)};
   double programShare = 0, playerShare = 0, clockShare = 0, clockWakes = 0;
   bool played = true;
@@ -432,7 +448,9 @@ void BM_Playing31TracksBesidePlainJackPlayer(benchmark::State& state) {
     const double p =
         ShareOnceReady(player, [] { return JackClientPresent("plain-player-baseline"); }, kPlayingSeconds);
     double clock = 0, wakes = 0;
-    const double k = ShareOnceReady(program, ProgramOnJack, kPlayingSeconds, &clock, &wakes);
+    std::error_code ignored;
+    std::filesystem::remove(gPlayingMark, ignored);
+    const double k = ShareOnceReady(program, ProgramPlaying, kPlayingSeconds, &clock, &wakes);
     played = played && p >= 0 && k >= 0;
     playerShare += p;
     programShare += k;
