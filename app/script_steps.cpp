@@ -553,6 +553,15 @@ StepResult PlayStep(const Words&) {
   return WaitedMs() > kSongWaitLimitMs ? StepFailed("the song did not start playing") : StepWaiting();
 }
 
+StepResult RecordStep(const Words&) {
+  if (gWaitCount < 0) {
+    WaitStartMs();
+    gTransportRequest.fetch_or(kTransportRecordStart);
+  }
+  if (IsMidiClockPlaying() || (gTransportRequest.load() & kTransportRecordStart) == 0) return StepDone();
+  return WaitedMs() > kSongWaitLimitMs ? StepFailed("the song did not start recording") : StepWaiting();
+}
+
 StepResult StopStep(const Words&) {
   if (gWaitCount < 0) {
     WaitStartMs();
@@ -766,6 +775,17 @@ StepResult TrackButton(const Words& a, uint8_t flag, void (*press)()) {
   if (state != "on" && state != "off") return StepFailed("a track's button is on or off, not \"" + a[1] + "\"");
   SelectTrackNumber(number);
   if (((gCurrentTrack->playFlags & flag) != 0) != (state == "on")) press();
+  return StepDone();
+}
+
+StepResult TrackArmStep(const Words& a) {
+  int32_t number = 0;
+  std::string problem;
+  if (!ScriptTrackNumber(a[0], &number, &problem)) return StepFailed(problem);
+  const std::string state = Lower(a[1]);
+  if (state != "on" && state != "off") return StepFailed("a track's button is on or off, not \"" + a[1] + "\"");
+  SelectTrackNumber(number);
+  if (((gCurrentTrack->stateFlags & kTrackStateArmed) != 0) != (state == "on")) ToggleTrackRecordArm(false, true);
   return StepDone();
 }
 
@@ -1107,6 +1127,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"desktop", "", "FOLDER", 1, DesktopStep,
      "what is dragged out of the program and let go outside its windows lands in FOLDER, as on a desktop"},
     {"play", "", "", 0, PlayStep, "the transport's play request, over once the song plays (or the request went: refused, or played out)"},
+    {"record", "", "", 0, RecordStep,
+     "the transport's record request, over once the song plays and records into the armed tracks (or the request "
+     "went: refused)"},
     {"stop", "", "", 0, StopStep, "the transport's stop request, over once the transport has taken it"},
     {"wait", "passes", "N", 1, WaitPassesStep, "N service passes (30 a second)"},
     {"wait", "ms", "N", 1, WaitMsStep, "N milliseconds of the program's clock"},
@@ -1137,6 +1160,8 @@ constexpr ScriptStep kScriptSteps[] = {
     {"track", "mute", "N on|off", 2, TrackMuteStep,
      "track N is muted (or not) as its row's mute button mutes it with no track soloed, the track's group with it; "
      "nothing when it already is"},
+    {"track", "arm", "N on|off", 2, TrackArmStep,
+     "track N is armed for recording (or not) as its row's record button arms it; nothing when it already is"},
     {"track", "solo", "N on|off", 2, TrackSoloStep,
      "the solo button of track N's row is pressed, soloing (or not) the track and its group; nothing when it "
      "already is"},
