@@ -544,23 +544,20 @@ StepResult SaveStep(const Words& a) {
 // A transport request is done once the transport has acted on it: play
 // once the song plays (or the request went, refused or played out), stop
 // once the request was taken.
-StepResult PlayStep(const Words&) {
+// A transport request that starts the song, over once it plays or the
+// request went.
+StepResult StartSong(uint32_t request, const char* failure) {
   if (gWaitCount < 0) {
     WaitStartMs();
-    gTransportRequest.fetch_or(kTransportPlay);
+    gTransportRequest.fetch_or(request);
   }
-  if (IsMidiClockPlaying() || (gTransportRequest.load() & kTransportPlay) == 0) return StepDone();
-  return WaitedMs() > kSongWaitLimitMs ? StepFailed("the song did not start playing") : StepWaiting();
+  if (IsMidiClockPlaying() || (gTransportRequest.load() & request) == 0) return StepDone();
+  return WaitedMs() > kSongWaitLimitMs ? StepFailed(failure) : StepWaiting();
 }
 
-StepResult RecordStep(const Words&) {
-  if (gWaitCount < 0) {
-    WaitStartMs();
-    gTransportRequest.fetch_or(kTransportRecordStart);
-  }
-  if (IsMidiClockPlaying() || (gTransportRequest.load() & kTransportRecordStart) == 0) return StepDone();
-  return WaitedMs() > kSongWaitLimitMs ? StepFailed("the song did not start recording") : StepWaiting();
-}
+StepResult PlayStep(const Words&) { return StartSong(kTransportPlay, "the song did not start playing"); }
+
+StepResult RecordStep(const Words&) { return StartSong(kTransportRecordStart, "the song did not start recording"); }
 
 StepResult StopStep(const Words&) {
   if (gWaitCount < 0) {
@@ -765,34 +762,32 @@ StepResult TrackSendStep(const Words& a) {
   return ChangeTrackStrip(a[0], a[2], int32_t(aux), false);
 }
 
-// A button of the track's row pressed when the track's flag is not already
-// as asked.
-StepResult TrackButton(const Words& a, uint8_t flag, void (*press)()) {
+// A button of the track's row pressed when what it switches is not
+// already as asked.
+StepResult TrackButton(const Words& a, bool (*isOn)(), void (*press)()) {
   int32_t number = 0;
   std::string problem;
   if (!ScriptTrackNumber(a[0], &number, &problem)) return StepFailed(problem);
   const std::string state = Lower(a[1]);
   if (state != "on" && state != "off") return StepFailed("a track's button is on or off, not \"" + a[1] + "\"");
   SelectTrackNumber(number);
-  if (((gCurrentTrack->playFlags & flag) != 0) != (state == "on")) press();
+  if (isOn() != (state == "on")) press();
   return StepDone();
 }
+
+bool CurrentTrackPlayFlag(uint8_t flag) { return (gCurrentTrack->playFlags & flag) != 0; }
 
 StepResult TrackArmStep(const Words& a) {
-  int32_t number = 0;
-  std::string problem;
-  if (!ScriptTrackNumber(a[0], &number, &problem)) return StepFailed(problem);
-  const std::string state = Lower(a[1]);
-  if (state != "on" && state != "off") return StepFailed("a track's button is on or off, not \"" + a[1] + "\"");
-  SelectTrackNumber(number);
-  if (((gCurrentTrack->stateFlags & kTrackStateArmed) != 0) != (state == "on")) ToggleTrackRecordArm(false, true);
-  return StepDone();
+  return TrackButton(
+      a, [] { return (gCurrentTrack->stateFlags & kTrackStateArmed) != 0; }, [] { ToggleTrackRecordArm(false, true); });
 }
 
-StepResult TrackMuteStep(const Words& a) { return TrackButton(a, kTrackMute, ToggleTrackMute); }
+StepResult TrackMuteStep(const Words& a) {
+  return TrackButton(a, [] { return CurrentTrackPlayFlag(kTrackMute); }, ToggleTrackMute);
+}
 
 StepResult TrackSoloStep(const Words& a) {
-  return TrackButton(a, kTrackSolo, [] { ToggleTrackSolo(false); });
+  return TrackButton(a, [] { return CurrentTrackPlayFlag(kTrackSolo); }, [] { ToggleTrackSolo(false); });
 }
 
 // A main output by its number (from 1, as the mixer numbers its strips) or

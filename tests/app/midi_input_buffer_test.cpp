@@ -7,19 +7,10 @@
 #include "midi/input/input_destinations.h"
 #include "midi/input/input_queues.h"
 #include "midi/ports/midi_devices.h"
+#include "tests/midi/input/input_ring_capacity.h"
 #include "ui/preference_settings.h"
 
 namespace {
-
-int32_t RingCapacity(MidiInputQueue* queue) {
-  InputEvent event{};
-  event.status = 0xB0;
-  int32_t taken = 0;
-  while (InputRingPush(&queue->ring, event)) ++taken;
-  while (ReadInputQueue(queue) != nullptr) {
-  }
-  return taken;
-}
 
 TEST(MidiInputBuffer, TheDestinationsTakeTheBufferSizeAndThruOptionsOfThePreferences) {
   const MidiSetup savedSetup = gMidiSetup;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "docs/preferences_resources.h"
 #include "midi/ports/device_names.h"
 #include "midi/ports/midi_devices.h"
+#include "tests/app/loopback_sent.h"
 #include "tests/app/program_preferences.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
@@ -23,24 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Sent {
-  int32_t tick;
-  std::vector<int> bytes;
-};
-
-std::vector<Sent> ReadSent(const std::string& path) {
-  std::vector<Sent> sent;
-  std::istringstream lines(ReadFileBytes(path));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream in(line);
-    Sent s{};
-    in >> s.tick;
-    for (std::string hex; in >> hex;) s.bytes.push_back(std::stoi(hex, nullptr, 16));
-    sent.push_back(s);
-  }
-  return sent;
-}
 
 class MidiInputRecordRun : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "midi/input/midi_devices_input.h"
 #include "midi/ports/midi_devices.h"
 #include "model/send_routines.h"
+#include "tests/midi/input/input_ring_capacity.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ std::vector<uint32_t> SourceIds() {
   std::vector<uint32_t> ids;
   for (const MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) ids.push_back(queue->sourceId);
   return ids;
-}
-
-// How many events the destination's ring takes before it refuses one.
-int32_t RingCapacity(MidiInputQueue* queue) {
-  InputEvent event{};
-  event.status = 0xB0;
-  int32_t taken = 0;
-  while (InputRingPush(&queue->ring, event)) ++taken;
-  while (ReadInputQueue(queue) != nullptr) {
-  }
-  return taken;
 }
 
 int32_t Received(MidiInputQueue* queue) {
