@@ -544,14 +544,20 @@ StepResult SaveStep(const Words& a) {
 // A transport request is done once the transport has acted on it: play
 // once the song plays (or the request went, refused or played out), stop
 // once the request was taken.
-StepResult PlayStep(const Words&) {
+// A transport request that starts the song, over once it plays or the
+// request went.
+StepResult StartSong(uint32_t request, const char* failure) {
   if (gWaitCount < 0) {
     WaitStartMs();
-    gTransportRequest.fetch_or(kTransportPlay);
+    gTransportRequest.fetch_or(request);
   }
-  if (IsMidiClockPlaying() || (gTransportRequest.load() & kTransportPlay) == 0) return StepDone();
-  return WaitedMs() > kSongWaitLimitMs ? StepFailed("the song did not start playing") : StepWaiting();
+  if (IsMidiClockPlaying() || (gTransportRequest.load() & request) == 0) return StepDone();
+  return WaitedMs() > kSongWaitLimitMs ? StepFailed(failure) : StepWaiting();
 }
+
+StepResult PlayStep(const Words&) { return StartSong(kTransportPlay, "the song did not start playing"); }
+
+StepResult RecordStep(const Words&) { return StartSong(kTransportRecordStart, "the song did not start recording"); }
 
 StepResult StopStep(const Words&) {
   if (gWaitCount < 0) {
@@ -756,23 +762,32 @@ StepResult TrackSendStep(const Words& a) {
   return ChangeTrackStrip(a[0], a[2], int32_t(aux), false);
 }
 
-// A button of the track's row pressed when the track's flag is not already
-// as asked.
-StepResult TrackButton(const Words& a, uint8_t flag, void (*press)()) {
+// A button of the track's row pressed when what it switches is not
+// already as asked.
+StepResult TrackButton(const Words& a, bool (*isOn)(), void (*press)()) {
   int32_t number = 0;
   std::string problem;
   if (!ScriptTrackNumber(a[0], &number, &problem)) return StepFailed(problem);
   const std::string state = Lower(a[1]);
   if (state != "on" && state != "off") return StepFailed("a track's button is on or off, not \"" + a[1] + "\"");
   SelectTrackNumber(number);
-  if (((gCurrentTrack->playFlags & flag) != 0) != (state == "on")) press();
+  if (isOn() != (state == "on")) press();
   return StepDone();
 }
 
-StepResult TrackMuteStep(const Words& a) { return TrackButton(a, kTrackMute, ToggleTrackMute); }
+bool CurrentTrackPlayFlag(uint8_t flag) { return (gCurrentTrack->playFlags & flag) != 0; }
+
+StepResult TrackArmStep(const Words& a) {
+  return TrackButton(
+      a, [] { return (gCurrentTrack->stateFlags & kTrackStateArmed) != 0; }, [] { ToggleTrackRecordArm(false, true); });
+}
+
+StepResult TrackMuteStep(const Words& a) {
+  return TrackButton(a, [] { return CurrentTrackPlayFlag(kTrackMute); }, ToggleTrackMute);
+}
 
 StepResult TrackSoloStep(const Words& a) {
-  return TrackButton(a, kTrackSolo, [] { ToggleTrackSolo(false); });
+  return TrackButton(a, [] { return CurrentTrackPlayFlag(kTrackSolo); }, [] { ToggleTrackSolo(false); });
 }
 
 // A main output by its number (from 1, as the mixer numbers its strips) or
@@ -1107,6 +1122,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"desktop", "", "FOLDER", 1, DesktopStep,
      "what is dragged out of the program and let go outside its windows lands in FOLDER, as on a desktop"},
     {"play", "", "", 0, PlayStep, "the transport's play request, over once the song plays (or the request went: refused, or played out)"},
+    {"record", "", "", 0, RecordStep,
+     "the transport's record request, over once the song plays and records into the armed tracks (or the request "
+     "went: refused)"},
     {"stop", "", "", 0, StopStep, "the transport's stop request, over once the transport has taken it"},
     {"wait", "passes", "N", 1, WaitPassesStep, "N service passes (30 a second)"},
     {"wait", "ms", "N", 1, WaitMsStep, "N milliseconds of the program's clock"},
@@ -1137,6 +1155,8 @@ constexpr ScriptStep kScriptSteps[] = {
     {"track", "mute", "N on|off", 2, TrackMuteStep,
      "track N is muted (or not) as its row's mute button mutes it with no track soloed, the track's group with it; "
      "nothing when it already is"},
+    {"track", "arm", "N on|off", 2, TrackArmStep,
+     "track N is armed for recording (or not) as its row's record button arms it; nothing when it already is"},
     {"track", "solo", "N on|off", 2, TrackSoloStep,
      "the solo button of track N's row is pressed, soloing (or not) the track and its group; nothing when it "
      "already is"},

@@ -294,8 +294,10 @@ void FrameTimerTick() {
   AcceptHandedOverLines(TakeHandedOverLine);
   if (gDeviceChangePending) {
     gDeviceChangePending = 0;
-    if (int32_t(midiInGetNumDevs()) != gMidiInCount || int32_t(midiOutGetNumDevs()) != gMidiOutCount)
+    if (int32_t(midiInGetNumDevs()) != gMidiInCount || int32_t(midiOutGetNumDevs()) != gMidiOutCount) {
       RescanMidiDevices(true, true);
+      gProgram.ReallocateMidiInputBuffer();
+    }
   }
   EndHoverStateWhenDue(now);
   if (MayRunServicePass(now)) {

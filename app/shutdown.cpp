@@ -22,6 +22,7 @@
 #include "midi/clock/timed_events.h"
 #include "midi/files/outputs_file.h"
 #include "midi/files/setup_record.h"
+#include "midi/input/input_destinations.h"
 #include "midi/playback/playback.h"
 #include "midi/playback/song_position.h"
 #include "midi/ports/midi_devices.h"
@@ -123,6 +124,7 @@ void QuitProgram(uint8_t endProcess) {
   ReleaseOutputsAudioData();
   ReleaseMetronomePlugin();
   CloseMidiDevices();
+  FreeMidiInputDestinations();
   SaveRememberedFolders();
   for (int16_t list = 0; list < kRecentListCount; ++list) {
     SaveRecentFiles(list);

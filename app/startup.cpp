@@ -51,6 +51,7 @@
 #include "ui/toolkit/modal_loops.h"
 #include "ui/toolkit/style_pictures.h"
 #include "core/thread_roles.h"
+#include "app/midi_input_buffer.h"
 #include "core/ui_hooks.h"
 #include "core/version_info.h"
 #include "core/win32_helpers.h"
@@ -454,6 +455,7 @@ void StartUpUserInterface() {
   StartAudioDrivers();
   StartMidiTimer(1, kTimerModeIdle);
   OpenMidiDevices();
+  ReallocateMidiInputBuffer();
   PrepareOutputs();
   InstallInputEventFilter();
   UpdateCurrentChannel();

@@ -11,6 +11,7 @@
 #include "app/menu_bar.h"
 #include "app/menu_commands.h"
 #include "app/menu_states.h"
+#include "app/midi_input_buffer.h"
 #include "app/program_shell.h"
 #include "app/service_pass.h"
 #include "app/user_feedback_wiring.h"
@@ -74,6 +75,7 @@ void WireApp() {
   gProgram.TranslateAndDispatchMessage = TranslateAndDispatchMessage;
   gProgram.OpenOrDeferFile = OpenOrDeferFile;
   gProgram.DoFileMenuCommand = DoFileMenuCommand;
+  gProgram.ReallocateMidiInputBuffer = ReallocateMidiInputBuffer;
   gProgram.GetMainAccelerators = [] { return gAccelTable; };
   gWindowProcedures.DocumentWindowProc = ChildWindowProc;
   gWindowProcedures.FloatingWindowProc = FloatingWindowProc;

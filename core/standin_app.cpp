@@ -34,7 +34,7 @@ void TranslateAndDispatchMessageStandIn(MSG* message) {
 
 FileOpenResult OpenOrDeferFileStandIn(const FileSpec*, int32_t, int32_t) { return FileOpenResult::kNotOpened; }
 
-// The start-up allocates no MIDI input buffer yet, so a new size waits for it.
+// Before start-up there are no input destinations to size.
 void ReallocateMidiInputBufferStandIn() {}
 
 // Without the shell there is no File menu whose command could run.

@@ -9,6 +9,7 @@
 
 #include "docs/preferences_resources.h"
 #include "core/engine_lock.h"
+#include "core/ui_hooks.h"
 #include "midi/ports/device_names.h"
 #include "midi/playback/edit_while_playing.h"
 #include "midi/input/input_queues.h"
@@ -162,6 +163,7 @@ void StoreSetup(HWND dialog) {
 
 void SaveSetup() {
   RescanMidiDevices(false, true);
+  gProgram.ReallocateMidiInputBuffer();
   SaveRecordPlaySetup();
   MidiDeviceBlock block;
   FillMidiDeviceBlock(&block);
@@ -236,6 +238,7 @@ intptr_t MidiSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       return 1;
     case kItemCancel:
       RescanMidiDevices(false, true);
+      gProgram.ReallocateMidiInputBuffer();
       EndDialog(dialog, item);
       return 1;
     case kSetupRenameInputs:

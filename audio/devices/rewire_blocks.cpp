@@ -12,6 +12,7 @@
 #include "core/arithmetic.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_destinations.h"
 #include "midi/input/input_queues.h"
 #include "model/generators_hooks.h"
 #include "model/audio_hooks.h"
@@ -132,8 +133,7 @@ void FillReWireInputEvents(ReWireDriveAudioInput* input, const PluginEventList* 
 // MIDI the current device plays back to the program: offered to the remote
 // control, then queued as MIDI input at the block's tick unless it was
 // taken.
-void TakeReWireMidiInput(const ReWireEvent& event, int32_t tick) {
-  MidiInputQueue* destination = gMidiInputList;
+void QueueReWireMidiInput(MidiInputQueue* destination, const ReWireEvent& event, int32_t tick) {
   if (destination == nullptr) return;
   InputEvent input{};
   input.tick = tick;
@@ -146,6 +146,11 @@ void TakeReWireMidiInput(const ReWireEvent& event, int32_t tick) {
   const bool passes = gGenerators.MatchRemoteControlInput(destination, &input, &before) != 0;
   for (int32_t i = 0; i < before.count; ++i) QueueInputEvent(destination, &before.events[i]);
   if (passes) QueueInputEvent(destination, &input);
+}
+
+void TakeReWireMidiInput(const ReWireEvent& event, int32_t tick) {
+  QueueReWireMidiInput(BeginInputListUse(), event, tick);
+  EndInputListUse();
 }
 
 // Takes the requests a device returned with the block; MIDI only from the

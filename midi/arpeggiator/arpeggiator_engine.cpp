@@ -24,6 +24,7 @@
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/timed_events.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_destinations.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/thru.h"
 #include "midi/playback/velocity.h"
@@ -332,8 +333,9 @@ void EndPendingNotes(int32_t arp, ArpeggiatorRunState* state, uint16_t mask, int
 }
 
 void SendToEveryInput(int32_t arp, uint8_t pitch, uint8_t velocity, int32_t length) {
-  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
+  for (MidiInputQueue* queue = BeginInputListUse(); queue != nullptr; queue = queue->next)
     if (queue->thru.stream == arp) SendInputEvent(queue, arp, pitch, velocity, length);
+  EndInputListUse();
 }
 
 void DelayNote(ArpeggiatorRunState* state, int32_t tick, const ArpNote& note) {
@@ -539,12 +541,13 @@ int32_t ChainLength(const Arpeggiator* record, int32_t page) {
 // the sync part lasts until the longest of them has played once.
 int32_t LongestChainLength(int32_t page) {
   int32_t longest = 0;
-  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
+  for (MidiInputQueue* queue = BeginInputListUse(); queue != nullptr; queue = queue->next) {
     const uint8_t arp = queue->thru.stream;
     if (arp >= kArpeggiatorCount) continue;
     const Arpeggiator* record = gArpeggiatorSlots[arp].load(std::memory_order_acquire);
     if (record != nullptr && page < ArpPageCount(record)) longest = std::max(longest, ChainLength(record, page));
   }
+  EndInputListUse();
   return longest;
 }
 
@@ -560,11 +563,12 @@ void StopInputNotes(int32_t arp) {
 // destinations: a sync part that returned to its start begins clean.
 void StopSyncedNotes(int32_t arp) {
   StopInputNotes(arp);
-  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
+  for (MidiInputQueue* queue = BeginInputListUse(); queue != nullptr; queue = queue->next) {
     if (queue->thru.stream != arp) continue;
     const uint8_t channel = queue->thru.forcedChannel < kThruChannelKept ? queue->thru.forcedChannel : 0;
     SendToThru(queue, uint8_t(kEventKindController | channel), kSustainController, 0);
   }
+  EndInputListUse();
 }
 
 // One move of the sync part at a sync tick: the page that becomes current
@@ -783,13 +787,15 @@ void ArpeggiatorTick() {
   if (tick == 0 || syncTick <= 0 || tick < syncTick || !gArpNextSyncTick.compare_exchange_strong(syncTick, 0))
     syncTick = 0;
   uint32_t stepped = 0;
-  for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next) {
+  // The clock thread walks the destinations while a rebuild may replace them.
+  for (MidiInputQueue* queue = BeginInputListUse(); queue != nullptr; queue = queue->next) {
     const uint8_t arp = queue->thru.stream;
     if (arp >= kArpeggiatorCount || (stepped & (1u << arp)) != 0) continue;
     stepped |= 1u << arp;
     if (const Arpeggiator* record = gArpeggiatorSlots[arp].load(std::memory_order_acquire))
       StepArpeggiator(arp, record, tick, syncTick);
   }
+  EndInputListUse();
 }
 
 void ResyncSourceStreams(int32_t) {

@@ -9,6 +9,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_destinations.h"
 #include "midi/input/input_queues.h"
 #include "model/track_event.h"
 #include "platform/memory.h"
@@ -28,13 +29,14 @@ void SendPitchBend(PitchBendLfo* lfo, uint16_t value) {
   const MidiPacket packet{kPacketFromLfo, uint8_t(kMidiPacketHeaderSize + 3), 0,
                           {status, uint8_t(value & 0x7F), uint8_t((value >> 7) & 0x7F)}};
   if (lfo->send != nullptr) lfo->send(&packet, lfo->port);
-  if (lfo == gKeyboardLfo && gMidiInputList != nullptr) {
+  if (lfo == gKeyboardLfo) {
     InputEvent event{};
     event.tick = gTickCount.load(std::memory_order_relaxed);
     event.status = status;
     event.data1 = packet.data[1];
     event.data2 = packet.data[2];
-    QueueInputEvent(gMidiInputList, &event);
+    QueueInputEvent(BeginInputListUse(), &event);
+    EndInputListUse();
   }
 }
 

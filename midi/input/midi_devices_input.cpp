@@ -11,6 +11,7 @@
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/held_input_keys.h"
+#include "midi/input/input_destinations.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/thru.h"
 #include "midi/ports/midi_settings.h"
@@ -68,9 +69,7 @@ void DropMessage(MidiInputQueue* destination) {
   EndReassembly();
 }
 
-void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, int32_t tick) {
-  bool found = false;
-  MidiInputQueue* destination = NextInputRoute(gMidiInputList, record->hash, &found);
+void ReassembleSysexInto(MidiInputQueue* destination, const MidiHeader& header, int32_t tick) {
   if (destination == nullptr || destination->sysexBuffer == nullptr) return;
   const uint8_t* bytes = header.data;
   int32_t count = int32_t(header.bytesRecorded);
@@ -112,6 +111,12 @@ void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, i
   // message's count finds the message and its start tick in place.
   destination->sysexCount.store(taken, std::memory_order_release);
   EndReassembly();
+}
+
+void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, int32_t tick) {
+  bool found = false;
+  ReassembleSysexInto(NextInputRoute(BeginInputListUse(), record->hash, &found), header, tick);
+  EndInputListUse();
 }
 
 bool InsidePunch(int32_t tick) { return tick >= gPunchInLocator.tick && tick < gPunchOutLocator.tick; }
@@ -232,14 +237,18 @@ MidiInputQueue* NextInputRoute(MidiInputQueue* from, uint32_t hash, bool* found)
     }
   }
   *found = false;
-  return from == gMidiInputList ? gMidiInputList : nullptr;
+  MidiInputQueue* head = BeginInputListUse();
+  EndInputListUse();
+  return from == head ? head : nullptr;
 }
 
-void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int32_t tick) {
+namespace {
+
+void RouteThroughList(MidiInputQueue* head, const MidiPacket* packet, const MidiDeviceRecord* input, int32_t tick) {
   const uint8_t status = packet->data[0];
   InputFilter filter = DefaultInputFilter;
-  if ((input->mode & kMidiModeSync) && gMidiInputList != nullptr && gMidiInputList->syncFilter != nullptr) {
-    filter = gMidiInputList->syncFilter;
+  if ((input->mode & kMidiModeSync) && head != nullptr && head->syncFilter != nullptr) {
+    filter = head->syncFilter;
   }
   // Without a filter of the destination's own, the handler the sync setup
   // chose sees the sync input's whole message first.
@@ -248,7 +257,8 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
     return;
   }
   bool found = false;
-  MidiInputQueue* destination = NextInputRoute(gMidiInputList, input->hash, &found);
+  MidiInputQueue* destination = NextInputRoute(head, input->hash, &found);
+  if (destination == nullptr) destination = head;  // a rebuild published a new head meanwhile
   if (status < 0x80 || status == 0xF0 || status == 0xF7) {
     filter(status);
     return;
@@ -283,6 +293,14 @@ void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int
     destination = NextInputRoute(destination->next, input->hash, &found);
     if (!found) return;
   }
+}
+
+}  // namespace
+
+void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int32_t tick) {
+  // The list this message walks stays alive until it has been delivered.
+  RouteThroughList(BeginInputListUse(), packet, input, tick);
+  EndInputListUse();
 }
 
 void MidiInCallback(HMIDIIN handle, uint32_t message, uintptr_t instance, uintptr_t param1, uintptr_t /*param2*/) {

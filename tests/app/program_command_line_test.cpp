@@ -137,9 +137,9 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gAudioEngine.MarkAudioRecordPunchIn", "gGenerators.IsDefaultScaleInUse",
                             "gHighlightColours.PaintHighlightTextColor", "gPlayViews.EditorShowsAudioScrubLane",
                             "gRecordingHooks.RefreshAudioTakes", "gWindowLayoutHooks.IsGeneratorToolWindow",
-                            "gDialogShell.ResetRecordInputSelection"})
+                            "gDialogShell.ResetRecordInputSelection", "gProgram.ReallocateMidiInputBuffer"})
     EXPECT_FALSE(listedOnce(wired)) << wired;
-  for (const char* waiting : {"gAudioEngine.AudioPrimingAllowed", "gProgram.ReallocateMidiInputBuffer"})
+  for (const char* waiting : {"gAudioEngine.AudioPrimingAllowed"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;
 
   home.environment.push_back("KESTEL_DEBUG=1");

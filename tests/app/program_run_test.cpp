@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
+#include "tests/app/loopback_sent.h"
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
@@ -402,24 +403,6 @@ TEST(ProgramRun, SessionEndKeepsAChangedDocumentUntilTheNextStart) {
     EXPECT_EQ(RunProgramToEnd({"--headless", "--script", answering}, home.environment, &err), 0) << err;
     EXPECT_FALSE(fs::exists(autoSave));
   }
-}
-
-// One line of what a loopback port received: the tick and the bytes.
-struct Sent {
-  int32_t tick;
-  std::vector<int> bytes;
-};
-
-std::vector<Sent> ReadSent(const std::string& path) {
-  std::vector<Sent> sent;
-  for (const std::string& line : Lines(ReadFileBytes(path))) {
-    std::istringstream in(line);
-    Sent s{};
-    in >> s.tick;
-    for (std::string hex; in >> hex;) s.bytes.push_back(std::stoi(hex, nullptr, 16));
-    sent.push_back(s);
-  }
-  return sent;
 }
 
 // The note-ons of the first two bars of a song as loopback 1 received them:

@@ -17,6 +17,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/clock/midi_packet.h"
 #include "midi/clock/transport_state.h"
+#include "midi/input/input_destinations.h"
 #include "midi/input/input_queues.h"
 #include "midi/input/midi_devices_input.h"
 #include "midi/ports/device_names.h"
@@ -403,6 +404,55 @@ TEST_F(MidiInputsTest, AnInputForRecordAndSyncOpensOnceAndRoutesEveryKind) {
   EXPECT_EQ(events[0].source, input.hash);
   EXPECT_EQ(events[1].status, 0xC0);
   EXPECT_EQ(events[1].data2, 0xFF);  // a two-byte message
+}
+
+// The destinations built for the open inputs take what the loopback input
+// plays: the one that hears every input and the input's own. Rebuilt while
+// the input plays, the new list takes what follows.
+TEST_F(MidiInputsTest, TheDestinationsBuiltForTheOpenInputsTakeWhatTheyPlay) {
+  ASSERT_EQ(OpenMidiDevices(), MMSYSERR_NOERROR);
+  const uint32_t hash = gMidiSetup.inputs[0].hash;
+  ASSERT_EQ(BuildMidiInputDestinations(128), noErr);
+  ASSERT_NE(gMidiInputList, &queue_);
+  MidiInputQueue* every = gMidiInputList;
+  MidiInputQueue* own = every->next;
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(every->sourceId, 0u);
+  EXPECT_EQ(own->sourceId, hash);
+  EXPECT_EQ(own->next, nullptr);
+
+  const uint8_t on[] = {0x90, 60, 100};
+  const uint8_t off[] = {0x80, 60, 0};
+  ASSERT_EQ(MidiLoopbackInject(0, on, 3), MMSYSERR_NOERROR);
+  ASSERT_EQ(MidiLoopbackInject(0, off, 3), MMSYSERR_NOERROR);
+  for (MidiInputQueue* queue : {every, own}) {
+    std::vector<InputEvent> events;
+    ASSERT_TRUE(WaitUntil([&] {
+      while (const InputEvent* event = ReadInputQueue(queue)) events.push_back(*event);
+      return events.size() >= 2;
+    })) << queue->sourceId;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].status, 0x90);
+    EXPECT_EQ(events[0].data1, 60);
+    EXPECT_EQ(events[0].source, hash);
+    EXPECT_EQ(events[1].status, 0x80);
+  }
+
+  // Rebuilt while notes keep arriving; the last list hears the last note.
+  for (uint8_t pitch = 0; pitch < 20; ++pitch) {
+    const uint8_t note[] = {0x90, pitch, 1};
+    ASSERT_EQ(MidiLoopbackInject(0, note, 3), MMSYSERR_NOERROR);
+    ASSERT_EQ(BuildMidiInputDestinations(64 << (pitch % 3)), noErr);
+  }
+  const uint8_t last[] = {0x90, 99, 1};
+  ASSERT_EQ(MidiLoopbackInject(0, last, 3), MMSYSERR_NOERROR);
+  EXPECT_TRUE(WaitUntil([&] {
+    while (const InputEvent* event = ReadInputQueue(gMidiInputList->next))
+      if (event->data1 == 99) return true;
+    return false;
+  }));
+  FreeMidiInputDestinations();
+  EXPECT_EQ(gMidiInputList, nullptr);
 }
 
 TEST_F(MidiInputsTest, InputForAnotherSourceIsOnlyMatchedNotQueued) {

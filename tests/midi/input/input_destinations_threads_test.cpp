@@ -1,0 +1,60 @@
+// The destinations are rebuilt while another thread routes input into them:
+// the old list is freed only once no delivery walks it (run under
+// ThreadSanitizer and AddressSanitizer, a free under a writer shows).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "midi/clock/midi_packet.h"
+#include "midi/input/input_destinations.h"
+#include "midi/input/input_queues.h"
+#include "midi/input/midi_devices_input.h"
+#include "midi/ports/midi_devices.h"
+
+namespace {
+
+TEST(InputDestinationThreads, ARebuildWhileInputArrivesFreesNothingInUse) {
+  const MidiSetup saved = gMidiSetup;
+  gMidiSetup = MidiSetup{};
+  gMidiInputList = nullptr;
+  MidiDeviceRecord& keyboard = gMidiSetup.inputs[0];
+  keyboard.hash = 77;
+  keyboard.handle = 1;
+  keyboard.mode = kMidiModeRecord;
+  ASSERT_EQ(BuildMidiInputDestinations(64), noErr);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> routed{0};
+  std::thread player([&] {
+    MidiPacket packet{};
+    packet.length = uint8_t(kMidiPacketHeaderSize + 3);
+    for (uint8_t pitch = 0; !stop.load(); pitch = uint8_t((pitch + 1) & 0x7F)) {
+      packet.data[0] = 0xB0, packet.data[1] = 7, packet.data[2] = pitch;
+      RouteMidiInput(&packet, &keyboard, 0);
+      routed.fetch_add(1);
+    }
+  });
+  constexpr int32_t kRebuilds = 200;
+  for (int32_t i = 0; i < kRebuilds; ++i) {
+    // Every rebuild waits for input to arrive, so each list is written to.
+    const int32_t before = routed.load();
+    while (routed.load() == before) std::this_thread::yield();
+    ASSERT_EQ(BuildMidiInputDestinations(64 << (i % 4)), noErr);
+  }
+  // Input reaches the last list.
+  bool arrived = false;
+  while (!arrived) {
+    for (MidiInputQueue* queue = gMidiInputList; queue != nullptr; queue = queue->next)
+      arrived = ReadInputQueue(queue) != nullptr || arrived;
+    std::this_thread::yield();
+  }
+  stop.store(true);
+  player.join();
+  EXPECT_EQ(gMidiInputList->next->sourceId, 77u);
+  FreeMidiInputDestinations();
+  EXPECT_EQ(gMidiInputList, nullptr);
+  gMidiSetup = saved;
+}
+
+}  // namespace
