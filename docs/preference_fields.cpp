@@ -123,6 +123,7 @@ void SetPreferenceDefaults() {
   std::memset(gPreferenceFields, 0, sizeof gPreferenceFields);
   SetDefaultChannelColours();
   SetPreferenceField(kFieldShellSetting104, 1);
+  SetPreferenceField(kFieldRecordCriteria, kDefaultRecordCriteria);
   FillUnsetValues();
 }
 
@@ -140,6 +141,10 @@ void NormalisePreferenceFields(uint16_t version) {
   if ((options & kEngineOptionsBit4) == 0) SetPreferenceField(kFieldEngineOptions35, options | kEngineOptionsDefaultBits);
   if (version < kRecordAudioBitUntil)
     SetPreferenceField(kFieldOldRecordCriteria, GetPreferenceField(kFieldOldRecordCriteria) | kRecordAudioBit);
+  if (version < kRecordCriteriaFieldSince) {
+    const uint32_t high = GetPreferenceField(kFieldRecordCriteria) & 0xFFFF0000u;
+    SetPreferenceField(kFieldRecordCriteria, high | GetPreferenceField(kFieldOldRecordCriteria));
+  }
   if (version < kFollowInvertedUntil)
     SetPreferenceField(kFieldFollowPlayback, GetPreferenceField(kFieldFollowPlayback) == 0 ? 1 : 0);
   SetPreferenceField(kFieldEditorSwitch54, 0);

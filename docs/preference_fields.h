@@ -39,6 +39,7 @@ enum PreferenceField : int32_t {
   kFieldAudioSetting73 = 73,
   kFieldAudioFilesSetting75 = 75,
   kFieldBackgroundColour = 81,
+  kFieldRecordCriteria = 97,  // what recording takes: one bit per kind of event, and audio
   kFieldUndoLevels = 102,
   kFieldShellSetting104 = 104,  // older streams: 1
 };
@@ -60,6 +61,11 @@ uint8_t* PreferenceFieldBytes(int32_t field);  // null outside 1..108
 // Fields of 1, 2 and 4 bytes, zero-extended; 0 for the wider ones.
 uint32_t GetPreferenceField(int32_t field);
 void SetPreferenceField(int32_t field, uint32_t value);
+
+// A first start records every kind of event but tempo changes, and audio.
+constexpr uint32_t kDefaultRecordCriteria = 0x05BF;
+// Streams before this one keep the record criteria's low 16 bits in field 36 only.
+constexpr uint16_t kRecordCriteriaFieldSince = 919;
 
 // The values a start without a readable preferences file keeps.
 void SetPreferenceDefaults();

@@ -19,6 +19,8 @@
 #include "docs/window_layout.h"
 #include "midi/files/outputs_file.h"
 #include "midi/input/input_queues.h"
+#include "midi/ports/midi_settings.h"
+#include "midi/recording/recording.h"
 #include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
 #include "model/port_table_records.h"
@@ -53,8 +55,20 @@ constexpr int32_t kLastFieldOfOldStreams = 84;
 constexpr uint16_t kFullFieldListSince = 912;
 constexpr uint16_t kSkippedWhenOlder = 903;  // fields 76 to 80 are in the file, unread
 
+static_assert(kDefaultRecordCriteria == uint32_t(kRecordEverything | kRecordAudio));
+
+// The record criteria live in their field while the stream is read or
+// written; between the two, recording reads and the dialog changes the
+// engine's word.
+void TakeRecordCriteriaField() {
+  gRecordCriteria.store(int32_t(GetPreferenceField(kFieldRecordCriteria) & uint32_t(kRecordCriteriaKept)));
+}
+
 void WriteStream(uint8_t clockSource) {
   SetPreferenceField(kFieldVersion, kPreferencesVersion);
+  const uint32_t kept = uint32_t(kRecordCriteriaKept);
+  SetPreferenceField(kFieldRecordCriteria,
+                     (GetPreferenceField(kFieldRecordCriteria) & ~kept) | (uint32_t(gRecordCriteria.load()) & kept));
   SetPreferenceField(kFieldWindowSettingCopy, GetPreferenceField(kFieldWindowSetting8));
   SetPreferenceField(kFieldAlwaysZero, 0);
   SetPreferenceField(kFieldClockSource, clockSource);
@@ -106,6 +120,7 @@ OSErr ReadStreamBody(uint16_t version) {
   std::memcpy(gPreferenceFields, fields, sizeof fields);
   SetPreferenceField(kFieldVersion, version);
   NormalisePreferenceFields(version);
+  TakeRecordCriteriaField();
   gDocHeader.eventListDisplay = uint8_t(GetPreferenceField(kFieldEventListDisplay));
   ApplyUndoLevels(version);
   if (version > kPreferencesVersion) return noErr;
@@ -148,6 +163,7 @@ OSErr WritePreferences(uint8_t clockSource) {
 OSErr ReadPreferences(uint16_t* version) {
   *version = 0;
   SetPreferenceDefaults();
+  TakeRecordCriteriaField();
   NativeFile file = kNoNativeFile;
   if (OpenFileSpec(GetPreferencesFileSpec(), kOpenRead, &file) != noErr) {
     UsePreferencesFile(kResPermReadWrite);

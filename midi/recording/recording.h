@@ -30,6 +30,9 @@ constexpr int32_t kRecordEventTaken = 0x4000;
 constexpr int32_t kRecordInsidePunch = 0x8000;
 // Everything a file import replays.
 constexpr int32_t kRecordEverything = 0x1BF;
+// The kinds the Record Criteria dialog offers (bits 0 to 8, audio and
+// video): what the preferences keep. The other bits are run-time state.
+constexpr int32_t kRecordCriteriaKept = 0x105FF;
 
 // The record and play setup's options: the count-off mode (bits 0-2, in
 // gCountOffMode), overdub and automation.

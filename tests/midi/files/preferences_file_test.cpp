@@ -28,7 +28,9 @@
 #include "docs/window_layout.h"
 #include "midi/files/outputs_file.h"
 #include "midi/input/input_queues.h"
+#include "midi/ports/midi_settings.h"
 #include "midi/ports/outputs_table.h"
+#include "midi/recording/recording.h"
 #include "midi/wiring.h"
 #include "model/audiofiles_hooks.h"
 #include "model/menu_switches.h"
@@ -71,6 +73,8 @@ void FillPattern() {
   SetPreferenceField(kFieldAlwaysZero, 0);
   SetPreferenceField(kFieldUndoLevels, 12);
   for (int32_t i = 0; i < kSettingsHeadBytes; ++i) gSettingsHead[i] = uint8_t(200 - i);
+  // The writer takes the criteria recording uses into their field.
+  gRecordCriteria = int32_t(GetPreferenceField(kFieldRecordCriteria) & kRecordCriteriaKept);
 }
 
 class Preferences : public TrackSong {
@@ -287,6 +291,37 @@ TEST_F(Preferences, OlderStreamsValuesAreBroughtToTheirCurrentMeaning) {
   SetPreferenceField(kFieldSysexInputBufferSize, 100);
   NormalisePreferenceFields(kPreferencesVersion);
   EXPECT_EQ(GetPreferenceField(kFieldSysexInputBufferSize), 100u);
+}
+
+// What recording takes is kept with the preferences: a first start takes
+// every kind of event but tempo changes, and audio; the run-time bits of the
+// same word are never kept; an older stream has only the low half.
+TEST_F(Preferences, TheRecordCriteriaComeBackWithThePreferences) {
+  const auto bit = [](int32_t n) { return int32_t(1) << n; };
+  gRecordCriteria = 0;
+  uint16_t version = 0;
+  ASSERT_EQ(ReadPreferences(&version), noErr);
+  EXPECT_EQ(version, 0);
+  int32_t everyKind = 0;
+  for (const int32_t n : {0, 1, 2, 3, 4, 5, 7, 8, 10}) everyKind |= bit(n);
+  EXPECT_EQ(gRecordCriteria.load(), everyKind);
+
+  const int32_t chosen = bit(0) | bit(5) | bit(10) | bit(16);
+  gRecordCriteria = chosen | bit(11) | bit(15);  // muted, inside the punch: run-time state
+  ASSERT_EQ(WritePreferences(0), noErr);
+  gRecordCriteria = 0;
+  ASSERT_EQ(ReadPreferences(&version), noErr);
+  EXPECT_EQ(version, kPreferencesVersion);
+  EXPECT_EQ(gRecordCriteria.load(), chosen);
+
+  SetPreferenceDefaults();
+  SetPreferenceField(kFieldOldRecordCriteria, uint32_t(bit(0) | bit(6)));
+  NormalisePreferenceFields(kRecordCriteriaFieldSince - 1);
+  EXPECT_EQ(GetPreferenceField(kFieldRecordCriteria), uint32_t(bit(0) | bit(6)));
+  SetPreferenceDefaults();
+  SetPreferenceField(kFieldOldRecordCriteria, uint32_t(bit(0) | bit(6)));
+  NormalisePreferenceFields(kRecordCriteriaFieldSince);
+  EXPECT_EQ(GetPreferenceField(kFieldRecordCriteria), uint32_t(everyKind));
 }
 
 TEST_F(Preferences, AFailedWriteLeavesThePreviousFilesByteForByte) {
