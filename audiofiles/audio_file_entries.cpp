@@ -10,6 +10,7 @@
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "platform/memory.h"
+#include "platform/movie_files.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ OSErr RegisterAudioFile(int64_t movie, const FileSpec* spec, float rate, int32_t
 }
 
 OSErr RegisterMovieAudioFiles(int64_t movie, const FileSpec* spec, int32_t* index, int32_t flags) {
-  const float rate = movie != 0 ? float(TbMovieTimeScale(movie)) : 1.0f;
+  const float rate = movie != 0 ? float(TbMovieTimeScale(reinterpret_cast<const TbMovie*>(static_cast<intptr_t>(movie)))) : 1.0f;
   if (spec != nullptr) {
     const int32_t ownFile = (flags & ~int32_t(kEntryMovie)) | kEntryMovieOwnFile;
     if (OSErr status = RegisterAudioFile(0, spec, rate, index, ownFile); status != noErr) return status;

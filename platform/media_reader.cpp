@@ -162,7 +162,7 @@ struct MediaSoundReader::Decoder {
 MediaSoundReader::MediaSoundReader() = default;
 MediaSoundReader::~MediaSoundReader() = default;
 
-OSErr MediaSoundReader::Open(const char* path) {
+OSErr MediaSoundReader::Open(const char* path, int wanted) {
   if (Ffmpeg() == nullptr) return kMsgNoConverter;
   auto decoder = std::make_unique<Decoder>();
   decoder->path = path;
@@ -171,7 +171,8 @@ OSErr MediaSoundReader::Open(const char* path) {
   if (Ffmpeg()->avformat_open_input(&decoder->format, path, nullptr, nullptr) < 0) return kErrAudioStreamDamaged;
   if (Ffmpeg()->avformat_find_stream_info(decoder->format, nullptr) < 0) return kErrAudioStreamDamaged;
   const AVCodec* codec = nullptr;
-  decoder->stream = Ffmpeg()->av_find_best_stream(decoder->format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  if (wanted >= int(decoder->format->nb_streams)) return kMsgMovieNothingUsable;
+  decoder->stream = Ffmpeg()->av_find_best_stream(decoder->format, AVMEDIA_TYPE_AUDIO, wanted, -1, &codec, 0);
   if (decoder->stream == AVERROR_STREAM_NOT_FOUND) return kMsgMovieNothingUsable;
   if (decoder->stream < 0 || codec == nullptr) return kMsgNoConverter;
   decoder->codec = Ffmpeg()->avcodec_alloc_context3(codec);
