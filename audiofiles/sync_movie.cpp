@@ -26,6 +26,7 @@
 #include "platform/draw/offscreen.h"
 #include "platform/draw/surface.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/movie_picture.h"
 #include "platform/time.h"
 
@@ -61,13 +62,6 @@ int64_t ValueOf(const SyncMovie* movie) {
   return movie != nullptr ? int64_t(reinterpret_cast<intptr_t>(movie->movie)) : 0;
 }
 
-// The song's movie has an entry of its own in the audio file table, kept
-// (protected) while the song holds the movie; the purge lets go of a movie
-// whose entry nothing keeps.
-void KeepSyncMovieInTable() {
-  int32_t index = -1;
-  RegisterMovieAudioFiles(ValueOf(gSyncMovie.get()), nullptr, &index, kEntryKeepOpen);
-}
 
 // The movie's entries are free again: the movie is gone.
 void FreeMovieEntries(int64_t movie) {
@@ -222,7 +216,6 @@ OSErr OpenSyncMovieFile(const FileSpec* spec) {
   clock.end = movie->duration * kMicrosPerMovieUnit;
   gSyncMovie = std::move(movie);
   WriteMovieClock(clock);
-  KeepSyncMovieInTable();
   return noErr;
 }
 
@@ -233,10 +226,16 @@ OSErr AttachMovie() {
     DetachSyncMovie();
     return kMsgMovieNothingUsable;
   }
+  KeepSyncMovieInTable();
   if (gSyncMode.load() == kSyncInternal) SetSyncMode(kSyncQuickTime);
   gDocumentDirty = 1;
   SetMovieProgress(gSyncMovie->movie, 0);
   return noErr;
+}
+
+void KeepSyncMovieInTable() {
+  int32_t index = -1;
+  RegisterMovieAudioFiles(ValueOf(gSyncMovie.get()), nullptr, &index, kEntryKeepOpen);
 }
 
 TbMovie* SyncMovieRecord() { return gSyncMovie ? gSyncMovie->movie : nullptr; }

@@ -20,15 +20,18 @@ constexpr int32_t kMoviePastItsEnd = 1;
 
 // Opens the file as the song's movie, in place of any other, with its
 // picture when it has one: the movie services' status (no movie is then
-// kept), the picture decoder's. The movie gets an entry of its own in the
-// audio file table (kEntryMovie, owned by SyncMovieValue, kept while the
-// song holds it).
+// kept), the picture decoder's.
 OSErr OpenSyncMovieFile(const FileSpec* spec);
 // Makes the opened movie the song's: its time scale matched to its picture;
 // a movie without sound or music is let go of (kMsgMovieNothingUsable);
-// otherwise the sync mode "internal" becomes "movie" and the document is
-// changed.
+// otherwise it gets an entry of its own in the audio file table
+// (kEntryMovie, owned by SyncMovieValue, kept while the song holds it), the
+// sync mode "internal" becomes "movie" and the document is changed.
 OSErr AttachMovie();
+// The song's movie gets its entry in the audio file table (a free movie
+// entry, or a new one), kept while the song holds the movie: the purge
+// lets go of a movie whose entry nothing keeps.
+void KeepSyncMovieInTable();
 // The song's movie as the movie services know it; null when there is none.
 TbMovie* SyncMovieRecord();
 // A song position in the movie's time units, through the tempo map.

@@ -248,7 +248,7 @@ OSErr MediaSoundReader::Seek(int64_t frame) {
     const int32_t rate = decoder_->outputRate;
     const bool floatSamples = decoder_->outputFormat == AV_SAMPLE_FMT_FLT;
     const std::string path = decoder_->path;
-    if (OSErr status = Open(path.c_str()); status != noErr) return status;
+    if (OSErr status = Open(path.c_str(), decoder_->stream); status != noErr) return status;
     if (OSErr status = SetOutput(rate, floatSamples); status != noErr) return status;
   } else {
     Decoder& d = *decoder_;

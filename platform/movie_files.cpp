@@ -349,7 +349,8 @@ OSErr TbMediaSampleGet(TbMedia* media, Handle data, int32_t byteLimit, int64_t t
   if (!IsSound(media) || data == 0 || time < 0 || byteLimit < 0) return Result(kErrParam);
   const int32_t frameBytes = int32_t(media->channels) * (kSampleBits / 8);
   if (byteLimit != 0 && byteLimit < frameBytes) return Result(kErrMediaBufferTooSmall);
-  if (media->sampleCount > 0 && time >= media->sampleCount) return Result(kErrMediaPastEnd);
+  // The end is where the decoder ends: a stated count may fall a few
+  // frames short of what the stream holds.
   if (!media->reader) {
     auto reader = std::make_unique<MediaSoundReader>();
     if (OSErr status = reader->Open(media->track->movie->path.c_str(), media->track->stream); status != noErr)

@@ -439,6 +439,7 @@ TEST_F(SyncMovieTest, TheSongKeepsItsMovieThroughItsEntryInTheFileTable) {
 
   // Another movie takes the first one's place, and its freed entry.
   ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(AttachMovie(), noErr);
   entries = MovieEntries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(gAudioFileCount, 1) << "the freed entry is used again";
@@ -468,6 +469,7 @@ TEST_F(SyncMovieTest, ThePurgeLetsGoOfAMovieNothingKeepsOnceTheEngineStops) {
   gAudioEngine.AudioEngineMode = [] { return engineState; };
   const FileSpec spec = SpecOfPath(MoviePath());
   ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(AttachMovie(), noErr);
   const std::vector<int32_t> entries = MovieEntries();
   ASSERT_EQ(entries.size(), 1u);
   AudioFileEntryAt(entries[0])->flags &= uint16_t(~kEntryKeepOpen);
