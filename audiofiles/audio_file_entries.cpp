@@ -69,7 +69,10 @@ int32_t FindOpenAudioFile(const FileSpec* spec, uint8_t* isNew, int64_t owner) {
       *isNew = 0;
       return index;
     }
-    if (alias == 0) result = index;
+    // The song's movie's entry names no file, yet is never free while the
+    // song keeps the movie: a file taking it would let go of the movie.
+    const bool keptMovie = (entry->flags & (kEntryMovie | kEntryKeepOpen)) == (kEntryMovie | kEntryKeepOpen);
+    if (alias == 0 && !keptMovie) result = index;
   }
   return result;
 }

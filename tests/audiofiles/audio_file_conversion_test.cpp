@@ -708,6 +708,12 @@ TEST_F(AudioFileConversion, EverySoundTrackOfAMovieComesInAsAFileOfItsOwn) {
       EXPECT_EQ(TbMovieTrackCount(SyncMovieRecord()), 1) << "the sound tracks are taken out";
       EXPECT_EQ(TbMovieTrackByType(SyncMovieRecord(), 1, kMediaTypeSound, kTrackByMediaType), nullptr);
       EXPECT_EQ(SyncMovieWidth(), 64);
+      int32_t kept = 0;
+      for (int32_t i = 0; i < gAudioFileCount; ++i) {
+        const AudioFileEntry* entry = AudioFileEntryAt(i);
+        kept += (entry->flags & kEntryMovie) != 0 && entry->owner == SyncMovieValue() && entry->alias == 0 ? 1 : 0;
+      }
+      EXPECT_EQ(kept, 1) << "the movie keeps its own entry beside its sound's files";
       DetachSyncMovie();
     }
     EXPECT_EQ(NativeFileExists(SpecPath(&spec).c_str()) == noErr, c.options == 0)
