@@ -49,7 +49,7 @@ constexpr auto kFileOpenersSlots = [](auto&& slot) {
   slot("ReadDocument", &FileOpeners::ReadDocument, ReadDocument);
   slot("ImportMidiFile", &FileOpeners::ImportMidiFile, ImportMidiFile);
   slot("ImportAudioFile", &FileOpeners::ImportAudioFile, ImportAudioFileForOpen);
-  slot("ImportMovieFile", &FileOpeners::ImportMovieFile, ImportMovieFile);
+  slot("ImportMovieFile", &FileOpeners::ImportMovieFile, ImportMovieFileForOpen);
   slot("OpenJukeboxFile", &FileOpeners::OpenJukeboxFile, OpenJukeboxFile);
 };
 static_assert(ListsEverySlotOnce<FileOpeners>(kFileOpenersSlots));

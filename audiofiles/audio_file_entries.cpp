@@ -10,6 +10,7 @@
 #include "docs/file_layer.h"
 #include "model/audio_records.h"
 #include "platform/memory.h"
+#include "platform/movie_files.h"
 
 namespace {
 
@@ -68,7 +69,10 @@ int32_t FindOpenAudioFile(const FileSpec* spec, uint8_t* isNew, int64_t owner) {
       *isNew = 0;
       return index;
     }
-    if (alias == 0) result = index;
+    // The song's movie's entry names no file, yet is never free while the
+    // song keeps the movie: a file taking it would let go of the movie.
+    const bool keptMovie = (entry->flags & (kEntryMovie | kEntryKeepOpen)) == (kEntryMovie | kEntryKeepOpen);
+    if (alias == 0 && !keptMovie) result = index;
   }
   return result;
 }
@@ -125,7 +129,7 @@ OSErr RegisterAudioFile(int64_t movie, const FileSpec* spec, float rate, int32_t
 }
 
 OSErr RegisterMovieAudioFiles(int64_t movie, const FileSpec* spec, int32_t* index, int32_t flags) {
-  const float rate = movie != 0 ? float(TbMovieTimeScale(movie)) : 1.0f;
+  const float rate = movie != 0 ? float(TbMovieTimeScale(reinterpret_cast<const TbMovie*>(static_cast<intptr_t>(movie)))) : 1.0f;
   if (spec != nullptr) {
     const int32_t ownFile = (flags & ~int32_t(kEntryMovie)) | kEntryMovieOwnFile;
     if (OSErr status = RegisterAudioFile(0, spec, rate, index, ownFile); status != noErr) return status;

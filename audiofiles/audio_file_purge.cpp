@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audiofiles/audio_file_entries.h"
+#include "audiofiles/movie_reference_files.h"
 #include "audiofiles/sync_movie.h"
 
 #include "core/alias_records.h"
@@ -198,6 +199,9 @@ void PrepareAudioLinksForSave() {
   kept = true;
   ForEachSectionKept(&context, kKeptUndoSnapshots | kKeptClipboard, true);
   gWalkAbort = 0;
+  // The song's movie goes into its movie file beside the document; a
+  // failure was shown naming the file, and the song is saved all the same.
+  SaveMovieReferences(&gSaveSpec);
 }
 
 void MarkClipboardAudioFiles() {

@@ -18,6 +18,7 @@ constexpr OSType kFileTypeMp3 = FourCC("MP3 ");
 // Movies: only their sound is read, by the media reader.
 constexpr OSType kFileTypeMovie = FourCC("MooV");
 // The "Progress" list's messages of conversions.
+constexpr int16_t kExtractingAudioMessage = 19;
 constexpr int16_t kImportingAudioMessage = 24;
 constexpr int16_t kExportingAudioMessage = 26;
 constexpr int16_t kPreparingExportMessage = 27;

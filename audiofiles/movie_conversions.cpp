@@ -13,7 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "audiofiles/audio_headers.h"
 #include "audiofiles/conversions.h"
+#include "audiofiles/decoded_output.h"
+#include "audiofiles/movie_tracks.h"
 #include "audiofiles/mp3_encoder.h"
 #include "audiofiles/plain_source.h"
 #include "audiofiles/sample_formats.h"
@@ -21,8 +24,11 @@
 #include "docs/document_save_state.h"
 #include "docs/media_folder.h"
 #include "model/audiofiles_hooks.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/media_writer.h"
+#include "platform/memory.h"
+#include "platform/movie_files.h"
 #include "platform/status.h"
 #include "platform/text.h"
 
@@ -94,6 +100,69 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 // The save chooser's save routine: the export writes the file afterwards.
 OSErr AcceptChosenFile(FileReply*, uint8_t*) { return noErr; }
 
+// The progress message the movie's conversions show: the one set on the
+// movie (SetMovieProgress), or "Exporting Audio" for a destination named.
+int16_t ProgressMessageOf(const TbMovie* movie) {
+  const intptr_t reference = TbMovieProgressReference(movie);
+  return reference > 0 && reference <= INT16_MAX ? int16_t(reference) : kExportingAudioMessage;
+}
+
+// The sound of one track into an AIFF of 16-bit samples, fetched through
+// its media as the movie services hand them out ('sowt' frames).
+OSErr WriteTrackSoundAsAiff(TbMovie* movie, TbTrack* track, NativeFile file) {
+  TbMedia* media = TbTrackMediaGet(track);
+  const Handle description = TbHandleNew(0);
+  if (description == 0) return kErrMemFull;
+  OSErr status = TbMediaSampleDescriptionGet(media, 1, description);
+  TbSoundDescriptionV0 sound = {};
+  if (status == noErr) std::memcpy(&sound, TbHandleDeref(description), sizeof sound);
+  TbHandleDispose(description);
+  if (status != noErr) return status;
+  const int16_t channels = int16_t(ReadBE16(&sound.channels));
+  const double rate = double(ReadBE32(&sound.sampleRate)) / 65536.0;
+  DecodedOutput output(file, kFileTypeAiff);
+  const int64_t expected = int64_t(TbMediaSampleCount(media)) * channels * int64_t(sizeof(int16_t));
+  status = output.Begin(DecodedFormat{channels, rate, kExportBits, kSampleNone}, ProgressMessageOf(movie), expected);
+  const Handle samples = TbHandleNew(0);
+  if (samples == 0) return kErrMemFull;
+  for (int64_t time = 0; status == noErr;) {
+    int32_t bytes = 0, count = 0;
+    int64_t duration = 0;
+    status = TbMediaSampleGet(media, samples, 0, time, nullptr, &bytes, &duration, &count);
+    if (status == kErrMediaPastEnd) {
+      status = noErr;
+      break;
+    }
+    if (status != noErr) break;
+    // The AIFF's samples are big-endian.
+    auto* words = static_cast<uint16_t*>(TbHandleDeref(samples));
+    for (int32_t i = 0; i < bytes / 2; ++i) WriteBE16(&words[i], words[i]);
+    status = output.Write(words, bytes);
+    time += duration;
+  }
+  TbHandleDispose(samples);
+  if (status == noErr && output.BytesWritten() == 0) status = kErrAudioStreamDamaged;
+  return status == noErr ? output.Finish() : status;
+}
+
+// One sound track of the movie into an AIFF at the destination, which it
+// replaces only once complete.
+OSErr ConvertTrackSound(TbMovie* movie, TbTrack* track, FileSpec* destination) {
+  if (TbTrackMediaType(track) != kMediaTypeSound) return kErrParam;
+  FileSpec made = {};
+  if (OSErr status = UnfinishedConversionSpec(destination, &made); status != noErr) return status;
+  NativeFile file = kNoNativeFile;
+  OSErr status = NativeFileOpen(SpecPath(&made).c_str(), FileAccess::ReadWrite, FileShare::Read,
+                                FileDisposition::CreateNew, &file);
+  if (status == noErr) {
+    status = WriteTrackSoundAsAiff(movie, track, file);
+    if (OSErr closed = NativeFileClose(file); status == noErr) status = closed;
+  }
+  if (status == noErr) status = NativeFileReplace(SpecPath(&made).c_str(), SpecPath(destination).c_str());
+  if (status != noErr) NativeFileDelete(SpecPath(&made).c_str());
+  return status;
+}
+
 // The movie's sound into a file of the type (a QuickTime movie goes
 // through AIFF), replacing the file there only once complete.
 OSErr ConvertMovieSoundToType(TbMovie* movie, FileSpec* destination, OSType type) {
@@ -107,7 +176,7 @@ OSErr ConvertMovieSoundToType(TbMovie* movie, FileSpec* destination, OSType type
   // Each type's own byte order.
   settings.code = type == FourCC("WAVE") ? kSampleSowt : kSampleTwos;
   settings.keepName = true;
-  return ConvertAudioFile(&source, destination, kFileTypeMovie, kExportingAudioMessage, &settings);
+  return ConvertAudioFile(&source, destination, kFileTypeMovie, ProgressMessageOf(movie), &settings);
 }
 
 // Frames copied into the movie at a time.
@@ -152,11 +221,13 @@ OSErr ConvertMovieSoundToQuickTime(TbMovie* movie, FileSpec* destination) {
   return status;
 }
 
-// The movie's sound into the file, replacing it once complete.
-OSErr ConvertMovieSound(TbMovie* movie, FileSpec* destination, OSType type, OSType creator) {
+// The movie's sound, or one track's, into the file, replacing it once
+// complete.
+OSErr ConvertMovieSound(TbMovie* movie, TbTrack* track, FileSpec* destination, OSType type, OSType creator) {
   FileSpec made = *destination;
-  OSErr status = type == kFileTypeMovie ? ConvertMovieSoundToQuickTime(movie, &made)
-                                        : ConvertMovieSoundToType(movie, &made, type);
+  OSErr status = track != nullptr           ? ConvertTrackSound(movie, track, &made)
+                 : type == kFileTypeMovie ? ConvertMovieSoundToQuickTime(movie, &made)
+                                          : ConvertMovieSoundToType(movie, &made, type);
   if (status == noErr && creator != 0) status = FileSetTypeCreator(SpecPath(&made).c_str(), type, creator);
   return status;
 }
@@ -215,10 +286,9 @@ OSErr RunExporterDialog(MovieExporter* exporter, FileSpec* destination) {
   return NameForType(destination, exporter->subtype);
 }
 
-OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destination, OSType fileType,
+OSErr ConvertMovieToFileGuarded(TbMovie* movie, TbTrack* track, FileSpec* destination, OSType fileType,
                                 OSType creator, uint32_t options, MovieExporter* exporter) {
-  // An FFmpeg movie gives its first sound stream: no other track is known.
-  if (movie == nullptr || (track != kWholeMovie && track != 0)) return kErrParam;
+  if (movie == nullptr) return kErrParam;
   MovieExporter own = {kDefaultExporterType, false};
   MovieExporter* used = exporter != nullptr ? exporter : &own;
   if (used->subtype == 0) used->subtype = kDefaultExporterType;
@@ -229,13 +299,15 @@ OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destina
     if ((options & kConvertShowSettings) != 0) status = RunExporterDialog(used, destination);
     const OSType type = fileType != 0 ? fileType : used->subtype;
     if (status == noErr && !ExporterWrites(type)) status = kMsgNoConverter;
+    // A track's sound goes into a plain AIFF alone.
+    if (status == noErr && track != nullptr && type != kFileTypeAiff) status = kErrParam;
     // Never over its own source, which the dialog may offer: a render's
     // caller deletes the source once the export is complete.
     if (status == noErr && IsSameFile(SpecPath(destination), TbMoviePath(movie))) status = kErrDuplicateFile;
     if (status == noErr) {
       // The progress window names the file written, once the dialog chose it.
       const ProgressFileNamer named(destination);
-      status = ConvertMovieSound(movie, destination, type, creator);
+      status = ConvertMovieSound(movie, track, destination, type, creator);
     }
   } catch (const std::exception&) {
     // The conversion's progress window would otherwise stay up.
@@ -249,10 +321,11 @@ OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destina
 OSErr ConvertFileThroughMovie(const FileSpec* source, FileSpec* destination, uint32_t options,
                               MovieExporter* exporter) {
   TbMovie* movie = nullptr;
-  if (OSErr status = TbMovieFileOpenSound(SpecPath(source).c_str(), &movie); status != noErr) return status;
-  const OSErr status = ConvertMovieToFileGuarded(movie, kWholeMovie, destination, 0, 0, options, exporter);
-  TbMovieDispose(movie);
-  return status;
+  if (OSErr status = OpenMovieOfFile(source, &movie); status != noErr) return status;
+  SetMovieProgress(movie, reinterpret_cast<intptr_t>(destination));
+  const OSErr status = ConvertMovieToFileGuarded(movie, nullptr, destination, 0, 0, options, exporter);
+  ReleaseMovie(movie);
+  return status != noErr ? status : TbMovieLastError();
 }
 
 OSErr ExportThroughMovieExporter(const FileSpec* source, bool* settingsFailed, FileReply* out) {
@@ -265,8 +338,10 @@ OSErr ExportThroughMovieExporter(const FileSpec* source, bool* settingsFailed, F
   do {
     if (state == kStart) {
       TbMovie* movie = nullptr;
-      state = TbMovieFileOpenSound(SpecPath(&current).c_str(), &movie) == noErr ? kMovieSource : kOtherSource;
-      TbMovieDispose(movie);
+      const bool opened = OpenMovieOfFile(&current, &movie) == noErr;
+      state = opened && TbMovieTrackByType(movie, 1, kMediaTypeSound, kTrackByMediaType) != nullptr ? kMovieSource
+                                                                                                   : kOtherSource;
+      ReleaseMovie(movie);
     }
     out->spec = current;
     if (state == kOtherSource) {

@@ -28,8 +28,6 @@ inline constexpr OSType kExporterDialogTypes[] = {FourCC("AIFF"), FourCC("WAVE")
 constexpr uint32_t kConvertReplaceExport = 0x80000004;
 constexpr uint32_t kConvertShowSettings = 0x2;
 constexpr uint32_t kConvertReplaceExportAsking = kConvertReplaceExport | kConvertShowSettings;
-// A conversion of the whole movie rather than of one of its tracks.
-constexpr int32_t kWholeMovie = -1;
 
 // An exporter of the movie services: the type of file it writes (0 until
 // it is set up) and whether its dialog has been answered this run.
@@ -50,10 +48,12 @@ bool ExportExtensionOf(OSType exporterType, uint8_t extension[5]);
 // kErrUserCanceled when the user cancels.
 OSErr RunExporterDialog(MovieExporter* exporter, FileSpec* destination);
 
-// Converts the movie's sound (`track`: kWholeMovie or its first sound
-// track, 0) into *destination, a file of `fileType` (0: the exporter's,
-// else AIFF) with `creator` (0: the program's), at the movie's rate and
-// channels, samples of at most 16 bits; a QuickTime movie ('MooV') holds
+// Converts the movie's sound (`track`: null for the whole movie, else one
+// of its sound tracks, into an AIFF alone) into *destination, a file of
+// `fileType` (0: the exporter's, else AIFF) with `creator` (0: the
+// program's), at the movie's rate and channels, samples of at most 16
+// bits, its progress window showing the movie's progress message (see
+// SetMovieProgress); a QuickTime movie ('MooV') holds
 // one sound track of 16-bit big-endian samples. With kConvertShowSettings the
 // exporter's dialog comes first and may change the type and the
 // destination; gModalActive is 1 meanwhile and takes back its value. The
@@ -61,7 +61,7 @@ OSErr RunExporterDialog(MovieExporter* exporter, FileSpec* destination);
 // ends the conversion with kErrMovieConversionRaised and closes its
 // progress window. kMsgNoConverter for a type no exporter here writes;
 // kErrDuplicateFile for a destination that is the movie's own file.
-OSErr ConvertMovieToFileGuarded(TbMovie* movie, int32_t track, FileSpec* destination, OSType fileType,
+OSErr ConvertMovieToFileGuarded(TbMovie* movie, TbTrack* track, FileSpec* destination, OSType fileType,
                                 OSType creator, uint32_t options, MovieExporter* exporter);
 
 // Opens the source as a movie and converts its whole sound into

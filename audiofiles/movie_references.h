@@ -6,9 +6,6 @@
 
 #include "platform/types.h"
 
-// Movie time counts milliseconds.
-constexpr int32_t kMovieTimeScale = 1000;
-
 // What ForEachMovieDataRefAlias hands each callback: the caller's value,
 // the track's media, the resolved file, the data reference's attribute bit
 // 0, and a result that stops the walk when not 0.
@@ -28,5 +25,3 @@ OSErr ForEachMovieDataRefAlias(MovieRefContext* context, int64_t movie, MovieRef
 // A new block holding the sample description of the movie's first enabled
 // sound track, or 0 when it has none.
 Handle GetMovieSoundDescription(int64_t movie);
-// The movie's time scale (units per second): kMovieTimeScale.
-int32_t TbMovieTimeScale(int64_t movie);

@@ -1,41 +1,41 @@
 // What the audio file table asks of the platform's movie services. A movie
 // is named by the value of its TbMovie pointer (0: none).
-#include <cstring>
-
 #include "audiofiles/movie_references.h"
-#include "model/audio_records.h"
 #include "platform/memory.h"
-#include "platform/movie_audio.h"
+#include "platform/movie_files.h"
 
 namespace {
 
-constexpr uint32_t kDecodedSampleCode = FourCC("sowt");
-constexpr int16_t kDecodedBits = 16;
-constexpr int kFixedPointShift = 16;
-
-const TbMovie* MovieOf(int64_t movie) { return reinterpret_cast<const TbMovie*>(static_cast<intptr_t>(movie)); }
+TbMovie* MovieOf(int64_t movie) { return reinterpret_cast<TbMovie*>(static_cast<intptr_t>(movie)); }
 
 }  // namespace
 
-// The movies FFmpeg reads hold their media themselves: no visual track
-// refers to another file through an alias, so the walk finds none.
-OSErr ForEachMovieDataRefAlias(MovieRefContext* context, int64_t, MovieRefCallback) {
+// The tracks of the movies here hold their media themselves, or name it by
+// path in a movie reference: none refers to another file through an alias,
+// so no callback is called. Picture tracks of no length are taken out.
+OSErr ForEachMovieDataRefAlias(MovieRefContext* context, int64_t movie, MovieRefCallback) {
   context->result = noErr;
-  return noErr;
+  TbMovie* found = MovieOf(movie);
+  for (int32_t n = 1;;) {
+    TbTrack* track = TbMovieTrackByType(found, n, kCharacteristicVisual, kTrackByCharacteristic | kTrackEnabledOnly);
+    if (track == nullptr) break;
+    if (TbTrackDuration(track) < 1) {
+      TbMovieTrackDispose(track);
+      continue;
+    }
+    ++n;
+  }
+  return context->result;
 }
 
 Handle GetMovieSoundDescription(int64_t movie) {
-  const TbMovie* found = MovieOf(movie);
-  if (found == nullptr || TbMovieSoundChannels(found) <= 0) return 0;
-  const Handle block = TbHandleNewZeroed(int32_t(sizeof(SoundDescription)));
+  TbTrack* sound = TbMovieTrackByType(MovieOf(movie), 1, kMediaTypeSound, kTrackByMediaType | kTrackEnabledOnly);
+  if (sound == nullptr) return 0;
+  const Handle block = TbHandleNew(0);
   if (block == 0) return 0;
-  SoundDescription description{};
-  description.code = kDecodedSampleCode;
-  description.channels = TbMovieSoundChannels(found);
-  description.bits = kDecodedBits;
-  description.rateFixed = uint32_t(TbMovieSoundRate(found)) << kFixedPointShift;
-  std::memcpy(TbHandleDeref(block), &description, sizeof(description));
+  if (TbMediaSampleDescriptionGet(TbTrackMediaGet(sound), 1, block) != noErr) {
+    TbHandleDispose(block);
+    return 0;
+  }
   return block;
 }
-
-int32_t TbMovieTimeScale(int64_t) { return kMovieTimeScale; }

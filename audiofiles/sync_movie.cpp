@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audiofiles/audio_file_entries.h"
+#include "audiofiles/movie_tracks.h"
 #include "midi/clock/movie_clock_hooks.h"
 #include "midi/clock/tick_scheduler.h"
 #include "midi/clock/transport_state.h"
@@ -25,6 +26,7 @@
 #include "platform/draw/offscreen.h"
 #include "platform/draw/surface.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/movie_picture.h"
 #include "platform/time.h"
 
@@ -36,10 +38,17 @@ constexpr int kFixedShift = 16;
 constexpr int kFixed32Shift = 32;
 
 struct SyncMovie {
+  TbMovie* movie = nullptr;
+  bool hasPicture = false;
   MoviePicture picture;
   int64_t time = -1;      // movie time of the place shown or remembered; -1 none yet
   int64_t duration = 0;   // movie time; 0 when the file does not state it
   int32_t lastTick = -1;  // the song position it last followed
+
+  SyncMovie() = default;
+  SyncMovie(const SyncMovie&) = delete;
+  SyncMovie& operator=(const SyncMovie&) = delete;
+  ~SyncMovie() { ReleaseMovie(movie); }
 };
 
 std::unique_ptr<SyncMovie> gSyncMovie;
@@ -47,23 +56,20 @@ std::unique_ptr<SyncMovie> gSyncMovie;
 // stopped (DisposeWaitingMovies).
 std::vector<std::unique_ptr<SyncMovie>> gMoviesToDispose;
 
-int64_t ValueOf(const SyncMovie* movie) { return int64_t(reinterpret_cast<intptr_t>(movie)); }
-
-// The song's movie has an entry of its own in the audio file table, kept
-// (protected) while the song holds the movie; the purge lets go of a movie
-// whose entry nothing keeps.
-void AttachMovie() {
-  int32_t index = -1;
-  if (RegisterMovieAudioFiles(ValueOf(gSyncMovie.get()), nullptr, &index, kEntryKeepOpen) != noErr) return;
-  if (gSyncMode.load() == kSyncInternal) SetSyncMode(kSyncQuickTime);
-  gDocumentDirty = 1;
+// A movie is named by its movie record's address, as the audio file
+// table's owners and the movie services' callers name it.
+int64_t ValueOf(const SyncMovie* movie) {
+  return movie != nullptr ? int64_t(reinterpret_cast<intptr_t>(movie->movie)) : 0;
 }
+
 
 // The movie's entries are free again: the movie is gone.
 void FreeMovieEntries(int64_t movie) {
   for (int32_t i = 0; i < gAudioFileCount; ++i) {
     AudioFileEntry* entry = AudioFileEntryAt(i);
     if (entry == nullptr || (entry->flags & kEntryMovie) == 0 || entry->owner != movie) continue;
+    if (entry->alias != 0) TbHandleDispose(entry->alias);
+    entry->alias = 0;
     entry->flags = 0;
     entry->useCount = 0;
     entry->owner = kAnyOwner;
@@ -160,11 +166,12 @@ int64_t MovieClockMicros(const MovieClockState& state, uint64_t now) {
   return time;
 }
 
-// The movie time of a song position, through the tempo map.
+// The movie time of a song position in milliseconds, whatever the movie's
+// own time scale.
 int64_t MovieTimeOf(const PositionRecord& position) {
-  PositionRecord record = position;
-  RescalePositionForRate(&record, record.tick, float(kMovieTimeScale));
-  return record.sample;
+  const int32_t scale = TbMovieTimeScale(gSyncMovie->movie);
+  const int64_t time = MovieTimeToSamplePosition(gSyncMovie->movie, position);
+  return scale == kMovieTimeScale || scale <= 0 ? time : time * kMovieTimeScale / scale;
 }
 
 // The movie's clock taken to a movie time: a running clock runs on from
@@ -180,6 +187,7 @@ void SetMovieClockTime(int64_t time) {
 // The frame of a movie time becomes the one shown; the Movie window draws
 // again when it is another.
 OSErr ShowMovieFrameAt(SyncMovie& movie, int64_t time) {
+  if (!movie.hasPicture) return noErr;
   const int64_t before = movie.picture.FrameNumber();
   const OSErr status = movie.picture.ShowAt(double(time) / kMovieTimeScale);
   if (movie.picture.FrameNumber() != before) gWindows.InvalidateMovieWindow();
@@ -188,19 +196,49 @@ OSErr ShowMovieFrameAt(SyncMovie& movie, int64_t time) {
 
 }  // namespace
 
+int64_t MovieTimeToSamplePosition(const TbMovie* movie, const PositionRecord& position) {
+  PositionRecord record = position;
+  RescalePositionForRate(&record, record.tick, float(TbMovieTimeScale(movie)));
+  return record.sample;
+}
+
 OSErr OpenSyncMovieFile(const FileSpec* spec) {
   DetachSyncMovie();
   auto movie = std::make_unique<SyncMovie>();
-  if (OSErr status = movie->picture.Open(SpecPath(spec).c_str()); status != noErr) return status;
-  movie->duration = std::llround(movie->picture.Duration() * kMovieTimeScale);
+  if (OSErr status = OpenMovieOfFile(spec, &movie->movie); status != noErr) return status;
+  if (TbMovieTrackByType(movie->movie, 1, kCharacteristicVisual, kTrackByCharacteristic) != nullptr) {
+    if (OSErr status = movie->picture.Open(TbMoviePath(movie->movie)); status != noErr) return status;
+    movie->hasPicture = true;
+    movie->duration = std::llround(movie->picture.Duration() * kMovieTimeScale);
+  }
   MovieClockState clock;
   clock.open = true;
   clock.end = movie->duration * kMicrosPerMovieUnit;
   gSyncMovie = std::move(movie);
   WriteMovieClock(clock);
-  AttachMovie();
   return noErr;
 }
+
+OSErr AttachMovie() {
+  if (!gSyncMovie) return kErrParam;
+  MatchMovieTimeScaleToVideo(gSyncMovie->movie);
+  if (!MovieHasSoundTrack()) {
+    DetachSyncMovie();
+    return kMsgMovieNothingUsable;
+  }
+  KeepSyncMovieInTable();
+  if (gSyncMode.load() == kSyncInternal) SetSyncMode(kSyncQuickTime);
+  gDocumentDirty = 1;
+  SetMovieProgress(gSyncMovie->movie, 0);
+  return noErr;
+}
+
+void KeepSyncMovieInTable() {
+  int32_t index = -1;
+  RegisterMovieAudioFiles(ValueOf(gSyncMovie.get()), nullptr, &index, kEntryKeepOpen);
+}
+
+TbMovie* SyncMovieRecord() { return gSyncMovie ? gSyncMovie->movie : nullptr; }
 
 void DetachSyncMovie() { DetachMovie(SyncMovieValue()); }
 

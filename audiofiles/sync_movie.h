@@ -11,19 +11,31 @@
 #include "audiofiles/movie_references.h"
 #include "model/position_record.h"
 #include "platform/draw/port.h"
+#include "platform/movie_files.h"
 #include "platform/types.h"
 
 // MovieGoToPosition's results besides a failure's status.
 constexpr int32_t kMovieShown = 0;
 constexpr int32_t kMoviePastItsEnd = 1;
 
-// Opens the file's picture as the song's movie, in place of any other:
-// kMsgMovieNothingUsable for a file without a picture (no movie is then
-// kept), the picture decoder's status.
+// Opens the file as the song's movie, in place of any other, with its
+// picture when it has one: the movie services' status (no movie is then
+// kept), the picture decoder's.
 OSErr OpenSyncMovieFile(const FileSpec* spec);
-// Opening makes the movie the song's: it gets an entry of its own in the
-// audio file table (kEntryMovie, owned by SyncMovieValue, kept while the
-// song holds it) and the sync mode "internal" becomes "movie".
+// Makes the opened movie the song's: its time scale matched to its picture;
+// a movie without sound or music is let go of (kMsgMovieNothingUsable);
+// otherwise it gets an entry of its own in the audio file table
+// (kEntryMovie, owned by SyncMovieValue, kept while the song holds it), the
+// sync mode "internal" becomes "movie" and the document is changed.
+OSErr AttachMovie();
+// The song's movie gets its entry in the audio file table (a free movie
+// entry, or a new one), kept while the song holds the movie: the purge
+// lets go of a movie whose entry nothing keeps.
+void KeepSyncMovieInTable();
+// The song's movie as the movie services know it; null when there is none.
+TbMovie* SyncMovieRecord();
+// A song position in the movie's time units, through the tempo map.
+int64_t MovieTimeToSamplePosition(const TbMovie* movie, const PositionRecord& position);
 //
 // DetachMovie lets go of the movie when it is the song's: its table
 // entries are freed, the sync mode "movie" is looked at again for the

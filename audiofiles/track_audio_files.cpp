@@ -8,19 +8,24 @@
 
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/audio_file_readers.h"
+#include "audiofiles/audio_headers.h"
 #include "audiofiles/audio_regions.h"
 #include "audiofiles/conversions.h"
+#include "audiofiles/movie_conversions.h"
+#include "audiofiles/movie_tracks.h"
 #include "audiofiles/region_editing.h"
 #include "audiofiles/sample_formats.h"
 #include "audiofiles/sync_movie.h"
 #include "core/alias_records.h"
 #include "core/memory_helpers.h"
 #include "core/pascal_strings.h"
+#include "core/program_folders.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
 #include "docs/automation_list.h"
 #include "docs/document_save_state.h"
 #include "docs/file_layer.h"
+#include "docs/file_stream.h"
 #include "docs/file_types.h"
 #include "docs/media_folder.h"
 #include "docs/media_import.h"
@@ -483,16 +488,76 @@ OSErr ImportAudioFileForOpen(const FileSpec* spec, bool intoCurrentTrack) {
   return ImportAudioFile(spec, false, intoCurrentTrack, false, false, 0, SetUndoKindInsert);
 }
 
-// The sound of a movie comes in as any compressed file's, through the media
-// reader, whatever its name says; its picture stays beside the song as the
-// song's movie. A movie of sound alone is not kept once its sound is in.
-OSErr ImportMovieFile(const FileSpec* spec) {
-  const OSErr status = ImportAudioFile(spec, false, false, true, false, kFileTypeMovie, SetUndoKindInsert);
-  if (status != noErr) return status;
-  const OSErr picture = OpenSyncMovieFile(spec);
-  if (picture == noErr) gWindows.ShowMovieWindow();
-  return picture == kMsgMovieNothingUsable ? noErr : picture;
+namespace {
+
+// ImportMovieFile's options: bit 1 marks the movie file as a temporary
+// conversion too (bit 30), which is deleted once its sound is in.
+constexpr uint32_t kMovieOptionModal = 0x2;
+constexpr uint32_t kMovieOptionTemporaryFile = 0x40000000;
+constexpr auto kMovieSoundExtension = PStringLiteral(".AIF");
+
+// Each enabled sound track of the song's movie into a derived AIFF named
+// after the movie file, imported as a file of its own: the first failure.
+OSErr ImportMovieSoundTracks(const FileSpec* spec, bool newTrackAtSelection, bool insertAtSelection) {
+  TbMovie* movie = SyncMovieRecord();
+  const bool picture = TbMovieTrackByType(movie, 1, kCharacteristicVisual, kTrackByCharacteristic | kTrackEnabledOnly) != nullptr;
+  SetMovieProgress(movie, picture ? kExtractingAudioMessage : kConvertingAudioMessage);
+  if (gMediaFolderSpec.name[0] == 0) TestFolderWritable(spec);
+  Str255 name;
+  TbStringCopyCToPascal(SpecFileName(spec).c_str(), name);
+  for (int32_t n = 1;; ++n) {
+    TbTrack* track = TbMovieTrackByType(movie, n, kMediaTypeSound, kTrackByMediaType | kTrackEnabledOnly);
+    if (track == nullptr) return noErr;
+    FileReply derived = {};
+    if (MakeDerivedFileSpec(&derived, kMovieSoundExtension.bytes, name, true) == 0) return kErrUserCanceled;
+    if (OSErr status = ConvertMovieToFileGuarded(movie, track, &derived.spec, kFileTypeAiff, kKestelCreator,
+                                                 kConvertReplaceExport, nullptr);
+        status != noErr) {
+      return status;
+    }
+    if (OSErr status = ImportAudioFile(&derived.spec, newTrackAtSelection, insertAtSelection, true, false, 0,
+                                       SetUndoKindInsert);
+        status != noErr) {
+      return status;
+    }
+  }
 }
+
+}  // namespace
+
+// A movie's music tracks hold QuickTime's own note events, which FFmpeg
+// reads as no media: such a movie shows none, so only its sound tracks come
+// in here.
+OSErr ImportMovieFile(const FileSpec* spec, bool extractAudio, uint32_t options, bool newTrackAtSelection,
+                      bool insertAtSelection, bool showErrors) {
+  OSErr status = OpenSyncMovieFile(spec);
+  if (status == noErr) status = AttachMovie();
+  if (status != noErr) {
+    DetachSyncMovie();
+  } else {
+    RebuildTrackNumberMap();
+    if (extractAudio) status = ImportMovieSoundTracks(spec, newTrackAtSelection, insertAtSelection);
+    // The sound now plays from the song's own files: the movie keeps its
+    // picture alone, and a movie left with nothing is let go of.
+    if (HasSyncMovie() && RemoveMovieTracksOfMediaType(kMediaTypeSound) == 0) DetachSyncMovie();
+    if (HasSyncMovie()) gWindows.ShowMovieWindow();
+  }
+  if ((options & kMovieOptionModal) != 0) options |= kMovieOptionTemporaryFile;
+  if ((options & kMovieOptionTemporaryFile) != 0) {
+    uint8_t isNew = 1;
+    const int32_t index = FindOpenAudioFile(spec, &isNew, kAnyOwner);
+    AudioFileEntry* entry = isNew == 0 ? AudioFileEntryAt(index) : nullptr;
+    if (entry != nullptr && entry->alias != 0) {
+      TbHandleDispose(entry->alias);
+      entry->alias = 0;
+    }
+    if (OSErr deleted = DeleteFileWithResFork(spec); status == noErr) status = deleted;
+  }
+  if (showErrors && status != noErr) ReportFileError(spec, status);
+  return status;
+}
+
+OSErr ImportMovieFileForOpen(const FileSpec* spec) { return ImportMovieFile(spec, true, 0, false, false, false); }
 
 void ImportAudioCommand() {
   static constexpr OSType kTypes[] = {FourCC("AIFF"), FourCC("AIFC"), FourCC("WAVE"), FourCC("caff")};

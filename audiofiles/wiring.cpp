@@ -7,6 +7,8 @@
 #include "audiofiles/audio_headers.h"
 #include "audiofiles/conversions.h"
 #include "audiofiles/flac_adapter.h"
+#include "audiofiles/missing_files.h"
+#include "audiofiles/movie_reference_files.h"
 #include "audiofiles/overview_files.h"
 #include "audiofiles/overview_jobs.h"
 #include "audiofiles/tempo_anchors.h"
@@ -22,6 +24,7 @@ void WireAudioFiles() {
   gAudioFilesHooks.PointAudioFileEntryAt = PointAudioFileEntryAt;
   gAudioFilesHooks.ClearAudioFileEntry = ClearAudioFileEntry;
   gAudioFilesHooks.CheckAudioFileEntry = CheckAudioFileEntry;
+  gAudioFilesHooks.ResolveMovieReferences = [] { ResolveMovieReferences(DocumentFolderPath().c_str()); };
   gAudioFilesHooks.RememberAudioFileSizes = RememberAudioFileSizes;
   gAudioFilesHooks.CheckAudioFileSizes = CheckAudioFileSizes;
   gAudioFilesHooks.IsCurrentTrackAudio = [] { return IsCurrentTrackAudio(nullptr); };

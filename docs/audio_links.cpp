@@ -214,7 +214,10 @@ OSErr ReadAudioLinks(uint16_t version, bool* changed, bool check) {
   }
   gAudioFiles = table;
   gAudioFileCount = count;
-  if (check) *changed = CheckEntries();
+  if (check) {
+    *changed = CheckEntries();
+    gAudioFilesHooks.ResolveMovieReferences();
+  }
   return noErr;
 }
 

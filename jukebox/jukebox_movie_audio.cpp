@@ -11,6 +11,7 @@
 #include <climits>
 #include <vector>
 
+#include "audiofiles/movie_tracks.h"
 #include "audiofiles/sample_formats.h"
 #include "core/user_feedback.h"
 #include "jukebox/jukebox_list.h"
@@ -56,7 +57,7 @@ OSErr OpenJukeboxMovie(int32_t entryIndex, JukeboxMovie* movie, JukeboxPlayer* p
   ReleaseJukeboxMovie(movie);
   if (entryIndex < 0 || entryIndex >= JukeboxEntryCount()) return kErrParam;
   JukeboxEntry& entry = gJukeboxEntries[size_t(entryIndex)];
-  OSErr status = TbMovieFileOpenSound(SpecPath(&entry.file).c_str(), &movie->movie);
+  OSErr status = OpenMovieOfFile(&entry.file, &movie->movie);
   const int32_t rate = status == noErr ? TbMovieSoundRate(movie->movie) : 0;
   const int16_t channels = status == noErr ? TbMovieSoundChannels(movie->movie) : 0;
   if (status == noErr && (rate <= 0 || channels <= 0))

@@ -81,6 +81,9 @@ struct AudioFilesHooks {
   // *answers carries the missing-file answer the user gave for every
   // further file of the same document (0 while none was given).
   OSErr (*CheckAudioFileEntry)(int32_t index, bool* changed, uint8_t* answers);
+  // After the entries were checked: the song's movie comes back from the
+  // movie file its entry names.
+  void (*ResolveMovieReferences)();
   // As the program goes to the background: notes the sizes of the table's
   // open files; as it comes back: warns when one of them was changed.
   void (*RememberAudioFileSizes)();

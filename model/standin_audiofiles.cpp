@@ -47,6 +47,7 @@ OSErr PointAudioFileEntryAtStandIn(int32_t, const FileSpec*) { return kErrUnimpl
 void ClearAudioFileEntryStandIn(int32_t) {}
 // Nothing opens files yet: every entry read stays closed.
 OSErr CheckAudioFileEntryStandIn(int32_t, bool*, uint8_t*) { return noErr; }
+void ResolveMovieReferencesStandIn() {}
 // With no file open there is no size to watch.
 void RememberAudioFileSizesStandIn() {}
 void CheckAudioFileSizesStandIn() {}
@@ -126,6 +127,7 @@ constexpr auto kAudioFilesSlots = [](auto&& slot) {
   slot("PointAudioFileEntryAt", &AudioFilesHooks::PointAudioFileEntryAt, PointAudioFileEntryAtStandIn);
   slot("ClearAudioFileEntry", &AudioFilesHooks::ClearAudioFileEntry, ClearAudioFileEntryStandIn);
   slot("CheckAudioFileEntry", &AudioFilesHooks::CheckAudioFileEntry, CheckAudioFileEntryStandIn);
+  slot("ResolveMovieReferences", &AudioFilesHooks::ResolveMovieReferences, ResolveMovieReferencesStandIn);
   slot("RememberAudioFileSizes", &AudioFilesHooks::RememberAudioFileSizes, RememberAudioFileSizesStandIn);
   slot("CheckAudioFileSizes", &AudioFilesHooks::CheckAudioFileSizes, CheckAudioFileSizesStandIn);
   slot("MakeDerivedFileSpec", &AudioFilesHooks::MakeDerivedFileSpec, MakeDerivedFileSpecStandIn);

@@ -163,7 +163,7 @@ struct MediaSoundReader::Decoder {
 MediaSoundReader::MediaSoundReader() = default;
 MediaSoundReader::~MediaSoundReader() = default;
 
-OSErr MediaSoundReader::Open(const char* path) {
+OSErr MediaSoundReader::Open(const char* path, int wanted) {
   if (Ffmpeg() == nullptr) return kMsgNoConverter;
   auto decoder = std::make_unique<Decoder>();
   decoder->path = path;
@@ -172,7 +172,8 @@ OSErr MediaSoundReader::Open(const char* path) {
   if (Ffmpeg()->avformat_open_input(&decoder->format, path, nullptr, nullptr) < 0) return kErrAudioStreamDamaged;
   if (Ffmpeg()->avformat_find_stream_info(decoder->format, nullptr) < 0) return kErrAudioStreamDamaged;
   const AVCodec* codec = nullptr;
-  decoder->stream = Ffmpeg()->av_find_best_stream(decoder->format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  if (wanted >= int(decoder->format->nb_streams)) return kMsgMovieNothingUsable;
+  decoder->stream = Ffmpeg()->av_find_best_stream(decoder->format, AVMEDIA_TYPE_AUDIO, wanted, -1, &codec, 0);
   if (decoder->stream == AVERROR_STREAM_NOT_FOUND) return kMsgMovieNothingUsable;
   if (decoder->stream < 0 || codec == nullptr) return kMsgNoConverter;
   decoder->codec = Ffmpeg()->avcodec_alloc_context3(codec);
@@ -280,7 +281,7 @@ OSErr MediaSoundReader::Seek(int64_t frame) {
     const int32_t rate = decoder_->outputRate;
     const bool floatSamples = decoder_->outputFormat == AV_SAMPLE_FMT_FLT;
     const std::string path = decoder_->path;
-    if (OSErr status = Open(path.c_str()); status != noErr) return status;
+    if (OSErr status = Open(path.c_str(), decoder_->stream); status != noErr) return status;
     if (OSErr status = SetOutput(rate, floatSamples); status != noErr) return status;
   } else {
     Decoder& d = *decoder_;

@@ -22,7 +22,9 @@ class MediaSoundReader {
   // reads no media file in it, kMsgMovieNothingUsable when it is a media
   // file without sound, kMsgNoConverter when FFmpeg's libraries or a decoder
   // for its sound are missing.
-  OSErr Open(const char* path);
+  // With `wanted` (a stream index), that stream of the file
+  // (kMsgMovieNothingUsable when it is no sound stream).
+  OSErr Open(const char* path, int wanted = -1);
   int32_t Rate() const;
   int16_t Channels() const;
   // The stream's frames as the file states them; 0 when it does not.

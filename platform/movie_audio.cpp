@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/media_reader.h"
+#include "platform/movie_record.h"
 #include "platform/movie_layer.h"
 
 // FFmpeg's libraries are opened when the first media file is read, so a
@@ -17,37 +18,11 @@
 OSErr TbMovieLayerInit() { return noErr; }
 void TbMovieLayerTerm() {}
 
-struct TbMovie {
-  std::string path;
-  int32_t rate = 0;
-  int16_t channels = 0;
-  int64_t statedFrames = 0;
-  // What the movie's extractions ask of the decoders, one at a time.
-  std::mutex lock;
-};
-
 struct TbMovieAudioExtraction {
   TbMovie* movie = nullptr;
   MediaSoundReader reader;
   bool floatSamples = false;
 };
-
-OSErr TbMovieFileOpenSound(const char* path, TbMovie** movie) {
-  *movie = nullptr;
-  MediaSoundReader probe;
-  if (OSErr status = probe.Open(path); status != noErr) return status;
-  auto made = std::make_unique<TbMovie>();
-  made->path = path;
-  made->rate = probe.Rate();
-  made->channels = probe.Channels();
-  made->statedFrames = probe.StatedFrames();
-  *movie = made.release();
-  return noErr;
-}
-
-void TbMovieDispose(TbMovie* movie) { delete movie; }
-
-const char* TbMoviePath(const TbMovie* movie) { return movie != nullptr ? movie->path.c_str() : ""; }
 
 int32_t TbMovieSoundRate(const TbMovie* movie) { return movie != nullptr ? movie->rate : 0; }
 int16_t TbMovieSoundChannels(const TbMovie* movie) { return movie != nullptr ? movie->channels : 0; }
@@ -58,7 +33,10 @@ OSErr TbMovieAudioExtractBegin(TbMovie* movie, uint32_t, TbMovieAudioExtraction*
   if (movie == nullptr) return kErrParam;
   auto made = std::make_unique<TbMovieAudioExtraction>();
   made->movie = movie;
-  if (OSErr status = made->reader.Open(movie->path.c_str()); status != noErr) return status;
+  // The movie's mixed sound is its first sound track's.
+  const TbTrack* sound = TbMovieTrackByType(movie, 1, kMediaTypeSound, kTrackByMediaType);
+  if (sound == nullptr) return kErrMovieNoSoundTrack;
+  if (OSErr status = made->reader.Open(movie->path.c_str(), sound->stream); status != noErr) return status;
   *extraction = made.release();
   return noErr;
 }

@@ -7,25 +7,18 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/movie_files.h"
 #include "platform/types.h"
 
-struct TbMovie;
 struct TbMovieAudioExtraction;
 
-// Opens the file as a movie: kErrAudioStreamDamaged when FFmpeg reads no
-// media file in it, kMsgMovieNothingUsable when it holds no sound,
-// kMsgNoConverter when FFmpeg or a decoder for its sound is missing.
-OSErr TbMovieFileOpenSound(const char* path, TbMovie** movie);
-void TbMovieDispose(TbMovie* movie);
-// The movie's sound as the extraction gives it at first: its rate and its
-// channels (one or two).
+// The movie's sound as the extraction gives it at first (its first sound
+// track): its rate and its channels (one or two); 0 without sound.
 int32_t TbMovieSoundRate(const TbMovie* movie);
 int16_t TbMovieSoundChannels(const TbMovie* movie);
 // The sound's frames at its own rate as the file states them; 0 when it
 // does not.
 int64_t TbMovieSoundFrames(const TbMovie* movie);
-// The file the movie was opened from.
-const char* TbMoviePath(const TbMovie* movie);
 
 // The stream description of the movie's sound and of what a fill gives:
 // packed interleaved samples, one frame per packet.

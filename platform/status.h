@@ -64,6 +64,14 @@ constexpr OSErr kErrAudioRateRange = -2116;   // an audio file whose sample rate
 constexpr OSErr kErrAudioStreamDamaged = -2117;  // a compressed audio file whose stream does not decode or breaks off
 constexpr OSErr kErrPluginOutputInvalid = -2118;  // a plug-in gave samples that are not finite numbers
 constexpr OSErr kErrMovieConversionRaised = -2034;  // the movie services' conversion failed by an exception
+// The movie services' media samples: a byte limit below one sample; a
+// time past the media's last sample; a movie without the sound track asked for.
+constexpr OSErr kErrMediaBufferTooSmall = -2027;
+constexpr OSErr kErrMediaPastEnd = -2015;
+constexpr OSErr kErrMovieNoSoundTrack = -2048;
+// A movie reference file that is cut short, names no media file, or names
+// streams its media file does not hold.
+constexpr OSErr kErrMovieReferenceDamaged = -2176;
 // The jukebox's files: an MP3 whose ID3 tag is of version 2.4, which id3lib
 // would drop on writing; a playlist or a preset the program does not read.
 constexpr OSErr kErrId3TagVersion = -2171;

@@ -30,4 +30,5 @@ resource 'SERR' 128 "Errors" {
   error -2116 "The sample rate its header states is not one this program plays."
   error -2117 "Its compressed audio is damaged or cut short and does not decode."
   error -2118 "A plug-in gave samples that are not numbers. The audio was left as it was."
+  error -2176 "The movie reference is damaged or names a movie whose tracks have changed."
 }

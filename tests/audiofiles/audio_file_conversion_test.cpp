@@ -34,6 +34,7 @@
 #include "model/current_state.h"
 #include "model/section.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/text.h"
@@ -640,7 +641,7 @@ TEST_F(AudioFileConversion, AMoviesSoundComesInThroughTheMovieImporter) {
     const int32_t entries = gAudioFileCount;
     const int32_t tracks = gCurrentSection->trackCount;
     const FileSpec spec = SpecOfPath(Path(r.file));
-    const OSErr status = ImportMovieFile(&spec);
+    const OSErr status = ImportMovieFileForOpen(&spec);
     if (r.status != 0) EXPECT_EQ(status, r.status);
     EXPECT_NE(status, noErr);
     EXPECT_EQ(gAudioFileCount, entries);
@@ -652,7 +653,7 @@ TEST_F(AudioFileConversion, AMoviesSoundComesInThroughTheMovieImporter) {
   // Sound alone comes in, and no movie is kept for it.
   Run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.5 -c:a aac '" + Path("sound.m4a") + "'");
   const FileSpec sound = SpecOfPath(Path("sound.m4a"));
-  ASSERT_EQ(ImportMovieFile(&sound), noErr);
+  ASSERT_EQ(ImportMovieFileForOpen(&sound), noErr);
   EXPECT_FALSE(HasSyncMovie());
 
   // The files in the table: a movie's entry names no file.
@@ -663,7 +664,7 @@ TEST_F(AudioFileConversion, AMoviesSoundComesInThroughTheMovieImporter) {
   };
   const int32_t files = filesInTable();
   const FileSpec spec = SpecOfPath(movie);
-  ASSERT_EQ(ImportMovieFile(&spec), noErr);
+  ASSERT_EQ(ImportMovieFileForOpen(&spec), noErr);
   EXPECT_TRUE(HasSyncMovie()) << "the movie's picture stays beside the song";
   EXPECT_EQ(SyncMovieWidth(), 64);
   DetachSyncMovie();
@@ -675,6 +676,56 @@ TEST_F(AudioFileConversion, AMoviesSoundComesInThroughTheMovieImporter) {
   const std::vector<int32_t> expected = SamplesOf(Path("ref.wav"));
   ASSERT_FALSE(expected.empty());
   EXPECT_TRUE(SamplesOf(made) == expected);
+}
+
+// Each sound track of a movie comes in as a file of its own, named after
+// the movie (film.AIF, film1.AIF) and holding that track's samples exactly;
+// the movie keeps its picture alone. Sound tracks alone come in the same
+// way and leave no movie; a movie given as a temporary conversion is
+// deleted once its sound is in.
+TEST_F(AudioFileConversion, EverySoundTrackOfAMovieComesInAsAFileOfItsOwn) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  Run("sox -n -r 44100 -c 1 -b 16 '" + Path("low.wav") + "' synth 1 sine 440");
+  Run("sox -n -r 44100 -c 2 -b 16 '" + Path("high.wav") + "' synth 1 sine 880 sine 990");
+  const std::string tones = " -i '" + Path("low.wav") + "' -i '" + Path("high.wav") + "'";
+  Run("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:duration=1" + tones +
+      " -map 0:v -map 1:a -map 2:a -c:v mpeg4 -c:a pcm_s16le '" + Path("film.mov") + "'");
+  Run("ffmpeg -v error -y" + tones + " -map 0:a -map 1:a -c:a pcm_s16le '" + Path("voices.mov") + "'");
+  struct Case {
+    const char* movie;
+    uint32_t options;
+    bool keepsPicture;
+  };
+  const Case cases[] = {{"film", 0, true}, {"voices", 0x2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movie);
+    const auto tracks = gCurrentSection->trackCount;
+    const FileSpec spec = SpecOfPath(Path(std::string(c.movie) + ".mov"));
+    ASSERT_EQ(ImportMovieFile(&spec, true, c.options, false, false, false), noErr);
+    EXPECT_EQ(gCurrentSection->trackCount, tracks + 2);
+    EXPECT_EQ(HasSyncMovie(), c.keepsPicture);
+    if (c.keepsPicture) {
+      EXPECT_EQ(TbMovieTrackCount(SyncMovieRecord()), 1) << "the sound tracks are taken out";
+      EXPECT_EQ(TbMovieTrackByType(SyncMovieRecord(), 1, kMediaTypeSound, kTrackByMediaType), nullptr);
+      EXPECT_EQ(SyncMovieWidth(), 64);
+      int32_t kept = 0;
+      for (int32_t i = 0; i < gAudioFileCount; ++i) {
+        const AudioFileEntry* entry = AudioFileEntryAt(i);
+        kept += (entry->flags & kEntryMovie) != 0 && entry->owner == SyncMovieValue() && entry->alias == 0 ? 1 : 0;
+      }
+      EXPECT_EQ(kept, 1) << "the movie keeps its own entry beside its sound's files";
+      DetachSyncMovie();
+    }
+    EXPECT_EQ(NativeFileExists(SpecPath(&spec).c_str()) == noErr, c.options == 0)
+        << "only a temporary conversion is deleted";
+    const std::string stem = c.movie;
+    EXPECT_EQ(TrackName(gCurrentTrack), stem + "1");
+    const std::string first = media_ + "/" + stem + ".AIF";
+    const std::string second = media_ + "/" + stem + "1.AIF";
+    EXPECT_TRUE(SamplesOf(first) == SamplesOf(Path("low.wav")));
+    EXPECT_TRUE(SamplesOf(second) == SamplesOf(Path("high.wav")));
+    EXPECT_EQ(RunTool("soxi -c '" + second + "'").text, "2\n");
+  }
 }
 
 // A conversion that fails, in the decoder or in the encoder, leaves a file

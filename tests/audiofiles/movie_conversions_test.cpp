@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "audiofiles/movie_tracks.h"
 #include "audiofiles/movie_conversions.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
@@ -427,13 +428,18 @@ TEST_F(ExporterConversions, ACancelledOrFailedExportKeepsTheRender) {
   // A movie's sound straight into an MP3, or from a track the movie does
   // not have.
   TbMovie* movie = nullptr;
-  ASSERT_EQ(TbMovieFileOpenSound(render.c_str(), &movie), noErr);
+  const FileSpec rendered = SpecOfPath(render);
+  ASSERT_EQ(OpenMovieOfFile(&rendered, &movie), noErr);
   FileSpec destination = SpecOfPath(Path("out.aif"));
-  EXPECT_EQ(ConvertMovieToFileGuarded(movie, kWholeMovie, &destination, FourCC("MP3 "), 0, kConvertReplaceExport,
+  EXPECT_EQ(ConvertMovieToFileGuarded(movie, nullptr, &destination, FourCC("MP3 "), 0, kConvertReplaceExport,
                                       nullptr),
             kMsgNoConverter);
-  EXPECT_EQ(ConvertMovieToFileGuarded(movie, 1, &destination, 0, 0, kConvertReplaceExport, nullptr), kErrParam);
-  TbMovieDispose(movie);
+  TbTrack* sound = TbMovieTrackByType(movie, 1, kMediaTypeSound, kTrackByMediaType);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(ConvertMovieToFileGuarded(movie, sound, &destination, FourCC("WAVE"), 0, kConvertReplaceExport, nullptr),
+            kErrParam)
+      << "a track's sound goes into an AIFF alone";
+  ReleaseMovie(movie);
   EXPECT_FALSE(Exists(Path("out.aif")));
 }
 

@@ -167,11 +167,27 @@ TEST_F(SyncMovieTest, FollowsTheSongPosition) {
   gSongPosition = saved;
 }
 
-// A file without a picture, or no media file, is no movie: none is kept.
-TEST_F(SyncMovieTest, RefusesAFileWithoutAPicture) {
+// A file of sound alone opens as a movie without a picture; attached, a
+// movie without sound is let go of; a file that is no media file is no
+// movie: none is kept.
+TEST_F(SyncMovieTest, KeepsOnlyAMovieWithSoundAndRefusesAFileThatIsNone) {
   const FileSpec sound = SpecOfPath(*folder_ + "/sound.flac");
-  EXPECT_EQ(OpenSyncMovieFile(&sound), kMsgMovieNothingUsable);
+  ASSERT_EQ(OpenSyncMovieFile(&sound), noErr);
+  EXPECT_TRUE(HasSyncMovie());
+  EXPECT_EQ(SyncMovieWidth(), 0) << "sound alone shows no picture";
+  EXPECT_EQ(MovieGoToPosition(PositionRecord{TickAt(0.5), 0, 0.0f}), kMovieShown);
+  EXPECT_EQ(SyncMovieFramesDecoded(), 0);
+  DetachSyncMovie();
+
+  const std::string silent = *folder_ + "/silent.mkv";
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i 'color=c=black:s=32x24:r=10:d=1' -c:v ffv1 '" + silent + "'").status,
+            0);
+  const FileSpec picture = SpecOfPath(silent);
+  ASSERT_EQ(OpenSyncMovieFile(&picture), noErr);
+  EXPECT_EQ(AttachMovie(), kMsgMovieNothingUsable);
   EXPECT_FALSE(HasSyncMovie());
+  EXPECT_TRUE(MovieEntries().empty());
+
   WriteFileBytes(*folder_ + "/noise.mov", std::string(5000, '\x33'));
   const FileSpec noise = SpecOfPath(*folder_ + "/noise.mov");
   EXPECT_EQ(OpenSyncMovieFile(&noise), kErrAudioStreamDamaged);
@@ -407,6 +423,7 @@ TEST_F(SyncMovieTest, TheSongKeepsItsMovieThroughItsEntryInTheFileTable) {
   const FileSpec spec = SpecOfPath(MoviePath());
   gSyncMode.store(kSyncInternal);
   ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(AttachMovie(), noErr);
   EXPECT_EQ(gSyncMode.load(), kSyncQuickTime);
   EXPECT_EQ(gDocumentDirty, 1);
   std::vector<int32_t> entries = MovieEntries();
@@ -422,6 +439,7 @@ TEST_F(SyncMovieTest, TheSongKeepsItsMovieThroughItsEntryInTheFileTable) {
 
   // Another movie takes the first one's place, and its freed entry.
   ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(AttachMovie(), noErr);
   entries = MovieEntries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(gAudioFileCount, 1) << "the freed entry is used again";
@@ -437,6 +455,7 @@ TEST_F(SyncMovieTest, TheSongKeepsItsMovieThroughItsEntryInTheFileTable) {
   // Synced to anything else, the mode stays.
   gSyncMode.store(kSyncAudio);
   ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(AttachMovie(), noErr);
   EXPECT_EQ(gSyncMode.load(), kSyncAudio);
   DetachSyncMovie();
   EXPECT_EQ(gSyncMode.load(), kSyncAudio);
@@ -450,6 +469,7 @@ TEST_F(SyncMovieTest, ThePurgeLetsGoOfAMovieNothingKeepsOnceTheEngineStops) {
   gAudioEngine.AudioEngineMode = [] { return engineState; };
   const FileSpec spec = SpecOfPath(MoviePath());
   ASSERT_EQ(OpenSyncMovieFile(&spec), noErr);
+  ASSERT_EQ(AttachMovie(), noErr);
   const std::vector<int32_t> entries = MovieEntries();
   ASSERT_EQ(entries.size(), 1u);
   AudioFileEntryAt(entries[0])->flags &= uint16_t(~kEntryKeepOpen);

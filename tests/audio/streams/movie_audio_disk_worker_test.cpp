@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/movie_tracks.h"
 #include "audio/graph/channel_node.h"
 #include "audio/graph/worker_threads.h"
 #include "audio/streams/disk_streaming.h"
@@ -36,7 +37,8 @@ TEST(MovieAudioOnDiskWorker, DecodesEveryHalfAheadOnTheWorker) {
   ASSERT_FALSE(tone.empty());
 
   MovieAudioRecord record{};
-  ASSERT_EQ(TbMovieFileOpenSound(flac.c_str(), &record.movie), noErr);
+  const FileSpec spec = SpecOfPath(flac);
+  ASSERT_EQ(OpenMovieOfFile(&spec, &record.movie), noErr);
   AudioChannelNode node{};
   ClearChannelNode(&node);
   const int32_t frameBytes = kWorkerToneChannels * int32_t(sizeof(int16_t));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/movie_tracks.h"
 #include "audio/graph/channel_node.h"
 #include "audio/streams/movie_audio_stream.h"
 #include "audio/streams/disk_read_request.h"
@@ -62,7 +63,8 @@ class MovieAudioStream : public ::testing::Test {
   // channels, in a 16-bit or a float engine, and started on the file.
   OSErr Start(const std::string& name, int32_t rate, bool floatEngine, int64_t startFrame = 0) {
     if (record_.movie == nullptr) {
-      if (OSErr status = TbMovieFileOpenSound(Path(name).c_str(), &record_.movie); status != noErr) return status;
+      const FileSpec spec = SpecOfPath(Path(name));
+      if (OSErr status = OpenMovieOfFile(&spec, &record_.movie); status != noErr) return status;
     }
     ClearChannelNode(&node_);
     frameBytes_ = kMovieToneChannels * (floatEngine ? 4 : 2);
@@ -194,9 +196,11 @@ TEST_F(MovieAudioStream, StartsAtTheNodesPlaceAndResumesWhereItStopped) {
 TEST_F(MovieAudioStream, DamagedFilesEndOrAreRefused) {
   WriteFileBytes(Path("noise.mp3"), std::string(20000, '\x5a'));
   TbMovie* movie = nullptr;
-  EXPECT_EQ(TbMovieFileOpenSound(Path("noise.mp3").c_str(), &movie), kErrAudioStreamDamaged);
+  const FileSpec noise = SpecOfPath(Path("noise.mp3"));
+  EXPECT_EQ(OpenMovieOfFile(&noise, &movie), kErrAudioStreamDamaged);
   EXPECT_EQ(movie, nullptr);
-  EXPECT_NE(TbMovieFileOpenSound(Path("missing.flac").c_str(), &movie), noErr);
+  const FileSpec missing = SpecOfPath(Path("missing.flac"));
+  EXPECT_NE(OpenMovieOfFile(&missing, &movie), noErr);
 
   const std::string flac = ReadFileBytes(Path("tone.flac"));
   const std::string mp3 = ReadFileBytes(Path("tone.mp3"));
@@ -220,7 +224,8 @@ TEST_F(MovieAudioStream, DamagedFilesEndOrAreRefused) {
 // The movie's sound takes one or two channels in the engine's sample size;
 // a description the decoder cannot give is refused.
 TEST_F(MovieAudioStream, RefusesAnOutputItCannotGive) {
-  ASSERT_EQ(TbMovieFileOpenSound(Path("tone.ogg").c_str(), &record_.movie), noErr);
+  const FileSpec ogg = SpecOfPath(Path("tone.ogg"));
+  ASSERT_EQ(OpenMovieOfFile(&ogg, &record_.movie), noErr);
   TbMovieAudioExtraction* extraction = nullptr;
   ASSERT_EQ(TbMovieAudioExtractBegin(record_.movie, 0, &extraction), noErr);
   TbAudioStreamDescription own{};
