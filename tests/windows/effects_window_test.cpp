@@ -1122,27 +1122,10 @@ TEST_F(EffectsWindow, PowerSuspendsTheRackAndSelectionIsClearedAsOneStep) {
 }
 
 // A program the plug-in chose in its own editor, which its presets name
-// the same: that program becomes the plug-in's current preset, under the
-// preset's name.
+// the same: when the window draws the rack again (its display-change call
+// asks for that), the program becomes the plug-in's current preset, under
+// the preset's name.
 TEST_F(EffectsWindow, AProgramThePlugInChoseItselfBecomesItsSettingsProgram) {
-  const int32_t params = List(TestBinaryDir() + "/tp_params.so");
-  MakeRack(0, {params});
-  PluginInstance* plugIn = Rack(0);
-  ASSERT_NE(plugIn, nullptr);
-  ASSERT_EQ(BuildPresetList(plugIn, true, "", false), noErr);
-  plugIn->effect->dispatcher(plugIn->effect, effSetProgram, 0, 2, nullptr, 0.0f);
-  PluginInstanceSettings settings{};
-  SavePluginSettings(plugIn, &settings);
-  settings.programs = plugIn->programs;
-  plugIn->runFlags |= kRunProgramDisplayChanged;  // what the plug-in's own display change leaves
-  CheckProgramChanged(plugIn, &settings);
-  EXPECT_EQ(plugIn->currentProgram, 2);
-  EXPECT_STREQ(plugIn->programName, "Third");
-}
-
-// The plug-in's own display change (a program picked in its editor) is
-// taken when the window draws the rack again.
-TEST_F(EffectsWindow, AProgramThePlugInChoseItselfShowsWhenTheRackIsDrawnAgain) {
   const int32_t params = List(TestBinaryDir() + "/tp_params.so");
   MakeRack(0, {params});
   PluginInstance* plugIn = Rack(0);
