@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "commands/event_walk.h"
@@ -48,14 +47,6 @@ class ShiftWhilePlaying : public TransportSong {
     for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
     gSelectionStartTick = gSelectionEndTick = 1;
   }
-  // The note-ons of the notes track's port and channel, by pitch and velocity.
-  static std::vector<std::pair<int, int>> NotesSent() {
-    std::vector<std::pair<int, int>> notes;
-    for (const SentMessage& m : Sent(0))
-      if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[2] != 0) notes.emplace_back(m.bytes[1], m.bytes[2]);
-    std::sort(notes.begin(), notes.end());
-    return notes;
-  }
   // The notes track's event times in list order.
   static std::vector<int32_t> EventTimes() {
     SetCurrentTrackIndex(kNotesTrack);
@@ -67,7 +58,7 @@ class ShiftWhilePlaying : public TransportSong {
   }
   void PlayAndStop(int32_t* shifts) {
     ClearSent();
-    PlayBesideAClockThread(1, kPlayTo, [&] {
+    PlayBesideAClockThreadAndStop(1, kPlayTo, [&] {
       const int32_t tick = gTickCount.load();
       if (shifts == nullptr || tick < kShiftFrom || tick >= kShiftUntil) return;
       SetRangeTicks(kRangeStart, kRangeEnd);
@@ -75,9 +66,6 @@ class ShiftWhilePlaying : public TransportSong {
       RunShift(-1);
       *shifts += 2;
     });
-    Request(kTransportStop);
-    SettleTransport();
-    ASSERT_TRUE(TransportAtRest());
   }
 
  private:
@@ -97,13 +85,13 @@ TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnder
   RunShift(-1);
   ASSERT_EQ(EventTimes(), times);
   PlayAndStop(nullptr);
-  const auto unshifted = NotesSent();
+  const auto unshifted = NoteOnsSent(0);
   ASSERT_FALSE(unshifted.empty());
   LocateSongPosition(1);
   int32_t shifts = 0;
   PlayAndStop(&shifts);
   EXPECT_GT(shifts, 0);
-  EXPECT_EQ(NotesSent(), unshifted);
+  EXPECT_EQ(NoteOnsSent(0), unshifted);
   EXPECT_EQ(EventTimes(), times);
 }
 
