@@ -12,6 +12,7 @@
 #include "commands/track_walks.h"
 #include "commands/time_commands_hooks.h"
 #include "docs/automation_list.h"
+#include "midi/playback/edit_while_playing.h"
 #include "model/conductor_bars.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -132,6 +133,9 @@ int32_t ShiftDistanceFromFields(int32_t bars, int32_t beats, int32_t clocks, boo
 void ShiftTrackEvents(int32_t distance) {
   ShiftRangeAutomation(distance, GetTrackAudioHandle(), 0, kLaneIndexAudioVolume, kLaneIndexEffect);
   if (gCurrentTrack->eventList == 0) return;
+  // The clock reads a playing track's event times as they fall due: they
+  // change, and the list is sorted, with the clock kept off the track.
+  BeginTrackEdit();
   bool first = true;
   int32_t latestEnd = 0;
   ForEachEventInRange([&](TrackEvent* e, int32_t time) {
@@ -145,6 +149,7 @@ void ShiftTrackEvents(int32_t distance) {
   if (gCurrentTrack->eventList != 0) SortTrackEvents(gCurrentTrack->eventList);
   if (first) gFirstShiftedTime = gSelectionStartTick;
   if (latestEnd > 0) ShrinkTrackEndIfPast(latestEnd);
+  EndTrackEdit();
 }
 
 void MoveSelectionBy(int32_t distance) {

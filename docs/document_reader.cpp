@@ -46,6 +46,7 @@
 #include "model/section_stack.h"
 #include "model/time_code.h"
 #include "model/track_numbers.h"
+#include "model/track_outputs.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
 #include "model/undo_store.h"
@@ -380,6 +381,9 @@ void FinishAnyRead(bool documentHadPorts) {
     gDocHeader.gridDivision = kDefaultGridDivision;
   }
   PropagateTrackFlag(1);
+  // The ids the file held may be another table's: the slots' indexes into
+  // this song's table are what they play through.
+  RefreshOutputPortMasks();
   gDocHeader.versionWord = gProgramVersionWord;
   if (gDocHeader.smpteFormat != gSmpteFormat) {
     gSmpteFormat = gDocHeader.smpteFormat;

@@ -23,3 +23,9 @@ MidiPort* PortTableEntry(int32_t index) {
   if (index >= PortTableCapacity()) return nullptr;
   return PortTableBlockEntry(gMidiPorts, index);
 }
+
+void GetPortIdAndChannelMask(int32_t index, int16_t* idOut, uint16_t* maskOut) {
+  const MidiPort* port = PortTableEntry(index);
+  *idOut = port ? port->id : 0;
+  *maskOut = port ? port->channelMask : 0;
+}

@@ -60,3 +60,6 @@ MidiPort* PortTableBlockEntry(Handle table, int32_t index);
 // The number of entries the song's table may be walked over: its capacity,
 // never more than the block holds.
 int32_t PortTableCapacity();
+// Id and channel mask of entry index; both 0 past the capacity or without a
+// table.
+void GetPortIdAndChannelMask(int32_t index, int16_t* idOut, uint16_t* maskOut);

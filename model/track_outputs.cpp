@@ -11,6 +11,7 @@
 #include "model/midi_hooks.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
+#include "model/port_table_records.h"
 #include "model/track_outputs_audio.h"
 
 uint8_t gCurrentChannel = 0;
@@ -109,6 +110,23 @@ void SetOutputPorts(OutputChannel* entry, uint8_t mask) {
 }
 
 void SetOutputPortsOfEntry(OutputChannel* entry) { SetOutputPorts(entry, entry->slotMask); }
+
+void RefreshPortId(OutputChannel* output, int32_t slot) {
+  if (output->slotType[slot] != kDeviceTypeMidiPort) return;
+  int16_t id = 0;
+  uint16_t mask = 0;
+  GetPortIdAndChannelMask(output->slotPort[slot], &id, &mask);
+  output->slotPortId[slot] = uint16_t(id);
+}
+
+void RefreshOutputPortMasks() {
+  if (gMidiPorts == 0) return;
+  for (int32_t index = 0; index < gMainOutputCount; ++index) {
+    OutputChannel* output = GetOutputRecord(index);
+    if (output == nullptr) break;
+    for (int32_t slot = 0; slot < kOutputSlots; ++slot) RefreshPortId(output, slot);
+  }
+}
 
 AudioDriverOps* FindOutputDriver(int32_t deviceType) {
   for (int32_t slot = 0; slot < kTrackOutputDrivers; ++slot) {

@@ -48,6 +48,13 @@ void AssignTrackOutputs();
 // the other slots get none; the mask becomes the entry's slot mask.
 void SetOutputPorts(OutputChannel* entry, uint8_t mask);
 void SetOutputPortsOfEntry(OutputChannel* entry);
+// A MIDI-port slot's remembered port id becomes the id of the port-table
+// entry its index names (0 when it names none); other slots keep theirs.
+void RefreshPortId(OutputChannel* output, int32_t slot);
+// Every main output's MIDI-port slots take the ids of the ports they point
+// at, so that the ids saved with them follow the table they are used with;
+// nothing without a port table.
+void RefreshOutputPortMasks();
 // The driver record serving the device type, or null.
 AudioDriverOps* FindOutputDriver(int32_t deviceType);
 // The audio device type in use (17 ASIO, 24 Windows audio; 0 while fresh

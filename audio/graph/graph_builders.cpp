@@ -36,7 +36,7 @@
 #include "model/track_event.h"
 #include "model/track_outputs_audio.h"
 #include "model/track_records.h"
-#include "midi/playback/metronome_click.h"
+#include "midi/files/metronome_settings.h"
 #include "platform/memory.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_insert.h"
@@ -538,7 +538,7 @@ int64_t TakeSubsectionLeadIn(AudioChannelNode* node, int64_t* start, double rate
 }
 
 OSErr BuildMetronomeNode() {
-  if (gClickSettings.deviceType != kDeviceTypeSoftSynth || gClickSettings.port != kMetronomePluginPort) return noErr;
+  if (!IsMetronomeOnPlugin()) return noErr;
   PluginInstance* chain = gMetronomeChannelData != 0 ? ChannelRackHead(gMetronomeChannelData) : nullptr;
   if (chain == nullptr) return noErr;
   AudioDriverOps* driver = FindOutputDriver(gAudioDeviceType);

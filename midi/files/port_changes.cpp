@@ -102,14 +102,6 @@ void RememberChange(ConstStringPtr label, DestinationPair pair) {
 
 DestinationPair DefaultDestination() { return {gDefaultDeviceType, gDefaultPort}; }
 
-void RefreshPortId(OutputChannel* output, int32_t slot) {
-  if (output->slotType[slot] != kDeviceTypeMidiPort) return;
-  int16_t id = 0;
-  uint16_t mask = 0;
-  GetPortIdAndChannelMask(output->slotPort[slot], &id, &mask);
-  output->slotPortId[slot] = uint16_t(id);
-}
-
 void GatherTrack(Track* track, void*) {
   DestinationPair pair{track->deviceType, track->outputPort};
   ResolveOutputTypeAndPort(&pair.type, &pair.port);

@@ -24,6 +24,7 @@
 #include "model/audiofiles_hooks.h"
 #include "model/document_header.h"
 #include "model/port_table_records.h"
+#include "model/track_outputs.h"
 #include "model/undo_store.h"
 #include "platform/bytes.h"
 #include "platform/memory.h"
@@ -75,6 +76,7 @@ void WriteStream(uint8_t clockSource) {
   WriteCurrentFile(gPreferenceFields, kPreferenceFieldBytes);
   WriteWindowLayoutBlock(false);
   WriteCurrentFile(gSettingsHead, kSettingsHeadBytes);
+  RefreshOutputPortMasks();
   WriteOutputTable(false);
   WriteProgramNameBlocks();
 }

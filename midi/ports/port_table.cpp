@@ -124,12 +124,6 @@ void BracketName(StringPtr name) {
   name[0] = uint8_t(length + 2);
 }
 
-void GetPortIdAndChannelMask(int32_t index, int16_t* idOut, uint16_t* maskOut) {
-  const MidiPort* port = PortTableEntry(index);
-  *idOut = port ? port->id : 0;
-  *maskOut = port ? port->channelMask : 0;
-}
-
 bool FindPortByName(ConstStringPtr name, int16_t* idOut) {
   *idOut = 0;
   Str255 entryName;

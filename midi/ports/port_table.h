@@ -57,9 +57,6 @@ StringPtr GetLegacyPortName(int32_t n);
 // Puts the name between "[" and "]" (cut to 29 characters first) unless it
 // already begins with "[".
 void BracketName(StringPtr name);
-// Id and channel mask of entry index; both 0 past the capacity or without a
-// table.
-void GetPortIdAndChannelMask(int32_t index, int16_t* idOut, uint16_t* maskOut);
 // The id of the first used entry whose name agrees with name in its first 16
 // characters; 0 (false) when none.
 bool FindPortByName(ConstStringPtr name, int16_t* idOut);

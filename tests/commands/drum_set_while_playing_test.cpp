@@ -6,11 +6,6 @@
 // ThreadSanitizer run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <utility>
-#include <vector>
-
 #include "commands/drum_set_commands.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
@@ -56,26 +51,14 @@ class DrumSetWhilePlaying : public TransportSong {
     TbResourceFileClose(gPrefsResFile);
     gPrefsResFile = savedPrefs_;
   }
-  // The note-ons the notes track's port and channel received, by pitch and
-  // velocity.
-  static std::vector<std::pair<int, int>> NotesSent() {
-    std::vector<std::pair<int, int>> notes;
-    for (const SentMessage& m : Sent(0))
-      if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[2] != 0) notes.emplace_back(m.bytes[1], m.bytes[2]);
-    std::sort(notes.begin(), notes.end());
-    return notes;
-  }
   void PlayAndStop(int32_t* switches) {
     ClearSent();
-    PlayBesideAClockThread(1, kPlayTo, [&] {
+    PlayBesideAClockThreadAndStop(1, kPlayTo, [&] {
       if (switches == nullptr || *switches >= kMostSwitches || gTickCount.load() >= kPlayTo - kQuietTicks) return;
       SetCurrentTrackIndex(kNotesTrack);
       ASSERT_EQ(ChangeTrackDrumSet(*switches % 2 == 0 ? kSecondSet : kFirstSet, false), noErr);
       ++*switches;
     });
-    Request(kTransportStop);
-    SettleTransport();
-    ASSERT_TRUE(TransportAtRest());
   }
 
  private:
@@ -85,13 +68,13 @@ class DrumSetWhilePlaying : public TransportSong {
 
 TEST_F(DrumSetWhilePlaying, EveryNoteIsSentOnceWhileTheTracksSetChangesUnderTheClock) {
   PlayAndStop(nullptr);
-  const auto unswitched = NotesSent();
+  const auto unswitched = NoteOnsSent(0);
   ASSERT_FALSE(unswitched.empty());
   LocateSongPosition(1);
   int32_t switches = 0;
   PlayAndStop(&switches);
   EXPECT_GT(switches, 0);
-  EXPECT_EQ(NotesSent(), unswitched);
+  EXPECT_EQ(NoteOnsSent(0), unswitched);
 }
 
 }  // namespace

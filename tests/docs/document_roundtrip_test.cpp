@@ -287,4 +287,49 @@ TEST_F(DocumentRoundTrip, TenSectionsAllLoad) {
   EXPECT_EQ(SectionSlotCount(), 32);
 }
 
+// A song's outputs remember the id of the MIDI port each slot points at;
+// once read, the ids are those of the ports the slots' indexes name in the
+// song's table, whatever the file held, and a slot of another kind keeps
+// its word.
+TEST_F(DocumentRoundTrip, ReadingGivesTheOutputsMidiSlotsTheIdsOfTheirPorts) {
+  BuildSong();
+  ASSERT_EQ(gMainOutputCount, 2);
+  MidiPort* second = PortTableEntry(1);
+  ASSERT_NE(second, nullptr);
+  *second = *PortTableEntry(0);
+  second->id = 0x2468;
+  second->hash = 0xABCD2468;
+  std::memcpy(second->name, PStringLiteral("[Old Synth B]"), 14);
+  OutputChannel* first = GetOutputRecord(0);
+  first->slotType[0] = kDeviceTypeMidiPort;
+  first->slotPort[0] = 1;
+  first->slotPortId[0] = 0x0777;
+  first->slotType[1] = kDeviceTypeSoftSynth;
+  first->slotPort[1] = 3;
+  first->slotPortId[1] = 0x0999;
+  first->slotType[2] = kDeviceTypeMidiPort;
+  first->slotPort[2] = 0;
+  first->slotPortId[2] = 0;
+  first->slotMask = 0x07;
+  OutputChannel* other = GetOutputRecord(1);
+  other->slotType[0] = kDeviceTypeMidiPort;
+  other->slotPort[0] = 0;
+  other->slotPortId[0] = 0x2468;
+  const std::string path = MakeTestFolder("port_ids") + "/song.bysq";
+  ASSERT_EQ(WriteTo(path), noErr);
+
+  ReadFrom(path);
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+  ASSERT_EQ(gMainOutputCount, 2);
+  first = GetOutputRecord(0);
+  other = GetOutputRecord(1);
+  ASSERT_EQ(first->slotPort[0], 1);
+  ASSERT_EQ(first->slotPort[2], 0);
+  ASSERT_EQ(other->slotPort[0], 0);
+  EXPECT_EQ(first->slotPortId[0], 0x2468);
+  EXPECT_EQ(first->slotPortId[1], 0x0999);
+  EXPECT_EQ(first->slotPortId[2], 0x1234);
+  EXPECT_EQ(other->slotPortId[0], 0x1234);
+}
+
 }  // namespace

@@ -11,10 +11,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/message_journal.h"
@@ -180,6 +182,25 @@ class TransportSong : public PlaybackSong {
     });
     while (!done) pass();
     clock.join();
+  }
+
+  // The same, then the transport stopped and at rest again.
+  template <typename Pass>
+  static void PlayBesideAClockThreadAndStop(int32_t from, int32_t to, Pass pass) {
+    PlayBesideAClockThread(from, to, pass);
+    Request(kTransportStop);
+    SettleTransport();
+    ASSERT_TRUE(TransportAtRest());
+  }
+
+  // The note-ons the loopback port received on its first channel, as
+  // (pitch, velocity), sorted.
+  static std::vector<std::pair<int, int>> NoteOnsSent(int32_t port) {
+    std::vector<std::pair<int, int>> notes;
+    for (const SentMessage& m : Sent(port))
+      if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[2] != 0) notes.emplace_back(m.bytes[1], m.bytes[2]);
+    std::sort(notes.begin(), notes.end());
+    return notes;
   }
 
   static std::vector<SentMessage> OfStatus(const std::vector<SentMessage>& all, uint8_t status) {

@@ -36,6 +36,7 @@
 #include "model/menu_switches.h"
 #include "model/outputs_table_records.h"
 #include "model/plugins_hooks.h"
+#include "model/port_table_records.h"
 #include "model/track_outputs.h"
 #include "model/undo_exchange.h"
 #include "model/undo_store.h"
@@ -44,6 +45,7 @@
 #include "platform/threads.h"
 #include "tests/model/track_song_fixture.h"
 #include "tests/support/feedback_answers.h"
+#include "tests/support/port_table_entries.h"
 #include "tests/support/second_instance.h"
 #include "tests/support/test_env.h"
 
@@ -167,6 +169,39 @@ TEST_F(Preferences, TheCurrentStreamReadsBackEveryField) {
   EXPECT_EQ(static_cast<uint8_t*>(TbHandleDeref(gWindowLayout))[kLayoutShowCommand], 3);
   EXPECT_EQ(gMainOutputCount, 3);
   EXPECT_EQ(gUndoLevels, 12);
+}
+
+// The outputs saved with the preferences carry the ids of the ports their
+// MIDI slots point at in the song's table, so that a later start finds the
+// same ports again; a slot of another kind keeps its word.
+TEST_F(Preferences, TheSavedOutputsCarryTheIdsOfThePortsTheirSlotsPointAt) {
+  const ScopedPortTable table;
+  SetPortTableEntry(0, "Synth A", true, 0xA0001111);
+  SetPortTableEntry(2, "Synth C", true, 0xA0003333);
+  OutputChannel* first = GetOutputRecord(0);
+  first->slotType[0] = kDeviceTypeMidiPort;
+  first->slotPort[0] = 2;
+  first->slotPortId[0] = 0x0777;
+  first->slotType[1] = kDeviceTypeSoftSynth;
+  first->slotPort[1] = 5;
+  first->slotPortId[1] = 0x0999;
+  OutputChannel* second = GetOutputRecord(1);
+  second->slotType[0] = kDeviceTypeMidiPort;
+  second->slotPort[0] = 0;
+  second->slotPortId[0] = 0x3333;
+  ASSERT_EQ(WritePreferences(0), noErr);
+  first->slotPortId[0] = 0;
+  second->slotPortId[0] = 0;
+
+  uint16_t version = 0;
+  ASSERT_EQ(ReadPreferences(&version), noErr);
+  first = GetOutputRecord(0);
+  second = GetOutputRecord(1);
+  ASSERT_EQ(first->slotPort[0], 2);
+  ASSERT_EQ(second->slotPort[0], 0);
+  EXPECT_EQ(first->slotPortId[0], 0x3333);
+  EXPECT_EQ(first->slotPortId[1], 0x0999);
+  EXPECT_EQ(second->slotPortId[0], 0x1111);
 }
 
 // The inputs pass nothing thru while the outputs table is replaced; after

@@ -1,0 +1,98 @@
+// The selected events of a playing MIDI track shifted back and forth again
+// and again while the clock plays through them on a thread of its own: the
+// clock reads the times of the track's events as they fall due, and a shift
+// rewrites event times and sorts the list under it. Only the track's
+// controllers are shifted, and they end where they began, so the notes of
+// the track are sent as they are unshifted. Built with -DKESTEL_TSAN=ON
+// this is the shift's ThreadSanitizer run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "commands/event_walk.h"
+#include "commands/shift_events.h"
+#include "core/ui_hooks.h"
+#include "model/selection.h"
+#include "model/selection_range.h"
+#include "model/undo_store.h"
+#include "tests/midi/playback_transport_fixture.h"
+#include "ui/window_records.h"
+
+namespace {
+
+// The notes track's controllers (ticks 1600 to 1900), the range the shifts
+// move them in, and the ticks the clock plays while the shifts run.
+constexpr int32_t kShiftedEventTick = 1600;
+constexpr int32_t kRangeStart = 1550, kRangeEnd = 1950;
+constexpr int32_t kShiftFrom = 1400, kShiftUntil = 1950;
+constexpr int32_t kPlayTo = kBar5;
+
+class ShiftWhilePlaying : public TransportSong {
+ protected:
+  void SetUp() override {
+    TransportSong::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
+    savedFront_ = gUserInterface.GetFrontWindowKind;
+    gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
+    InstallTrackFilters();
+    gTrackSelection = TrackSelection{};
+    SelectTrackRange(kNotesTrack, kNotesTrack);
+  }
+  void TearDown() override {
+    gUserInterface.GetFrontWindowKind = savedFront_;
+    TransportSong::TearDown();
+    DropUndoRecords(1, false);
+    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
+    gSelectionStartTick = gSelectionEndTick = 1;
+  }
+  // The notes track's event times in list order.
+  static std::vector<int32_t> EventTimes() {
+    SetCurrentTrackIndex(kNotesTrack);
+    std::vector<int32_t> times;
+    const EventBlock block = CurrentTrackEventBlock();
+    for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0; e = EventAfter(e, GetEventLength(e)))
+      times.push_back(e->time);
+    return times;
+  }
+  void PlayAndStop(int32_t* shifts) {
+    ClearSent();
+    PlayBesideAClockThreadAndStop(1, kPlayTo, [&] {
+      const int32_t tick = gTickCount.load();
+      if (shifts == nullptr || tick < kShiftFrom || tick >= kShiftUntil) return;
+      SetRangeTicks(kRangeStart, kRangeEnd);
+      RunShift(1);
+      RunShift(-1);
+      *shifts += 2;
+    });
+  }
+
+ private:
+  decltype(gUserInterface.GetFrontWindowKind) savedFront_ = nullptr;
+};
+
+TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnderTheClock) {
+  const std::vector<int32_t> times = EventTimes();
+  ASSERT_NE(std::find(times.begin(), times.end(), kShiftedEventTick), times.end());
+  // The shift moves the range's events (and only them) while the song rests.
+  SetRangeTicks(kRangeStart, kRangeEnd);
+  RunShift(1);
+  std::vector<int32_t> moved = times;
+  for (int32_t& time : moved)
+    if (time >= kRangeStart && time < kRangeEnd) ++time;
+  ASSERT_EQ(EventTimes(), moved);
+  RunShift(-1);
+  ASSERT_EQ(EventTimes(), times);
+  PlayAndStop(nullptr);
+  const auto unshifted = NoteOnsSent(0);
+  ASSERT_FALSE(unshifted.empty());
+  LocateSongPosition(1);
+  int32_t shifts = 0;
+  PlayAndStop(&shifts);
+  EXPECT_GT(shifts, 0);
+  EXPECT_EQ(NoteOnsSent(0), unshifted);
+  EXPECT_EQ(EventTimes(), times);
+}
+
+}  // namespace
