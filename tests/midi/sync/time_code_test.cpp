@@ -237,6 +237,8 @@ TEST_F(MtcInput, TheAudioClockIsFollowedFromTheStartOnAfterTheCountIn) {
   const auto ticks = [](int32_t subframes) { return int16_t(subframes / 3); };
   const AudioClockStep steps[] = {
       {"no device position yet", 0.0f, 0, 96000, 5000, 7, 0, kWaitForSource},
+      {"the latency lead ends where the run starts: the song waits for the block after it", kRate, 0, 0, 5000, 0, 0,
+       kWaitForSource},
       {"the count-in waits for its note", kRate, 1, 96000, 5000, 7, 0, kWaitForSource},
       {"still inside the count-in", kRate, 0, 23952, 5000, 7, 0, 7},
       {"the blocks handed end where the song starts: it waits for the block that carries it", kRate, 0,
