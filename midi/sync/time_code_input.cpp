@@ -281,7 +281,19 @@ void AudioClockSyncHandler() {
     gTicksBehind.store(kWaitForSource);
     return;
   }
-  const int64_t frames = gAudioClock.samplePosition.load(std::memory_order_acquire);
+  // The song follows the last frame the device has been handed, not the
+  // end of its blocks: a song starting right where they end belongs to the
+  // next block and starts with it. Followed to the end, its first tick left
+  // one device block before the block carrying its first frame whenever the
+  // latency lead was whole blocks (as it is on JACK).
+  const int64_t frames = gAudioClock.samplePosition.load(std::memory_order_acquire) - 1;
+  // Through the device's latency lead nothing of the run has been handed
+  // over yet: the song waits for its source as before the first block, or
+  // a clock that last ran on time would play its first tick at once.
+  if (frames < 0) {
+    gTicksBehind.store(kWaitForSource);
+    return;
+  }
   const int64_t position = int64_t((long double)(frames) * 1000.0L / rate * kFixed32) + gTimecodeStartMs.load();
   const int64_t countIn = CountInMilliseconds();
   if (position < gTimecodeStartMs.load() + countIn) return;

@@ -524,13 +524,17 @@ TEST_F(MidiClockTest, AnAudioClockStartWaitsForTheDriverToOpenTheGates) {
   EXPECT_EQ(gClockPrimed.load(), 0);
   for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(RunPeriod(), 0) << "period " << i;
 
-  // The driver primes its first block at the song's start and opens the
-  // gates: the engine stands where the device is and ticks.
+  // The driver ends its pre-roll and opens the gates; the device's latency
+  // lead ends where the song starts, so the song waits for the block that
+  // carries its first frame. Once the device has that frame the engine
+  // stands where the device is and ticks.
   gAudioClock.sampleRate.store(48000.0f);
   gAudioClock.samplePosition.store(0);
   UpdateClockStartGates();
   EXPECT_TRUE(AudioMayLeavePreroll());
   EXPECT_FALSE(AudioMustWaitForClock());
+  EXPECT_EQ(RunPeriod(), 0) << "nothing of the song handed to the device yet";
+  gAudioClock.samplePosition.store(1);
   EXPECT_EQ(RunPeriod(), 1);
   gAudioClock.sampleRate.store(0.0f);
   EXPECT_EQ(RunPeriod(), 0) << "without a device position the engine waits";

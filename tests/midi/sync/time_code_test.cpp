@@ -226,16 +226,23 @@ TEST_F(MtcInput, TheAudioClockIsFollowedFromTheStartOnAfterTheCountIn) {
   gClockPrimed.store(1);
   gTimecodeStartMs.store(kStartMs << 32);
   gCountInLength.store(kCountInSubframes);
-  // The device's position less the count-in, in subframes (2 a ms).
+  // The position of the last of the frames handed to the device, less the
+  // count-in, in subframes (2 a ms).
   const auto followed = [&](int64_t frames) {
-    return int32_t((double(frames) * 1000.0 / kRate + double(kStartMs) - kCountInMs) * 2.0);
+    return int32_t((double(frames - 1) * 1000.0 / kRate + double(kStartMs) - kCountInMs) * 2.0);
   };
+  // The frames that end exactly where the count-in does (500 ms).
+  const int64_t countInFrames = int64_t(kCountInMs * kRate / 1000.0);
   // 2.6 subframes a tick count as 3.
   const auto ticks = [](int32_t subframes) { return int16_t(subframes / 3); };
   const AudioClockStep steps[] = {
       {"no device position yet", 0.0f, 0, 96000, 5000, 7, 0, kWaitForSource},
+      {"the latency lead ends where the run starts: the song waits for the block after it", kRate, 0, 0, 5000, 0, 0,
+       kWaitForSource},
       {"the count-in waits for its note", kRate, 1, 96000, 5000, 7, 0, kWaitForSource},
       {"still inside the count-in", kRate, 0, 23952, 5000, 7, 0, 7},
+      {"the blocks handed end where the song starts: it waits for the block that carries it", kRate, 0,
+       countInFrames, 5000, 7, 0, 7},
       {"where the engine is", kRate, 0, 96000, followed(96000), 7, followed(96000), 0},
       {"10 ms ahead of the engine: ticks owed", kRate, 0, 96480, followed(96000), 0, followed(96480), ticks(20)},
       {"moved back: only remembered", kRate, 0, 96000, followed(96000), 5, followed(96480), 5},
