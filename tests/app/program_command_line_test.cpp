@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -141,6 +143,11 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
     EXPECT_FALSE(listedOnce(wired)) << wired;
   for (const char* waiting : {"gAudioEngine.AudioPrimingAllowed"})
     EXPECT_TRUE(listedOnce(waiting)) << waiting;
+  // Every slot still listed is named in the README, with its reason.
+  std::ifstream readmeFile(TestDataPath("../../README.md"));
+  ASSERT_TRUE(readmeFile.good());
+  const std::string readme((std::istreambuf_iterator<char>(readmeFile)), std::istreambuf_iterator<char>());
+  for (const std::string& slot : slots) EXPECT_TRUE(Has(readme, "`" + slot + "`")) << slot << " is not in the README";
 
   home.environment.push_back("KESTEL_DEBUG=1");
   const std::string script = WriteScript(home.path, "quit.ks", "quit\n");
