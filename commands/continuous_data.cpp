@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "commands/event_walk.h"
+#include "commands/track_walks.h"
 #include "core/arithmetic.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -194,7 +195,8 @@ void RunContinuousChange(const ContinuousChange& change, int32_t mode, int32_t t
   gMode = mode;
   gType = type;
   gNumber = number;
-  ForEachSelectedTrackWithEvents(ApplyContinuousData, nullptr);
+  // The clock keeps off each track while its events are added.
+  ForEachSelectedTrackWithEvents([](void*) { StepTrackUnderEdit(ApplyContinuousData, nullptr); }, nullptr);
   gChange = nullptr;
   gDocumentDirty = 1;
   gEditors.RedrawTrackViews(true);

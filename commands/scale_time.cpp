@@ -128,7 +128,8 @@ void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor, uint
     AudioScaling scaling{factor, audio};
     ForEachSelectedAudioTrack(StretchTrackAudio, &scaling);
   }
-  ForEachSelectedTrackWithEvents(ScaleTrackTime, &factor);
+  // The clock keeps off each track while its events are re-timed.
+  ForEachSelectedTrackWithEvents([](void* data) { StepTrackUnderEdit(ScaleTrackTime, data); }, &factor);
   if (EveryTrackSelected()) {
     ScaleMarkerTimes(factor);
     if (scaleConductor) ScaleConductorTimes(kAllConductorTypes, factor);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
 #include "model/iterators.h"
 #include "model/section.h"
@@ -22,11 +23,17 @@ int32_t StepOnSubsectionTrack(void* data, Track* track) {
 
 void StepWithDescent(void* data) {
   auto* deep = static_cast<DeepStep*>(data);
-  deep->step(deep->data);
+  StepTrackUnderEdit(deep->step, deep->data);
   if (gWalkAbort == 0) ForEachSubsectionInRange(StepOnSubsectionTrack, deep);
 }
 
 }  // namespace
+
+void StepTrackUnderEdit(TrackStep step, void* data) {
+  BeginTrackEdit();
+  step(data);
+  EndTrackEdit();
+}
 
 void ForEachSelectedTrackDeep(TrackStep step, void* data) {
   DeepStep deep{step, data};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "commands/event_walk.h"
+#include "commands/track_walks.h"
 #include "docs/automation_list.h"
 #include "core/arithmetic.h"
 #include "model/current_state.h"
@@ -111,11 +112,16 @@ void RunValueWalk(UndoOperation operation, int32_t controller) {
 
 // The undo step's operation: the kind named, the walker over every selected
 // track with events.
+template <TrackWalkFn Walker>
+void WalkUnderEdit(void* data) {
+  StepTrackUnderEdit(Walker, data);
+}
+
 template <int32_t Kind, TrackWalkFn Walker>
 void ValueOperation() {
   SetCurrentUndoKind(Kind);
   gDocumentDirty = 1;
-  ForEachSelectedTrackWithEvents(Walker, nullptr);
+  ForEachSelectedTrackWithEvents(WalkUnderEdit<Walker>, nullptr);
 }
 
 }  // namespace
