@@ -15,6 +15,7 @@
 #include "commands/value_commands.h"
 #include "core/ui_hooks.h"
 #include "model/selection.h"
+#include "model/event_list.h"
 #include "model/selection_range.h"
 #include "model/undo_store.h"
 #include "tests/midi/playback_transport_fixture.h"
@@ -23,10 +24,12 @@
 namespace {
 
 constexpr int32_t kPlayTo = kBar5;
-// The edits stop this far before the clock's last tick, so that what a last
-// edit held back is sent before playback stops.
-constexpr int32_t kQuietTicks = 400;
-constexpr int32_t kMostEdits = 200;
+// A run of short notes on the notes track, and the ticks the edits run in:
+// the clock sends the run while the edits rewrite it. The edits stop well
+// before the clock's last tick, so that what a last edit held back is sent
+// before playback stops.
+constexpr int32_t kRunFrom = 2400, kRunUntil = 2800, kRunStep = 4;
+constexpr int32_t kEditFrom = 2300, kEditUntil = 2800;
 
 void Transpose(int32_t semitones) { TransposeBySemitones(semitones); }
 void AddVelocity(int32_t amount) {
@@ -48,6 +51,12 @@ class RangeCommandsWhilePlaying : public TransportSong {
     gTrackSelection = TrackSelection{};
     SelectTrackRange(kNotesTrack, kNotesTrack);
     SetRangeTicks(1, kPlayTo);
+    SetCurrentTrackIndex(kNotesTrack);
+    for (int32_t tick = kRunFrom; tick < kRunUntil; tick += kRunStep) {
+      const auto record = NoteRecord(tick, 0x90, uint8_t(40 + tick / kRunStep % 40), 64, 2);
+      ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
+      ASSERT_EQ(InsertEventBytes(tick, record.data(), int32_t(record.size())), noErr);
+    }
   }
   void TearDown() override {
     gUserInterface.GetFrontWindowKind = savedFront_;
@@ -65,7 +74,8 @@ class RangeCommandsWhilePlaying : public TransportSong {
   void PlayAndStop(void (*command)(int32_t), int32_t amount, int32_t* edits) {
     ClearSent();
     PlayBesideAClockThreadAndStop(1, kPlayTo, [&] {
-      if (edits == nullptr || *edits >= kMostEdits || gTickCount.load() >= kPlayTo - kQuietTicks) return;
+      const int32_t tick = gTickCount.load();
+      if (edits == nullptr || tick < kEditFrom || tick >= kEditUntil) return;
       command(amount);
       command(-amount);
       *edits += 2;
