@@ -348,15 +348,15 @@ TEST(AudioFileRefusalRoads, AMoviesSoundOpensOntoATrackAndBadMoviesAreRefusedByN
             0)
       << err;
   const std::string audio = ReadFileBytes(dump);
-  // The sound's file, and the movie's own entry (no file: the song keeps
-  // the movie open).
+  // The movie's own entry (no file: the song keeps the movie open), made
+  // when the movie is attached, then the file of its sound track.
   const std::vector<std::string> entries = LinesWith(audio, "entry ");
   ASSERT_EQ(entries.size(), 2u) << audio << err;
-  EXPECT_NE(entries[0].find(" kind 0 "), std::string::npos) << entries[0];
-  EXPECT_NE(entries[0].find(" file film"), std::string::npos) << entries[0];
-  EXPECT_NE(entries[1].find(" kind 1 "), std::string::npos) << entries[1];
-  EXPECT_NE(entries[1].find(" flags " + std::to_string(kEntryMovie | kEntryKeepOpen) + " "), std::string::npos)
-      << entries[1];
+  EXPECT_NE(entries[0].find(" kind 1 "), std::string::npos) << entries[0];
+  EXPECT_NE(entries[0].find(" flags " + std::to_string(kEntryMovie | kEntryKeepOpen) + " "), std::string::npos)
+      << entries[0];
+  EXPECT_NE(entries[1].find(" kind 0 "), std::string::npos) << entries[1];
+  EXPECT_NE(entries[1].find(" file film.AIF"), std::string::npos) << entries[1];
   EXPECT_EQ(LinesWith(audio, ": 1 regions").size(), 1u) << audio;
   EXPECT_EQ(LinesWith(audio, " \"film ").size(), 1u) << audio;
 

@@ -23,6 +23,7 @@
 #include "model/conductor_event.h"
 #include "model/clipboard.h"
 #include "model/conductor_list.h"
+#include "model/drum_sets.h"
 #include "model/selection.h"
 #include "model/section_flags.h"
 #include "model/undo_exchange.h"
@@ -145,8 +146,8 @@ TEST_F(PasteOptions, PastedNotesTakeTheKeyAtThePastePoint) {
 }
 
 TEST_F(PasteOptions, ADrumTrackTakesNoScaleStepsAndSaysSo) {
-  const std::vector<uint8_t> drums = {1, 2, 3, 4};
-  ASSERT_EQ(TbHandleFromBytes(drums.data(), &TrackAt(0)->drumSet, int32_t(drums.size())), noErr);
+  TrackAt(0)->drumSet = TbHandleNewZeroed(int32_t(sizeof(DrumSet)));
+  ASSERT_NE(TrackAt(0)->drumSet, 0u);
   TrackAt(0)->stateFlags |= kTrackStateHasDrumSet;
   gEditOptions = kEditOptionPasteMapsPitch;
   EXPECT_EQ(PasteAt(5001), Merged(Phrase(), Moved(Phrase(), 5001)));
