@@ -8,11 +8,13 @@
 #include <iterator>
 
 #include "commands/drum_set_commands.h"
+#include "commands/event_walk.h"
 #include "core/ui_hooks.h"
 #include "core/win32_helpers.h"
 #include "editors/drum_dialog_hooks.h"
 #include "editors/drum_poly_cells.h"
 #include "editors/drum_popups.h"
+#include "editors/drum_row_selection.h"
 #include "editors/editor_pane_layout.h"
 #include "editors/editor_panes.h"
 #include "editors/editor_time_axis.h"
@@ -31,6 +33,7 @@
 #include "model/event_list.h"
 #include "model/loops.h"
 #include "model/selection.h"
+#include "model/selection_range.h"
 #include "model/time_ruler.h"
 #include "model/track_end.h"
 #include "model/track_event.h"
@@ -340,19 +343,64 @@ bool DragDrumRowName(int16_t slot, const DrumRowLayout& layout, int32_t row) {
   return true;
 }
 
+namespace {
+
+// The row of the slot's drum pane at y, unclamped: above the first row,
+// below the last, or on a row (*row).
+int16_t PickDrumRowAt(int16_t slot, int16_t y, int32_t* row, DrumRowLayout* layout) {
+  const EditorTrackSlot entry = EditorSlotEntry(slot);
+  if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack) return kDrumPickNothing;
+  *layout = DrumLaneLayout(GetTrackByNumber(entry.trackNumber), entry.laneKind);
+  if (layout->set == nullptr || layout->rowHeight <= 0) return kDrumPickNothing;
+  *row = DrumRowFromY(*layout, EditorLaneRect(slot).top, y);
+  if (*row < 1) return kDrumPickAboveRows;
+  if (*row > std::min<int32_t>(layout->set->rowCount, kMaxDrumRows)) return kDrumPickBelowRows;
+  return kDrumPickRow;
+}
+
+// The row becomes the pane's current row and the range the edits act on.
+void MakeDrumRowCurrent(int16_t slot, int32_t row, int16_t y) {
+  const uint8_t trackNumber = EditorSlotEntry(slot).trackNumber;
+  auto* set = static_cast<DrumSet*>(TbHandleDeref(GetTrackByNumber(trackNumber)->drumSet));
+  const bool isNew = set->selectedRow != row || gDrumRowRangeFirst != row || gDrumRowRangeLast != row ||
+                     gCurrentTrackNumber != trackNumber;
+  set->selectedRow = uint16_t(row);
+  if (!isNew) return;
+  if (gCurrentTrackNumber != trackNumber) SelectTrackNumber(trackNumber);
+  SelectDrumRowsBetween(slot, y, y);
+  InstallEventFilterForFocus();
+  gEditors.InvalidateGraphicEditor();
+}
+
+}  // namespace
+
+int16_t PickDrumRowAtPointer(bool selectIt, int32_t* rowOut, Handle* drumSetOut) {
+  const int16_t slot = gCurrentEditorTrackSlot;
+  int32_t row = 0;
+  DrumRowLayout layout{};
+  const int16_t found = PickDrumRowAt(slot, gMousePoint.v, &row, &layout);
+  if (found == kDrumPickNothing) return found;
+  if (drumSetOut != nullptr) *drumSetOut = GetTrackByNumber(EditorSlotEntry(slot).trackNumber)->drumSet;
+  if (found != kDrumPickRow) return found;
+  if (rowOut != nullptr) *rowOut = row;
+  if (selectIt) MakeDrumRowCurrent(slot, row, gMousePoint.v);
+  return found;
+}
+
 bool ClickDrumRowHeader(int16_t slot, Point where) {
   const EditorTrackSlot entry = EditorSlotEntry(slot);
   const Rect lane = EditorLaneRect(slot);
-  if (!IsDrumLaneKind(entry.laneKind) || entry.slotKind != kSlotTrack || where.h >= lane.left) return false;
-  const Track* track = GetTrackByNumber(entry.trackNumber);
-  const DrumRowLayout layout = DrumLaneLayout(track, entry.laneKind);
-  if (layout.set == nullptr || layout.rowHeight <= 0) return false;
-  const int32_t row = DrumRowFromY(layout, lane.top, where.v);
-  if (row < 1) return ChooseTrackDrumSet(entry.trackNumber, (gEventRecord.modifiers & kModifierOption) != 0);
-  if (row > std::min<int32_t>(layout.set->rowCount, kMaxDrumRows)) {
-    AddDrumRowCommand(GetTrackByNumber(entry.trackNumber), gEventRecord.where);
-    return true;
+  if (where.h >= lane.left) return false;
+  int32_t row = 0;
+  DrumRowLayout layout{};
+  switch (PickDrumRowAt(slot, where.v, &row, &layout)) {
+    case kDrumPickNothing: return false;
+    case kDrumPickAboveRows:
+      return ChooseTrackDrumSet(entry.trackNumber, (gEventRecord.modifiers & kModifierOption) != 0);
+    case kDrumPickBelowRows: AddDrumRowCommand(GetTrackByNumber(entry.trackNumber), gEventRecord.where); return true;
+    default: break;
   }
+  const Track* track = GetTrackByNumber(entry.trackNumber);
   // The context press on a row of the polyrhythm lane edits the row's
   // settings through its menu.
   if (entry.laneKind == kLaneDrumPolyrhythms && (gEventRecord.modifiers & kModifierControl) != 0) {

@@ -68,6 +68,17 @@ int32_t DrumPolyCellAtPoint(int16_t slot, Point where);
 // The pitch of the drum row at y in a drum pane whose track has rows (the
 // first or last row above or below them); false in other panes.
 bool DrumPitchAtPaneY(int16_t slot, int32_t y, int16_t* pitch);
+// What a pick finds at the pointer's height in the current pane: no drum
+// pane whose track has a set, the space below the last row, a row, or the
+// set's header row above the rows (no row under the pointer).
+constexpr int16_t kDrumPickNothing = 0, kDrumPickBelowRows = 1, kDrumPickRow = 3, kDrumPickAboveRows = 4;
+// The drum row at gMousePoint's height in the current pane (*rowOut) and
+// the pane's set (*drumSetOut, either may be null). With selectIt a row
+// picked becomes the current one: the set remembers it, it becomes the
+// selected row range (the pitch range its drum), and when it was not the
+// current row before, the edit filters are installed again and the editor
+// redrawn.
+int16_t PickDrumRowAtPointer(bool selectIt, int32_t* rowOut, Handle* drumSetOut);
 // A press in a drum pane's header column on a row's mute or solo cell
 // toggles it (the row's notes stop or start sounding); on a Drum Bars
 // row's tall-row toggle makes it four rows high or one (ToggleTallDrumRow);

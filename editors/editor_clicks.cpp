@@ -25,6 +25,7 @@
 #include "editors/note_drags.h"
 #include "editors/pane_header_clicks.h"
 #include "editors/pencil_tool.h"
+#include "editors/pitch_keyboard_clicks.h"
 #include "editors/position_readout.h"
 #include "editors/spray_tool.h"
 #include "editors/selection_drag.h"
@@ -221,7 +222,11 @@ void ClickOnNote(uint16_t modifiers) {
 }
 
 bool ArrowToolClick(uint16_t modifiers) {
-  if (gMousePoint.h < gEditorTimeOrigin - kKeyColumnGap) return false;
+  if (gMousePoint.h < gEditorTimeOrigin - kKeyColumnGap) {
+    if (gPress.inRuler) return false;
+    ClickPitchKeyboard(modifiers);
+    return true;
+  }
   if (!gPress.inRuler) {
     int16_t value = 0;
     // A subsection block's press runs its drag within the hit test.

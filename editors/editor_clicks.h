@@ -38,8 +38,9 @@ void ApplyToolSideEffects(int16_t index);
 // flips its selection; anything else drags it.
 void ClickOnNote(uint16_t modifiers);
 // The arrow's press in a note lane or the ruler: a note is clicked, empty
-// lane space or the ruler starts a selection drag; false when the press is
-// the key column's.
+// lane space or the ruler starts a selection drag, a press in the key
+// column plays its keys (ClickPitchKeyboard). False for a press in the
+// ruler left of the time origin, which nothing takes.
 bool ArrowToolClick(uint16_t modifiers);
 // The velocity tool's press: a note is clicked, a velocity stalk dragged;
 // false when it met neither.

@@ -6,8 +6,9 @@
 // the Favorite Controllers dialog from a controller lane's popup, and the
 // Region Edit dialog on the region a double click in an audio lane hit,
 // the track's number of measures dragged in a pane's measures box, the
-// volume and pan of the output a track plays through, and the drag of the
-// selection out of the editor.
+// volume and pan of the output a track plays through, the drag of the
+// selection out of the editor, and the Keyboard window's velocity, which
+// the keys of the key column play with.
 // The windows fill gEditorWindows at start-up; until then the defaults
 // answer (editors/standin_editor_windows.cpp).
 #pragma once
@@ -53,5 +54,7 @@ struct EditorWindowHooks {
   // area (the editor port's) as its image; returns once it was dropped
   // (a drop on the editor lands through DropEditorSelection) or cancelled.
   void (*RunSelectionDrag)(const Rect* area);
+  // The Keyboard window's key velocity (1-127).
+  uint8_t (*KeyboardVelocity)();
 };
 extern EditorWindowHooks gEditorWindows;

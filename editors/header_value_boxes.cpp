@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/pascal_strings.h"
+#include "editors/current_track_sends.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/event_dialog_hooks.h"
 #include "editors/event_inserts.h"
@@ -18,10 +19,7 @@
 #include "generators/generator_window.h"
 #include "generators/keyboard_window.h"
 #include "midi/clock/midi_clock.h"
-#include "midi/clock/midi_packet.h"
 #include "model/resolution.h"
-#include "midi/ports/outputs_table_sends.h"
-#include "midi/ports/port_table.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
 #include "model/midi_bytes.h"
@@ -47,7 +45,6 @@ namespace {
 
 constexpr int16_t kLastNoteValueBit = kNoteValueBitCount - 1;
 constexpr uint32_t kAllChannels = 0xFFFF;
-constexpr uint8_t kChannelMask = 0x0F;
 constexpr uint8_t kProgramChangeStatus = 0xC0, kControllerStatus = 0xB0;
 constexpr uint8_t kBankHighController = 0, kBankLowController = 32;
 constexpr int32_t kBankLowBits = 7, kBankLowMask = 0x7F;
@@ -62,32 +59,6 @@ int16_t NoteLengthIndexOfBit(int16_t bit) {
 }
 int16_t BitOfNoteLengthIndex(int16_t index) {
   return index == kNoteLengthCount - 1 ? kLastNoteValueBit : int16_t(index / kPlainNoteValueStep);
-}
-
-// A message of one or two data bytes to where the current track plays:
-// the output it plays through, or its own port.
-void SendToCurrentTrack(uint8_t status, uint8_t data1, int32_t data2) {
-  const Track* track = gCurrentTrack;
-  if (const OutputChannel* output = TrackTableOutput(track)) {
-    const uint8_t message[] = {status, data1, uint8_t(std::max(data2, 0))};
-    SendShortToOutput(message, output, data2 < 0 ? 2 : 3);
-    return;
-  }
-  int32_t port = 0, type = 0, channel = 0;
-  GetTrackOutput(0, &port, &type, &channel, track);
-  const MidiSendRoutine send = SendRoutineOfDeviceType(type);
-  if (send == nullptr) return;
-  const auto bytes = uint8_t(data2 < 0 ? 2 : 3);
-  const MidiPacket packet{kPacketFromProgram, uint8_t(kMidiPacketHeaderSize + bytes), 0,
-                          {uint8_t(status | (channel & kChannelMask)), data1, uint8_t(std::max(data2, 0))}};
-  send(&packet, uint8_t(port));
-}
-
-// The channel a track's new events and messages carry.
-uint8_t CurrentTrackChannel() {
-  int32_t port = 0, type = 0, channel = 0;
-  GetTrackOutput(0, &port, &type, &channel, gCurrentTrack);
-  return uint8_t(channel & kChannelMask);
 }
 
 // A value of the track changed: the document, the editor's header and

@@ -2,10 +2,12 @@
 // fills gEditorWindows at start-up: nothing opens, so a double click on a
 // note, a program change, a marker or an audio region, the header's menus,
 // a pane's track rename, a track pane's measures box and the output's
-// volume and pan boxes change nothing, and
-// the selection is never dragged out of the editor.
+// volume and pan boxes change nothing,
+// the selection is never dragged out of the editor, and the key column
+// plays at the Keyboard window's starting velocity.
 #include "core/hook_slots.h"
 #include "editors/editor_window_hooks.h"
+#include "generators/generator_settings.h"
 #include "ui/in_place_edit.h"
 
 namespace {
@@ -19,6 +21,7 @@ int32_t NoRegionEditDialog(int64_t) { return -1; }
 void NoDialog() {}
 void NoOutputLevel(int32_t, bool, int32_t) {}
 void NoSelectionDrag(const Rect*) {}
+uint8_t StartingKeyboardVelocity() { return uint8_t(kStartingKeyboardVelocity); }
 
 constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("OpenNoteEditDialog", &EditorWindowHooks::OpenNoteEditDialog, NoNoteEditDialog);
@@ -33,6 +36,7 @@ constexpr auto kEditorWindowSlots = [](auto&& slot) {
   slot("DragTrackBars", &EditorWindowHooks::DragTrackBars, NoDialog);
   slot("SetOutputLevel", &EditorWindowHooks::SetOutputLevel, NoOutputLevel);
   slot("RunSelectionDrag", &EditorWindowHooks::RunSelectionDrag, NoSelectionDrag);
+  slot("KeyboardVelocity", &EditorWindowHooks::KeyboardVelocity, StartingKeyboardVelocity);
 };
 
 }  // namespace

@@ -299,6 +299,7 @@ void WireWindows() {
   gEditorWindows.OpenRegionEditDialog = OpenRegionEditDialogAt;
   gEditorWindows.DragTrackBars = DragTrackBars;
   gEditorWindows.RunSelectionDrag = RunEditorSelectionDrag;
+  gEditorWindows.KeyboardVelocity = [] { return gKeyboardVelocity.load(std::memory_order_relaxed); };
   gEditorWindows.SetOutputLevel = [](int32_t output, bool pan, int32_t value) {
     const int32_t kept = gCurrentOutputIndex;
     gCurrentOutputIndex = output;

@@ -183,7 +183,30 @@ class NoteToolsEditor : public EditorPanesWindow {
     return p;
   }
 
+  // The first pane shows the first track's drums in the lane kind, the
+  // track's set with a row for each pitch in the order given (a copy in
+  // *set when asked), rows of the small font's height (12 pixels) below a
+  // header row as high. TakeDrumPane gives the pane its notes back.
+  void GiveDrumPane(const std::vector<uint8_t>& pitches, uint8_t laneKind, DrumSet* copy = nullptr) {
+    DrumSet set{};
+    for (const uint8_t p : pitches) AddPitchToDrumSet(&set, p);
+    if (copy != nullptr) *copy = set;
+    Handle h = 0;
+    ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
+    GetTrackByIndex(0)->drumSet = h;
+    EditorSlotAt(0)->laneKind = laneKind;
+    keptDrumFont_ = gSmallFontMeasures;
+    gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
+  }
+  void TakeDrumPane() {
+    EditorSlotAt(0)->laneKind = kLaneNotes;
+    gSmallFontMeasures = keptDrumFont_;
+    TbHandleDispose(GetTrackByIndex(0)->drumSet);
+    GetTrackByIndex(0)->drumSet = 0;
+  }
+
   HWND frame_ = 0;
+  TbFontInfo keptDrumFont_{};
   // The hook tables and the view's start as the test found them.
   EditorWiringKept keptWiring_;
   int32_t keptViewStartTick_ = gViewStartTick;
@@ -233,28 +256,4 @@ class NoteEditing : public TrackSong, public NoteToolsEditor {
     }
     return n;
   }
-
-  // The first pane shows the first track's drums in the lane kind, the
-  // track's set with a row for each pitch in the order given (a copy in
-  // *set when asked), rows of the small font's height (12 pixels) below a
-  // header row as high. TakeDrumPane gives the pane its notes back.
-  void GiveDrumPane(const std::vector<uint8_t>& pitches, uint8_t laneKind, DrumSet* copy = nullptr) {
-    DrumSet set{};
-    for (const uint8_t p : pitches) AddPitchToDrumSet(&set, p);
-    if (copy != nullptr) *copy = set;
-    Handle h = 0;
-    ASSERT_EQ(TbHandleFromBytes(&set, &h, int32_t(sizeof set)), noErr);
-    GetTrackByIndex(0)->drumSet = h;
-    EditorSlotAt(0)->laneKind = laneKind;
-    keptDrumFont_ = gSmallFontMeasures;
-    gSmallFontMeasures = TbFontInfo{9, 3, 6, 0};
-  }
-  void TakeDrumPane() {
-    EditorSlotAt(0)->laneKind = kLaneNotes;
-    gSmallFontMeasures = keptDrumFont_;
-    TbHandleDispose(GetTrackByIndex(0)->drumSet);
-    GetTrackByIndex(0)->drumSet = 0;
-  }
-
-  TbFontInfo keptDrumFont_{};
 };
