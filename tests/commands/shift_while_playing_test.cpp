@@ -53,7 +53,7 @@ class ShiftWhilePlaying : public TransportSong {
     std::vector<int32_t> times;
     const EventBlock block = CurrentTrackEventBlock();
     for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0; e = EventAfter(e, GetEventLength(e)))
-      times.push_back(e->time);
+      times.push_back(int32_t{e->time});  // a copy: the record's field is packed
     return times;
   }
   void PlayAndStop(int32_t* shifts) {
