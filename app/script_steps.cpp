@@ -541,11 +541,8 @@ StepResult SaveStep(const Words& a) {
   return SaveAsDialog() == noErr ? StepDone() : StepFailed("the document was not saved");
 }
 
-// A transport request is done once the transport has acted on it: play
-// once the song plays (or the request went, refused or played out), stop
-// once the request was taken.
 // A transport request that starts the song, over once it plays or the
-// request went.
+// request went (refused or played out).
 StepResult StartSong(uint32_t request, const char* failure) {
   if (gWaitCount < 0) {
     WaitStartMs();

@@ -119,7 +119,9 @@ OSErr WriteTrackSoundAsAiff(TbMovie* movie, TbTrack* track, NativeFile file) {
   TbHandleDispose(description);
   if (status != noErr) return status;
   const int16_t channels = int16_t(ReadBE16(&sound.channels));
-  const double rate = double(ReadBE32(&sound.sampleRate)) / 65536.0;
+  // A sound's media counts time in its frames: its time scale is the rate,
+  // which the description's 16.16 field cannot hold from 65536 Hz on.
+  const double rate = double(TbMediaTimeScale(media));
   DecodedOutput output(file, kFileTypeAiff);
   const int64_t expected = int64_t(TbMediaSampleCount(media)) * channels * int64_t(sizeof(int16_t));
   status = output.Begin(DecodedFormat{channels, rate, kExportBits, kSampleNone}, ProgressMessageOf(movie), expected);

@@ -333,7 +333,10 @@ OSErr TbMediaSampleDescriptionGet(TbMedia* media, int32_t index, Handle descript
   WriteBE32(&sound.dataFormat, FourCC("sowt"));
   WriteBE16(&sound.channels, uint16_t(media->channels));
   WriteBE16(&sound.sampleSize, uint16_t(kSampleBits));
-  WriteBE32(&sound.sampleRate, uint32_t(media->rate) << kFixedShift);
+  // A rate the 16.16 field cannot hold (65536 Hz and up) is left 0: the
+  // media's time scale gives it.
+  const uint32_t rate = uint32_t(media->rate);
+  WriteBE32(&sound.sampleRate, rate <= 0xFFFFu ? rate << kFixedShift : 0);
   TbHandleResize(description, int32_t(sizeof sound));
   if (TbMemoryLastError() != noErr) return Result(kErrMemFull);
   std::memcpy(TbHandleDeref(description), &sound, sizeof sound);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "midi/clock/midi_clock.h"
+#include "midi/input/input_destinations.h"
 #include "midi/input/input_queues.h"
 #include "plugins/plugin_chain.h"
 #include "plugins/plugin_events.h"
@@ -35,8 +36,6 @@ bool ControllerPasses(const PluginInstance* instance, uint8_t controller) {
 // The program change becomes the host's program selection; the plug-in
 // never sees it.
 void QueueProgramSelection(const PluginInstance* instance, const PluginMidiEvent* event) {
-  MidiInputQueue* queue = gMidiInputList;
-  if (queue == nullptr) return;
   InputEvent selection{};
   selection.tick = gTickCount.load(std::memory_order_relaxed);
   selection.status = uint8_t(event->midiData[0]);
@@ -48,7 +47,9 @@ void QueueProgramSelection(const PluginInstance* instance, const PluginMidiEvent
   selection.reserved[0] = uint8_t(bank & 0x7F);
   selection.reserved[1] = uint8_t((bank >> 7) & 0x7F);
   selection.reserved[2] = uint8_t(instance->synthPortId);
-  QueueInputEvent(queue, &selection);
+  // Counted in, so that a rebuild of the destinations frees none under it.
+  QueueInputEvent(BeginInputListUse(), &selection);
+  EndInputListUse();
 }
 
 // The events of the block that pass the instance's filters, into the
