@@ -544,6 +544,9 @@ OSErr ImportMovieFile(const FileSpec* spec, bool extractAudio, uint32_t options,
   }
   if ((options & kMovieOptionModal) != 0) options |= kMovieOptionTemporaryFile;
   if ((options & kMovieOptionTemporaryFile) != 0) {
+    // The file goes: a picture kept from it would name a deleted file in
+    // the song's movie reference.
+    if (HasSyncMovie()) DetachSyncMovie();
     uint8_t isNew = 1;
     const int32_t index = FindOpenAudioFile(spec, &isNew, kAnyOwner);
     AudioFileEntry* entry = isNew == 0 ? AudioFileEntryAt(index) : nullptr;

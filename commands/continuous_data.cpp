@@ -196,7 +196,7 @@ void RunContinuousChange(const ContinuousChange& change, int32_t mode, int32_t t
   gType = type;
   gNumber = number;
   // The clock keeps off each track while its events are added.
-  ForEachSelectedTrackWithEvents([](void*) { StepTrackUnderEdit(ApplyContinuousData, nullptr); }, nullptr);
+  ForEachSelectedTrackWithEventsUnderEdit(ApplyContinuousData, nullptr);
   gChange = nullptr;
   gDocumentDirty = 1;
   gEditors.RedrawTrackViews(true);

@@ -129,7 +129,7 @@ void ScaleTime(int32_t numerator, int32_t denominator, bool scaleConductor, uint
     ForEachSelectedAudioTrack(StretchTrackAudio, &scaling);
   }
   // The clock keeps off each track while its events are re-timed.
-  ForEachSelectedTrackWithEvents([](void* data) { StepTrackUnderEdit(ScaleTrackTime, data); }, &factor);
+  ForEachSelectedTrackWithEventsUnderEdit(ScaleTrackTime, &factor);
   if (EveryTrackSelected()) {
     ScaleMarkerTimes(factor);
     if (scaleConductor) ScaleConductorTimes(kAllConductorTypes, factor);

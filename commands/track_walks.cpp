@@ -21,18 +21,24 @@ int32_t StepOnSubsectionTrack(void* data, Track* track) {
   return gWalkAbort;
 }
 
+void StepUnderEdit(void* data) {
+  const auto* deep = static_cast<const DeepStep*>(data);
+  BeginTrackEdit();
+  deep->step(deep->data);
+  EndTrackEdit();
+}
+
 void StepWithDescent(void* data) {
   auto* deep = static_cast<DeepStep*>(data);
-  StepTrackUnderEdit(deep->step, deep->data);
+  StepUnderEdit(deep);
   if (gWalkAbort == 0) ForEachSubsectionInRange(StepOnSubsectionTrack, deep);
 }
 
 }  // namespace
 
-void StepTrackUnderEdit(TrackStep step, void* data) {
-  BeginTrackEdit();
-  step(data);
-  EndTrackEdit();
+void ForEachSelectedTrackWithEventsUnderEdit(TrackStep step, void* data) {
+  DeepStep each{step, data};
+  ForEachSelectedTrackWithEvents(StepUnderEdit, &each);
 }
 
 void ForEachSelectedTrackDeep(TrackStep step, void* data) {

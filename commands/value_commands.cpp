@@ -112,16 +112,11 @@ void RunValueWalk(UndoOperation operation, int32_t controller) {
 
 // The undo step's operation: the kind named, the walker over every selected
 // track with events.
-template <TrackWalkFn Walker>
-void WalkUnderEdit(void* data) {
-  StepTrackUnderEdit(Walker, data);
-}
-
 template <int32_t Kind, TrackWalkFn Walker>
 void ValueOperation() {
   SetCurrentUndoKind(Kind);
   gDocumentDirty = 1;
-  ForEachSelectedTrackWithEvents(WalkUnderEdit<Walker>, nullptr);
+  ForEachSelectedTrackWithEventsUnderEdit(Walker, nullptr);
 }
 
 }  // namespace

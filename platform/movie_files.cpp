@@ -65,8 +65,15 @@ OSErr ReadReference(const std::string& path, Reference* out, bool* isReference) 
   *isReference = false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return kErrFileNotFound;
-  std::string line;
-  if (!std::getline(in, line) || line != kReferenceMagic) return noErr;
+  // Only the magic's bytes are read first: a movie is a large binary whose
+  // first line may run on for its whole length.
+  const size_t magicLength = std::strlen(kReferenceMagic);
+  std::string line(magicLength + 1, '\0');
+  in.read(&line[0], std::streamsize(line.size()));
+  if (in.gcount() != std::streamsize(line.size()) || line.compare(0, magicLength, kReferenceMagic) != 0 ||
+      line[magicLength] != '\n')
+    return noErr;
+  in.clear();
   *isReference = true;
   in.seekg(0, std::ios::end);
   if (in.tellg() > kLongestReference) return kErrMovieReferenceDamaged;

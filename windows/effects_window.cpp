@@ -881,8 +881,6 @@ void DrawEmptyRackUnit(PluginInstance* head, int32_t count) {
   DrawStringCentered(CStringToPascal("+"), &unit, int16_t((unit.top + unit.bottom) / 2 + 4), 0);
 }
 
-}  // namespace
-
 // A program the plug-in changed itself (in its own editor) is taken when
 // the rack is drawn again, which its display-change call asked for: the row
 // then shows it, and a program its presets name the same becomes its
@@ -897,6 +895,8 @@ void TakePluginProgramChanges(PluginInstance* head) {
     CheckProgramChanged(p, &settings);
   }
 }
+
+}  // namespace
 
 void DrawEfxWindow() {
   if (TbPortCurrentGet() == nullptr) return;
