@@ -206,7 +206,9 @@ bool FollowEditedEnd(AudioChannelNode* node, int32_t endTick) {
 }  // namespace
 
 // The automation list changes while the fader stage may walk it: the swap
-// waits for the walk's busy flag, bounded.
+// waits for the walk's busy flag, bounded. The play position is the
+// renderer's own (a walk that finds the flag taken still moves it on), so
+// the swap leaves the place in the new list for the next walk to find.
 bool SwapAutomationList(AudioChannelNode* node, Handle list) {
   const bool taken = WaitTicks(TbTicks(), kEditHoldTicks, [node] {
     int32_t free = 0;
@@ -215,8 +217,7 @@ bool SwapAutomationList(AudioChannelNode* node, Handle list) {
   if (!taken) return false;
   if (list != 0) TbHandleLock(list);
   node->automationList = list;
-  AutomationEvent* current = list != 0 ? SearchTimeIndex(list, node->playPosition) : nullptr;
-  node->currentEvent = current;
+  node->currentEvent = nullptr;
   node->automationBusy.store(0, std::memory_order_release);
   return true;
 }

@@ -32,9 +32,9 @@ void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks);
 // its node plays. Every wait is bounded; a wait that runs out ends the edit
 // with kMsgAudioHardwareMissing.
 OSErr LiveTrackEdit(int32_t streamState, uint8_t phase);
-// The node's automation list becomes `list` (0: none) at its current
-// position, once the fader stage's walk lets go of the busy flag (bounded);
-// false when the wait ran out and the node kept its list.
+// The node's automation list becomes `list` (0: none), once the fader
+// stage's walk lets go of the busy flag (bounded); the next walk finds its
+// place in it. False when the wait ran out and the node kept its list.
 bool SwapAutomationList(AudioChannelNode* node, Handle list);
 // Hands the channel's automation list, as it stands after an edit, to the
 // node that plays it (true at once when none does) (scaled when the node's rate differs from its

@@ -14,6 +14,7 @@
 
 #include "audio/devices/driver_record.h"
 #include "audio/engine_start.h"
+#include "audio/graph/automation_playback.h"
 #include "audio/graph/bus_mixing.h"
 #include "audio/graph/channel_node.h"
 #include "audio/graph/fader_stage.h"
@@ -82,12 +83,9 @@ TEST(AutomationSwap, TheRendererFollowsEveryNewListWithoutWaiting) {
   std::vector<Handle> retired;
   for (int32_t i = 2; i <= kLists; ++i) {
     const Handle next = LevelList(uint16_t(i));
-    int32_t free = 0;
-    while (!node->automationBusy.compare_exchange_weak(free, 1, std::memory_order_acquire)) free = 0;
-    retired.push_back(node->automationList);
-    node->automationList = next;
-    node->currentEvent = nullptr;  // the renderer finds its place again
-    node->automationBusy.store(0, std::memory_order_release);
+    const Handle old = node->automationList;
+    ASSERT_TRUE(SwapAutomationList(node.get(), next));
+    retired.push_back(old);
     // The next event of the new list is due within kEventSpacing frames.
     const int64_t after = blocks.load();
     while (seenLevel.load() != i || blocks.load() < after + 2) std::this_thread::yield();
@@ -142,7 +140,12 @@ TEST(AutomationSwap, AnEditedListReachesANodeAtAnotherRateScaled) {
         EXPECT_EQ(stored[i].time, times[i] + uint32_t(edit));
         if (next == times.size() && scaled >= 40000) next = i;
       }
-      EXPECT_EQ(node->currentEvent, played + next);
+      // The walk of the next block finds the first event at or after the
+      // node's position.
+      AutomationWalk walk;
+      BeginAutomationWalk(&walk, node.get());
+      EXPECT_EQ(walk.event, played + next);
+      EndAutomationWalk(&walk);
       EXPECT_EQ(node->automationList == list, c.listRate == c.driverRate);
     }
     ReleaseAutomationCopy(node.get());
