@@ -359,7 +359,7 @@ bool AudioRegionsShown(const MenuCommandRow&) { return ShowAudioRegionsOn(); }
 bool RegionsTiedToTempo(const MenuCommandRow&) { return (gSettingsBlock[kSettingTempoTie] & 0x01) != 0; }
 bool FastOverviews(const MenuCommandRow&) { return (gSettingsBlock[kSettingOverviews] & 0x01) != 0; }
 bool NoteEditorQuantizes(const MenuCommandRow&) { return gNoteEditorQuantize != 0; }
-bool EditingModeOn(const MenuCommandRow&) { return gEditingMode != 0; }
+bool EditingModeOn(const MenuCommandRow&) { return gPlaybackScrollSwitch != 0; }
 bool DragsSnapToMeasures(const MenuCommandRow&) { return gSettingsBlock[kSettingSnapDrags] != 0; }
 bool VerticalGridShown(const MenuCommandRow&) { return gSettingsBlock[kSettingVerticalGrid] != 0; }
 bool RewireOnChecked(const MenuCommandRow&) { return (gReWireOptions & kReWireOptionOn) != 0; }

@@ -94,8 +94,8 @@ void ChooseFollowPlayback(uint8_t views) {
 }
 
 void ToggleEditingMode() {
-  gEditingMode = gEditingMode ? 0 : 1;
-  gFollowViewBits = uint8_t((gFollowViewBits & 0x7F) | (gEditingMode ? 0 : 0x80));
+  gPlaybackScrollSwitch = gPlaybackScrollSwitch ? 0 : 1;
+  gFollowViewBits = uint8_t((gFollowViewBits & 0x7F) | (gPlaybackScrollSwitch ? 0 : 0x80));
 }
 
 void ToggleFloatingMixer() {

@@ -68,6 +68,8 @@ EditorPress gLastPress;
 // A press this far left of the time origin is the key column's.
 constexpr int16_t kKeyColumnGap = 2;
 
+bool PressInKeyColumn() { return gMousePoint.h < gEditorTimeOrigin - kKeyColumnGap; }
+
 // The note the last press on a note hit, by its place: a second press on
 // the same note's place soon after opens the Note Edit dialog.
 struct PressedNote {
@@ -109,6 +111,12 @@ void ClickWithTool(uint16_t modifiers) {
   }
   // A drum pane's header column holds its rows' mute and solo cells.
   if (ClickDrumRowHeader(gCurrentEditorTrackSlot, gMousePoint)) return;
+  // An EFX lane's key column belongs to no data tool: it chooses what the
+  // lane shows, whatever the tool.
+  if (PressInKeyColumn() && EditorSlotEntry(gCurrentEditorTrackSlot).laneKind == kLaneEffect) {
+    ClickPitchKeyboard(modifiers);
+    return;
+  }
   // Data lanes (the tempo's and the master's too) take the data tools.
   if (LaneToolClick(gCurrentEditorTrackSlot, gMousePoint, modifiers)) return;
   const EditorTrackSlot entry = EditorSlotEntry(gCurrentEditorTrackSlot);
@@ -222,7 +230,7 @@ void ClickOnNote(uint16_t modifiers) {
 }
 
 bool ArrowToolClick(uint16_t modifiers) {
-  if (gMousePoint.h < gEditorTimeOrigin - kKeyColumnGap) {
+  if (PressInKeyColumn()) {
     if (gPress.inRuler) return false;
     ClickPitchKeyboard(modifiers);
     return true;

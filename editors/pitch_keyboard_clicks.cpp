@@ -9,6 +9,7 @@
 #include "editors/editor_panes.h"
 #include "editors/editor_window_hooks.h"
 #include "editors/follow_views.h"
+#include "editors/lane_parameters.h"
 #include "editors/pitch_grid.h"
 #include "generators/scale_steps.h"
 #include "midi/clock/timed_events.h"
@@ -124,6 +125,12 @@ uint8_t KeyVelocityAt(int16_t stripLeft, int16_t stripRight, int16_t x, int32_t 
 void ClickPitchKeyboard(uint16_t modifiers) {
   const int16_t slot = gCurrentEditorTrackSlot;
   const EditorTrackSlot entry = EditorSlotEntry(slot);
+  // An EFX lane has no keys: its column opens the chooser of the parameter
+  // the lane shows, on a bus's pane as on a track's.
+  if (entry.laneKind == kLaneEffect) {
+    ChooseLaneParameter();
+    return;
+  }
   if (entry.slotKind != kSlotTrack) return;
   if (gCurrentTrackNumber != entry.trackNumber) SelectTrackNumber(entry.trackNumber);
   if (IsDrumLaneKind(entry.laneKind)) {

@@ -1,7 +1,8 @@
 // Presses on the keys left of a pane's time origin: in a note pane the
 // piano keys under the pointer sound while the button is held, one at a
 // time, through the current track's output; in a drum pane the row under
-// the pointer becomes the current row and its drum sounds.
+// the pointer becomes the current row and its drum sounds; in an EFX pane
+// the lane's parameter is chosen.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -28,5 +29,6 @@ uint8_t KeyVelocityAt(int16_t stripLeft, int16_t stripRight, int16_t x, int32_t 
 // the pointer sounds, a new key's start following the last key's end; with
 // shift the keys step through the current scale from the first key
 // pressed. Drum panes: the row under the pointer is picked as the current
-// row and, unless shift is held, its drum sounds for a quarter note.
+// row and, unless shift is held, its drum sounds for a quarter note. EFX
+// panes: the chooser of the lane's parameter opens.
 void ClickPitchKeyboard(uint16_t modifiers);

@@ -32,6 +32,7 @@
 #include "core/user_feedback.h"
 #include "midi/clock/transport_state.h"
 #include "model/current_state.h"
+#include "model/menu_switches.h"
 #include "model/section.h"
 #include "midi/playback/play_procedures.h"
 #include "midi/playback/play_views_hooks.h"
@@ -396,7 +397,7 @@ OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload) {
       gJukeboxPreloadedPath = SpecPath(&file);
     }
   }
-  if (deferScroll || !preload) ScrollJukeboxTo(position);
+  if (deferScroll) ScrollJukeboxTo(position);
   if (preload) {
     if (status != noErr) StopJukeboxPlayers(kJukeboxPlayerPreload);
     return status;
@@ -534,7 +535,8 @@ void JukeboxServiceTick() {
     next = 0;
   }
   if (!sleepNow && next < gJukeboxVisibleCount && gJukeboxPassedOver < gJukeboxVisibleCount) {
-    PlayJukeboxPosition(next, true, false);
+    // Editing Mode leaves the list where the user is working in it.
+    PlayJukeboxPosition(next, gPlaybackScrollSwitch == 0, false);
     return;
   }
   // The list ended: the song has its audio back.
@@ -616,7 +618,7 @@ void StopJukeboxAndRefresh() {
 void PlayJukebox() {
   if (gJukeboxPlayState == kJukeboxPlaying) return;
   const int32_t position = gJukeboxPosition >= 0 && gJukeboxPosition < gJukeboxVisibleCount ? gJukeboxPosition : 0;
-  PlayJukeboxPosition(position, false, false);
+  PlayJukeboxPosition(position, true, false);
 }
 
 OSErr ChooseJukeboxOutput(int32_t outputIndex) {

@@ -37,8 +37,9 @@ void ResetJukeboxPosition();
 
 // Plays the entry at a play position on player 0 (the jukebox's current
 // position then); a missing file is passed over to the next position. With
-// preload, prepares it on player 1 instead. Errors other than a missing
-// file are reported to the user and answered.
+// preload, prepares it on player 1 instead. With deferScroll the list is
+// scrolled to the position. Errors other than a missing file are reported
+// to the user and answered.
 OSErr PlayJukeboxPosition(int32_t position, bool deferScroll, bool preload);
 
 // Starts the engine on the prepared player 0 (status 0) and pushes the

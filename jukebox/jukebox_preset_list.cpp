@@ -44,7 +44,8 @@ void RememberJukeboxFolder(const FileSpec* folder) {
   TbHandleDispose(alias);
 }
 
-OSErr CollectPresetFile(ScanContext* context) {
+// The walk's routine: each file of the presets' type joins the list.
+OSErr CollectFileOfType(ScanContext* context) {
   if (context->fileInfo->type == kJukeboxPresetFileType &&
       gPresetWalkFound->size() < size_t(kJukeboxMaxListedPresets))
     gPresetWalkFound->push_back(*context->fileSpec);
@@ -81,7 +82,7 @@ void ListJukeboxPresets() {
   if (JukeboxPresetFolderSpec(&folder) == noErr) {
     gPresetWalkFound = &found;
     ScanContext context = {};
-    WalkFolderTreeWith(SpecPath(&folder).c_str(), CollectPresetFile, &context, 0, kJukeboxPresetWalkDepth, nullptr, 0);
+    WalkFolderTreeWith(SpecPath(&folder).c_str(), CollectFileOfType, &context, 0, kJukeboxPresetWalkDepth, nullptr, 0);
     gPresetWalkFound = nullptr;
   }
   std::stable_sort(found.begin(), found.end(), [](const FileSpec& a, const FileSpec& b) {

@@ -54,7 +54,10 @@ inline uint8_t gEditorDrawVelocityStems = 0;
 inline uint8_t gWindowOptionByte = 0;
 constexpr uint8_t kWindowOptionDoubleClickEvents = 0x40, kWindowOptionIgnorePositions = 0x80;
 inline uint8_t gRegionEditing = 0;
-inline uint8_t gEditingMode = 0;
+// Editing Mode (the Playback Scrolling menu's last item): set, the views
+// stay where the user edits, and the jukebox's list stays where it is
+// when playback moves on to the next item.
+inline uint8_t gPlaybackScrollSwitch = 0;
 // The note editor's quantize: 0 off, else the active mode (1 absolute,
 // 2 relative, 3 absolute with selection, 4 to vertical grids); the mode
 // last chosen is kept while quantize is off.

@@ -19,8 +19,10 @@
 #include "jukebox/jukebox_presets.h"
 #include "jukebox/jukebox_times.h"
 #include "jukebox/jukebox_tags.h"
+#include "model/outputs_table_records.h"
 #include "ui/preference_settings.h"
 #include "windows/jukebox_window.h"
+#include "windows/mixer_values.h"
 
 namespace {
 
@@ -249,6 +251,11 @@ OSErr HandleJukeboxKey(int32_t key, uint32_t modifiers, uint32_t tick) {
     case kJukeboxKeyTilde:
       if (!shift) return HandleJukeboxCommand(kJukeboxCommandPlay, 0);
       if (gJukeboxView.ScrollToPosition != nullptr) gJukeboxView.ScrollToPosition(gJukeboxPosition);
+      return noErr;
+    case kJukeboxKeyVolumeDown:
+    case kJukeboxKeyVolumeUp:
+      ChangeMasterFader(GetMasterOutputVolume() + (key == kJukeboxKeyVolumeUp ? kJukeboxVolumeStep : -kJukeboxVolumeStep),
+                        false);
       return noErr;
     case kJukeboxKeyTab: return noErr;
     default: break;

@@ -65,8 +65,11 @@ OSErr HandleJukeboxCommand(int32_t command, int32_t argument);
 constexpr int32_t kJukeboxKeyHome = 1, kJukeboxKeyEnter = 3, kJukeboxKeyEnd = 4, kJukeboxKeyBackspace = 8,
                   kJukeboxKeyTab = 9, kJukeboxKeyPageUp = 11, kJukeboxKeyPageDown = 12, kJukeboxKeyReturn = 13, kJukeboxKeyEscape = 27, kJukeboxKeyLeft = 28,
                   kJukeboxKeyRight = 29, kJukeboxKeyUp = 30, kJukeboxKeyDown = 31, kJukeboxKeySpace = 32,
-                  kJukeboxKeyPlay = 96, kJukeboxKeyTilde = 126, kJukeboxKeyNextTrack = 176,
-                  kJukeboxKeyPreviousTrack = 177, kJukeboxKeyMediaStop = 178, kJukeboxKeyPlayPause = 179;
+                  kJukeboxKeyPlay = 96, kJukeboxKeyTilde = 126, kJukeboxKeyVolumeDown = 174,
+                  kJukeboxKeyVolumeUp = 175, kJukeboxKeyNextTrack = 176, kJukeboxKeyPreviousTrack = 177,
+                  kJukeboxKeyMediaStop = 178, kJukeboxKeyPlayPause = 179;
+// What the volume keys move the master fader by.
+constexpr int32_t kJukeboxVolumeStep = 2;
 constexpr uint32_t kJukeboxShiftKey = 0x0200;
 constexpr uint32_t kJukeboxCommandKey = 0x0100;
 

@@ -209,6 +209,13 @@ void ChangeStripLevel(int32_t value, bool send) {
   gCurrentOutputIndex = clicked;
 }
 
+void ChangeMasterFader(int32_t volume, bool send) {
+  const int32_t current = gCurrentOutputIndex;
+  gCurrentOutputIndex = gMainOutputCount + gAuxChannelCount;
+  ChangeStripLevel(volume, send);
+  gCurrentOutputIndex = current;
+}
+
 namespace {
 
 // Links output `member` (in no group) on after the last member of the group

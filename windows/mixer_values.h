@@ -59,6 +59,9 @@ uint8_t* GetStripPanAddress(bool channelValues);
 // volume, or the page's send level with send. Each strip it moves (the
 // group's members too) is drawn again, and only those.
 void ChangeStripLevel(int32_t value, bool send);
+// The master strip's level (0..127) as its fader sets it, whichever strip
+// is current; the master strip is drawn again.
+void ChangeMasterFader(int32_t volume, bool send);
 // The pan byte the current strip shows (0..127); when it changed, the
 // channel reaches the engine (and, when asked, MIDI) and, with redraw, the
 // strip is drawn again.

@@ -111,7 +111,7 @@ class MenuFixtureOver : public Base {
     gFrameWindow = 0;
     SetStandInFrameWindow(0);
     std::memset(gSettingsBlock, 0, sizeof gSettingsBlock);
-    gVelocityStems = gWindowOptionByte = gRegionEditing = gEditingMode = gNoteEditorQuantize = 0;
+    gVelocityStems = gWindowOptionByte = gRegionEditing = gPlaybackScrollSwitch = gNoteEditorQuantize = 0;
     gChosenQuantizeMode = 1;
     gDocHeader.eventListDisplay = 0;
     gEngineHold = 0;

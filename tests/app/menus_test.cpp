@@ -229,7 +229,7 @@ const Observed kObserved[] = {
     {1413, [] { return int32_t(gWindowOptionByte); }},
     {1415, [] { return int32_t(gNoteNameOptions); }},
     {1452, [] { return int32_t(gSettingsBlock[kSettingFollowPlayback]); }},
-    {1454, [] { return int32_t(gEditingMode); }},
+    {1454, [] { return int32_t(gPlaybackScrollSwitch); }},
     {1462, [] { return int32_t(gZeroCrossingMode); }},
     {1472, [] { return int32_t(gChosenQuantizeMode); }},
     {1542, [] { return int32_t(gSettingsBlock[kSettingGridKind]); }},

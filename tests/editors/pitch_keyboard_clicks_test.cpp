@@ -4,17 +4,26 @@
 // press lies in the strip) and ends when the pointer leaves it or the button
 // comes up; with shift the keys step through C major from the first key;
 // in a drum pane the row pressed becomes the current row and its drum
-// sounds unless shift is held.
+// sounds unless shift is held; in an EFX pane the press opens the chooser
+// of the lane's parameter.
 #include <cmath>
 #include <vector>
 
+#include "core/memory_helpers.h"
 #include "core/note_names.h"
+#include "docs/automation_list.h"
+#include "editors/lane_parameters.h"
+#include "editors/lane_values.h"
+#include "model/audio_records.h"
+#include "model/outputs_table_records.h"
+#include "plugins/plugin_chain.h"
 #include "editors/drum_lanes.h"
 #include "editors/editor_window_hooks.h"
 #include "model/scale_choosers.h"
 #include "model/selection_range.h"
 #include "tests/editors/note_editing_fixture.h"
 #include "tests/midi/playback_transport_fixture.h"
+#include "tests/ui/popup_window_fixture.h"
 
 namespace {
 
@@ -151,4 +160,95 @@ TEST_F(PitchKeyboardClicks, ThePressedDrumRowBecomesCurrentAndItsDrumSounds) {
     EXPECT_EQ(gDrumRowRangeLast, c.row);
   }
   TakeDrumPane();
+}
+
+// EFX panes, a track's and an aux bus's, with the chooser answered as a
+// system menu; the data tool is the pencil.
+class EffectLaneKeyColumn : public NoteEditing {
+ protected:
+  void SetUp() override {
+    NoteEditing::SetUp();
+    if (HasFatalFailure()) return;
+    MakeOutputs(kMainOutputs, kAuxBusses);
+    ASSERT_NO_FATAL_FAILURE(OpenPopupMenuWindow(&popup_));
+    keptOptions_ = gNoteNameOptions;
+    gNoteNameOptions = kNoteNameStandardPopups;
+    SetPaneLane(kTrackPane, kSlotTrack, kLaneEffect, kShownParameter);
+    // Aux busses are counted from 1 past kSlotFirstOutput.
+    SetPaneLane(kBusPane, kSlotFirstOutput + 1, kLaneEffect, kShownParameter);
+    gDataLaneTool = kDataToolPencil;
+  }
+  void TearDown() override {
+    if (const Handle data = TrackAt(0)->audioData) {
+      AudioChannelData* record = AudioChannelDataOf(data);
+      if (record->automation != 0) TbHandleDispose(record->automation);
+      record->automation = 0;
+    }
+    for (int32_t i = 0; i < kMainOutputs + kAuxBusses + 1; ++i) {
+      OutputChannel* output = GetOutputRecord(i);
+      if (output != nullptr && output->audioData != 0) DisposeHandleAndClear(&output->audioData);
+    }
+    gNoteNameOptions = keptOptions_;
+    ClosePopupMenuWindow(&popup_);
+    NoteEditing::TearDown();
+  }
+  // The next popup is answered with the item that chooses the parameter
+  // (system menu items count from 1).
+  static void AnswerChooserWith(int16_t pane, int32_t parameter) {
+    const std::vector<PopupChoice> items = LaneParameterItems(pane);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].result == parameter) {
+        WinMenuAnswerNextPopup(UINT(i + 1));
+        return;
+      }
+    }
+    ADD_FAILURE() << "the chooser does not offer parameter " << parameter;
+  }
+  // The effect automation of track 0's own record: each event's parameter.
+  std::vector<int32_t> AutomatedParameters() {
+    std::vector<int32_t> parameters;
+    const Handle data = TrackAt(0)->audioData;
+    if (data == 0 || AudioChannelDataOf(data)->automation == 0) return parameters;
+    const Handle list = AudioChannelDataOf(data)->automation;
+    const auto* e = static_cast<const AutomationEvent*>(TbHandleDeref(list));
+    for (int32_t i = 0; i < TbHandleSize(list) / kAutomationEventSize && e[i].time != kAutomationEnd; ++i) {
+      if (e[i].kind == kAutomationEffect) parameters.push_back(e[i].index);
+    }
+    return parameters;
+  }
+
+  static constexpr int32_t kMainOutputs = 2, kAuxBusses = 1;
+  static constexpr int16_t kTrackPane = 0, kBusPane = 2;
+  static constexpr int16_t kShownParameter = 5;
+  static constexpr int16_t kKeyColumnX = 30;
+  WindowRecord popup_{};
+  uint8_t keptOptions_ = 0;
+};
+
+TEST_F(EffectLaneKeyColumn, APressOnTheKeysChoosesTheLanesParameterAndOneRightOfThemIsTheTools) {
+  // Right of the origin the pencil draws the shown parameter; the chooser,
+  // armed in case it opened, is left alone.
+  AnswerChooserWith(kTrackPane, kParamDryGain);
+  const int16_t x = int16_t(kOrigin + 48), y = LaneMiddle(kTrackPane);
+  Press({x, y}, {{int16_t(x + 8), y}});
+  EXPECT_EQ(EditorSlotEntry(kTrackPane).parameter, kShownParameter);
+  const std::vector<int32_t> drawn = AutomatedParameters();
+  ASSERT_FALSE(drawn.empty()) << "the pencil drew nothing";
+  for (const int32_t parameter : drawn) EXPECT_EQ(parameter, kShownParameter);
+
+  struct Case {
+    const char* what;
+    int16_t pane;
+    int32_t chosen;
+  } const cases[] = {
+      {"a track's pane", kTrackPane, kParamWetGain},
+      {"an aux bus's pane", kBusPane, kParamBypass},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnswerChooserWith(c.pane, c.chosen);
+    Press({kKeyColumnX, LaneMiddle(c.pane)}, {});
+    EXPECT_EQ(EditorSlotEntry(c.pane).parameter, c.chosen);
+  }
+  EXPECT_EQ(AutomatedParameters(), drawn) << "the key column draws nothing";
 }

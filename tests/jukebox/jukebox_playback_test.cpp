@@ -24,6 +24,7 @@
 #include "midi/playback/play_procedures.h"
 #include "midi/playback/play_views_hooks.h"
 #include "model/audiofiles_hooks.h"
+#include "model/menu_switches.h"
 #include "model/track_outputs.h"
 #include "platform/shell.h"
 #include "platform/win/controls/common_controls.h"
@@ -298,6 +299,30 @@ TEST_F(JukeboxPlayback, OverallLoopGoesOnAtTheFirstEntryAndWithoutItTheListStops
       EXPECT_EQ(gJukeboxPosition, 2);
     }
   }
+}
+
+// Playback moving on to the next item scrolls the list to it, unless
+// Editing Mode (the Playback Scrolling menu) keeps the list where it is.
+TEST_F(JukeboxPlayback, TheListFollowsTheNextItemUnlessEditingModeIsOn) {
+  static std::vector<int32_t> scrolled;
+  const auto keptScroll = gJukeboxView.ScrollToPosition;
+  const uint8_t keptSwitch = gPlaybackScrollSwitch;
+  gJukeboxView.ScrollToPosition = [](int32_t position) { scrolled.push_back(position); };
+  MakeList({4000, 5000});
+  for (const bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "Editing Mode" : "no Editing Mode");
+    StopJukeboxPlayers(kJukeboxAllPlayers);
+    gPlaybackScrollSwitch = editing ? 1 : 0;
+    PlayJukeboxPosition(0, false, false);
+    scrolled.clear();
+    ASSERT_LT(StepUntilEnded(200), 200);
+    JukeboxServiceTick();
+    EXPECT_EQ(gJukeboxPlayState, kJukeboxPlaying);
+    EXPECT_EQ(gJukeboxPosition, 1);
+    EXPECT_EQ(scrolled, editing ? std::vector<int32_t>{} : std::vector<int32_t>{1});
+  }
+  gPlaybackScrollSwitch = keptSwitch;
+  gJukeboxView.ScrollToPosition = keptScroll;
 }
 
 TEST_F(JukeboxPlayback, AMissingFileIsPassedOverToTheNextEntry) {

@@ -39,6 +39,7 @@
 #include "tests/support/test_env.h"
 #include "tests/windows/track_events_read.h"
 #include "windows/assign_slider_dialog.h"
+#include "windows/jukebox_commands.h"
 #include "windows/main_windows.h"
 #include "windows/mixer_automation.h"
 #include "windows/mixer_midi.h"
@@ -426,6 +427,26 @@ TEST_F(MixerMidi, MasterMovesRecordedGoIntoTheConductor) {
   }
   gPlaying = 0;
   gSettingsBlock[kSettingAutomation] &= uint8_t(~kAutomationRecordingOn);
+}
+
+// The jukebox's volume keys move the master fader by 2, within its range,
+// whichever strip the mixer has current; the master MIDI scale follows.
+TEST_F(MixerMidi, TheJukeboxVolumeKeysMoveTheMasterFaderByTwo) {
+  struct Press {
+    int32_t from, key, to;
+  } const presses[] = {
+      {100, kJukeboxKeyVolumeUp, 102},  {100, kJukeboxKeyVolumeDown, 98}, {126, kJukeboxKeyVolumeUp, 127},
+      {127, kJukeboxKeyVolumeUp, 127}, {1, kJukeboxKeyVolumeDown, 0},    {0, kJukeboxKeyVolumeDown, 0},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(std::to_string(p.from) + (p.key == kJukeboxKeyVolumeUp ? " up" : " down"));
+    SetMasterVolume(p.from, false);
+    gCurrentOutputIndex = 1;
+    HandleJukeboxKey(p.key, 0);
+    EXPECT_EQ(GetMasterOutputVolume(), p.to);
+    EXPECT_EQ(gMasterScale.load(), (p.to * 4096 + 63) / 127);
+    EXPECT_EQ(gCurrentOutputIndex, 1);
+  }
 }
 
 // A volume knob that sends its SysEx template records the filled message.
