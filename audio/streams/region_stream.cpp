@@ -1091,10 +1091,6 @@ OSErr InitInstrumentNode(const PositionRecord* startRecord, AudioChannelNode* no
   return status;
 }
 
-namespace {
-
-}  // namespace
-
 StartReadDeadline::StartReadDeadline() {
   gStartReadsOpen = true;
   gStartReadStamp = TbTicks();

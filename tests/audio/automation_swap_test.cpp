@@ -77,6 +77,10 @@ TEST(AutomationSwap, TheRendererFollowsEveryNewListWithoutWaiting) {
       FaderStage(node.get(), source.data(), half, true, 2);
       seenLevel.store(node->level);
       blocks.fetch_add(1);
+      // A device leaves the node alone between its blocks; a loop with no
+      // gap would hold the flag nearly all the time and starve the
+      // swapper's bounded wait on a loaded machine.
+      std::this_thread::yield();
     }
   });
 
