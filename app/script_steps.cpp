@@ -1246,17 +1246,22 @@ std::string JoinedList(const std::vector<std::string>& names) {
 
 // The step a line names, with the words it hands the step; null, with the
 // reason, when the line names none or gives it the wrong number of words.
+// A waiting step is looked up again on every frame tick, so the list of
+// every step's word is made only for the message of a line that names none.
 const ScriptStep* FindStep(const ScriptLine& line, Words* arguments, std::string* problem) {
-  std::vector<std::string> words, kinds;
+  std::vector<std::string> kinds;
   const ScriptStep* found = nullptr;
   for (const ScriptStep& step : kScriptSteps) {
-    if (std::find(words.begin(), words.end(), step.word) == words.end()) words.push_back(step.word);
     if (line.step != step.word) continue;
     if (*step.kind != '\0') kinds.push_back(step.kind);
     const bool kindMatches = *step.kind == '\0' || (!line.words.empty() && line.words[0] == step.kind);
     if (found == nullptr && kindMatches) found = &step;
   }
   if (found == nullptr && kinds.empty()) {
+    std::vector<std::string> words;
+    for (const ScriptStep& step : kScriptSteps) {
+      if (std::find(words.begin(), words.end(), step.word) == words.end()) words.push_back(step.word);
+    }
     *problem = "not a step; the steps are " + JoinedList(words);
     return nullptr;
   }

@@ -51,6 +51,9 @@ struct DueBucket {
 
 TimedEventNode* gFreeTimedEvents = nullptr;
 TimedEventNode* gPendingFirst = nullptr;  // every pending node, newest first
+// Written only under the engine lock, so a plain load and store count it (a
+// locked add on every note-on and note-off is a measurable share of a dense
+// tick); atomic so that a test of emptiness needs no lock.
 std::atomic<int32_t> gPendingCount{0};
 DueBucket gDueBuckets[kDueBuckets];
 // Order of the nodes due at the same tick: those put in front count down,
@@ -128,7 +131,7 @@ void InsertNode(TimedEventNode* node, uint32_t delay, bool afterEqual) {
   node->earlierPending = gPendingFirst;
   if (gPendingFirst != nullptr) gPendingFirst->laterPending = node;
   gPendingFirst = node;
-  gPendingCount.fetch_add(1, std::memory_order_relaxed);
+  gPendingCount.store(gPendingCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void UnlinkNode(TimedEventNode* node) {
@@ -141,7 +144,7 @@ void UnlinkNode(TimedEventNode* node) {
     gPendingFirst = node->earlierPending;
   }
   if (node->earlierPending != nullptr) node->earlierPending->laterPending = node->laterPending;
-  gPendingCount.fetch_sub(1, std::memory_order_relaxed);
+  gPendingCount.store(gPendingCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
 void PostEchoNoteOff(MidiInputQueue* echo, uint8_t receivedStatus, uint8_t pitch, int32_t tick) {
