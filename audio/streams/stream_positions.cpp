@@ -486,3 +486,15 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   if (!ResyncNodeAutomation(data) && status == noErr) status = kMsgAudioHardwareMissing;
   return status;
 }
+
+OSErr RestartStreamForRange() {
+  AudioChannelNode* node = PlayingNodeOf(AudioChannelDataOf(GetTrackAudioHandle()));
+  // Only a node still streaming has a reading to follow the loop.
+  if (gPlaying == 0 || node == nullptr || node->finished.load() != 0) return noErr;
+  // The loop's bounds are the track's and its copy's alone: the switch is an
+  // edit of the track that leaves its table as it is. The edit ends whatever
+  // its begin answered, so that the node never stays in it.
+  const OSErr begun = LiveTrackEdit(kAudioEditStopTrack, 1);
+  const OSErr applied = LiveTrackEdit(kAudioEditTrackChanged, 2);
+  return begun != noErr ? begun : applied;
+}

@@ -32,6 +32,11 @@ void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks);
 // its node plays. Every wait is bounded; a wait that runs out ends the edit
 // with kMsgAudioHardwareMissing.
 OSErr LiveTrackEdit(int32_t streamState, uint8_t phase);
+// The current track's loop was switched while the song plays: its node's
+// copy of the table is cut again for the loop as the track now has it, and
+// the reader finds its place in it from its next half on. Nothing when no
+// node streams the track (one that has finished stays so).
+OSErr RestartStreamForRange();
 // The node's automation list becomes `list` (0: none) at its current
 // position, once the fader stage's walk lets go of the busy flag (bounded);
 // false when the wait ran out and the node kept its list.

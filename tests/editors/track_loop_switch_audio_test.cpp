@@ -1,0 +1,177 @@
+// The loop button of an audio track switched while the song plays: the
+// node streaming the track turns back at the loop's end from its next
+// halves on (the end of the track's loop record, or the track's own end
+// when it has none), and a track whose loop goes off reads on past the old
+// end, from the song's place, without stopping the song.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "audio/graph/channel_node.h"
+#include "audio/streams/region_stream.h"
+#include "editors/track_toggles.h"
+#include "midi/playback/transport.h"
+#include "model/audio_records.h"
+#include "model/loops.h"
+#include "model/region_table.h"
+#include "model/section_flags.h"
+#include "model/track_end.h"
+#include "platform/memory.h"
+#include "tests/audio/engine_song.h"
+
+namespace {
+
+// File frame i of the ramp holds i / 2^20: the capture tells which file
+// frame sounded at every frame (the master halves it).
+constexpr double kRampStep = 1.0 / 1048576.0;
+constexpr int32_t kTicksPerQuarter = 384;
+constexpr int32_t kOneBarEnd = 1 + 4 * kTicksPerQuarter;
+constexpr int32_t kTwoBarsEnd = 1 + 8 * kTicksPerQuarter;
+// Small halves, so that the song turns many of them within a bar.
+constexpr int32_t kHalfBytes = 16384;
+
+// The frame at which the song reaches a tick, from the fixture's tempo map.
+int64_t FrameOfTick(int32_t tick) {
+  return ReferenceTickFrame(tick, {{1, 120.0}, {kTwoBarsEnd, 90.0}}, kTicksPerQuarter, kDeviceRate);
+}
+
+class TrackLoopSwitch : public EngineSong {
+ protected:
+  void SetUp() override {
+    savedHalfBytes_ = gPlaybackBufferBytes;
+    gPlaybackBufferBytes = kHalfBytes;
+    EngineSong::SetUp();
+    if (HasFatalFailure()) return;
+    std::vector<uint8_t> ramp(size_t(kSongFrames) * 4);
+    for (int64_t i = 0; i < kSongFrames; ++i) {
+      const float v = float(double(i) * kRampStep);
+      std::memcpy(ramp.data() + i * 4, &v, 4);
+    }
+    ramp_ = WriteAudioFile("ramp.wav", kFileTypeWave, 1, kDeviceRate, 32, FourCC("23lf"), ramp);
+  }
+  void TearDown() override {
+    if (gPlaying != 0) StopPlaying();
+    DropLoopRecord();
+    EngineSong::TearDown();
+    gPlaybackBufferBytes = savedHalfBytes_;
+  }
+
+  void DropLoopRecord() {
+    SetCurrentTrackIndex(kTrackC);
+    gCurrentTrack->playFlags &= uint8_t(~kTrackLoops);
+    if (loops_ == 0) return;
+    gCurrentTrack->loopRecord = 0;
+    TbHandleDispose(loops_);
+    loops_ = 0;
+  }
+
+  // Track C plays the ramp's first `frames` frames up to `trackEnd`; with
+  // `loopEnd` it holds a loop record ending there; with `loops` its loop
+  // button is on as the song starts.
+  void GiveTrackCTheRamp(int64_t frames, int32_t trackEnd, int32_t loopEnd, bool loops) {
+    Handle table = MakeRegionTable(ramp_, {{ramp_.index, 0, frames}});
+    ASSERT_NE(table, Handle(0));
+    GiveTrackAudio(kTrackC, ramp_, table);
+    SetTrackEndTick(trackEnd);
+    if (loopEnd != 0) {
+      loops_ = TbHandleNewZeroed(kNewLoopRecordSize);
+      ASSERT_NE(loops_, Handle(0));
+      static_cast<LoopRecordHeader*>(TbHandleDeref(loops_))->trackEnd = loopEnd;
+      gCurrentTrack->loopRecord = loops_;
+    }
+    if (loops) gCurrentTrack->playFlags |= kTrackLoops;
+  }
+
+  static int64_t HeardFrame(int64_t frame) {
+    return std::llround(double(CapturedSample(kTrackC, frame, 0)) * 2.0 / kRampStep);
+  }
+  // The first capture frame in [from, to) where C did not play the file
+  // frame `expected` gives, or -1.
+  static int64_t FirstMismatch(int64_t from, int64_t to, const std::function<int64_t(int64_t)>& expected) {
+    for (int64_t f = from; f < to; ++f) {
+      if (HeardFrame(f) != expected(f)) return f;
+    }
+    return -1;
+  }
+  static int64_t Captured() { return gCaptureDevice.capturedFrames.load(); }
+  static void StepTo(int64_t frames) {
+    while (Captured() < frames && gEngineError.load() == 0) StepCaptureBlocks(1);
+  }
+
+  FixtureFile ramp_{};
+  Handle loops_ = 0;
+  int32_t savedHalfBytes_ = 0;
+};
+
+// Each row plays the song from its start, presses track C's loop button
+// at `switchAt` and runs on to `until`. Before the press the track plays
+// as it started; from two halves after it on (the halves read ahead hold
+// what was read before it) as the loop now says: a loop turns back at its
+// end, a track that loops no more plays the file's frame at the song's
+// frame, and silence past its material (never the loop's start again).
+TEST_F(TrackLoopSwitch, TheStreamTakesTheLoopAsSwitchedFromItsNextHalvesOn) {
+  // The track's own material: a bar and a half of the ramp, its end
+  // rounded up to the bar after it.
+  const int64_t material = FrameOfTick(1 + 6 * kTicksPerQuarter);
+  const int64_t twoBars = FrameOfTick(kTwoBarsEnd);
+  const auto played = [material](int64_t f) { return f < material ? f : 0; };
+  const auto loopedOverTrack = [&](int64_t f) { return played(f % twoBars); };
+  // A loop record whose end lies inside a ramp that runs through the song.
+  const int64_t oneBar = FrameOfTick(kOneBarEnd);
+  const auto straight = [](int64_t f) { return f; };
+  const auto loopedOverRecord = [oneBar](int64_t f) { return f % oneBar; };
+  struct Case {
+    const char* name;
+    int64_t frames;   // of the ramp the track's one region plays
+    int32_t trackEnd;
+    int32_t loopEnd;  // of its loop record, 0: none
+    bool loopsAtStart;
+    int64_t loopFrames;
+    int64_t switchAt;
+    std::function<int64_t(int64_t)> before, after;
+  };
+  const Case cases[] = {
+      {"switched on: over the track's length", material, kTwoBarsEnd, 0, false, twoBars, 30000, played,
+       loopedOverTrack},
+      {"switched on: up to the loop record's end", kSongFrames, kFourBarsEnd, kOneBarEnd, false, oneBar, 30000,
+       straight, loopedOverRecord},
+      {"switched off in the first pass: on past the old end", material, kTwoBarsEnd, 0, true, twoBars, 30000,
+       loopedOverTrack, played},
+      {"switched off in the second pass: at the song's place", material, kTwoBarsEnd, 0, true, twoBars,
+       twoBars + 30000, loopedOverTrack, played},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GiveTrackCTheRamp(c.frames, c.trackEnd, c.loopEnd, c.loopsAtStart);
+    InstallCapture(256, 32, false);
+    PlayFromStart();
+    ASSERT_NE(gPlaying, 0);
+    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    ASSERT_NE(node, nullptr);
+    const int64_t half = node->halfFrames;
+    ASSERT_GT(half, 0);
+    ASSERT_LT(c.switchAt + 2 * half, c.loopFrames * (c.switchAt / c.loopFrames + 1)) << "the halves reach the loop's end";
+
+    StepTo(c.switchAt);
+    ASSERT_EQ(gEngineError.load(), 0);
+    const int64_t switched = Captured();
+    EXPECT_EQ(FirstMismatch(0, switched, c.before), -1) << "the track did not play as it started";
+    SetCurrentTrackIndex(kTrackC);
+    ToggleTrackLoop();
+    EXPECT_EQ((gCurrentTrack->playFlags & kTrackLoops) != 0, !c.loopsAtStart);
+    EXPECT_FALSE(TransportRequestHas(kTransportStop)) << "the switch stopped the song";
+
+    const int64_t until = std::min(kSongFrames, (c.switchAt / c.loopFrames + 2) * c.loopFrames + 20000);
+    StepTo(until);
+    ASSERT_EQ(gEngineError.load(), 0);
+    EXPECT_EQ(FirstMismatch(switched + 2 * half, until, c.after), -1) << "the stream did not follow the switch";
+    StopPlaying();
+    DropLoopRecord();
+  }
+}
+
+}  // namespace
