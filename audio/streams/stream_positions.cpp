@@ -489,12 +489,19 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
 
 OSErr RestartStreamForRange() {
   AudioChannelNode* node = PlayingNodeOf(AudioChannelDataOf(GetTrackAudioHandle()));
-  // Only a node still streaming has a reading to follow the loop.
-  if (gPlaying == 0 || node == nullptr || node->finished.load() != 0) return noErr;
+  if (gPlaying == 0 || node == nullptr) return noErr;
+  const bool ranOut = node->finished.load() != 0;
   // The loop's bounds are the track's and its copy's alone: the switch is an
   // edit of the track that leaves its table as it is. The edit ends whatever
   // its begin answered, so that the node never stays in it.
   const OSErr begun = LiveTrackEdit(kAudioEditStopTrack, 1);
   const OSErr applied = LiveTrackEdit(kAudioEditTrackChanged, 2);
-  return begun != noErr ? begun : applied;
+  const OSErr status = begun != noErr ? begun : applied;
+  // A node whose track had run out comes back where the song stands, when
+  // the cut table has material there (a track that now loops); the thread
+  // that renders it takes it from its next block on.
+  if (ranOut && status == noErr && node->regionTable != 0 && node->finished.load() != 0) {
+    node->revivePending.store(1, std::memory_order_release);
+  }
+  return status;
 }

@@ -34,8 +34,9 @@ void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks);
 OSErr LiveTrackEdit(int32_t streamState, uint8_t phase);
 // The current track's loop was switched while the song plays: its node's
 // copy of the table is cut again for the loop as the track now has it, and
-// the reader finds its place in it from its next half on. Nothing when no
-// node streams the track (one that has finished stays so).
+// the reader finds its place in it from its next half on. A node that had
+// run out is brought back at the song's place by the thread that renders
+// it. Nothing when no node plays the track.
 OSErr RestartStreamForRange();
 // The node's automation list becomes `list` (0: none) at its current
 // position, once the fader stage's walk lets go of the busy flag (bounded);

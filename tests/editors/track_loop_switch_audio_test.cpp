@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "model/track_end.h"
 #include "platform/memory.h"
 #include "tests/audio/engine_song.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -97,7 +99,11 @@ class TrackLoopSwitch : public EngineSong {
     }
     return -1;
   }
-  static int64_t Captured() { return gCaptureDevice.capturedFrames.load(); }
+  static int64_t Captured() { return gCaptureDevice.capturedFrames.load(std::memory_order_acquire); }
+  static bool CaptureReaches(int64_t frames) {
+    return WaitUntil([&] { return Captured() >= frames || gEngineError.load() != 0; }, std::chrono::seconds(30)) &&
+           Captured() >= frames;
+  }
   static void StepTo(int64_t frames) {
     while (Captured() < frames && gEngineError.load() == 0) StepCaptureBlocks(1);
   }
@@ -111,7 +117,8 @@ class TrackLoopSwitch : public EngineSong {
 // at `switchAt` and runs on to `until`. Before the press the track plays
 // as it started; from two halves after it on (the halves read ahead hold
 // what was read before it) as the loop now says: a loop turns back at its
-// end, a track that loops no more plays the file's frame at the song's
+// end, and a track whose node had ended plays again from the song's place
+// in it; a track that loops no more plays the file's frame at the song's
 // frame, and silence past its material (never the loop's start again).
 TEST_F(TrackLoopSwitch, TheStreamTakesTheLoopAsSwitchedFromItsNextHalvesOn) {
   // The track's own material: a bar and a half of the ramp, its end
@@ -132,17 +139,20 @@ TEST_F(TrackLoopSwitch, TheStreamTakesTheLoopAsSwitchedFromItsNextHalvesOn) {
     bool loopsAtStart;
     int64_t loopFrames;
     int64_t switchAt;
+    bool ranOut;  // the track's node has ended by the switch
     std::function<int64_t(int64_t)> before, after;
   };
   const Case cases[] = {
-      {"switched on: over the track's length", material, kTwoBarsEnd, 0, false, twoBars, 30000, played,
+      {"switched on: over the track's length", material, kTwoBarsEnd, 0, false, twoBars, 30000, false, played,
        loopedOverTrack},
-      {"switched on: up to the loop record's end", kSongFrames, kFourBarsEnd, kOneBarEnd, false, oneBar, 30000,
+      {"switched on: up to the loop record's end", kSongFrames, kFourBarsEnd, kOneBarEnd, false, oneBar, 30000, false,
        straight, loopedOverRecord},
-      {"switched off in the first pass: on past the old end", material, kTwoBarsEnd, 0, true, twoBars, 30000,
+      {"switched on after the track ran out: on from the song's place in the loop", material, kTwoBarsEnd, 0, false,
+       twoBars, twoBars + 60000, true, played, loopedOverTrack},
+      {"switched off in the first pass: on past the old end", material, kTwoBarsEnd, 0, true, twoBars, 30000, false,
        loopedOverTrack, played},
       {"switched off in the second pass: at the song's place", material, kTwoBarsEnd, 0, true, twoBars,
-       twoBars + 30000, loopedOverTrack, played},
+       twoBars + 30000, false, loopedOverTrack, played},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,6 +170,7 @@ TEST_F(TrackLoopSwitch, TheStreamTakesTheLoopAsSwitchedFromItsNextHalvesOn) {
     ASSERT_EQ(gEngineError.load(), 0);
     const int64_t switched = Captured();
     EXPECT_EQ(FirstMismatch(0, switched, c.before), -1) << "the track did not play as it started";
+    EXPECT_EQ(node->finished.load() != 0, c.ranOut);
     SetCurrentTrackIndex(kTrackC);
     ToggleTrackLoop();
     EXPECT_EQ((gCurrentTrack->playFlags & kTrackLoops) != 0, !c.loopsAtStart);
@@ -169,6 +180,41 @@ TEST_F(TrackLoopSwitch, TheStreamTakesTheLoopAsSwitchedFromItsNextHalvesOn) {
     StepTo(until);
     ASSERT_EQ(gEngineError.load(), 0);
     EXPECT_EQ(FirstMismatch(switched + 2 * half, until, c.after), -1) << "the stream did not follow the switch";
+    StopPlaying();
+    DropLoopRecord();
+  }
+}
+
+// The same switches while the device's own thread renders and the disk
+// worker reads: a track switched to loop in its first pass turns back at
+// its end, and one whose node had ended comes back (on the device thread)
+// at the song's place in its loop.
+TEST_F(TrackLoopSwitch, TheSwitchIsFollowedWhileTheDeviceThreadRenders) {
+  const int64_t material = FrameOfTick(1 + 6 * kTicksPerQuarter);
+  const int64_t twoBars = FrameOfTick(kTwoBarsEnd);
+  const auto played = [material](int64_t f) { return f < material ? f : 0; };
+  const auto looped = [&](int64_t f) { return played(f % twoBars); };
+  for (const int64_t switchAt : {int64_t(30000), twoBars + 60000}) {
+    SCOPED_TRACE(switchAt);
+    GiveTrackCTheRamp(material, kTwoBarsEnd, 0, false);
+    InstallCapture(256, 32, true);
+    gCaptureDevice.blockPeriod = std::chrono::microseconds(300);
+    PlayFromStart();
+    ASSERT_NE(gPlaying, 0);
+    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    ASSERT_NE(node, nullptr);
+    const int64_t half = node->halfFrames;
+    ASSERT_TRUE(CaptureReaches(switchAt)) << "the device did not render";
+    const int64_t before = Captured();
+    SetCurrentTrackIndex(kTrackC);
+    ToggleTrackLoop();
+    const int64_t follows = Captured() + 2 * half;
+    ASSERT_LT(follows, (switchAt / twoBars + 1) * twoBars) << "the device ran past the loop's end";
+    const int64_t until = std::min(kSongFrames, follows + twoBars);
+    ASSERT_TRUE(CaptureReaches(until)) << "the device did not render on";
+    EXPECT_EQ(gEngineError.load(), 0);
+    EXPECT_EQ(FirstMismatch(0, before, played), -1) << "the track did not play as it started";
+    EXPECT_EQ(FirstMismatch(follows, until, looped), -1) << "the stream did not follow the switch";
     StopPlaying();
     DropLoopRecord();
   }
