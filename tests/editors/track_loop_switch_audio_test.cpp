@@ -7,10 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstring>
 #include <functional>
-#include <vector>
 
 #include "audio/graph/channel_node.h"
 #include "audio/streams/region_stream.h"
@@ -22,44 +19,27 @@
 #include "model/section_flags.h"
 #include "model/track_end.h"
 #include "platform/memory.h"
-#include "tests/audio/engine_song.h"
+#include "tests/audio/ramp_song.h"
 #include "tests/support/wait_until.h"
 
 namespace {
 
-// File frame i of the ramp holds i / 2^20: the capture tells which file
-// frame sounded at every frame (the master halves it).
-constexpr double kRampStep = 1.0 / 1048576.0;
 constexpr int32_t kTicksPerQuarter = 384;
 constexpr int32_t kOneBarEnd = 1 + 4 * kTicksPerQuarter;
 constexpr int32_t kTwoBarsEnd = 1 + 8 * kTicksPerQuarter;
-// Small halves, so that the song turns many of them within a bar.
-constexpr int32_t kHalfBytes = 16384;
 
 // The frame at which the song reaches a tick, from the fixture's tempo map.
 int64_t FrameOfTick(int32_t tick) {
   return ReferenceTickFrame(tick, {{1, 120.0}, {kTwoBarsEnd, 90.0}}, kTicksPerQuarter, kDeviceRate);
 }
 
-class TrackLoopSwitch : public EngineSong {
+// Track C plays the ramp.
+class TrackLoopSwitch : public RampSong {
  protected:
-  void SetUp() override {
-    savedHalfBytes_ = gPlaybackBufferBytes;
-    gPlaybackBufferBytes = kHalfBytes;
-    EngineSong::SetUp();
-    if (HasFatalFailure()) return;
-    std::vector<uint8_t> ramp(size_t(kSongFrames) * 4);
-    for (int64_t i = 0; i < kSongFrames; ++i) {
-      const float v = float(double(i) * kRampStep);
-      std::memcpy(ramp.data() + i * 4, &v, 4);
-    }
-    ramp_ = WriteAudioFile("ramp.wav", kFileTypeWave, 1, kDeviceRate, 32, FourCC("23lf"), ramp);
-  }
   void TearDown() override {
     if (gPlaying != 0) StopPlaying();
     DropLoopRecord();
-    EngineSong::TearDown();
-    gPlaybackBufferBytes = savedHalfBytes_;
+    RampSong::TearDown();
   }
 
   void DropLoopRecord() {
@@ -88,29 +68,12 @@ class TrackLoopSwitch : public EngineSong {
     if (loops) gCurrentTrack->playFlags |= kTrackLoops;
   }
 
-  static int64_t HeardFrame(int64_t frame) {
-    return std::llround(double(CapturedSample(kTrackC, frame, 0)) * 2.0 / kRampStep);
-  }
-  // The first capture frame in [from, to) where C did not play the file
-  // frame `expected` gives, or -1.
-  static int64_t FirstMismatch(int64_t from, int64_t to, const std::function<int64_t(int64_t)>& expected) {
-    for (int64_t f = from; f < to; ++f) {
-      if (HeardFrame(f) != expected(f)) return f;
-    }
-    return -1;
-  }
-  static int64_t Captured() { return gCaptureDevice.capturedFrames.load(std::memory_order_acquire); }
   static bool CaptureReaches(int64_t frames) {
     return WaitUntil([&] { return Captured() >= frames || gEngineError.load() != 0; }, std::chrono::seconds(30)) &&
            Captured() >= frames;
   }
-  static void StepTo(int64_t frames) {
-    while (Captured() < frames && gEngineError.load() == 0) StepCaptureBlocks(1);
-  }
 
-  FixtureFile ramp_{};
   Handle loops_ = 0;
-  int32_t savedHalfBytes_ = 0;
 };
 
 // Each row plays the song from its start, presses track C's loop button
