@@ -787,6 +787,10 @@ StepResult TrackSoloStep(const Words& a) {
   return TrackButton(a, [] { return CurrentTrackPlayFlag(kTrackSolo); }, [] { ToggleTrackSolo(false); });
 }
 
+StepResult TrackLoopStep(const Words& a) {
+  return TrackButton(a, [] { return CurrentTrackPlayFlag(kTrackLoops); }, ToggleTrackLoop);
+}
+
 // A main output by its number (from 1, as the mixer numbers its strips) or
 // its name; -1 when none is named so.
 int32_t MainOutputNamed(const std::string& word) {
@@ -1157,6 +1161,9 @@ constexpr ScriptStep kScriptSteps[] = {
     {"track", "solo", "N on|off", 2, TrackSoloStep,
      "the solo button of track N's row is pressed, soloing (or not) the track and its group; nothing when it "
      "already is"},
+    {"track", "loop", "N on|off", 2, TrackLoopStep,
+     "the loop button of track N's row is pressed, looping (or not) the track and its group, also while the song "
+     "plays; nothing when it already is"},
     {"track", "output", "N OUTPUT", 2, TrackOutputStep,
      "track N plays through main output OUTPUT (its number from 1, or its name) alone, as chosen in the outputs "
      "column of the tracks window"},

@@ -75,6 +75,7 @@ void WireAudioEngine() {
   gAudioEngine.AudioDriverEventCallback = [](const AudioDriverOps* driver) { return driver->SendEvents; };
   gAudioEngine.LiveTrackEdit = LiveTrackEdit;
   gAudioEngine.ReplaceChannelAutomation = ReplaceChannelAutomation;
+  gAudioEngine.RestartStreamForRange = RestartStreamForRange;
   gAudioEngine.DeliverToRewireChannel = [](const MidiPacket* packet, uint8_t port) {
     uint8_t bytes[kMidiPacketMaxBytes] = {};
     std::memcpy(bytes, packet->data, MidiPacketByteCount(packet));

@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 
 #include "core/engine_lock.h"
+#include "core/user_feedback.h"
 #include "editors/audio_record_arming.h"
 #include "editors/editor_views.h"
 #include "editors/play_position.h"
@@ -15,6 +16,7 @@
 #include "midi/clock/track_wakes.h"
 #include "midi/clock/transport_state.h"
 #include "midi/input/input_queues.h"
+#include "model/audio_hooks.h"
 #include "model/editors_hooks.h"
 #include "model/track_end.h"
 #include "model/track_numbers.h"
@@ -100,15 +102,23 @@ void RefreshAudible(void*) {
 }
 
 int32_t ToggleLoopOf(void*, Track* track) {
-  const EngineEditScope edit;
-  track->playFlags ^= kTrackLoops;
-  // While the song plays, the clock places a MIDI track again from the song
-  // tick at its next tick, folded into the track's length when it loops
-  // now: a track that had run out plays on, one that stops looping ends
-  // where its own events end.
-  if (gPlaying != 0 && track->kind == kTrackKindMidi) {
-    track->playStartTick = 0;
-    track->trackFlags |= kPlayReseek;
+  {
+    const EngineEditScope edit;
+    track->playFlags ^= kTrackLoops;
+    // While the song plays, the clock places a MIDI track again from the
+    // song tick at its next tick, folded into the track's length when it
+    // loops now: a track that had run out plays on, one that stops looping
+    // ends where its own events end.
+    if (gPlaying != 0 && track->kind == kTrackKindMidi) {
+      track->playStartTick = 0;
+      track->trackFlags |= kPlayReseek;
+    }
+  }
+  // The node streaming the track's audio turns back at the loop's end, or
+  // reads on past it, from its next half on. It waits on the engine's
+  // threads, so it runs with the clock let go.
+  if (gPlaying != 0 && track->audioData != 0 && track->kind != kTrackKindMidi) {
+    if (const OSErr status = gAudioEngine.RestartStreamForRange(); status != noErr) ReportError(status);
   }
   return 0;
 }
@@ -197,9 +207,6 @@ void ToggleTrackMute() {
   InvalidateTrackRows();
 }
 
-// STAND-IN(editors): an audio track's node keeps the loop it started with
-// until the next start; its loop flags and the re-priming of its streaming
-// come with the audio engine's live loop changes.
 void ToggleTrackLoop() {
   if (gCurrentSection == nullptr || gCurrentTrack == nullptr) return;
   ForEachTrackInGroup(ToggleLoopOf, nullptr, 1);

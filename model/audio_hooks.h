@@ -120,6 +120,12 @@ struct AudioEngineHooks {
   // builds a new one and hands it over here. On failure the owner keeps its
   // list and the new one is freed.
   OSErr (*ReplaceChannelAutomation)(Handle owner, Handle list);
+  // The current track's loop was switched while the song plays: the node
+  // that streams its audio reads on with the track's loop as it now stands
+  // (the loop's end, or the track's own end, where its reading turns back
+  // or stops), and a node that had run out plays on from the song's place
+  // in its loop. Nothing when no node plays the track.
+  OSErr (*RestartStreamForRange)();
 
   // At a cycle jump of the MIDI side: true when the engine asked to be
   // re-positioned; then the loop start and end (samples) at its sample rate

@@ -49,6 +49,8 @@ bool AudioEngineMulticoreStandIn() { return false; }
 int32_t AudioEngineBusyIndexStandIn() { return -1; }
 bool WaitForRenderDoneStandIn(uint32_t) { return true; }
 OSErr LiveTrackEditStandIn(int32_t, uint8_t) { return noErr; }
+// Without the engine no node streams a track.
+OSErr RestartStreamForRangeStandIn() { return noErr; }
 // Without the engine no node plays a list: the record takes the new one.
 OSErr ReplaceChannelAutomationStandIn(Handle owner, Handle list) {
   AudioChannelData* record = AudioChannelDataOf(owner);
@@ -123,6 +125,7 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("WaitForRenderDone", &AudioEngineHooks::WaitForRenderDone, WaitForRenderDoneStandIn);
   slot("LiveTrackEdit", &AudioEngineHooks::LiveTrackEdit, LiveTrackEditStandIn);
   slot("ReplaceChannelAutomation", &AudioEngineHooks::ReplaceChannelAutomation, ReplaceChannelAutomationStandIn);
+  slot("RestartStreamForRange", &AudioEngineHooks::RestartStreamForRange, RestartStreamForRangeStandIn);
   slot("AudioEngineWantsReposition", &AudioEngineHooks::AudioEngineWantsReposition, AudioEngineWantsRepositionStandIn);
   slot("RepositionAudioEngine", &AudioEngineHooks::RepositionAudioEngine, RepositionAudioEngineStandIn);
   slot("AudioEngineSampleRate", &AudioEngineHooks::AudioEngineSampleRate, AudioEngineSampleRateStandIn);

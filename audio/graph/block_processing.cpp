@@ -186,6 +186,27 @@ void FinishRelocation(AudioChannelNode* node) {
   }
 }
 
+// A node that had run out, whose track's loop was switched meanwhile,
+// comes back as a relocation brings a node to a new place: from where the
+// song stands, in the table cut for the loop. A table with nothing there
+// ends it again at once. Its first half is waited for as a relocation
+// waits, on the thread that renders it.
+void ReviveNode(AudioChannelNode* node) {
+  if (node->revivePending.exchange(0, std::memory_order_acquire) == 0) return;
+  if (!Finished(node) || !IsTrackNode(node) || !PlaysRegions(node) || node->backward != 0) return;
+  const uint64_t start = TimeRealMicroseconds();
+  while (HalfWalksPending(node) && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) sched_yield();
+  node->finished.store(0);
+  node->skipThisBlock = 0;
+  node->readFailed.store(0);
+  RelocateNode(node, false, start);
+  if (Finished(node)) return;
+  while (!HalfReady(node, node->streamHalf) && TimeRealMicroseconds() - start < kRelocationWaitMicroseconds) {
+    sched_yield();
+  }
+  FinishRelocation(node);
+}
+
 // The relocation owed to this core, taken by exactly one call. A call that
 // renders every node (core -1) relocates the nodes of every core. Every
 // node first asks for the half it reads next, one bounded wait lets them
@@ -415,9 +436,11 @@ void ProcessAudioBlock(AudioChannelNode* first, AudioNodeSink sink, void* sinkDa
       RouteDeferredOutputs(node, driverHalf);
       timeRunsOn = false;
     }
-    if (GroupFinished(node)) continue;
     const bool onBehalf = finalPass && node->core != 0 && CoreTookNoJob(node->core);
-    if (core >= 0 && node->core != core && !onBehalf) continue;
+    const bool rendersHere = core < 0 || node->core == core || onBehalf;
+    if (rendersHere && !stopping && node->revivePending.load(std::memory_order_relaxed) != 0) ReviveNode(node);
+    if (GroupFinished(node)) continue;
+    if (!rendersHere) continue;
     if (node->hold != 0 && !ReleaseHold(node, driverHalf)) continue;
     if (profiling && !timeRunsOn) ProfileNode(node, times, kProfileStart);
     timeRunsOn = false;

@@ -282,6 +282,11 @@ struct AudioChannelNode {
   // once, then goes on from there.
   std::atomic<uint8_t> reseekPending;
   int64_t reseekPosition;
+  // Set when the loop of a track whose node had run out is switched while
+  // the song plays (its table cut again and its stream state written
+  // before): the thread that renders the node brings it back at its next
+  // block, from the song's place.
+  std::atomic<uint8_t> revivePending;
   uint8_t levelChanged;
   uint8_t panChanged;
   int16_t failureCount;

@@ -887,15 +887,16 @@ PreloadMark* FindPreloadMark(Handle table) {
 Handle CutPlaybackCopy(AudioChannelNode* node, Handle table, int32_t endTick, int32_t mode) {
   // The cut works in the song's frames of the current track's channel.
   const AudioChannelData* current = AudioChannelDataOf(GetTrackAudioHandle());
-  // A track that loops plays its span over and over, up to its loop's end.
-  // Any other ends at the later of the run's end (none for a run that
-  // plays on) and the track's: a render that mixes until silence plays the
-  // material on past its range.
+  // A track that loops plays its span over and over, up to its loop's end:
+  // the end its loop record keeps, or without one its own end, as its events
+  // repeat. Any other ends at the later of the run's end (none for a run
+  // that plays on) and the track's: a render that mixes until silence plays
+  // the material on past its range.
   const Track* track = gCurrentTrack;
   int32_t loopEnd = 0;
   if (track != nullptr && (track->playFlags & kTrackLoops) != 0) {
     const LoopRecordView loops = ViewLoopRecord(track->loopRecord);
-    if (loops.header != nullptr) loopEnd = loops.header->trackEnd;
+    loopEnd = loops.header != nullptr ? loops.header->trackEnd : track->endTick;
   }
   const bool loops = node->loopOn != 0 || loopEnd > 1;
   const int32_t songEnd = loopEnd > 1 ? loopEnd : std::max(endTick, track != nullptr ? track->endTick : 0);

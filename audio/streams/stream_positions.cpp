@@ -487,3 +487,22 @@ OSErr LiveTrackEdit(int32_t streamState, uint8_t phase) {
   if (!ResyncNodeAutomation(data) && status == noErr) status = kMsgAudioHardwareMissing;
   return status;
 }
+
+OSErr RestartStreamForRange() {
+  AudioChannelNode* node = PlayingNodeOf(AudioChannelDataOf(GetTrackAudioHandle()));
+  if (gPlaying == 0 || node == nullptr) return noErr;
+  const bool ranOut = node->finished.load() != 0;
+  // The loop's bounds are the track's and its copy's alone: the switch is an
+  // edit of the track that leaves its table as it is. The edit ends whatever
+  // its begin answered, so that the node never stays in it.
+  const OSErr begun = LiveTrackEdit(kAudioEditStopTrack, 1);
+  const OSErr applied = LiveTrackEdit(kAudioEditTrackChanged, 2);
+  const OSErr status = begun != noErr ? begun : applied;
+  // A node whose track had run out comes back where the song stands, when
+  // the cut table has material there (a track that now loops); the thread
+  // that renders it takes it from its next block on.
+  if (ranOut && status == noErr && node->regionTable != 0 && node->finished.load() != 0) {
+    node->revivePending.store(1, std::memory_order_release);
+  }
+  return status;
+}

@@ -32,6 +32,12 @@ void WaitStreamIdle(AudioChannelNode* node, uint32_t startTicks);
 // its node plays. Every wait is bounded; a wait that runs out ends the edit
 // with kMsgAudioHardwareMissing.
 OSErr LiveTrackEdit(int32_t streamState, uint8_t phase);
+// The current track's loop was switched while the song plays: its node's
+// copy of the table is cut again for the loop as the track now has it, and
+// the reader finds its place in it from its next half on. A node that had
+// run out is brought back at the song's place by the thread that renders
+// it. Nothing when no node plays the track.
+OSErr RestartStreamForRange();
 // The node's automation list becomes `list` (0: none), once the fader
 // stage's walk lets go of the busy flag (bounded); the next walk finds its
 // place in it. False when the wait ran out and the node kept its list.

@@ -108,6 +108,27 @@ TEST_F(ScriptTrackSteps, MuteAndSoloFollowTheButtonsAndTheAudibleBits) {
   EXPECT_EQ(RunScriptLine("track mute 2 maybe"), "a track's button is on or off, not \"maybe\"");
 }
 
+// The loop button of the track's row: the track and its group loop, and a
+// step asking for what already is presses nothing.
+TEST_F(ScriptTrackSteps, LoopFollowsTheButtonForTheTrackAndItsGroup) {
+  const auto loops = [](int32_t t) { return (GetTrackByIndex(t)->playFlags & kTrackLoops) != 0; };
+  TrackAt(0)->group = 1;
+  TrackAt(1)->group = 1;
+  ASSERT_EQ(RunScriptLine("track loop 1 on"), "");
+  EXPECT_TRUE(loops(0));
+  EXPECT_TRUE(loops(1));
+  EXPECT_FALSE(loops(2));
+  ASSERT_EQ(RunScriptLine("track loop 2 on"), "");  // already looping: pressed no more
+  EXPECT_TRUE(loops(0));
+  ASSERT_EQ(RunScriptLine("track loop 3 on"), "");
+  EXPECT_TRUE(loops(2));
+  ASSERT_EQ(RunScriptLine("track loop 2 off"), "");
+  EXPECT_FALSE(loops(0));
+  EXPECT_FALSE(loops(1));
+  EXPECT_TRUE(loops(2));
+  EXPECT_EQ(RunScriptLine("track loop 5 on"), "the section has no track 5");
+}
+
 // The choice in a track's output popup: the track plays through that one
 // output, named by number or name, and takes its port and channel.
 TEST_F(ScriptTrackSteps, AnOutputChosenForATrackIsTheOneItPlaysThrough) {

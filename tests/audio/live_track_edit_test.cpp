@@ -29,16 +29,12 @@
 #include "model/track_outputs_audio.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "tests/audio/engine_song.h"
+#include "tests/audio/ramp_song.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait_until.h"
 
 namespace {
 
-// The track under edit plays a ramp: file frame i holds i / 2^20, so the
-// capture tells which file frame sounded at every frame (the master halves
-// it; the output is centred at unity).
-constexpr double kRampStep = 1.0 / 1048576.0;
 constexpr int32_t kBarTicks = 1536;
 // One bar and two bars at the fixture's 120 BPM, in ticks (the tick after
 // the last one played) and in frames at 48 kHz.
@@ -46,28 +42,13 @@ constexpr int32_t kOneBarEnd = 1 + kBarTicks;
 constexpr int32_t kTwoBarsEnd = 1 + 2 * kBarTicks;
 constexpr int64_t kOneBarFrames = 96000;
 constexpr int64_t kTwoBarsFrames = 192000;
-// Small halves, so that the song turns many of them within a bar.
-constexpr int32_t kHalfBytes = 16384;
-
-class LiveTrackEditSong : public EngineSong {
+// The track under edit plays the ramp.
+class LiveTrackEditSong : public RampSong {
  protected:
-  void SetUp() override {
-    savedHalfBytes_ = gPlaybackBufferBytes;
-    gPlaybackBufferBytes = kHalfBytes;
-    EngineSong::SetUp();
-    if (HasFatalFailure()) return;
-    std::vector<uint8_t> ramp(size_t(kSongFrames) * 4);
-    for (int64_t i = 0; i < kSongFrames; ++i) {
-      const float v = float(double(i) * kRampStep);
-      std::memcpy(ramp.data() + i * 4, &v, 4);
-    }
-    ramp_ = WriteAudioFile("ramp.wav", kFileTypeWave, 1, kDeviceRate, 32, FourCC("23lf"), ramp);
-  }
   void TearDown() override {
     gEngineEvents.store(0);
     DropTrackCLoop();
-    EngineSong::TearDown();
-    gPlaybackBufferBytes = savedHalfBytes_;
+    RampSong::TearDown();
   }
 
   // Track C loops no more (its loop record goes with it).
@@ -116,23 +97,6 @@ class LiveTrackEditSong : public EngineSong {
     SetNodeSamplePositions(1, node, endTick, &start, &end, node->sampleRate);
   }
 
-  // The ramp's file frame heard at a capture frame of track C.
-  static int64_t HeardFrame(int64_t frame) {
-    return std::llround(double(CapturedSample(kTrackC, frame, 0)) * 2.0 / kRampStep);
-  }
-  // The first capture frame in [from, to) where C did not play `expected`
-  // (the file frame as a function of the capture frame), or -1.
-  static int64_t FirstMismatch(int64_t from, int64_t to, const std::function<int64_t(int64_t)>& expected) {
-    for (int64_t f = from; f < to; ++f) {
-      if (HeardFrame(f) != expected(f)) return f;
-    }
-    return -1;
-  }
-  static int64_t Captured() { return gCaptureDevice.capturedFrames.load(); }
-  void StepTo(int64_t frames) {
-    while (Captured() < frames && gEngineError.load() == 0) StepCaptureBlocks(1);
-  }
-
   // Track C plays the ramp once through the song from its start, and the
   // song runs up to capture frame `frames` with the ramp heard as it is:
   // track C's node, or null (a failure recorded) when it did not play so.
@@ -161,9 +125,7 @@ class LiveTrackEditSong : public EngineSong {
     static_cast<LoopRecordHeader*>(TbHandleDeref(loops_))->trackEnd = endTick;
   }
 
-  FixtureFile ramp_{};
   Handle loops_ = 0;
-  int32_t savedHalfBytes_ = 0;
 };
 
 // A looping track of one bar made two bars long while it plays. In the
