@@ -1019,18 +1019,28 @@ void PreloadShortRegions(Handle table) {
 
 // Waits until the half's reads and its service have run. The engine's
 // start-up waits here, never the audio thread; a disk worker that stops
-// answering ends the wait after kStartReadTicks, counted for the whole
-// start while one is open (StartReadDeadline), else for this half.
+// answering ends the wait after kStartReadTicks of waiting, counted for the
+// whole start while one is open (StartReadDeadline), else for this half.
+// Only the waits count: the start's own work between them (cutting each
+// node's table, preloading short regions) is no sign of a slow disk, and a
+// large song on a busy machine would otherwise fail as one.
 constexpr uint32_t kStartReadTicks = 8 * 60;
 bool gStartReadsOpen = false;
-uint32_t gStartReadStamp = 0;
+uint32_t gStartReadWaited = 0;
 bool WaitHalfFilled(const AudioChannelNode* node, int32_t half) {
-  const uint32_t start = gStartReadsOpen ? gStartReadStamp : TbTicks();
+  const uint32_t spent = gStartReadsOpen ? std::min(gStartReadWaited, kStartReadTicks) : 0;
+  const uint32_t allowed = kStartReadTicks - spent;
+  const uint32_t start = TbTicks();
+  bool filled = true;
   while (node->fills.completed[half].load() < node->fills.requested[half].load()) {
-    if (TbTicks() - start > kStartReadTicks) return false;
+    if (TbTicks() - start > allowed) {
+      filled = false;
+      break;
+    }
     std::this_thread::yield();
   }
-  return true;
+  if (gStartReadsOpen) gStartReadWaited += TbTicks() - start;
+  return filled;
 }
 
 // A render waits for the disk worker after every block, so large halves
@@ -1094,7 +1104,7 @@ OSErr InitInstrumentNode(const PositionRecord* startRecord, AudioChannelNode* no
 
 StartReadDeadline::StartReadDeadline() {
   gStartReadsOpen = true;
-  gStartReadStamp = TbTicks();
+  gStartReadWaited = 0;
 }
 StartReadDeadline::~StartReadDeadline() { gStartReadsOpen = false; }
 

@@ -59,8 +59,9 @@ HalfTarget HalfSourceTarget(AudioChannelNode* node, int32_t half);
 constexpr int16_t kReaderOpening = 2;
 
 // While one lives, the first halves of every node started wait for the
-// disk under one deadline: a disk worker that stops answering ends the
-// whole engine start in bounded time, however many nodes it has.
+// disk under one deadline, counted in time spent waiting: a disk worker
+// that stops answering ends the whole engine start in bounded time,
+// however many nodes it has.
 struct StartReadDeadline {
   StartReadDeadline();
   ~StartReadDeadline();
