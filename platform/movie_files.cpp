@@ -33,6 +33,9 @@ struct OpenMovieFile {
   std::string path;
   int8_t permission = 0;
   OSType creator = 0;
+  // Made empty by TbMovieFileCreate and not yet given a movie: it goes
+  // again at close, so that a failed write leaves no empty file behind.
+  bool placeholder = false;
 };
 
 std::map<int16_t, OpenMovieFile> gOpenMovieFiles;
@@ -203,7 +206,11 @@ OSErr TbMovieFileOpen(const FileSpec* spec, int16_t* fileRef, int8_t permission)
 }
 
 OSErr TbMovieFileClose(int16_t fileRef) {
-  return Result(gOpenMovieFiles.erase(fileRef) != 0 ? noErr : kErrRefNum);
+  const auto open = gOpenMovieFiles.find(fileRef);
+  if (open == gOpenMovieFiles.end()) return Result(kErrRefNum);
+  if (open->second.placeholder) NativeFileDelete(open->second.path.c_str());
+  gOpenMovieFiles.erase(open);
+  return Result(noErr);
 }
 
 OSErr TbMovieFileCreate(const FileSpec* spec, OSType creator, uint32_t, int16_t* fileRef) {
@@ -212,6 +219,7 @@ OSErr TbMovieFileCreate(const FileSpec* spec, OSType creator, uint32_t, int16_t*
   const std::string path = SpecPath(spec);
   // The name is taken now; the movie's content comes whole with
   // TbMovieResourceAdd.
+  bool placeholder = false;
   if (NativeFileExists(path.c_str()) != noErr) {
     NativeFile file = kNoNativeFile;
     if (OSErr status = NativeFileOpen(path.c_str(), FileAccess::Write, FileShare::Read, FileDisposition::CreateNew, &file);
@@ -219,10 +227,11 @@ OSErr TbMovieFileCreate(const FileSpec* spec, OSType creator, uint32_t, int16_t*
       return Result(status);
     }
     NativeFileClose(file);
+    placeholder = true;
   }
   FileSetTypeCreator(path.c_str(), FourCC("MooV"), creator);
   *fileRef = NextFileRef();
-  gOpenMovieFiles[*fileRef] = OpenMovieFile{path, kMoviePermissionReadWrite, creator};
+  gOpenMovieFiles[*fileRef] = OpenMovieFile{path, kMoviePermissionReadWrite, creator, placeholder};
   return Result(noErr);
 }
 
@@ -276,6 +285,7 @@ OSErr TbMovieResourceAdd(TbMovie* movie, int16_t fileRef, int16_t* resourceId) {
     return Result(status);
   }
   FileSetTypeCreator(path.c_str(), FourCC("MooV"), open->second.creator);
+  open->second.placeholder = false;
   return Result(noErr);
 }
 

@@ -96,8 +96,10 @@ constexpr uint32_t kSoundDescriptionWaveExtension = FourCC("wave");
 // and the like from the system. *fileRef names it until TbMovieFileClose.
 OSErr TbMovieFileOpen(const FileSpec* spec, int16_t* fileRef, int8_t permission);
 OSErr TbMovieFileClose(int16_t fileRef);
-// Creates (or empties) a movie file for TbMovieResourceAdd, with the
-// creator and the type 'MooV', open for writing.
+// Opens a movie file for TbMovieResourceAdd, with the creator and the type
+// 'MooV', open for writing. A file it creates and no movie was written into
+// is removed again by TbMovieFileClose; a file that was there keeps its
+// bytes until a movie replaces them whole.
 OSErr TbMovieFileCreate(const FileSpec* spec, OSType creator, uint32_t flags, int16_t* fileRef);
 // The movie of an open movie file: kErrAudioStreamDamaged when FFmpeg reads
 // no media file in it, kMsgMovieNothingUsable when it holds no stream a
