@@ -24,6 +24,7 @@
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
+#include "midi/playback/edit_while_playing.h"
 #include "model/audio_records.h"
 #include "model/clipboard.h"
 #include "model/conductor_edits.h"
@@ -253,7 +254,18 @@ void DeleteTimeOperation() {
       },
       nullptr);
   if (gEditRun.allTracks) ShiftSongTimeByRange(gEditRun.shift);
-  ForEachSelectedTrackInPlace([](void*) { ClearTrackRange(gEditRun.shift); }, nullptr);
+  // The song may play: the clock keeps off each track while its tail moves
+  // back, and its audio plays on from the closed regions.
+  ForEachSelectedTrackInPlace(
+      [](void*) {
+        EditTrackAudioWhilePlaying(
+            [](void*) {
+              ClearTrackRange(gEditRun.shift);
+              return OSErr(noErr);
+            },
+            nullptr);
+      },
+      nullptr);
 }
 
 // allTracks: Edit > Delete Time with Alt.
@@ -276,9 +288,13 @@ void InsertTimeOperation() {
   // are then found through the tempo map the music will play with.
   if (gEditRun.allTracks) ShiftSongTimeByRange(length);
   // Every track for the whole song; else the selected tracks that hold
-  // something (an empty one keeps its end).
+  // something (an empty one keeps its end). The song may play: the clock
+  // keeps off each track while its tail moves on, and its audio plays on
+  // from the opened regions.
   const TrackWalkFn insert = [](void*) {
-    NoteAutomationStatus(InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick));
+    NoteAutomationStatus(EditTrackAudioWhilePlaying(
+        [](void*) { return InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick); },
+        nullptr));
   };
   if (gEditRun.allTracks) {
     ForEachSelectedTrackInPlace(insert, nullptr);
