@@ -143,17 +143,21 @@ OSErr ProbeMovie(TbMovie* movie, const std::vector<int32_t>* kept) {
   if (Ffmpeg()->avformat_find_stream_info(format, nullptr) < 0) return kErrAudioStreamDamaged;
   const bool mpegSystem = format->iformat != nullptr && std::strcmp(format->iformat->name, "mpeg") == 0;
   const double fileSeconds = format->duration > 0 ? double(format->duration) / AV_TIME_BASE : 0.0;
+  // A cover picture of a sound file is no picture track.
+  auto isTrack = [format](unsigned i) {
+    const AVStream* stream = format->streams[i];
+    return MediaTypeOf(stream->codecpar->codec_type) != 0 && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+  };
+  // A reference naming a stream that makes no track would lose it unseen.
   if (kept != nullptr) {
     for (int32_t stream : *kept) {
-      if (stream >= int32_t(format->nb_streams) || MediaTypeOf(format->streams[stream]->codecpar->codec_type) == 0)
-        return kErrMovieReferenceDamaged;
+      if (stream >= int32_t(format->nb_streams) || !isTrack(unsigned(stream))) return kErrMovieReferenceDamaged;
     }
   }
   for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (!isTrack(i)) continue;
     const AVStream* stream = format->streams[i];
     const OSType type = MediaTypeOf(stream->codecpar->codec_type);
-    // A cover picture of a sound file is no picture track.
-    if (type == 0 || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
     if (kept != nullptr && std::find(kept->begin(), kept->end(), int32_t(i)) == kept->end()) continue;
     auto track = std::make_unique<TbTrack>();
     track->movie = movie;

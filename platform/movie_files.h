@@ -12,8 +12,9 @@
 //   scale <the movie's time scale, units per second, above 0>
 //   streams <count> <stream index> ...   (ascending, each below the file's stream count)
 //   end
-// Anything else, a line missing, or streams the media file does not hold,
-// makes it damaged (kErrMovieReferenceDamaged). It is written whole under
+// Anything else, a line missing, or streams the media file does not hold
+// as tracks (a sound file's cover picture is none), makes it damaged
+// (kErrMovieReferenceDamaged). It is written whole under
 // another name and put in place in one step.
 #pragma once
 #include <cstdint>
