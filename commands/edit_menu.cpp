@@ -105,14 +105,11 @@ void ReportAutomationFailure() {
 
 // One step for an edit of the selected tracks; a lane of the editor that
 // shows a mixer channel edits the outputs table's records, which the step
-// then holds as well (the selection stays as it was).
+// then holds as well.
 uint8_t RunUndoableWithLaneChannel(UndoOperation operation) {
   const bool lane = gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusDataLane;
   if (!lane || gClipboardEditorHooks.LaneMixerChannel() == 0) return RunUndoable(operation);
-  const TrackSelection selection = gTrackSelection;
-  const OSErr status = RunUndoableAllTracksAndOutputs(operation);
-  gTrackSelection = selection;
-  return status == noErr ? 1 : 0;
+  return RunUndoableWithOutputs(operation);
 }
 
 // The data lane's events of the range: the lane's kind removed, or on the
@@ -234,9 +231,7 @@ void RunTimeOperation(UndoOperation operation) {
     return;
   }
   // The aux busses' and the master's automation change too.
-  const TrackSelection selection = gTrackSelection;
   RunUndoableAllTracksAndOutputs(operation);
-  gTrackSelection = selection;
 }
 
 void DeleteTimeOperation() {
