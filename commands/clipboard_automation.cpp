@@ -80,7 +80,7 @@ int64_t PastedPosition(const AudioChannelData& clip, const AudioChannelData& des
 Handle CopiedAutomationOwner() {
   const ClipboardInfo* info = GetClipboardInfo();
   if (info != nullptr && info->laneChannel > 0) {
-    const OutputChannel* channel = GetOutputRecord(gMainOutputCount + info->laneChannel - 1);
+    const OutputChannel* channel = GetMixerChannelRecord(info->laneChannel);
     return channel != nullptr ? channel->audioData : 0;
   }
   return gCurrentTrack != nullptr ? gCurrentTrack->audioData : 0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/track_walks.h"
 #include "docs/file_stream.h"
-#include "midi/playback/edit_while_playing.h"
 #include "model/current_state.h"
 #include "model/drum_set_store.h"
 #include "model/drum_sets.h"
@@ -92,9 +92,7 @@ void SwitchDrumSet(Track* track) {
 // the set is swapped and the old one freed inside the track-edit bracket,
 // which keeps the clock (and the engine's block in flight) off the track.
 void SwitchCurrentTrackDrumSet() {
-  BeginTrackEdit();
-  SwitchDrumSet(gCurrentTrack);
-  EndTrackEdit();
+  StepTrackUnderEdit([](void*) { SwitchDrumSet(gCurrentTrack); }, nullptr);
 }
 
 }  // namespace

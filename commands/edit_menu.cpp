@@ -24,6 +24,7 @@
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
+#include "midi/playback/edit_while_playing.h"
 #include "model/audio_records.h"
 #include "model/clipboard.h"
 #include "model/conductor_edits.h"
@@ -104,14 +105,11 @@ void ReportAutomationFailure() {
 
 // One step for an edit of the selected tracks; a lane of the editor that
 // shows a mixer channel edits the outputs table's records, which the step
-// then holds as well (the selection stays as it was).
+// then holds as well.
 uint8_t RunUndoableWithLaneChannel(UndoOperation operation) {
   const bool lane = gEditFocusKind == kFocusNoteLane || gEditFocusKind == kFocusDataLane;
   if (!lane || gClipboardEditorHooks.LaneMixerChannel() == 0) return RunUndoable(operation);
-  const TrackSelection selection = gTrackSelection;
-  const OSErr status = RunUndoableAllTracksAndOutputs(operation);
-  gTrackSelection = selection;
-  return status == noErr ? 1 : 0;
+  return RunUndoableWithOutputs(operation);
 }
 
 // The data lane's events of the range: the lane's kind removed, or on the
@@ -233,9 +231,7 @@ void RunTimeOperation(UndoOperation operation) {
     return;
   }
   // The aux busses' and the master's automation change too.
-  const TrackSelection selection = gTrackSelection;
   RunUndoableAllTracksAndOutputs(operation);
-  gTrackSelection = selection;
 }
 
 void DeleteTimeOperation() {
@@ -253,7 +249,18 @@ void DeleteTimeOperation() {
       },
       nullptr);
   if (gEditRun.allTracks) ShiftSongTimeByRange(gEditRun.shift);
-  ForEachSelectedTrackInPlace([](void*) { ClearTrackRange(gEditRun.shift); }, nullptr);
+  // The song may play: the clock keeps off each track while its tail moves
+  // back, and its audio plays on from the closed regions.
+  ForEachSelectedTrackInPlace(
+      [](void*) {
+        EditTrackAudioWhilePlaying(
+            [](void*) {
+              ClearTrackRange(gEditRun.shift);
+              return OSErr(noErr);
+            },
+            nullptr);
+      },
+      nullptr);
 }
 
 // allTracks: Edit > Delete Time with Alt.
@@ -276,9 +283,13 @@ void InsertTimeOperation() {
   // are then found through the tempo map the music will play with.
   if (gEditRun.allTracks) ShiftSongTimeByRange(length);
   // Every track for the whole song; else the selected tracks that hold
-  // something (an empty one keeps its end).
+  // something (an empty one keeps its end). The song may play: the clock
+  // keeps off each track while its tail moves on, and its audio plays on
+  // from the opened regions.
   const TrackWalkFn insert = [](void*) {
-    NoteAutomationStatus(InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick));
+    NoteAutomationStatus(EditTrackAudioWhilePlaying(
+        [](void*) { return InsertTimeInTrack(gSelectionStartTick, gSelectionEndTick - gSelectionStartTick); },
+        nullptr));
   };
   if (gEditRun.allTracks) {
     ForEachSelectedTrackInPlace(insert, nullptr);

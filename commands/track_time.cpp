@@ -163,7 +163,7 @@ OSErr InsertTimeInTrack(int32_t start, int32_t length) {
   ForgetEventListIndex(gCurrentTrack->eventList);
   SortTrackEvents(gCurrentTrack->eventList);
   if (oldEnd >= start) {
-    gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
+    UnlockTrackEnd();
     SetTrackEndRoundedToBar(oldEnd + length, false);
   }
   return automation;
@@ -172,6 +172,6 @@ OSErr InsertTimeInTrack(int32_t start, int32_t length) {
 void ClearTrackRange(int32_t shift) {
   const ClearRangeContext context{0, shift};
   ClearEventRange(&context);
-  gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
+  UnlockTrackEnd();
   RecalcTrackEnd(true);
 }

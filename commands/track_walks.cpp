@@ -23,9 +23,7 @@ int32_t StepOnSubsectionTrack(void* data, Track* track) {
 
 void StepUnderEdit(void* data) {
   const auto* deep = static_cast<const DeepStep*>(data);
-  BeginTrackEdit();
-  deep->step(deep->data);
-  EndTrackEdit();
+  StepTrackUnderEdit(deep->step, deep->data);
 }
 
 void StepWithDescent(void* data) {
@@ -35,6 +33,12 @@ void StepWithDescent(void* data) {
 }
 
 }  // namespace
+
+void StepTrackUnderEdit(TrackStep step, void* data) {
+  BeginTrackEdit();
+  step(data);
+  EndTrackEdit();
+}
 
 void ForEachSelectedTrackWithEventsUnderEdit(TrackStep step, void* data) {
   DeepStep each{step, data};

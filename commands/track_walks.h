@@ -14,9 +14,13 @@ using TrackStep = void (*)(void* data);
 
 void ForEachSelectedTrackDeep(TrackStep step, void* data);
 
-// The step on each selected track with events, each inside the track-edit
-// bracket: while the song plays the clock keeps off the track, since a step
-// may re-time, remove or sort the very events it is about to send.
+// The step on the current track inside the track-edit bracket: while the
+// song plays the clock keeps off the track, since a step may re-time,
+// remove or sort the very events it is about to send, or free what it
+// reads as it sends them.
+void StepTrackUnderEdit(TrackStep step, void* data);
+
+// The step on each selected track with events, each inside the bracket.
 void ForEachSelectedTrackWithEventsUnderEdit(TrackStep step, void* data);
 
 // Whether the section has tracks and every one is selected: the commands

@@ -68,9 +68,7 @@ int32_t SlotOutputNumber(uint8_t slotKind) {
 
 OutputChannel* SlotOutputChannel(uint8_t slotKind) {
   if (slotKind == kSlotMaster) return GetMasterOutput();
-  const int32_t number = SlotOutputNumber(slotKind);
-  // Number 0 would land on the last main output, which no pane shows.
-  return number >= 1 ? GetOutputRecord(gMainOutputCount + number - 1) : nullptr;
+  return GetMixerChannelRecord(SlotOutputNumber(slotKind));
 }
 
 int16_t GetSlotEffectNumber(int16_t slot) { return EditorSlotEntry(slot).effectNumber; }

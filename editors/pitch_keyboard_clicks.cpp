@@ -1,7 +1,6 @@
 #include "editors/pitch_keyboard_clicks.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/arithmetic.h"
 #include "editors/current_track_sends.h"
@@ -54,11 +53,7 @@ void ClickDrumRowKeys(uint16_t modifiers) {
   note.pitch = uint8_t(set->rowToPitch[row] & kMidiDataMask);
   note.velocity = uint8_t(std::clamp<int32_t>(gEditorWindows.KeyboardVelocity(), 1, kMidiDataMask));
   note.duration = uint16_t(ClampNoteDuration(gDocClocksPerQuarter));
-  static_assert(sizeof note == sizeof gEventTemplate);
-  const EventTemplate kept = gEventTemplate;
-  std::memcpy(&gEventTemplate, &note, sizeof note);
-  AuditionNoteOnCurrentTrack();
-  gEventTemplate = kept;
+  AuditionNoteOnCurrentTrack(note);
 }
 
 // A note pane's keys: the key under the pointer sounds until the pointer

@@ -34,14 +34,14 @@ constexpr int32_t kMovieStepBytes = 524288;
 
 // True, with its frames, for a compressed sound (one the sample layer does
 // not read as stored) whose length the file only estimates and whose
-// packets state their durations.
-bool CountVariableCompressionFrames(const char* path, int64_t* frames) {
-  MediaSoundReader reader;
-  if (reader.Open(path) != noErr || !reader.LengthEstimated()) return false;
+// packets state their durations; the reader opened on the file.
+bool CountVariableCompressionFrames(const char* path, MediaSoundReader* reader, int64_t* frames) {
+  if (reader->Open(path) != noErr || !reader->LengthEstimated() || reader->Rate() <= 0 || reader->Channels() <= 0)
+    return false;
   // A codec without a code of the sample layer is compressed too.
-  const OSType code = reader.FormatCode();
+  const OSType code = reader->FormatCode();
   if (code != 0 && GetStreamSampleFormatClass(code, kMovieSampleBits, nullptr) != kClassUnreadable) return false;
-  return reader.CountPacketFrames(frames) == noErr && *frames > 0;
+  return reader->CountPacketFrames(frames) == noErr && *frames > 0;
 }
 
 }  // namespace
@@ -57,23 +57,26 @@ OSErr OpenJukeboxMovie(int32_t entryIndex, JukeboxMovie* movie, JukeboxPlayer* p
   ReleaseJukeboxMovie(movie);
   if (entryIndex < 0 || entryIndex >= JukeboxEntryCount()) return kErrParam;
   JukeboxEntry& entry = gJukeboxEntries[size_t(entryIndex)];
+  // A compressed sound whose length the file only estimates from its bit
+  // rate (or does not state) may be seconds longer or shorter: its frames
+  // are counted from its packets and it is decoded while it plays, to its
+  // true end, by the media reader; the reader that counted gives the
+  // player its format. The settings may ask for it to be loaded whole
+  // instead.
+  if ((gJukeboxFlags[1] & kJukeboxMovieSoundLoaded) == 0) {
+    MediaSoundReader counter;
+    int64_t counted = 0;
+    if (CountVariableCompressionFrames(SpecPath(&entry.file).c_str(), &counter, &counted)) {
+      const OSErr status = PrepareStreamedPlayer(&entry.file, entry.playerKind, player, counted, &counter);
+      if (status == noErr) SetJukeboxEntryLength(&entry, double(counted) / player->sampleRate);
+      return status;
+    }
+  }
   OSErr status = OpenMovieOfFile(&entry.file, &movie->movie);
   const int32_t rate = status == noErr ? TbMovieSoundRate(movie->movie) : 0;
   const int16_t channels = status == noErr ? TbMovieSoundChannels(movie->movie) : 0;
   if (status == noErr && (rate <= 0 || channels <= 0))
     status = kMsgMovieNothingUsable;
-  // A compressed sound whose length the file only estimates from its bit
-  // rate (or does not state) may be seconds longer or shorter: its frames
-  // are counted from its packets and it is decoded while it plays, to its
-  // true end. The settings may ask for it to be loaded whole instead.
-  int64_t counted = 0;
-  if (status == noErr && (gJukeboxFlags[1] & kJukeboxMovieSoundLoaded) == 0 &&
-      CountVariableCompressionFrames(SpecPath(&entry.file).c_str(), &counted)) {
-    ReleaseJukeboxMovie(movie);
-    status = PrepareStreamedPlayer(&entry.file, entry.playerKind, player, counted);
-    if (status == noErr) SetJukeboxEntryLength(&entry, double(counted) / player->sampleRate);
-    return status;
-  }
   // A sound whose length the movie states is decoded while it plays;
   // otherwise, or when the settings ask for it, it is loaded whole first.
   const int64_t frames = status == noErr ? TbMovieSoundFrames(movie->movie) : 0;

@@ -260,7 +260,8 @@ bool JukeboxEntryDisabled(int32_t position) {
 
 }  // namespace
 
-OSErr PrepareStreamedPlayer(const FileSpec* source, uint8_t kind, JukeboxPlayer* player, int64_t countedFrames) {
+OSErr PrepareStreamedPlayer(const FileSpec* source, uint8_t kind, JukeboxPlayer* player, int64_t countedFrames,
+                            MediaSoundReader* counter) {
   DecodedStream& stream = player->stream;
   stream = DecodedStream{};
   stream.file = *source;
@@ -276,7 +277,8 @@ OSErr PrepareStreamedPlayer(const FileSpec* source, uint8_t kind, JukeboxPlayer*
       player->state = kJukeboxPlayerFlacStream;
       break;
     default:
-      status = OpenMediaFoundationReader(&stream, nullptr, kMediaReaderFormat);
+      status = counter != nullptr ? SelectMediaFoundationPcmOutput(counter, &stream)
+                                  : OpenMediaFoundationReader(&stream, nullptr, kMediaReaderFormat);
       player->state = countedFrames > 0 ? kJukeboxPlayerMovieDecode : kJukeboxPlayerMediaStream;
       // Counted frames replace the length the file states.
       if (status == noErr && countedFrames > 0) stream.totalBytes = countedFrames * DecodedFrameBytes(stream);

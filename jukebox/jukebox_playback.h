@@ -7,6 +7,8 @@
 #include "audiofiles/audio_service.h"  // gJukeboxPlayState
 #include "platform/types.h"
 
+class MediaSoundReader;
+
 struct JukeboxPlayer;
 
 // Prepares a player (0 plays, 1 preloads) for an entry: the entry's samples
@@ -21,9 +23,11 @@ OSErr StartJukeboxPlayer(int32_t player, int32_t entryIndex);
 // whose length its file only estimates) that is its length and the player
 // decodes a movie's sound; otherwise the length the file states, and an
 // item whose file states none is refused (kErrAudioDataSize). The format
-// is read and the decoder closed again; the player is left idle on
+// is read and the decoder closed again, or read from `counter`, the media
+// reader that counted the frames, when given; the player is left idle on
 // failure.
-OSErr PrepareStreamedPlayer(const FileSpec* source, uint8_t kind, JukeboxPlayer* player, int64_t countedFrames = 0);
+OSErr PrepareStreamedPlayer(const FileSpec* source, uint8_t kind, JukeboxPlayer* player, int64_t countedFrames = 0,
+                            MediaSoundReader* counter = nullptr);
 
 // Releases the players of the mask (bit 0 player 0, bit 1 player 1);
 // releasing player 0 stops its playback first and forgets the position.

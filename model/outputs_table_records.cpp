@@ -69,6 +69,10 @@ OutputChannel* GetOutputRecord(int32_t index) {
 
 OutputChannel* GetMasterOutput() { return GetOutputRecord(OutputRecordCount() - 1); }
 
+OutputChannel* GetMixerChannelRecord(int32_t number) {
+  return number >= 1 ? GetOutputRecord(gMainOutputCount + number - 1) : nullptr;
+}
+
 int16_t GetMasterOutputVolume() {
   const OutputChannel* master = GetMasterOutput();
   return master ? master->volume : 127;

@@ -38,6 +38,10 @@ int32_t OutputRecordCount();
 OutputChannel* GetOutputRecord(int32_t index);
 // The master record (the last one), or null without a table.
 OutputChannel* GetMasterOutput();
+// A mixer channel by its number counted from 1 over the aux busses, the
+// master following the last of them (as the editors' output panes and a
+// lane's clip number them); null for 0 or a number the table does not hold.
+OutputChannel* GetMixerChannelRecord(int32_t number);
 // The volume field of the master strip, 0..127 (127 without a table).
 int16_t GetMasterOutputVolume();
 // The mixer's columns: the main outputs its View list does not hide are

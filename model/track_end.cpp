@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "core/engine_lock.h"
 #include "core/packed_words.h"
 #include "model/audiofiles_hooks.h"
 #include "model/conductor_bars.h"
@@ -37,7 +38,8 @@ LoopRecordHeader* ActiveLoopRecord(const Track* track) {
 
 bool IsTrackLoopActive(const Track* track) {
   const Track* t = OrCurrent(track);
-  return gPlaying != 0 && (t->stateFlags & kTrackStateLoopPlays) != 0;
+  // The clock marks its repeat passes in the same byte (atomically).
+  return gPlaying != 0 && (__atomic_load_n(&t->stateFlags, __ATOMIC_RELAXED) & kTrackStateLoopPlays) != 0;
 }
 
 int32_t TrackEndTickOf(const Track* track) {
@@ -50,6 +52,7 @@ int32_t GetTrackEndTick() { return TrackEndTickOf(gCurrentTrack); }
 void SetTrackEndTick(int32_t tick) {
   Track* track = gCurrentTrack;
   if (track->trackFlags & kTrackFlagEndLocked) return;
+  EngineEditScope clockKeptOut;
   LoopRecordHeader* record = ActiveLoopRecord(track);
   if (record != nullptr) {
     record->trackEnd = tick;
@@ -93,15 +96,20 @@ void RecalcTrackEnd(bool quiet) {
   RefreshAfterTrackEnd(oldEnd);
 }
 
+void UnlockTrackEnd() {
+  EngineEditScope clockKeptOut;
+  gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
+}
+
 void ShrinkTrackEndIfPast(int32_t tick) {
   if (tick < GetTrackEndTick()) return;
-  gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
+  UnlockTrackEnd();
   RecalcTrackEnd(false);
 }
 
 void ExtendTrackEnd(int32_t tick) {
   if (tick <= GetTrackEndTick()) return;
-  gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
+  UnlockTrackEnd();
   SetTrackEndRoundedToBar(tick, true);
 }
 
@@ -143,7 +151,11 @@ int32_t ComputeSectionLastBar(int32_t highestTick) {
     int32_t lastMarker = GetMarker(markers - 1)->time;
     if (lastMarker < kMarkerEndTime) last.tick = std::max(last.tick, lastMarker + 1);
   }
-  ForEachTrackRecord(TakeTrackEnd, &last, false);
+  {
+    // The clock writes the tracks' state bits the ends are read by.
+    EngineEditScope clockKeptOut;
+    ForEachTrackRecord(TakeTrackEnd, &last, false);
+  }
   return std::max(TicksToBarCeil(last.tick), 1);
 }
 

@@ -15,8 +15,12 @@ bool IsTrackLoopActive(const Track* track);
 // argument-less forms.
 int32_t TrackEndTickOf(const Track* track);
 int32_t GetTrackEndTick();
-// Stores the end (loop record or the track) unless it is locked.
+// Stores the end (loop record or the track) unless it is locked; the
+// clock reads it as it plays, so it changes under the engine lock.
 void SetTrackEndTick(int32_t tick);
+// The current track's end follows its content again. Its flags byte holds
+// the clock's play bits too: it changes under the engine lock.
+void UnlockTrackEnd();
 // The first bar start at or after tick + 1 becomes the end; a tick of
 // 0x7FFFFFFF is taken as 0x7FFFFFFE and a bar beyond the tick range is
 // brought back one bar at a time.

@@ -165,8 +165,8 @@ OSErr RunUndoableAllTracks(UndoOperation operation) {
 
 namespace {
 
-// RunUndoableAllTracksAndOutputs' operation, run once the tracks are in the
-// step: the outputs table is copied into it, then the caller's operation.
+// The operation of a step with the outputs table, run once the tracks are
+// in the step: the table is copied into it, then the caller's operation.
 UndoOperation gOperationAfterOutputs = nullptr;
 bool gOutputsCopied = false;
 
@@ -190,6 +190,15 @@ OSErr RunUndoableAllTracksAndOutputs(UndoOperation operation) {
   const OSErr status = RunUndoableAllTracks(CopyOutputsThenOperate);
   gOperationAfterOutputs = nullptr;
   return status == noErr && !gOutputsCopied ? kErrMemFull : status;
+}
+
+uint8_t RunUndoableWithOutputs(UndoOperation operation) {
+  if (operation == nullptr) return 1;
+  gOperationAfterOutputs = operation;
+  gOutputsCopied = false;
+  const uint8_t taken = RunUndoable(CopyOutputsThenOperate);
+  gOperationAfterOutputs = nullptr;
+  return taken != 0 && gOutputsCopied ? 1 : 0;
 }
 
 uint8_t RunUndoableKeepLocators(UndoOperation operation) {

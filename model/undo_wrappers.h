@@ -40,6 +40,9 @@ OSErr RunUndoableAllTracks(UndoOperation operation);
 // channel records with their automation) in the snapshot; the operation
 // does not run when the table cannot be copied (-108).
 OSErr RunUndoableAllTracksAndOutputs(UndoOperation operation);
+// The selected tracks and the outputs table; 1 when the step was taken and
+// the operation ran.
+uint8_t RunUndoableWithOutputs(UndoOperation operation);
 // Every track and the outputs table, with the edit range reset for the
 // operation; the selection and the range come back afterwards and the
 // snapshot keeps them.

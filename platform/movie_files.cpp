@@ -33,6 +33,9 @@ struct OpenMovieFile {
   std::string path;
   int8_t permission = 0;
   OSType creator = 0;
+  // Made empty by TbMovieFileCreate and not yet given a movie: it goes
+  // again at close, so that a failed write leaves no empty file behind.
+  bool placeholder = false;
 };
 
 std::map<int16_t, OpenMovieFile> gOpenMovieFiles;
@@ -140,17 +143,21 @@ OSErr ProbeMovie(TbMovie* movie, const std::vector<int32_t>* kept) {
   if (Ffmpeg()->avformat_find_stream_info(format, nullptr) < 0) return kErrAudioStreamDamaged;
   const bool mpegSystem = format->iformat != nullptr && std::strcmp(format->iformat->name, "mpeg") == 0;
   const double fileSeconds = format->duration > 0 ? double(format->duration) / AV_TIME_BASE : 0.0;
+  // A cover picture of a sound file is no picture track.
+  auto isTrack = [format](unsigned i) {
+    const AVStream* stream = format->streams[i];
+    return MediaTypeOf(stream->codecpar->codec_type) != 0 && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+  };
+  // A reference naming a stream that makes no track would lose it unseen.
   if (kept != nullptr) {
     for (int32_t stream : *kept) {
-      if (stream >= int32_t(format->nb_streams) || MediaTypeOf(format->streams[stream]->codecpar->codec_type) == 0)
-        return kErrMovieReferenceDamaged;
+      if (stream >= int32_t(format->nb_streams) || !isTrack(unsigned(stream))) return kErrMovieReferenceDamaged;
     }
   }
   for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (!isTrack(i)) continue;
     const AVStream* stream = format->streams[i];
     const OSType type = MediaTypeOf(stream->codecpar->codec_type);
-    // A cover picture of a sound file is no picture track.
-    if (type == 0 || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) continue;
     if (kept != nullptr && std::find(kept->begin(), kept->end(), int32_t(i)) == kept->end()) continue;
     auto track = std::make_unique<TbTrack>();
     track->movie = movie;
@@ -203,7 +210,11 @@ OSErr TbMovieFileOpen(const FileSpec* spec, int16_t* fileRef, int8_t permission)
 }
 
 OSErr TbMovieFileClose(int16_t fileRef) {
-  return Result(gOpenMovieFiles.erase(fileRef) != 0 ? noErr : kErrRefNum);
+  const auto open = gOpenMovieFiles.find(fileRef);
+  if (open == gOpenMovieFiles.end()) return Result(kErrRefNum);
+  if (open->second.placeholder) NativeFileDelete(open->second.path.c_str());
+  gOpenMovieFiles.erase(open);
+  return Result(noErr);
 }
 
 OSErr TbMovieFileCreate(const FileSpec* spec, OSType creator, uint32_t, int16_t* fileRef) {
@@ -212,6 +223,7 @@ OSErr TbMovieFileCreate(const FileSpec* spec, OSType creator, uint32_t, int16_t*
   const std::string path = SpecPath(spec);
   // The name is taken now; the movie's content comes whole with
   // TbMovieResourceAdd.
+  bool placeholder = false;
   if (NativeFileExists(path.c_str()) != noErr) {
     NativeFile file = kNoNativeFile;
     if (OSErr status = NativeFileOpen(path.c_str(), FileAccess::Write, FileShare::Read, FileDisposition::CreateNew, &file);
@@ -219,10 +231,11 @@ OSErr TbMovieFileCreate(const FileSpec* spec, OSType creator, uint32_t, int16_t*
       return Result(status);
     }
     NativeFileClose(file);
+    placeholder = true;
   }
   FileSetTypeCreator(path.c_str(), FourCC("MooV"), creator);
   *fileRef = NextFileRef();
-  gOpenMovieFiles[*fileRef] = OpenMovieFile{path, kMoviePermissionReadWrite, creator};
+  gOpenMovieFiles[*fileRef] = OpenMovieFile{path, kMoviePermissionReadWrite, creator, placeholder};
   return Result(noErr);
 }
 
@@ -276,6 +289,7 @@ OSErr TbMovieResourceAdd(TbMovie* movie, int16_t fileRef, int16_t* resourceId) {
     return Result(status);
   }
   FileSetTypeCreator(path.c_str(), FourCC("MooV"), open->second.creator);
+  open->second.placeholder = false;
   return Result(noErr);
 }
 

@@ -12,8 +12,9 @@
 //   scale <the movie's time scale, units per second, above 0>
 //   streams <count> <stream index> ...   (ascending, each below the file's stream count)
 //   end
-// Anything else, a line missing, or streams the media file does not hold,
-// makes it damaged (kErrMovieReferenceDamaged). It is written whole under
+// Anything else, a line missing, or streams the media file does not hold
+// as tracks (a sound file's cover picture is none), makes it damaged
+// (kErrMovieReferenceDamaged). It is written whole under
 // another name and put in place in one step.
 #pragma once
 #include <cstdint>
@@ -96,8 +97,10 @@ constexpr uint32_t kSoundDescriptionWaveExtension = FourCC("wave");
 // and the like from the system. *fileRef names it until TbMovieFileClose.
 OSErr TbMovieFileOpen(const FileSpec* spec, int16_t* fileRef, int8_t permission);
 OSErr TbMovieFileClose(int16_t fileRef);
-// Creates (or empties) a movie file for TbMovieResourceAdd, with the
-// creator and the type 'MooV', open for writing.
+// Opens a movie file for TbMovieResourceAdd, with the creator and the type
+// 'MooV', open for writing. A file it creates and no movie was written into
+// is removed again by TbMovieFileClose; a file that was there keeps its
+// bytes until a movie replaces them whole.
 OSErr TbMovieFileCreate(const FileSpec* spec, OSType creator, uint32_t flags, int16_t* fileRef);
 // The movie of an open movie file: kErrAudioStreamDamaged when FFmpeg reads
 // no media file in it, kMsgMovieNothingUsable when it holds no stream a

@@ -185,7 +185,7 @@ bool WrapTrack(Track* track, int32_t* playTick, TrackEvent** position, const Eve
       *playTick = 1;
       *position = block.start ? reinterpret_cast<TrackEvent*>(block.start) : nullptr;
     }
-    track->stateFlags |= kTrackStateRepeatPass;
+    SetTrackRepeatPass(track, true);
     return true;
   }
   if (countingOnly && track->kind != 0) return true;

@@ -48,7 +48,7 @@ Section* SubsectionOfEvent(const SubsectionEvent* event, Track* track, int32_t* 
 // start would clear): the edit's end, which counts the starts, finds its
 // place again from the song tick and the subsection's base tick.
 void PlaceSubsectionTrack(Track* t, int32_t c) {
-  t->stateFlags &= uint8_t(~kTrackStateRepeatPass);
+  SetTrackRepeatPass(t, false);
   int32_t playTick = c;
   if (t->loopRecord != 0) {
     playTick = SeekLoopPosition(t, c + 1) - 1;

@@ -31,6 +31,15 @@ constexpr uint8_t kChainSectionConductorReseeked = 0x10;
 // Track state flags (Track byte 59).
 constexpr uint8_t kTrackStateDrumFilter = 0x04;
 constexpr uint8_t kTrackStateRepeatPass = 0x08;
+// The user-interface thread reads the state flags while the clock marks a
+// track's repeat pass in them: the clock's changes are atomic.
+inline void SetTrackRepeatPass(Track* t, bool repeat) {
+  if (repeat) {
+    __atomic_fetch_or(&t->stateFlags, kTrackStateRepeatPass, __ATOMIC_RELAXED);
+  } else {
+    __atomic_fetch_and(&t->stateFlags, uint8_t(~kTrackStateRepeatPass), __ATOMIC_RELAXED);
+  }
+}
 
 // Event flags read by playback.
 constexpr uint8_t kEventNotSent = 0x02 | 0x80;

@@ -138,7 +138,7 @@ void RestoreTrack(const SnapshotTrack* entry, Track* track) {
     }
   }
   track->endTick = entry->endTick;
-  if (track->kind != kTrackKindRoutedAudio) track->stateFlags |= kTrackStateRepeatPass;
+  if (track->kind != kTrackKindRoutedAudio) SetTrackRepeatPass(track, true);
 }
 
 void RepositionAudio(int32_t startTick) {

@@ -452,17 +452,19 @@ void ReleaseNotesOfSource(MidiInputQueue* queue) {
   ReleaseSpinLock(&gEngineLock);
 }
 
-void AuditionNoteOnCurrentTrack() {
+void AuditionNoteOnCurrentTrack(NoteEvent note) {
   int32_t port = 0;
   int32_t type = 0;
   int32_t channel = 0;
   GetTrackOutput(0, &port, &type, &channel, nullptr);
   port = gEditors.MaybeStartPlaybackFollow(port, type);
-  const uint8_t saved = gEventTemplate.status;
-  gEventTemplate.status = uint8_t(kEventKindNote | (channel & 0x0F));
+  note.status = uint8_t(kEventKindNote | (channel & 0x0F));
+  QueueTimedEvent(nullptr, &note, SendRoutineOfDeviceType(type), uint8_t(port), 0, true);
+}
+
+void AuditionNoteOnCurrentTrack() {
   NoteEvent note{};
   static_assert(sizeof(note) == sizeof(gEventTemplate));
   std::memcpy(&note, &gEventTemplate, sizeof note);
-  QueueTimedEvent(nullptr, &note, SendRoutineOfDeviceType(type), uint8_t(port), 0, true);
-  gEventTemplate.status = saved;
+  AuditionNoteOnCurrentTrack(note);
 }

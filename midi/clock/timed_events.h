@@ -115,3 +115,5 @@ void ReleaseNotesOfSource(MidiInputQueue* queue);
 
 // Plays the event template's note through the current track's output.
 void AuditionNoteOnCurrentTrack();
+// Plays the note (its status taking the output's channel) the same way.
+void AuditionNoteOnCurrentTrack(NoteEvent note);

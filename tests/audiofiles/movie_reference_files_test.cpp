@@ -5,8 +5,12 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audiofiles/audio_file_entries.h"
 #include "audiofiles/movie_reference_files.h"
@@ -25,6 +29,7 @@
 #include "platform/movie_files.h"
 #include "platform/status.h"
 #include "tests/audiofiles/audio_tool_runs.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/song_support.h"
 #include "tests/support/test_env.h"
 
@@ -161,6 +166,57 @@ TEST_F(MovieReferenceFiles, ADamagedReferenceIsNamedAndNothingIsLost) {
   WriteFileBytes(reference, whole);
   ResolveMovieReferences(folder_.c_str());
   EXPECT_TRUE(HasSyncMovie());
+}
+
+// A save whose write fails (the disk full) says so, naming the reference:
+// under a new name it leaves no file at all, not an empty one the next
+// read would call damaged; over an earlier reference it leaves that one's
+// bytes. Nothing half-written stays in the folder either way.
+TEST_F(MovieReferenceFiles, AFailedWriteLeavesNoFileAndKeepsTheLastOne) {
+  OpenSongsMovie();
+  const std::string reference = Path("Song.kmr");
+  auto namesInFolder = [this] {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder_.c_str())) {
+      while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      }
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = namesInFolder();
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier reference" : "under a new name");
+    std::string kept;
+    if (earlier) {
+      ASSERT_EQ(SaveMovieReferences(&document_), noErr);
+      kept = ReadFileBytes(reference);
+    }
+    ClearKeptFeedback();
+    OSErr status = noErr;
+    {
+      FileSizeLimit full(16);
+      ASSERT_TRUE(full.Set());
+      status = SaveMovieReferences(&document_);
+    }
+    EXPECT_NE(status, noErr);
+    ASSERT_EQ(LastKeptReport().count, 1u);
+    ASSERT_TRUE(LastKeptReport().hasFile);
+    EXPECT_EQ(SpecPath(&LastKeptReport().file), reference);
+    if (earlier) {
+      EXPECT_EQ(ReadFileBytes(reference), kept);
+      std::vector<std::string> expected = before;
+      expected.push_back("Song.kmr");
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(namesInFolder(), expected);
+    } else {
+      EXPECT_EQ(NativeFileExists(reference.c_str()), kErrFileNotFound);
+      EXPECT_EQ(AudioFileEntryAt(0)->alias, 0u) << "the song names no reference it could not write";
+      EXPECT_EQ(namesInFolder(), before);
+    }
+  }
 }
 
 }  // namespace

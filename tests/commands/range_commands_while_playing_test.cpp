@@ -1,15 +1,19 @@
 // Range commands run again and again on a playing MIDI track while the
 // clock plays it on a thread of its own: Transpose and Velocity rewrite the
-// very events the clock is about to send. Each command runs forward and
-// back, so the track ends as it began and as many notes are sent as without
-// the edits. Built with -DKESTEL_TSAN=ON this is the commands'
-// ThreadSanitizer run.
+// very events the clock is about to send; Insert Time and Delete Time move
+// them. Each command runs forward and back, so the track ends as it began
+// and as many notes are sent as without the edits. Built with
+// -DKESTEL_TSAN=ON this is the commands' ThreadSanitizer run.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "commands/edit_commands.h"
 #include "commands/event_walk.h"
 #include "commands/transpose.h"
 #include "commands/value_commands.h"
@@ -24,12 +28,12 @@
 namespace {
 
 constexpr int32_t kPlayTo = kBar5;
-// A run of short notes on the notes track, and the ticks the edits run in:
-// the clock sends the run while the edits rewrite it. The edits stop well
-// before the clock's last tick, so that what a last edit held back is sent
-// before playback stops.
+// A run of short notes on the notes track, and the tick the edits run
+// until: the clock sends the run while the edits rewrite it. The edits stop
+// well before the clock's last tick, so that what a last edit held back is
+// sent before playback stops.
 constexpr int32_t kRunFrom = 2400, kRunUntil = 2800, kRunStep = 4;
-constexpr int32_t kEditFrom = 2300, kEditUntil = 2800;
+constexpr int32_t kEditUntil = 2800;
 
 void Transpose(int32_t semitones) { TransposeBySemitones(semitones); }
 void AddVelocity(int32_t amount) {
@@ -71,15 +75,44 @@ class RangeCommandsWhilePlaying : public TransportSong {
     const EventBlock block = CurrentTrackEventBlock();
     return std::vector<uint8_t>(block.start, block.end);
   }
-  void PlayAndStop(void (*command)(int32_t), int32_t amount, int32_t* edits) {
+  // Plays to kPlayTo with `edit` run on this thread again and again while
+  // the clock is before `editUntil`; the clock's thread starts once the
+  // first edit is done, so that a thread held up at the start still edits.
+  // The edits made.
+  template <typename Edit>
+  static int32_t PlayEditingBefore(int32_t editUntil, Edit edit) {
+    LocateSongPosition(1);
     ClearSent();
-    PlayBesideAClockThreadAndStop(1, kPlayTo, [&] {
-      const int32_t tick = gTickCount.load();
-      if (edits == nullptr || tick < kEditFrom || tick >= kEditUntil) return;
-      command(amount);
-      command(-amount);
-      *edits += 2;
+    Request(kTransportPlay);
+    EXPECT_NE(gPlaying, 0);
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+      while (!started) std::this_thread::yield();
+      RunClockToTick(kPlayTo);
+      done = true;
     });
+    int32_t edits = 0;
+    do {
+      if (gTickCount.load() < editUntil) {
+        edit();
+        ++edits;
+      }
+      started = true;
+    } while (!done);
+    clock.join();
+    Request(kTransportStop);
+    SettleTransport();
+    EXPECT_TRUE(TransportAtRest());
+    return edits;
+  }
+  // The note-ons of the status a port received, as (tick, pitch).
+  static std::vector<std::pair<int32_t, int>> NoteOnsOf(int32_t port, uint8_t status) {
+    std::vector<std::pair<int32_t, int>> notes;
+    for (const SentMessage& m : Sent(port)) {
+      if (m.bytes.size() == 3 && m.bytes[0] == status && m.bytes[2] != 0) notes.emplace_back(m.tick, m.bytes[1]);
+    }
+    return notes;
   }
 
  private:
@@ -93,7 +126,7 @@ TEST_F(RangeCommandsWhilePlaying, EveryNoteIsSentOnceWhileACommandRewritesTheTra
     int32_t amount;
   } cases[] = {{"Transpose", Transpose, 12}, {"Velocity", AddVelocity, 10}};
   const std::vector<uint8_t> before = NotesTrackBytes();
-  PlayAndStop(nullptr, 0, nullptr);
+  PlayBesideAClockThreadAndStop(1, kPlayTo, [] {});
   const size_t notesSent = NoteOnsSent(0).size();
   ASSERT_GT(notesSent, 0u);
   for (const Case& c : cases) {
@@ -103,14 +136,54 @@ TEST_F(RangeCommandsWhilePlaying, EveryNoteIsSentOnceWhileACommandRewritesTheTra
     EXPECT_NE(NotesTrackBytes(), before);
     c.command(-c.amount);
     ASSERT_EQ(NotesTrackBytes(), before);
-    LocateSongPosition(1);
-    int32_t edits = 0;
-    PlayAndStop(c.command, c.amount, &edits);
+    const int32_t edits = PlayEditingBefore(kEditUntil, [&c] {
+      c.command(c.amount);
+      c.command(-c.amount);
+    });
     EXPECT_GT(edits, 0);
     EXPECT_EQ(NoteOnsSent(0).size(), notesSent);
     EXPECT_EQ(NotesTrackBytes(), before);
     LocateSongPosition(1);
   }
+}
+
+// Insert Time ahead of the clock and Delete Time of the same span, again and
+// again while the clock plays towards the track's notes: each moves every
+// event the clock is waiting for. The pair leaves the track as it was, and
+// the notes lie far beyond the ticks the clock edits at, so each is sent
+// once at its own tick, unless the clock ran on into them in the middle of
+// a pair (a thread held up that long), when only the track is compared.
+TEST_F(RangeCommandsWhilePlaying, InsertAndDeleteTimeAheadOfTheClockMoveWhatItWaitsFor) {
+  constexpr int32_t kInsertAt = 1000, kInsertLength = 96, kEditBefore = kRunFrom - 1500;
+  SetCurrentTrackIndex(kNotesTrack);
+  DisposeList(gCurrentTrack->eventList);
+  std::vector<std::vector<uint8_t>> run;
+  for (int32_t tick = kRunFrom; tick < kRunUntil; tick += kRunStep) {
+    run.push_back(NoteRecord(tick, 0x90, uint8_t(40 + tick / kRunStep % 40), 64, 2));
+  }
+  AttachList(run);
+  const std::vector<uint8_t> before = NotesTrackBytes();
+  PlayBesideAClockThreadAndStop(1, kPlayTo, [] {});
+  const auto notesSent = NoteOnsOf(0, 0x90);
+  ASSERT_EQ(notesSent.size(), run.size());
+
+  constexpr int16_t kDeleteTimeItem = 19, kInsertTimeItem = 20;
+  auto insertAndDelete = [] {
+    SetRangeTicks(kInsertAt, kInsertAt + kInsertLength);
+    DoEditMenuCommand(kInsertTimeItem);
+    SetRangeTicks(kInsertAt, kInsertAt + kInsertLength);
+    DoEditMenuCommand(kDeleteTimeItem);
+  };
+  insertAndDelete();
+  ASSERT_EQ(NotesTrackBytes(), before);
+  bool ranIntoTheNotes = false;
+  const int32_t edits = PlayEditingBefore(kEditBefore, [&] {
+    insertAndDelete();
+    ranIntoTheNotes = ranIntoTheNotes || gTickCount.load() >= kRunFrom;
+  });
+  EXPECT_GT(edits, 0);
+  EXPECT_EQ(NotesTrackBytes(), before);
+  if (!ranIntoTheNotes) EXPECT_EQ(NoteOnsOf(0, 0x90), notesSent);
 }
 
 }  // namespace

@@ -838,7 +838,15 @@ TEST_F(LaneDrawing, ALaneOfABusPaneCutsAndPastesTheBussPoints) {
   }
 
   SetRangeTicks(S, E);
+  // The step is the selected tracks' with the channel's: the selection the
+  // section keeps (and saves) is not turned into every track.
+  auto keptSelection = [] {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(gCurrentSection->trackSelection);
+    return std::vector<uint8_t>(bytes, bytes + sizeof gCurrentSection->trackSelection);
+  };
+  const std::vector<uint8_t> selectionBefore = keptSelection();
   DoEditMenuCommand(4);  // Cut
+  EXPECT_EQ(keptSelection(), selectionBefore);
   const ClipboardInfo* info = GetClipboardInfo();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->laneChannel, 1);

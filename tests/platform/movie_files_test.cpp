@@ -249,10 +249,20 @@ TEST_F(MovieFilesTest, AReferenceKeepsTheMoviesTracksAndScale) {
 }
 
 // A damaged reference is refused as damaged, whatever is wrong in it; one
-// whose media file is gone says so.
+// whose media file is gone says so. A sound file's cover picture is no
+// track: a reference that keeps it is damaged, not read without it.
 TEST_F(MovieFilesTest, ADamagedReferenceIsRefused) {
   const std::string media = "media " + MoviePath() + "\n";
   const std::string head = "KestelMovieReference 1\n";
+  const std::string covered = Path("covered.flac");
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i color=c=red:s=16x16:d=1 -frames:v 1 '" + Path("cover.png") + "'")
+                .status,
+            0);
+  ASSERT_EQ(RunTool("ffmpeg -v error -y -i '" + Path("low.wav") + "' -i '" + Path("cover.png") +
+                    "' -map 0:a -map 1:v -c:a flac -c:v png -disposition:v:0 attached_pic '" + covered + "'")
+                .status,
+            0);
+  const std::string coveredMedia = "media " + covered + "\n";
   struct Case {
     const char* what;
     std::string text;
@@ -271,6 +281,8 @@ TEST_F(MovieFilesTest, ADamagedReferenceIsRefused) {
       {"lines after its end", head + media + "scale 1000\nstreams 1 1\nend\nmore\n", kErrMovieReferenceDamaged},
       {"a relative media path", head + "media film.mov\nscale 1000\nstreams 1 1\nend\n", kErrMovieReferenceDamaged},
       {"media gone", head + "media " + Path("gone.mov") + "\nscale 1000\nstreams 1 1\nend\n", kErrFileNotFound},
+      {"a sound without its cover", head + coveredMedia + "scale 1000\nstreams 1 0\nend\n", noErr},
+      {"a cover picture kept", head + coveredMedia + "scale 1000\nstreams 2 0 1\nend\n", kErrMovieReferenceDamaged},
       {"bytes of nothing", head + std::string(3000, '\0'), kErrMovieReferenceDamaged},
   };
   for (const Case& c : cases) {

@@ -229,8 +229,6 @@ int32_t BuildPluginSubmenus(int32_t grouping, HMENU parent, PluginMenuFilter fil
                    [](const PluginSubmenu& a, const PluginSubmenu& b) { return GroupNameBefore(a.name, b.name); });
   for (PluginSubmenu& group : submenus) {
     group.submenu = CreatePopupMenu();
-    group.parent = parent;
-    group.position = GetMenuItemCount(parent);
     AppendMenu(parent, MF_STRING | MF_POPUP, group.submenu, group.name.c_str());
   }
   int32_t appended = 0;

@@ -46,14 +46,12 @@ struct InsertFilterContext {
 };
 
 // One group of a grouped menu: its name (a category or a manufacturer),
-// the category index it gathers when grouped by category (-1 otherwise),
-// its submenu, the menu that holds it and its item position there.
+// the category index it gathers when grouped by category (-1 otherwise)
+// and its submenu, which the menu holding it owns and disposes of.
 struct PluginSubmenu {
   std::string name;
   int32_t key = -1;
   HMENU submenu = 0;
-  HMENU parent = 0;
-  int32_t position = -1;
 };
 
 // A grouped menu's filter: whether the entry is listed, with its check
