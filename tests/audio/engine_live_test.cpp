@@ -12,6 +12,7 @@
 #include <string>
 
 #include "audio/graph/channel_node.h"
+#include "audio/streams/region_stream.h"
 #include "core/message_journal.h"
 #include "tests/audio/engine_song.h"
 #include "tests/support/wait_until.h"
@@ -116,8 +117,19 @@ TEST_F(EngineLive, EditEndsWithinItsBoundWhenTheDeviceStopsCallingBack) {
 }
 
 // 200 starts and stops while the device thread renders: no leak, no race,
-// nothing freed under a block, no error.
+// nothing freed under a block, no error. The halves are 16 blocks long:
+// each start allocates, zero-fills and locks every node's two halves, which
+// at the default size took most of the test's time (under ThreadSanitizer
+// above all) without reaching more of the start and the stop; short halves
+// also keep the disk worker refilling while the device renders and the stop
+// comes.
 TEST_F(EngineLive, StartAndStopTwoHundredTimesWhileRendering) {
+  const int32_t savedHalfBytes = gPlaybackBufferBytes;
+  gPlaybackBufferBytes = 16 * 1024;
+  struct Restore {
+    int32_t bytes;
+    ~Restore() { gPlaybackBufferBytes = bytes; }
+  } restore{savedHalfBytes};
   InstallCapture(256, 32, true, 2.0);
   gCaptureDevice.blockPeriod = std::chrono::microseconds(200);
   for (int32_t cycle = 0; cycle < 200; ++cycle) {

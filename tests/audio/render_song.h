@@ -53,14 +53,22 @@ struct RenderedFile {
   }
 };
 
-// Copied as one block: a copy from the string element by element runs a
-// sanitizer check per byte, which made reading a mix back cost more than
-// rendering it.
+// Read straight into the vector: every pass over a whole mix (a fill, a
+// copy) is checked by the sanitizers byte range by byte range, and reading
+// a mix back through a string and a copy cost more than rendering it.
 inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  const std::string bytes = ReadFileBytes(path);
-  std::vector<uint8_t> copy(bytes.size());
-  if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
-  return copy;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  if (size <= 0) {
+    const std::string bytes = ReadFileBytes(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  bytes.resize(size_t(in.gcount()));
+  return bytes;
 }
 
 inline bool FileExists(const std::string& path) { return std::ifstream(path).good(); }

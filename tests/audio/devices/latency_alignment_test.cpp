@@ -66,20 +66,27 @@ struct Peak {
 
 template <typename Sample>
 Peak CorrelationPeak(Sample processed, Sample dry, int64_t from) {
+  // Each frame is read once: the search takes every frame of the window at
+  // every lag, and a file's frame is decoded from its bytes at each read.
+  // processed(from + k) is around[k + kMaxLag], dry(from + k) is window[k].
+  std::vector<double> around(static_cast<size_t>(kWindow + 2 * kMaxLag)), window(static_cast<size_t>(kWindow));
+  for (int64_t k = -kMaxLag; k < kWindow + kMaxLag; ++k) around[size_t(k + kMaxLag)] = processed(from + k);
+  for (int64_t k = 0; k < kWindow; ++k) window[size_t(k)] = dry(from + k);
   Peak peak;
   double best = -1e300;
   for (int64_t lag = -kMaxLag; lag <= kMaxLag; ++lag) {
     double sum = 0.0;
-    for (int64_t i = from; i < from + kWindow; ++i) sum += processed(i + lag) * dry(i);
+    for (int64_t k = 0; k < kWindow; ++k) sum += around[size_t(k + lag + kMaxLag)] * window[size_t(k)];
     if (sum > best) {
       best = sum;
       peak.lag = lag;
     }
   }
   double energyP = 0.0, energyD = 0.0;
-  for (int64_t i = from; i < from + kWindow; ++i) {
-    energyP += processed(i + peak.lag) * processed(i + peak.lag);
-    energyD += dry(i) * dry(i);
+  for (int64_t k = 0; k < kWindow; ++k) {
+    const double shifted = around[size_t(k + peak.lag + kMaxLag)];
+    energyP += shifted * shifted;
+    energyD += window[size_t(k)] * window[size_t(k)];
   }
   peak.strong = best > 0.5 * std::sqrt(energyP * energyD);
   return peak;

@@ -134,6 +134,8 @@ TEST_F(RenderLoop, HighRatesRenderTheWholeSongInEverySampleForm) {
       }
       ASSERT_EQ(forms[0].Frames(), forms[1].Frames());
       Stereo want;
+      want.left.reserve(size_t(forms[0].Frames()));
+      want.right.reserve(size_t(forms[0].Frames()));
       double loudest = 0;
       for (int64_t i = 0; i < forms[0].Frames(); ++i) {
         want.left.push_back(forms[0].Sample(i, 0));
