@@ -103,9 +103,9 @@ MidiInputQueue* BeginInputListUse() {
 
 void EndInputListUse() { gInputListUsers.fetch_sub(1, std::memory_order_release); }
 
-int32_t InputRingSizeFor(int32_t ringSize) {
+int32_t InputRingSizeFor(int64_t ringSize) {
   int32_t size = kSmallestInputRing;
-  while (size < kLargestInputRing && size * 2 <= ringSize) size *= 2;
+  while (size < kLargestInputRing && int64_t(size) * 2 <= ringSize) size *= 2;
   return size;
 }
 

@@ -29,5 +29,7 @@ void EndInputListUse();
 OSErr BuildMidiInputDestinations(int32_t ringSize);
 // Takes the list built here away and frees it (at quit).
 void FreeMidiInputDestinations();
-// The ring size BuildMidiInputDestinations gives a setting.
-int32_t InputRingSizeFor(int32_t ringSize);
+// The ring size BuildMidiInputDestinations gives a setting: the largest
+// power of two not above it, held to the sizes above (0 or less gives the
+// smallest).
+int32_t InputRingSizeFor(int64_t ringSize);
