@@ -16,7 +16,8 @@ constexpr int32_t kSmallestInputRing = 64;
 constexpr int32_t kLargestInputRing = 32768;
 
 // The list for a thread other than the user-interface thread; the list stays
-// alive until the matching EndInputListUse.
+// alive until the matching EndInputListUse. A use begun inside another on
+// the same thread gets the outer use's list.
 MidiInputQueue* BeginInputListUse();
 void EndInputListUse();
 
