@@ -66,9 +66,7 @@ void WireAudioEngine() {
     name[0] = 0;
     if (driver->GetOutputChannelName != nullptr) driver->GetOutputChannelName(pair, name);
   };
-  gAudioEngine.AudioDriverOutputPairCount = [](const AudioDriverOps* driver) {
-    return driver->GetOutputPairCount != nullptr ? driver->GetOutputPairCount() : 0;
-  };
+  gAudioEngine.AudioDriverOutputPairCount = DriverOutputPairCount;
   gAudioEngine.AudioDriverBlockFrames = [](const AudioDriverOps* driver) {
     return driver->GetBlockFrames != nullptr ? driver->GetBlockFrames() : 0;
   };
