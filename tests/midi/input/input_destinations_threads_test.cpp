@@ -15,16 +15,33 @@
 
 namespace {
 
-TEST(InputDestinationThreads, ARebuildWhileInputArrivesFreesNothingInUse) {
-  const MidiSetup saved = gMidiSetup;
-  gMidiSetup = MidiSetup{};
-  gMidiInputList = nullptr;
-  MidiDeviceRecord& keyboard = gMidiSetup.inputs[0];
-  keyboard.hash = 77;
-  keyboard.handle = 1;
-  keyboard.mode = kMidiModeRecord;
-  ASSERT_EQ(BuildMidiInputDestinations(64), noErr);
+constexpr uint32_t kKeyboardHash = 77;
 
+// One open recording input: the destinations are the one every input
+// reaches and the keyboard's own.
+class InputDestinationThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = gMidiSetup;
+    gMidiSetup = MidiSetup{};
+    gMidiInputList = nullptr;
+    MidiDeviceRecord& keyboard = gMidiSetup.inputs[0];
+    keyboard.hash = kKeyboardHash;
+    keyboard.handle = 1;
+    keyboard.mode = kMidiModeRecord;
+    ASSERT_EQ(BuildMidiInputDestinations(64), noErr);
+  }
+  void TearDown() override {
+    FreeMidiInputDestinations();
+    gMidiSetup = saved_;
+  }
+
+ private:
+  MidiSetup saved_{};
+};
+
+TEST_F(InputDestinationThreads, ARebuildWhileInputArrivesFreesNothingInUse) {
+  const MidiDeviceRecord& keyboard = gMidiSetup.inputs[0];
   std::atomic<bool> stop{false};
   std::atomic<int32_t> routed{0};
   std::thread player([&] {
@@ -52,26 +69,16 @@ TEST(InputDestinationThreads, ARebuildWhileInputArrivesFreesNothingInUse) {
   }
   stop.store(true);
   player.join();
-  EXPECT_EQ(gMidiInputList->next->sourceId, 77u);
+  EXPECT_EQ(gMidiInputList->next->sourceId, kKeyboardHash);
   FreeMidiInputDestinations();
   EXPECT_EQ(gMidiInputList, nullptr);
-  gMidiSetup = saved;
 }
 
 // Two input threads take turns so that one of them always walks the list:
 // each, on its turn, ends its use and begins the next while the other holds
 // its own. A rebuild must still end, and no list is freed while a thread
 // still holds it.
-TEST(InputDestinationThreads, InputThatNeverPausesCannotHoldARebuildUp) {
-  const MidiSetup saved = gMidiSetup;
-  gMidiSetup = MidiSetup{};
-  gMidiInputList = nullptr;
-  MidiDeviceRecord& keyboard = gMidiSetup.inputs[0];
-  keyboard.hash = 77;
-  keyboard.handle = 1;
-  keyboard.mode = kMidiModeRecord;
-  ASSERT_EQ(BuildMidiInputDestinations(64), noErr);
-
+TEST_F(InputDestinationThreads, InputThatNeverPausesCannotHoldARebuildUp) {
   std::atomic<bool> stop{false};
   std::atomic<int32_t> ready{0};
   std::atomic<int32_t> turn{-1};
@@ -84,7 +91,7 @@ TEST(InputDestinationThreads, InputThatNeverPausesCannotHoldARebuildUp) {
       while (turn.load() != self && !stop.load()) std::this_thread::yield();
       if (stop.load()) break;
       // The list held since the last turn is still whole.
-      if (held->next == nullptr || held->next->sourceId != 77) listsSeenWrong.fetch_add(1);
+      if (held->next == nullptr || held->next->sourceId != kKeyboardHash) listsSeenWrong.fetch_add(1);
       EndInputListUse();
       held = BeginInputListUse();
       turnsTaken.fetch_add(1);
@@ -110,8 +117,6 @@ TEST(InputDestinationThreads, InputThatNeverPausesCannotHoldARebuildUp) {
   rebuild.join();
   EXPECT_TRUE(ended) << "the rebuilds waited on input that never paused";
   EXPECT_EQ(listsSeenWrong.load(), 0);
-  FreeMidiInputDestinations();
-  gMidiSetup = saved;
 }
 
 }  // namespace
