@@ -66,9 +66,7 @@ void WireAudioEngine() {
     name[0] = 0;
     if (driver->GetOutputChannelName != nullptr) driver->GetOutputChannelName(pair, name);
   };
-  gAudioEngine.AudioDriverOutputPairCount = [](const AudioDriverOps* driver) {
-    return driver->GetOutputPairCount != nullptr ? driver->GetOutputPairCount() : 0;
-  };
+  gAudioEngine.AudioDriverOutputPairCount = DriverOutputPairCount;
   gAudioEngine.AudioDriverBlockFrames = [](const AudioDriverOps* driver) {
     return driver->GetBlockFrames != nullptr ? driver->GetBlockFrames() : 0;
   };
@@ -110,16 +108,6 @@ void WireAudioEngine() {
   };
   gAudioEngine.OfflineRenderRunning = [] { return gRenderEnd != 0; };
   gAudioEngine.OutputLayoutFitsDevice = OutputLayoutFitsDevice;
-  // The engine's streams and block events wrap at the cue locators on their
-  // own, to the sample, so the MIDI side's cycle jump never has to move
-  // the engine: it never asks, and nothing is left for a re-position to do.
-  gAudioEngine.AudioEngineWantsReposition = [] { return false; };
-  gAudioEngine.RepositionAudioEngine = [](int64_t, int64_t) {};
-  // Each input's record range is armed in samples from the punch-in and
-  // punch-out locators when the run starts (ArmAudioInputs), and a block
-  // is written only where it meets that range: the clock's punch-in tick
-  // has nothing left to mark.
-  gAudioEngine.MarkAudioRecordPunchIn = [] {};
   gAudioEngine.PluginLatencyChanged = RealignNodesForLatency;
   gAudioEngine.LowerRackOutputChannels = [](void* instance, int32_t outputs) {
     LowerRackOutputChannels(static_cast<PluginInstance*>(instance), outputs);

@@ -66,7 +66,7 @@ void DragOutputLevel(bool pan) {
   const OutputChannel* output = TrackTableOutput(gCurrentTrack);
   const int32_t index = GetTrackOutputIndex();
   if (output == nullptr || index < 0) return;
-  const int32_t value = pan ? output->pan : output->volume;
+  const int32_t value = pan ? output->pan : OutputVolume(output);
   gOutputLevelDrag = OutputLevelDrag{index, pan, value};
   gScratchRect = pan ? gEditorHeader.outputPan : gEditorHeader.outputVolume;
   TrackHiddenCursorDrag(nullptr, kLowestLevel, kHighestLevel, float(value), StoreOutputLevel);

@@ -86,7 +86,7 @@ void DrawToolLabels() {
 void DrawOutputLevels(const Track* track) {
   const OutputChannel* output = TrackTableOutput(track);
   if (output == nullptr) return;
-  DrawInBox(gEditorHeader.outputVolume, "Vol " + std::to_string(output->volume), false);
+  DrawInBox(gEditorHeader.outputVolume, "Vol " + std::to_string(OutputVolume(output)), false);
   DrawInBox(gEditorHeader.outputPan, "Pan " + std::to_string(output->pan), false);
 }
 

@@ -126,7 +126,7 @@ OSErr OpenArpPreset(const std::string& path) {
     const uint32_t pages = ReadBE32(bytes.data() + at + kArpPageCountAt);
     const uint32_t pageLimit = version >= kArpThirtyTwoPagesVersion ? uint32_t(kArpPageCount) : kArpOldPageLimit;
     if (pages > pageLimit) return Refuse(path, kErrRecordBadSize, "a record holds more pages than it can");
-    records.push_back({single ? gCurrentArpeggiatorIndex : slot, at, recordSize});
+    records.push_back({single ? gCurrentArpeggiatorIndex.load() : slot, at, recordSize});
     at += size_t(recordSize);
   }
   uint32_t listBytes = 0;

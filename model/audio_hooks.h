@@ -127,11 +127,7 @@ struct AudioEngineHooks {
   // in its loop. Nothing when no node plays the track.
   OSErr (*RestartStreamForRange)();
 
-  // At a cycle jump of the MIDI side: true when the engine asked to be
-  // re-positioned; then the loop start and end (samples) at its sample rate
-  // (0 when it does not run).
-  bool (*AudioEngineWantsReposition)();
-  void (*RepositionAudioEngine)(int64_t startSample, int64_t endSample);
+  // The engine's sample rate, 0 when it does not run.
   double (*AudioEngineSampleRate)();
   // Frames of the blocks the engine passes: those of the driver of the run
   // (a render's own), else of the driver in use; 0 when there is none.
@@ -141,9 +137,6 @@ struct AudioEngineHooks {
   void (*StepSourceStreams)();
   // Resets every selected input stream and primes it for the tick.
   void (*ResyncSourceStreams)(int32_t tick);
-  // Clock thread. At the punch-in tick: every entry of the audio recording
-  // list takes its punch start as its current start, its punch counter 0.
-  void (*MarkAudioRecordPunchIn)();
   // The index of the first main output whose slot 0 has the device type and
   // port (and the channel, with matchChannel), or -1.
   int16_t (*FindMatchingOutput)(uint8_t deviceType, uint8_t port, uint8_t channel, int32_t value, bool matchChannel,

@@ -9,6 +9,6 @@ int16_t GainToFaderPosition(uint16_t gain) {
 }
 
 void SetChannelVolume(OutputChannel* channel, int32_t volume) {
-  channel->volume = int16_t(volume);
+  SetOutputVolume(channel, int16_t(volume));
   channel->gain = gFaderLawTable[size_t(std::clamp(volume, 0, 127))];
 }

@@ -59,7 +59,9 @@ struct GeneratorHooks {
   // it for this destination), 1 when it passes on. The event is the caller's
   // own copy: learning may turn it into a marker and queue it. Messages a
   // conversion sends ahead of the event land in `before` (count zeroed by
-  // the caller); each goes where the event goes, before it.
+  // the caller); each goes where the event goes, before it. The destination
+  // is the first that listens to the input, null when none does (the
+  // remote control still sees the event once).
   int32_t (*MatchRemoteControlInput)(MidiInputQueue* destination, InputEvent* event, SentBefore* before);
 
   // Switches the keyboard window's real-time arpeggiator on (1) or off (0).

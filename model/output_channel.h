@@ -156,3 +156,18 @@ static_assert(offsetof(OutputChannel, audioData) == 244);
 static_assert(offsetof(OutputChannel, displayColumn) == 248);
 static_assert(offsetof(OutputChannel, hidden) == 250);
 static_assert(offsetof(OutputChannel, layoutMismatch) == 254);
+
+// An output's volume is set by the mixer and, by a controller mapped to it,
+// on the clock and input threads, and read on both sides while the song
+// plays: every access that may meet another thread goes through these. The
+// field sits at an even offset of a record that is never less than 2-byte
+// aligned, so the word is read and written whole.
+inline int16_t* OutputVolumeWord(OutputChannel* output) {
+  return reinterpret_cast<int16_t*>(reinterpret_cast<uint8_t*>(output) + offsetof(OutputChannel, volume));
+}
+inline int16_t OutputVolume(const OutputChannel* output) {
+  return __atomic_load_n(OutputVolumeWord(const_cast<OutputChannel*>(output)), __ATOMIC_RELAXED);
+}
+inline void SetOutputVolume(OutputChannel* output, int16_t volume) {
+  __atomic_store_n(OutputVolumeWord(output), volume, __ATOMIC_RELAXED);
+}

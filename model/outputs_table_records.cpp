@@ -3,6 +3,7 @@
 // from a damaged song never reads past the table.
 #include "model/outputs_table_records.h"
 
+#include "model/output_channel.h"
 #include "platform/memory.h"
 
 Handle gOutputsHandle = 0;
@@ -75,7 +76,7 @@ OutputChannel* GetMixerChannelRecord(int32_t number) {
 
 int16_t GetMasterOutputVolume() {
   const OutputChannel* master = GetMasterOutput();
-  return master ? master->volume : 127;
+  return master ? OutputVolume(master) : 127;
 }
 
 void ForEachOutput(OutputVisitFn routine, void* data, int32_t n) {

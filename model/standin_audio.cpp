@@ -64,8 +64,6 @@ OSErr ReplaceChannelAutomationStandIn(Handle owner, Handle list) {
   return noErr;
 }
 
-bool AudioEngineWantsRepositionStandIn() { return false; }
-void RepositionAudioEngineStandIn(int64_t, int64_t) {}
 double AudioEngineSampleRateStandIn() { return 0.0; }
 int32_t AudioEngineBlockFramesStandIn() { return 0; }
 bool OfflineRenderRunningStandIn() { return false; }
@@ -82,7 +80,6 @@ OSErr ConvertNodeHalfStandIn(AudioChannelNode*, AudioEngineHooks::ConversionPull
 }
 void StepSourceStreamsStandIn() { AssertOnClockThread("StepSourceStreams"); }
 void ResyncSourceStreamsStandIn(int32_t) {}
-void MarkAudioRecordPunchInStandIn() { AssertOnClockThread("MarkAudioRecordPunchIn"); }
 
 int16_t FindMatchingOutputStandIn(uint8_t deviceType, uint8_t port, uint8_t channel, int32_t, bool matchChannel,
                                   bool) {
@@ -126,13 +123,10 @@ constexpr auto kAudioEngineSlots = [](auto&& slot) {
   slot("LiveTrackEdit", &AudioEngineHooks::LiveTrackEdit, LiveTrackEditStandIn);
   slot("ReplaceChannelAutomation", &AudioEngineHooks::ReplaceChannelAutomation, ReplaceChannelAutomationStandIn);
   slot("RestartStreamForRange", &AudioEngineHooks::RestartStreamForRange, RestartStreamForRangeStandIn);
-  slot("AudioEngineWantsReposition", &AudioEngineHooks::AudioEngineWantsReposition, AudioEngineWantsRepositionStandIn);
-  slot("RepositionAudioEngine", &AudioEngineHooks::RepositionAudioEngine, RepositionAudioEngineStandIn);
   slot("AudioEngineSampleRate", &AudioEngineHooks::AudioEngineSampleRate, AudioEngineSampleRateStandIn);
   slot("AudioEngineBlockFrames", &AudioEngineHooks::AudioEngineBlockFrames, AudioEngineBlockFramesStandIn);
   slot("StepSourceStreams", &AudioEngineHooks::StepSourceStreams, StepSourceStreamsStandIn);
   slot("ResyncSourceStreams", &AudioEngineHooks::ResyncSourceStreams, ResyncSourceStreamsStandIn);
-  slot("MarkAudioRecordPunchIn", &AudioEngineHooks::MarkAudioRecordPunchIn, MarkAudioRecordPunchInStandIn);
   slot("FindMatchingOutput", &AudioEngineHooks::FindMatchingOutput, FindMatchingOutputStandIn);
   slot("RecordAlignmentFrames", &AudioEngineHooks::RecordAlignmentFrames, RecordAlignmentFramesStandIn);
   slot("SetEngineWarning", &AudioEngineHooks::SetEngineWarning, SetEngineWarningStandIn);

@@ -121,12 +121,6 @@ void ApplyThruProgramOption() {
                                              : queue->thru.options & ~kThruNoPrograms);
 }
 
-int32_t MidiInputBufferSizeFor(int64_t entry) {
-  int32_t shift = kMinMidiInputShift;
-  while (shift < kMaxMidiInputShift && (int64_t(1) << (shift + 1)) <= entry) ++shift;
-  return int32_t(1) << shift;
-}
-
 ColourSetting GetSchemeColourSetting(int16_t entry) {
   const int32_t slot = SchemeColourSlot(entry);
   return slot < 0 ? ColourSetting{0, 0, 0, 0} : gSchemeColours[slot];

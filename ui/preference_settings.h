@@ -51,12 +51,9 @@ extern int32_t gSleepTimerSeconds;
 // The playback allocation per mono track in bytes. The record buffers'
 // settings belong to the recording (audiofiles/record_files.h).
 extern int32_t gPlaybackAllocationBytes;
-// The MIDI input buffer size in bytes, a power of two from 64 to 32768.
+// The MIDI input buffer size, a power of two from kSmallestInputRing to
+// kLargestInputRing (InputRingSizeFor).
 extern int32_t gMidiInputBufferSize;
-constexpr int32_t kMinMidiInputShift = 6, kMaxMidiInputShift = 15;
-// The largest power of two not above the entry, within 64..32768; entries
-// of 0 or less give 64.
-int32_t MidiInputBufferSizeFor(int64_t entry);
 // Room for tempo events, and the program's real-time priority (0 normal to
 // 3 real time).
 extern int32_t gTempoEventSpace;

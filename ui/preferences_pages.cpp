@@ -15,6 +15,7 @@
 #include "core/pascal_strings.h"
 #include "docs/plugin_folder_setting.h"
 #include "docs/preference_fields.h"
+#include "midi/input/input_destinations.h"
 #include "midi/input/thru.h"
 #include "midi/playback/playback.h"
 #include "midi/ports/midi_settings.h"
@@ -253,8 +254,8 @@ void ReadBuffers(HWND window, PreferencesPageState* state) {
   gRecordPreallocMegabytes = ClampedEntry(window, kPreallocItem, 0, 2000);
   // The entry is rounded down to a power of two; one below 64 (0 and
   // negative entries included, which have no logarithm) gives 64.
-  gMidiInputBufferSize = MidiInputBufferSizeFor(ClampedEntry(window, kMidiInputItem, 1 << kMinMidiInputShift,
-                                                             1 << kMaxMidiInputShift));
+  gMidiInputBufferSize =
+      InputRingSizeFor(ClampedEntry(window, kMidiInputItem, kSmallestInputRing, kLargestInputRing));
 }
 
 void FillJukebox(HWND window) {

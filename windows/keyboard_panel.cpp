@@ -317,7 +317,8 @@ LRESULT LearnButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
         // The button's page, as the command counts pages (from 1).
         const int32_t group = record->bytes[kArpCurrentPageAt] / kPageButtonCount;
         const int32_t page = group * kPageButtonCount + slot + 1;
-        ArmRemoteLearn(kRcArpPattern, page, page, gAccompanimentMode != 0 ? kEveryArpeggiator : gCurrentArpeggiatorIndex);
+        ArmRemoteLearn(kRcArpPattern, page, page,
+                       gAccompanimentMode != 0 ? kEveryArpeggiator : gCurrentArpeggiatorIndex.load());
       }
     }
     return 0;

@@ -83,7 +83,7 @@ void FollowNodePlayback(AudioChannelNode* node) {
       (StageFlagsOf(node) & kStageOutputOff) != 0)
     return;
   const int32_t level = GainToFaderPosition(uint16_t(std::clamp(gain, 0, int32_t(UINT16_MAX))));
-  if (level != strip->volume)
+  if (level != OutputVolume(strip))
     __atomic_store_n(&strip->playedVolume, uint8_t(level | kOutputPlayedPending), __ATOMIC_RELEASE);
   const auto played = uint8_t(std::clamp(pan, 0, int32_t(kMidiDataMask)));
   if (played != strip->pan)
@@ -98,7 +98,7 @@ void FollowNodePlayback(AudioChannelNode* node) {
 // levels.
 int32_t MidiMeterPeak(const OutputChannel& strip, int32_t velocity) {
   const int32_t scaled = strip.volumeController == kVolumeController
-                             ? velocity * std::clamp<int32_t>(strip.volume, 0, kMixerTopValue) * kMeterPeakLimit /
+                             ? velocity * std::clamp<int32_t>(OutputVolume(&strip), 0, kMixerTopValue) * kMeterPeakLimit /
                                    (kMixerTopValue * kMixerTopValue)
                              : velocity * kMeterPeakLimit / kMixerTopValue;
   return ScaleByMasterVolume(scaled, strip.slotType[0]);

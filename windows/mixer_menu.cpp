@@ -20,6 +20,7 @@
 #include "model/device_types.h"
 #include "model/document_header.h"
 #include "model/fader_law.h"
+#include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/selection_range.h"
 #include "model/undo_menu.h"
@@ -55,7 +56,7 @@ FadeoutRequest gFadeout{};
 // the channel's own volume when no point comes before it. A gain above
 // unity (a damaged list) counts as the top of the fader.
 int32_t LevelInForceAt(Handle list, int64_t frame, const OutputChannel* channel) {
-  int32_t position = std::clamp<int32_t>(channel->volume, 0, kTopFaderPosition);
+  int32_t position = std::clamp<int32_t>(OutputVolume(channel), 0, kTopFaderPosition);
   int32_t size = 0;
   const auto* events = list != 0 ? static_cast<const AutomationEvent*>(TbHandleDerefSized(list, &size)) : nullptr;
   for (int32_t i = 0; events != nullptr && i < size / int32_t(sizeof(AutomationEvent)); ++i) {

@@ -13,6 +13,7 @@
 #include "model/document_header.h"
 #include "model/fader_law.h"
 #include "model/midi_bytes.h"
+#include "model/output_channel.h"
 #include "model/output_groups.h"
 #include "windows/mixer_automation.h"
 #include "windows/mixer_feedback.h"
@@ -155,7 +156,7 @@ int32_t GetStripLevel(bool channelValues) {
   OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return 0;
   SendSlot* send = channelValues ? nullptr : PageSend(channel);
-  return send != nullptr ? send->value : channel->volume;
+  return send != nullptr ? send->value : OutputVolume(channel);
 }
 
 void StoreStripLevel(int32_t value, bool channelValues) {
@@ -275,7 +276,7 @@ void FollowPlaybackLevel(int32_t index, int32_t level, bool shown) {
   if (index >= gMainOutputCount) return;
   const int32_t current = gCurrentOutputIndex;
   ForEachGroupMember(index, [index, level, shown](int32_t member, OutputChannel* channel) {
-    if (member == index || (channel->options & kOutputInGroup) == 0 || channel->volume == level) return;
+    if (member == index || (channel->options & kOutputInGroup) == 0 || OutputVolume(channel) == level) return;
     SetChannelVolume(channel, level);
     ApplyChannelToEngine(channel);
     if (shown) DrawMixerStripAt(member);
@@ -312,15 +313,15 @@ void ApplyChannelToEngine(OutputChannel* channel) {
 int32_t GetCurrentChannelLevel(bool shown) {
   const OutputChannel* channel = CurrentStrip();
   if (channel == nullptr) return 0;
-  if (!shown) return channel->volume;
+  if (!shown) return OutputVolume(channel);
   const bool channelValues = ShowsChannelValues();
   if (!channelValues) {
     const SendSlot* send = PageSend(const_cast<OutputChannel*>(channel));
     return send != nullptr && (send->flags & kOutputSendAudible) != 0 ? std::clamp<int32_t>(send->value, 0, 127) : 0;
   }
   const bool volumeOnSeven = gCurrentOutputIndex >= gMainOutputCount || channel->volumeController == kVolumeController;
-  if (!volumeOnSeven) return channel->volume;
-  return (channel->flags & kOutputMadeByInit) != 0 ? std::clamp<int32_t>(channel->volume, 0, 127) : 0;
+  if (!volumeOnSeven) return OutputVolume(channel);
+  return (channel->flags & kOutputMadeByInit) != 0 ? std::clamp<int32_t>(OutputVolume(channel), 0, 127) : 0;
 }
 
 int32_t CountSoloStrips() {

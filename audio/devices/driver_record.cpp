@@ -85,17 +85,20 @@ OSErr PrepareDriverForNode(AudioDriverOps* driver, AudioChannelNode* node) {
   return status;
 }
 
+int32_t DriverOutputPairCount(const AudioDriverOps* driver) {
+  return driver != nullptr && driver->GetOutputPairCount != nullptr ? driver->GetOutputPairCount() : 0;
+}
+
 int32_t DriverPairBits(const AudioDriverOps* driver, int32_t pair) {
   // The pair comes from a stored output record: one the device does not
   // have takes the record's sample size, never a byte past the table.
-  const int32_t pairs = driver->GetOutputPairCount != nullptr ? driver->GetOutputPairCount() : 0;
+  const int32_t pairs = DriverOutputPairCount(driver);
   if (driver->pairBits == nullptr || pair < 0 || pair >= pairs) return driver->sampleBits;
   return driver->pairBits[pair];
 }
 
 bool OutputLayoutFitsDevice(const OutputChannel* output) {
-  const AudioDriverOps* driver = FindOutputDriver(output->slotType[0]);
-  const int32_t pairs = driver != nullptr && driver->GetOutputPairCount != nullptr ? driver->GetOutputPairCount() : 0;
+  const int32_t pairs = DriverOutputPairCount(FindOutputDriver(output->slotType[0]));
   return pairs <= 0 || output->slotPort[0] < pairs;
 }
 
@@ -123,7 +126,7 @@ bool RegisterAudioDrivers(const uint8_t* savedDeviceName, int32_t* savedOutputPa
   }
   bool anyPair = false;
   for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
-    if (driver->GetOutputPairCount != nullptr && driver->GetOutputPairCount() > 0) anyPair = true;
+    if (DriverOutputPairCount(driver) > 0) anyPair = true;
   // With no driver of its own to ask, there is nothing to set up; a first
   // start (no device named yet) asks nothing either: the drivers opened
   // what the system offers, and a song played without a device says where

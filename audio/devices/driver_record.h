@@ -88,6 +88,9 @@ void SetDriverSubBlocks(int32_t value);
 // Readies a driver for its first node of a run; 0 without a change when the
 // driver already carries one, else the device settings' status.
 OSErr PrepareDriverForNode(AudioDriverOps* driver, AudioChannelNode* node);
+// The output pairs the driver's device has; 0 for no driver or one that
+// cannot say.
+int32_t DriverOutputPairCount(const AudioDriverOps* driver);
 // The sample size of an output pair of the driver.
 int32_t DriverPairBits(const AudioDriverOps* driver, int32_t pair);
 // Whether an output fits the audio device it plays on: the device has the

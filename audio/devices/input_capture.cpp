@@ -63,10 +63,13 @@ bool RecordingStartsAtRequest() {
 // A record file is made only for a recording, and only for an input that
 // feeds an armed track: playing with armed tracks monitors them and leaves
 // no file behind.
-bool TakesRecording(const AudioInputRecord* input) {
-  if (!TransportRequestHas(kTransportRecordStart | kTransportPunch)) return false;
+bool TrackArmed(const AudioInputRecord* input) {
   const Track* track = gCurrentSection != nullptr ? GetTrackByIndex(input->trackKey) : nullptr;
   return track != nullptr && (track->stateFlags & kTrackStateArmed) != 0;
+}
+
+bool TakesRecording(const AudioInputRecord* input) {
+  return TransportRequestHas(kTransportRecordStart | kTransportPunch) && TrackArmed(input);
 }
 
 void ArmInputForRun(AudioInputRecord* input, int32_t k, const PositionRecord* start, AudioDriverOps* driver) {
@@ -189,6 +192,10 @@ OSErr ArmAudioInputs(const PositionRecord* start) {
     input->recordingStart = 0;
     input->recordingEnd = 0;
     input->blockFrames = 0;
+    // A track disarmed while the song played keeps its input until the
+    // inputs are built again, but the input no longer captures: nothing
+    // monitors or records it.
+    if (!TrackArmed(input)) input->active = 0;
     if (start != nullptr && (driver != nullptr || input->deviceType == kInputDeviceSpecial))
       ArmInputForRun(input, k, start, driver);
   }

@@ -174,6 +174,42 @@ void SetAutomatedPan(AudioChannelNode* node, int16_t pan) {
   PublishPlayedLevel(node);
 }
 
+// The level, pan and send values in force at the position, from one walk of
+// the list (the send arrays -1 where no event set them); with `plugins`,
+// each plug-in parameter's newest value before the position is handed to
+// applyPlugin, in list order. Returns the first event after the position,
+// null for a missing or empty list.
+template <typename ApplyPlugin>
+AutomationEvent* CollectStateAt(Handle list, int64_t position, int32_t* level, int16_t* pan, int32_t* sendLevels,
+                                int32_t* sendPans, bool plugins, ApplyPlugin applyPlugin) {
+  std::fill(sendLevels, sendLevels + kSendSlots, -1);
+  std::fill(sendPans, sendPans + kSendSlots, -1);
+  AutomationEvent* first = nullptr;
+  AutomationEvent* end = nullptr;
+  if (!ListBounds(list, &first, &end)) return nullptr;
+  AutomationEvent* event = first;
+  for (; Due(event, end, position); ++event) {
+    switch (event->kind) {
+      case kAutomationVolume:
+        *level = event->volume;
+        break;
+      case kAutomationPan:
+        *pan = int16_t(event->pan);
+        break;
+      case kAutomationSendVolume:
+        if (event->index < kSendSlots) sendLevels[event->index] = event->volume;
+        break;
+      case kAutomationSendPan:
+        if (event->index < kSendSlots) sendPans[event->index] = event->pan;
+        break;
+      default:
+        break;
+    }
+  }
+  if (plugins) NewestPluginValues(first, event).ForEach(applyPlugin);
+  return event;
+}
+
 // The level, pan, send and plug-in values in force at the position applied
 // (the output's own level, pan and sends where no event came before it),
 // with the list's busy flag held; the first event after the position. A
@@ -183,9 +219,11 @@ AutomationEvent* ApplyStateAt(AudioChannelNode* node, int64_t position, int32_t 
   int16_t pan = node->outputPan;
   int32_t sendLevels[kSendSlots];
   int32_t sendPans[kSendSlots];
-  AutomationEvent* next =
-      CollectConductorStateAt(position, &level, node->automationList, &pan, sendLevels, sendPans, nullptr);
-  if (!AutomationPlaybackOn()) return next;
+  const bool playback = AutomationPlaybackOn();
+  AutomationEvent* next = CollectStateAt(
+      node->automationList, position, &level, &pan, sendLevels, sendPans, playback && node->rack != nullptr,
+      [node, framesLeft](const AutomationEvent* event) { ApplyPluginEvent(event, node, framesLeft); });
+  if (!playback) return next;
   SetAutomatedLevel(node, level);
   SetAutomatedPan(node, pan);
   for (int32_t s = 0; s < kNodeSendCount && SendDestination(node->sends[s]) != 0; ++s) {
@@ -194,12 +232,6 @@ AutomationEvent* ApplyStateAt(AudioChannelNode* node, int64_t position, int32_t 
     SetSendGains(&node->sends[s]);
   }
   ApplySendState(node, sendLevels, sendPans);
-  AutomationEvent* first = nullptr;
-  AutomationEvent* end = nullptr;
-  if (node->rack != nullptr && next != nullptr && ListBounds(node->automationList, &first, &end)) {
-    NewestPluginValues(first, next).ForEach(
-        [node, framesLeft](const AutomationEvent* event) { ApplyPluginEvent(event, node, framesLeft); });
-  }
   return next;
 }
 
@@ -271,37 +303,12 @@ void ApplySendAutomation(const AutomationEvent* event, AudioChannelNode* node, u
 
 AutomationEvent* CollectConductorStateAt(int64_t position, int32_t* level, Handle automationList, int16_t* pan,
                                          int32_t* sendLevels, int32_t* sendPans, AudioChannelNode* node) {
-  std::fill(sendLevels, sendLevels + kSendSlots, -1);
-  std::fill(sendPans, sendPans + kSendSlots, -1);
-  AutomationEvent* first = nullptr;
-  AutomationEvent* end = nullptr;
-  if (!ListBounds(automationList, &first, &end)) return nullptr;
-  AutomationEvent* event = first;
-  for (; Due(event, end, position); ++event) {
-    switch (event->kind) {
-      case kAutomationVolume:
-        *level = event->volume;
-        break;
-      case kAutomationPan:
-        *pan = int16_t(event->pan);
-        break;
-      case kAutomationSendVolume:
-        if (event->index < kSendSlots) sendLevels[event->index] = event->volume;
-        break;
-      case kAutomationSendPan:
-        if (event->index < kSendSlots) sendPans[event->index] = event->pan;
-        break;
-      default:
-        break;
-    }
-  }
-  if (node != nullptr && node->rack != nullptr) {
-    NewestPluginValues(first, event).ForEach([node](const AutomationEvent* p) {
-      PluginInstance* instance = ChainInstanceAt(node->rack->chainHead, int32_t(AutomationEffectPosition(*p)));
-      if (instance != nullptr) SetPluginAutomationValue(instance, int16_t(p->index), p->value, 0);
-    });
-  }
-  return event;
+  return CollectStateAt(automationList, position, level, pan, sendLevels, sendPans,
+                        node != nullptr && node->rack != nullptr, [node](const AutomationEvent* p) {
+                          PluginInstance* instance =
+                              ChainInstanceAt(node->rack->chainHead, int32_t(AutomationEffectPosition(*p)));
+                          if (instance != nullptr) SetPluginAutomationValue(instance, int16_t(p->index), p->value, 0);
+                        });
 }
 
 bool PlayPositionCycles(const AudioChannelNode* node) {

@@ -16,7 +16,7 @@
 #include "platform/bytes.h"
 
 std::atomic<Arpeggiator*> gArpeggiatorSlots[kArpeggiatorCount] = {};
-int32_t gCurrentArpeggiatorIndex = 0;
+std::atomic<int32_t> gCurrentArpeggiatorIndex{0};
 const CurrentArpeggiatorRecord gCurrentArpeggiator{};
 uint8_t gAccompanimentMode = 0;
 std::atomic<uint8_t> gRealTimeArpOn{0};

@@ -199,7 +199,9 @@ static_assert(sizeof(ArpeggiatorStep) == kArpStepSize && sizeof(ArpeggiatorPage)
 // are created on first use and live until the program ends. The clock thread
 // reads the pointers.
 extern std::atomic<Arpeggiator*> gArpeggiatorSlots[kArpeggiatorCount];
-extern int32_t gCurrentArpeggiatorIndex;
+// The arpeggiator the Keyboard window shows; the clock thread's key scan
+// reads it too (the arrow keys turn the current one's page).
+extern std::atomic<int32_t> gCurrentArpeggiatorIndex;
 // The record the Keyboard window shows and edits: the slot of
 // gCurrentArpeggiatorIndex, read at each use so that whatever changes the
 // index (a selection, a song read, a reset) needs no second value kept in

@@ -432,7 +432,8 @@ void ScheduleTick() {
       if (pass == 0 && RunEndOfPlay()) continue;
       return;
     }
-    if (TransportRequestHas(kTransportPunch) && tick == gPunchInLocator.tick) gAudioEngine.MarkAudioRecordPunchIn();
+    // The audio inputs need no mark at the punch-in tick: their record
+    // range is armed in samples from the punch locators when the run starts.
     Section* first = gPlayChainStart.load(std::memory_order_acquire);
     if (first != nullptr) FollowConductor(first);
     RunTickHooks();

@@ -18,6 +18,7 @@
 #include "model/fader_law.h"
 #include "model/loops.h"
 #include "model/midi_bytes.h"
+#include "model/output_channel.h"
 #include "model/resolution.h"
 #include "model/tempo_table.h"
 #include "model/track_event.h"
@@ -350,7 +351,7 @@ int32_t ScaleByMasterVolume(int32_t value, int32_t deviceType) {
 void SetMasterVolume(int32_t value, bool send) {
   const int32_t masterIndex = gMainOutputCount + gAuxChannelCount;
   OutputChannel* master = GetOutputRecord(masterIndex);
-  const int32_t previous = master != nullptr ? master->volume : gMasterScale.load() * 127 / kUnityScale;
+  const int32_t previous = master != nullptr ? OutputVolume(master) : gMasterScale.load() * 127 / kUnityScale;
   if (master != nullptr) SetChannelVolume(master, value);
   const int32_t v = std::clamp(value, 0, 127);
   gMasterScale.store((v * kUnityScale + 63) / 127);
@@ -366,7 +367,7 @@ void SetMasterVolume(int32_t value, bool send) {
     if ((output->options & kOutputPlayedByAudibleTrack) == 0 || output->volumeController != kVolumeController) continue;
     MidiSendRoutine routine = SendRoutineFromId(output->slotRoutine[0]);
     if (routine == nullptr) continue;
-    const int32_t scaled = std::clamp(ScaleByMasterVolume(output->volume, type), 0, 127);
+    const int32_t scaled = std::clamp(ScaleByMasterVolume(OutputVolume(output), type), 0, 127);
     MidiPacket packet = {kPacketFromProgram,
                          kMidiPacketHeaderSize + 3,
                          0,

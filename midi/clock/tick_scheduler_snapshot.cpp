@@ -15,11 +15,9 @@
 #include "midi/playback/transport.h"
 #include "midi/sync/sync_out.h"
 #include "midi/sync/time_code_input.h"
-#include "model/audio_hooks.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/loops.h"
-#include "model/tempo_samples.h"
 #include "platform/memory.h"
 
 Handle gLoopSnapshot = 0;
@@ -141,13 +139,6 @@ void RestoreTrack(const SnapshotTrack* entry, Track* track) {
   if (track->kind != kTrackKindRoutedAudio) SetTrackRepeatPass(track, true);
 }
 
-void RepositionAudio(int32_t startTick) {
-  if (!gAudioEngine.AudioEngineWantsReposition() || gCurrentSection == nullptr) return;
-  const double rate = gAudioEngine.AudioEngineSampleRate();
-  gAudioEngine.RepositionAudioEngine(ClocksToMs(startTick, gCurrentSection, rate),
-                        ClocksToMs(gMidiTimer.endTick.load(), gCurrentSection, rate));
-}
-
 }  // namespace
 
 void TakeLoopSnapshot(Section* first, int32_t startTick) {
@@ -207,7 +198,8 @@ void RestoreLoopSnapshot() {
   SnapshotCursor cursor = OpenSnapshot();
   const SnapshotHeader* header = cursor.Take<SnapshotHeader>();
   if (header == nullptr) return;
-  RepositionAudio(header->startTick);
+  // The audio engine is not moved here: its streams and block events wrap
+  // at the cue locators themselves, to the sample.
   auto* first = static_cast<Section*>(LoadRunTimePointer(header->firstSection));
   Section* section = first;
   for (int32_t i = 0; i < header->sectionCount && section != nullptr; ++i) {

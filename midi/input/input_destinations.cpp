@@ -1,8 +1,10 @@
 // Building the input destinations. The list head is published with one
 // sequentially consistent store, and every delivering thread counts itself
-// in before it reads the head: a rebuild that has published the new head
-// and then sees no user left knows that no thread can still reach the old
-// list, since a user counted in after that point reads the new head.
+// in before it reads the head, into the user count of the current epoch. A
+// rebuild publishes the new head, moves the epoch on and waits until the
+// count it left is empty: whoever counts in after that reads the new head
+// and counts into the other epoch, so input arriving all the time cannot
+// hold a rebuild up for longer than the uses already begun last.
 #include "midi/input/input_destinations.h"
 
 #include <atomic>
@@ -16,7 +18,17 @@
 
 namespace {
 
-std::atomic<int32_t> gInputListUsers{0};
+std::atomic<int32_t> gInputListUsers[2] = {};
+std::atomic<int32_t> gInputListEpoch{0};
+
+// This thread's use: a use begun inside another one keeps the list and the
+// count of the outer one.
+struct InputListUse {
+  int32_t depth = 0;
+  int32_t epoch = 0;
+  MidiInputQueue* head = nullptr;
+};
+thread_local InputListUse tInputListUse;
 
 // What one build allocated, freed together.
 struct BuiltDestinations {
@@ -30,8 +42,12 @@ MidiInputQueue* LoadHead() { return __atomic_load_n(&gMidiInputList, __ATOMIC_SE
 
 void PublishHead(MidiInputQueue* head) { __atomic_store_n(&gMidiInputList, head, __ATOMIC_SEQ_CST); }
 
-void WaitForNoUsers() {
-  while (gInputListUsers.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+// After a new head is published: returns once no thread can still reach
+// the list before it. Only the user-interface thread moves the epoch.
+void WaitForUsersOfOldList() {
+  const int32_t left = gInputListEpoch.load(std::memory_order_relaxed);
+  gInputListEpoch.store(left ^ 1, std::memory_order_seq_cst);
+  while (gInputListUsers[left].load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
 }
 
 void FreeBuilt(BuiltDestinations* built) {
@@ -97,15 +113,32 @@ void ReleaseOldDestinations(MidiInputQueue* oldHead) {
 }  // namespace
 
 MidiInputQueue* BeginInputListUse() {
-  gInputListUsers.fetch_add(1, std::memory_order_seq_cst);
-  return LoadHead();
+  InputListUse& use = tInputListUse;
+  if (use.depth++ > 0) return use.head;
+  // Counted into an epoch a rebuild has already left, a user counts in
+  // again: the rebuild may not be waiting for it.
+  for (;;) {
+    const int32_t epoch = gInputListEpoch.load(std::memory_order_seq_cst);
+    gInputListUsers[epoch].fetch_add(1, std::memory_order_seq_cst);
+    if (gInputListEpoch.load(std::memory_order_seq_cst) == epoch) {
+      use.epoch = epoch;
+      break;
+    }
+    gInputListUsers[epoch].fetch_sub(1, std::memory_order_release);
+  }
+  use.head = LoadHead();
+  return use.head;
 }
 
-void EndInputListUse() { gInputListUsers.fetch_sub(1, std::memory_order_release); }
+void EndInputListUse() {
+  InputListUse& use = tInputListUse;
+  if (--use.depth > 0) return;
+  gInputListUsers[use.epoch].fetch_sub(1, std::memory_order_release);
+}
 
-int32_t InputRingSizeFor(int32_t ringSize) {
+int32_t InputRingSizeFor(int64_t ringSize) {
   int32_t size = kSmallestInputRing;
-  while (size < kLargestInputRing && size * 2 <= ringSize) size *= 2;
+  while (size < kLargestInputRing && int64_t(size) * 2 <= ringSize) size *= 2;
   return size;
 }
 
@@ -131,7 +164,7 @@ OSErr BuildMidiInputDestinations(int32_t ringSize) {
     KeepChoices(queue, OldDestinationOf(oldHead, sources[i]));
   }
   PublishHead(built.queues);
-  WaitForNoUsers();
+  WaitForUsersOfOldList();
   ReleaseOldDestinations(oldHead);
   FreeBuilt(&gBuilt);
   gBuilt = built;
@@ -142,7 +175,7 @@ void FreeMidiInputDestinations() {
   if (gBuilt.queues == nullptr) return;
   MidiInputQueue* head = gMidiInputList;
   if (head == gBuilt.queues) PublishHead(nullptr);
-  WaitForNoUsers();
+  WaitForUsersOfOldList();
   ReleaseOldDestinations(gBuilt.queues);
   FreeBuilt(&gBuilt);
 }

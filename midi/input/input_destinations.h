@@ -16,7 +16,8 @@ constexpr int32_t kSmallestInputRing = 64;
 constexpr int32_t kLargestInputRing = 32768;
 
 // The list for a thread other than the user-interface thread; the list stays
-// alive until the matching EndInputListUse.
+// alive until the matching EndInputListUse. A use begun inside another on
+// the same thread gets the outer use's list.
 MidiInputQueue* BeginInputListUse();
 void EndInputListUse();
 
@@ -29,5 +30,7 @@ void EndInputListUse();
 OSErr BuildMidiInputDestinations(int32_t ringSize);
 // Takes the list built here away and frees it (at quit).
 void FreeMidiInputDestinations();
-// The ring size BuildMidiInputDestinations gives a setting.
-int32_t InputRingSizeFor(int32_t ringSize);
+// The ring size BuildMidiInputDestinations gives a setting: the largest
+// power of two not above it, held to the sizes above (0 or less gives the
+// smallest).
+int32_t InputRingSizeFor(int64_t ringSize);

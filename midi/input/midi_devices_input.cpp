@@ -114,8 +114,7 @@ void ReassembleSysexInto(MidiInputQueue* destination, const MidiHeader& header, 
 }
 
 void ReassembleSysex(const MidiDeviceRecord* record, const MidiHeader& header, int32_t tick) {
-  bool found = false;
-  ReassembleSysexInto(NextInputRoute(BeginInputListUse(), record->hash, &found), header, tick);
+  ReassembleSysexInto(NextInputRoute(BeginInputListUse(), record->hash), header, tick);
   EndInputListUse();
 }
 
@@ -229,17 +228,11 @@ int32_t GetInputTimeStamp() {
   return gTickCount.load();
 }
 
-MidiInputQueue* NextInputRoute(MidiInputQueue* from, uint32_t hash, bool* found) {
+MidiInputQueue* NextInputRoute(MidiInputQueue* from, uint32_t hash) {
   for (MidiInputQueue* destination = from; destination != nullptr; destination = destination->next) {
-    if (destination->sourceId == 0 || destination->sourceId == hash) {
-      *found = true;
-      return destination;
-    }
+    if (destination->sourceId == 0 || destination->sourceId == hash) return destination;
   }
-  *found = false;
-  MidiInputQueue* head = BeginInputListUse();
-  EndInputListUse();
-  return from == head ? head : nullptr;
+  return nullptr;
 }
 
 namespace {
@@ -256,9 +249,7 @@ void RouteThroughList(MidiInputQueue* head, const MidiPacket* packet, const Midi
       !gSyncInputHandler.load(std::memory_order_acquire)(packet)) {
     return;
   }
-  bool found = false;
-  MidiInputQueue* destination = NextInputRoute(head, input->hash, &found);
-  if (destination == nullptr) destination = head;  // a rebuild published a new head meanwhile
+  MidiInputQueue* destination = NextInputRoute(head, input->hash);
   if (status < 0x80 || status == 0xF0 || status == 0xF7) {
     filter(status);
     return;
@@ -281,17 +272,17 @@ void RouteThroughList(MidiInputQueue* head, const MidiPacket* packet, const Midi
   matched.data1 = packet->data[1];
   matched.data2 = twoBytes ? 0xFF : packet->data[2];
   matched.source = input->hash;
+  // An input no destination listens to is still seen here, and nothing is
+  // queued.
   SentBefore before{};
   const bool remotePasses = gGenerators.MatchRemoteControlInput(destination, &matched, &before) != 0;
-  if (!found) return;  // none listens: the remote control saw it, nothing is queued
   const bool thru = !(input->mode & kMidiModeNoThru);
   while (destination != nullptr) {
     if (!(destination->channelFilter & (1u << (status & 0x0F)))) {
       for (int32_t i = 0; i < before.count; ++i) DeliverInputEvent(destination, thru, before.events[i]);
       if (remotePasses) DeliverInputEvent(destination, thru, matched);
     }
-    destination = NextInputRoute(destination->next, input->hash, &found);
-    if (!found) return;
+    destination = NextInputRoute(destination->next, input->hash);
   }
 }
 

@@ -42,10 +42,9 @@ int32_t GetInputTimeStamp();
 // record of its own: its hash the source id, mode 1, or 5 to keep it off the
 // thru path) to the destinations that listen to it.
 void RouteMidiInput(const MidiPacket* packet, const MidiDeviceRecord* input, int32_t tick);
-// From `from` on, the first destination whose source id is 0 or the hash.
-// When none and `from` is the head of the list, the head with *found false;
-// otherwise null.
-MidiInputQueue* NextInputRoute(MidiInputQueue* from, uint32_t hash, bool* found);
+// From `from` on, the first destination whose source id is 0 or the hash;
+// null when none listens to that input.
+MidiInputQueue* NextInputRoute(MidiInputQueue* from, uint32_t hash);
 // prepare: gives every open recording input two slices of the SysEx input
 // block, which also holds the room a message is put together in. Otherwise takes all SysEx buffers back, output and input, until a
 // whole pass finds none in use.

@@ -51,7 +51,7 @@ OutputChannel* ThruOutput(const ThruSettings& thru) {
 void ApplyControllerToOutput(OutputChannel* output, uint8_t controller, uint8_t value) {
   if (!gMidiControlsOutputs) return;
   if (controller == output->volumeController) {
-    output->volume = value;
+    SetOutputVolume(output, value);
   } else if (controller == output->panController) {
     output->pan = uint8_t(value | 0x80);
   }

@@ -15,6 +15,7 @@
 #include "midi/playback/play_procedures.h"
 #include "midi/ports/outputs_table.h"
 #include "model/conductor_event.h"
+#include "model/output_channel.h"
 #include "model/track_outputs.h"
 #include "platform/memory.h"
 #include "platform/time.h"
@@ -151,7 +152,7 @@ void SendMasterVolumeToOutputs(int32_t /*master*/) {
     if (slot == nullptr) continue;
     slot->status = uint8_t(0xB0 | (output->slotChannel[0] & 0x0F));
     slot->data1 = 7;
-    slot->data2 = int8_t(std::clamp<int32_t>(output->volume, 0, 127));
+    slot->data2 = int8_t(std::clamp<int32_t>(OutputVolume(output), 0, 127));
   }
 }
 

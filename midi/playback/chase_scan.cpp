@@ -12,6 +12,7 @@
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/midi_bytes.h"
+#include "model/output_channel.h"
 #include "model/track_outputs.h"
 
 namespace {
@@ -34,7 +35,7 @@ void ApplyChasedController(OutputChannel* output, uint8_t controller, uint8_t va
   if ((gSyncFlags.load() & kSyncFlagMidiControl) == 0) return;
   // The mixer takes these on the user-interface thread.
   if (controller == output->volumeController) {
-    output->volume = value;
+    SetOutputVolume(output, value);
     __atomic_store_n(&output->playedVolume, uint8_t(value | kOutputPlayedPending), __ATOMIC_RELEASE);
     __atomic_fetch_or(&output->options, kOutputVolumeFromController, __ATOMIC_RELEASE);
   } else if (controller == output->panController) {

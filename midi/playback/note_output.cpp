@@ -18,6 +18,7 @@
 #include "midi/ports/port_table.h"
 #include "midi/ports/sysex_send.h"
 #include "model/midi_bytes.h"
+#include "model/output_channel.h"
 #include "model/track_outputs.h"
 
 namespace {
@@ -66,7 +67,7 @@ bool ApplyMappedController(OutputChannel* output, bool isPan, int32_t deviceType
   if (isPan) {
     __atomic_store_n(&output->panReceived, uint8_t(message[2] | kOutputPlayedPending), __ATOMIC_RELEASE);
   } else {
-    output->volume = message[2];
+    SetOutputVolume(output, message[2]);
     __atomic_store_n(&output->playedVolume, uint8_t(message[2] | kOutputPlayedPending), __ATOMIC_RELEASE);
     __atomic_fetch_or(&output->options, kOutputVolumeFromController, __ATOMIC_RELEASE);
   }

@@ -15,6 +15,7 @@
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/iterators.h"
+#include "model/output_channel.h"
 #include "model/section.h"
 #include "model/tempo_table.h"
 #include "model/windows_hooks.h"
@@ -72,7 +73,7 @@ void TrackMeterLevel(int32_t* left, int32_t* right) {
   int32_t level = LastNoteVelocity();
   if ((t->playFlags & kTrackMultiOutput) != 0) {
     if (const OutputChannel* output = GetOutputRecord(t->outputs[0] >> 8)) {
-      level = (level * output->volume + 63) / kMaxLevel;
+      level = (level * OutputVolume(output) + 63) / kMaxLevel;
       level = ScaleByMasterVolume(level, output->slotType[0]);
     }
   }

@@ -136,7 +136,7 @@ TEST(ProgramCommandLine, TheSlotsStillOnStandInsAreListedOnRequestAndUnderDebug)
                             "gGenerators.ConfirmGeneratorTrackChange", "gAudioEngine.GetSynthPortTrack",
                             "gTransposeScales.ScaleCount", "gTransposeScales.ScaleOfId",
                             "gPresetFolders.MakePresetFolderSpec", "gAudioEngine.OutputLayoutFitsDevice",
-                            "gAudioEngine.MarkAudioRecordPunchIn", "gGenerators.IsDefaultScaleInUse",
+                            "gGenerators.IsDefaultScaleInUse",
                             "gHighlightColours.PaintHighlightTextColor", "gPlayViews.EditorShowsAudioScrubLane",
                             "gRecordingHooks.RefreshAudioTakes", "gWindowLayoutHooks.IsGeneratorToolWindow",
                             "gDialogShell.ResetRecordInputSelection", "gProgram.ReallocateMidiInputBuffer"})

@@ -25,6 +25,7 @@
 #include "midi/clock/midi_clock.h"
 #include "midi/ports/midi_settings.h"
 #include "midi/files/preferences_file.h"
+#include "midi/input/input_destinations.h"
 #include "midi/input/thru.h"
 #include "model/audiofiles_hooks.h"
 #include "model/undo_store.h"
@@ -358,7 +359,7 @@ TEST_F(PreferencesDialog, TheMidiInputBufferIsAPowerOfTwoFrom64Up) {
   };
   for (const Case& c : {Case{1000, 512}, Case{100000, 32768}, Case{10, 64}, Case{0, 64}, Case{-5, 64},
                         Case{64, 64}, Case{127, 64}, Case{128, 128}, Case{32768, 32768}, Case{int64_t(1) << 40, 32768}})
-    EXPECT_EQ(MidiInputBufferSizeFor(c.entry), c.size) << c.entry;
+    EXPECT_EQ(InputRingSizeFor(c.entry), c.size) << c.entry;
   // Through the page, where entries that have no logarithm are typed too.
   // The General page, never shown, changes nothing of its own.
   gLastPreferencesPage = kPageBuffers;

@@ -387,6 +387,24 @@ TEST_F(InputCapture, PlayingWithoutRecordingLeavesTheInputsUnarmedForWriting) {
   EXPECT_NE(gAudioInputs.recordFile, kNoNativeFile);
 }
 
+TEST_F(InputCapture, AnInputWhoseTrackWasDisarmedCapturesNothingFromTheNextStartOn) {
+  // Monitoring opened the input while its track was armed; the track was
+  // disarmed while the song played, so the inputs were not built again.
+  for (const bool armed : {true, false}) {
+    AudioInputRecord* input = OpenHead(1);
+    ASSERT_EQ(input->active, 1);
+    Track* track = GetTrackByIndex(0);
+    track->stateFlags = armed ? uint8_t(track->stateFlags | kTrackStateArmed)
+                              : uint8_t(track->stateFlags & ~kTrackStateArmed);
+    gTransportRequest.store(kTransportPlay);
+    const PositionRecord start{1, 0, 0};
+    ASSERT_EQ(ArmAudioInputs(&start), noErr);
+    // Every device's capture passes over an input that is not active.
+    EXPECT_EQ(input->active, armed ? 1 : 0) << (armed ? "armed: still monitored" : "disarmed");
+    ReleaseInputRecord(input);
+  }
+}
+
 TEST_F(InputCapture, ChannelsFromThePairAndTheMode) {
   struct Case {
     int32_t pair, mode, defaultLeft, defaultRight;

@@ -18,7 +18,6 @@ struct ClockSlot {
 
 const ClockSlot kClockSlots[] = {
     {"StepSourceStreams", [] { gAudioEngine.StepSourceStreams(); }},
-    {"MarkAudioRecordPunchIn", [] { gAudioEngine.MarkAudioRecordPunchIn(); }},
     {"PollKeyboardMap", [] { gGenerators.PollKeyboardMap(); }},
     {"IsDrumPitchAudible", [] { gEditors.IsDrumPitchAudible(0, 60); }},
     {"AudioClockStartHandler", AudioClockStartHandler},
