@@ -37,7 +37,9 @@ void StepWithDescent(void* data) {
 void StepTrackUnderEdit(TrackStep step, void* data) {
   BeginTrackEdit();
   step(data);
-  EndTrackEdit();
+  // The begin also put a playing audio track's node into an edit: it ends
+  // here, or the node stays held and plays silence for the rest of the run.
+  EndTrackEditWithAudio(nullptr);
 }
 
 void ForEachSelectedTrackWithEventsUnderEdit(TrackStep step, void* data) {

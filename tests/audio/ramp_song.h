@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "audio/streams/region_stream.h"
 #include "tests/audio/engine_song.h"
 
 constexpr double kRampStep = 1.0 / 1048576.0;
