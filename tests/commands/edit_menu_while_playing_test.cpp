@@ -14,14 +14,9 @@
 #include <vector>
 
 #include "commands/edit_commands.h"
-#include "commands/event_walk.h"
-#include "core/ui_hooks.h"
-#include "model/event_list.h"
-#include "model/selection.h"
 #include "model/selection_range.h"
-#include "model/undo_store.h"
+#include "tests/commands/commands_song.h"
 #include "tests/midi/playback_transport_fixture.h"
-#include "ui/window_records.h"
 
 namespace {
 
@@ -40,36 +35,15 @@ void OnRun(int16_t item) {
   ASSERT_EQ(DoEditMenuCommand(item), noErr);
 }
 
-class EditMenuWhilePlaying : public TransportSong {
+class EditMenuWhilePlaying : public CommandsSong<TransportSong> {
  protected:
   void SetUp() override {
-    TransportSong::SetUp();
+    CommandsSong::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    savedFront_ = gUserInterface.GetFrontWindowKind;
-    gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
-    InstallTrackFilters();
-    gTrackSelection = TrackSelection{};
-    SelectTrackRange(kNotesTrack, kNotesTrack);
     SetCurrentTrackIndex(kNotesTrack);
-    for (int32_t tick = kRunFrom; tick < kRunUntil; tick += kRunStep) {
-      const auto record = NoteRecord(tick, 0x90, uint8_t(40 + tick / kRunStep % 40), 64, 2);
-      ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
-      ASSERT_EQ(InsertEventBytes(tick, record.data(), int32_t(record.size())), noErr);
-    }
+    InsertNoteRun(kRunFrom, kRunUntil, kRunStep);
   }
-  void TearDown() override {
-    gUserInterface.GetFrontWindowKind = savedFront_;
-    TransportSong::TearDown();
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
-    gSelectionStartTick = gSelectionEndTick = 1;
-  }
-  static std::vector<uint8_t> NotesTrackBytes() {
-    SetCurrentTrackIndex(kNotesTrack);
-    const EventBlock block = CurrentTrackEventBlock();
-    return std::vector<uint8_t>(block.start, block.end);
-  }
+  static std::vector<uint8_t> NotesTrackBytes() { return TrackBytes(kNotesTrack); }
   // Plays to kPlayTo with `edit` run on this thread again and again while
   // the clock is inside the edit window. The clock does not leave the
   // window before kEditsInWindow edits were made in it, nor while an edit
@@ -135,9 +109,6 @@ class EditMenuWhilePlaying : public TransportSong {
     }
     return notes;
   }
-
- private:
-  decltype(gUserInterface.GetFrontWindowKind) savedFront_ = nullptr;
 };
 
 // Each pair leaves the track as it began. While the song plays, no note is

@@ -10,14 +10,12 @@
 #include "audio/graph/channel_node.h"
 #include "commands/transpose.h"
 #include "commands/value_commands.h"
-#include "core/ui_hooks.h"
 #include "model/event_list.h"
-#include "model/region_table.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
-#include "model/undo_store.h"
+#include "model/region_table.h"
 #include "tests/audio/ramp_song.h"
-#include "ui/window_records.h"
+#include "tests/commands/commands_song.h"
 
 namespace {
 
@@ -31,22 +29,11 @@ void AddVelocity() {
   RunVelocity();
 }
 
-class RangeCommandsOnAudio : public RampSong {
+class RangeCommandsOnAudio : public CommandsSong<RampSong> {
  protected:
-  void SetUp() override {
-    RampSong::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    savedFront_ = gUserInterface.GetFrontWindowKind;
-    gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
-  }
   void TearDown() override {
     if (gPlaying != 0) StopPlaying();
-    gUserInterface.GetFrontWindowKind = savedFront_;
-    RampSong::TearDown();
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
-    gSelectionStartTick = gSelectionEndTick = 1;
+    CommandsSong::TearDown();
     gVelocitySettings = VelocitySettings{};
   }
 
@@ -65,14 +52,7 @@ class RangeCommandsOnAudio : public RampSong {
     SetCurrentTrackIndex(kTrackC);
   }
 
-  static std::vector<uint8_t> TrackCBytes() {
-    SetCurrentTrackIndex(kTrackC);
-    const EventBlock block = CurrentTrackEventBlock();
-    return std::vector<uint8_t>(block.start, block.end);
-  }
-
- private:
-  decltype(gUserInterface.GetFrontWindowKind) savedFront_ = nullptr;
+  static std::vector<uint8_t> TrackCBytes() { return TrackBytes(kTrackC); }
 };
 
 // Each command runs twice while the song plays, so that a node left inside
@@ -88,13 +68,9 @@ TEST_F(RangeCommandsOnAudio, ThePlayingTracksAudioPlaysOnThroughTheCommand) {
     SCOPED_TRACE(c.name);
     GiveTrackCTheRampAndANote();
     const std::vector<uint8_t> before = TrackCBytes();
-    InstallCapture(256, 32, false);
-    PlayFromStart();
-    ASSERT_NE(gPlaying, 0);
-    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    AudioChannelNode* node = PlayTrackCStepped();
     ASSERT_NE(node, nullptr);
     const int64_t half = node->halfFrames;
-    ASSERT_GT(half, 0);
     StepTo(20000);
     c.command();
     EXPECT_NE(TrackCBytes(), before) << "the command did not reach the track";

@@ -22,6 +22,7 @@
 #include "model/event_list.h"
 #include "model/selection_range.h"
 #include "model/undo_store.h"
+#include "tests/commands/commands_song.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "ui/window_records.h"
 
@@ -43,38 +44,20 @@ void AddVelocity(int32_t amount) {
   RunVelocity();
 }
 
-class RangeCommandsWhilePlaying : public TransportSong {
+class RangeCommandsWhilePlaying : public CommandsSong<TransportSong> {
  protected:
   void SetUp() override {
-    TransportSong::SetUp();
+    CommandsSong::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    savedFront_ = gUserInterface.GetFrontWindowKind;
-    gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
-    InstallTrackFilters();
-    gTrackSelection = TrackSelection{};
-    SelectTrackRange(kNotesTrack, kNotesTrack);
     SetRangeTicks(1, kPlayTo);
     SetCurrentTrackIndex(kNotesTrack);
-    for (int32_t tick = kRunFrom; tick < kRunUntil; tick += kRunStep) {
-      const auto record = NoteRecord(tick, 0x90, uint8_t(40 + tick / kRunStep % 40), 64, 2);
-      ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
-      ASSERT_EQ(InsertEventBytes(tick, record.data(), int32_t(record.size())), noErr);
-    }
+    InsertNoteRun(kRunFrom, kRunUntil, kRunStep);
   }
   void TearDown() override {
-    gUserInterface.GetFrontWindowKind = savedFront_;
-    TransportSong::TearDown();
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
-    gSelectionStartTick = gSelectionEndTick = 1;
+    CommandsSong::TearDown();
     gVelocitySettings = VelocitySettings{};
   }
-  static std::vector<uint8_t> NotesTrackBytes() {
-    SetCurrentTrackIndex(kNotesTrack);
-    const EventBlock block = CurrentTrackEventBlock();
-    return std::vector<uint8_t>(block.start, block.end);
-  }
+  static std::vector<uint8_t> NotesTrackBytes() { return TrackBytes(kNotesTrack); }
   // Plays to kPlayTo with `edit` run on this thread again and again while
   // the clock is before `editUntil`; the clock's thread starts once the
   // first edit is done, so that a thread held up at the start still edits.
@@ -114,9 +97,6 @@ class RangeCommandsWhilePlaying : public TransportSong {
     }
     return notes;
   }
-
- private:
-  decltype(gUserInterface.GetFrontWindowKind) savedFront_ = nullptr;
 };
 
 TEST_F(RangeCommandsWhilePlaying, EveryNoteIsSentOnceWhileACommandRewritesTheTrackUnderTheClock) {

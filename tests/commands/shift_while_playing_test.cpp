@@ -16,6 +16,7 @@
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/undo_store.h"
+#include "tests/commands/commands_song.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "ui/window_records.h"
 
@@ -28,25 +29,8 @@ constexpr int32_t kRangeStart = 1550, kRangeEnd = 1950;
 constexpr int32_t kShiftFrom = 1400, kShiftUntil = 1950;
 constexpr int32_t kPlayTo = kBar5;
 
-class ShiftWhilePlaying : public TransportSong {
+class ShiftWhilePlaying : public CommandsSong<TransportSong> {
  protected:
-  void SetUp() override {
-    TransportSong::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    savedFront_ = gUserInterface.GetFrontWindowKind;
-    gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
-    InstallTrackFilters();
-    gTrackSelection = TrackSelection{};
-    SelectTrackRange(kNotesTrack, kNotesTrack);
-  }
-  void TearDown() override {
-    gUserInterface.GetFrontWindowKind = savedFront_;
-    TransportSong::TearDown();
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
-    gSelectionStartTick = gSelectionEndTick = 1;
-  }
   // The notes track's event times in list order.
   static std::vector<int32_t> EventTimes() {
     SetCurrentTrackIndex(kNotesTrack);
@@ -67,9 +51,6 @@ class ShiftWhilePlaying : public TransportSong {
       *shifts += 2;
     });
   }
-
- private:
-  decltype(gUserInterface.GetFrontWindowKind) savedFront_ = nullptr;
 };
 
 TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnderTheClock) {
