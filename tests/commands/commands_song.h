@@ -5,7 +5,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "commands/event_walk.h"
@@ -14,7 +16,7 @@
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/undo_store.h"
-#include "tests/midi/playback_fixture.h"
+#include "tests/midi/playback_transport_fixture.h"
 #include "ui/window_records.h"
 
 template <class Song>
@@ -52,6 +54,47 @@ class CommandsSong : public Song {
     SetCurrentTrackIndex(track);
     const EventBlock block = CurrentTrackEventBlock();
     return std::vector<uint8_t>(block.start, block.end);
+  }
+
+  // Plays from the start to `playTo` while the clock runs on a thread of
+  // its own, with `edit` run on this thread again and again once the clock
+  // reaches `from`. The clock does not pass `until` before `edits` edits
+  // were made, nor while an edit is still under way, however the threads
+  // are scheduled on a loaded machine: what an edit held back is sent
+  // before the clock leaves the window. The edits made.
+  template <typename Edit>
+  static int32_t PlayEditingInTheWindow(int32_t from, int32_t until, int32_t edits, int32_t playTo, Edit edit) {
+    LocateSongPosition(1);
+    Song::ClearSent();
+    Song::Request(kTransportPlay);
+    EXPECT_NE(gPlaying, 0);
+    std::atomic<int32_t> made{0};
+    std::atomic<bool> leave{false}, editsOver{false}, done{false};
+    std::thread clock([&] {
+      Song::RunClockToTick(until - 1);
+      while (made.load() < edits && IsMidiClockPlaying()) std::this_thread::yield();
+      leave = true;
+      while (!editsOver) std::this_thread::yield();
+      Song::RunClockToTick(playTo);
+      done = true;
+    });
+    while (!leave) {
+      // No upper bound: the clock holds itself at the window's end, which
+      // one step of its may overshoot.
+      if (gTickCount.load() >= from) {
+        edit();
+        made.fetch_add(1);
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    editsOver = true;
+    while (!done) std::this_thread::yield();
+    clock.join();
+    Song::Request(kTransportStop);
+    Song::SettleTransport();
+    EXPECT_TRUE(Song::TransportAtRest());
+    return made.load();
   }
 
  private:

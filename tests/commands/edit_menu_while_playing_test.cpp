@@ -5,11 +5,9 @@
 // -DKESTEL_TSAN=ON this is the Edit menu's ThreadSanitizer run.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <numeric>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,46 +42,6 @@ class EditMenuWhilePlaying : public CommandsSong<TransportSong> {
     InsertNoteRun(kRunFrom, kRunUntil, kRunStep);
   }
   static std::vector<uint8_t> NotesTrackBytes() { return TrackBytes(kNotesTrack); }
-  // Plays to kPlayTo with `edit` run on this thread again and again while
-  // the clock is inside the edit window. The clock does not leave the
-  // window before kEditsInWindow edits were made in it, nor while an edit
-  // is still under way, however the two threads are scheduled: what an
-  // edit held back is then sent inside the window. The edits made.
-  template <typename Edit>
-  static int32_t PlayEditingInTheWindow(Edit edit) {
-    LocateSongPosition(1);
-    ClearSent();
-    Request(kTransportPlay);
-    EXPECT_NE(gPlaying, 0);
-    std::atomic<int32_t> edits{0};
-    std::atomic<bool> leave{false}, editsOver{false}, done{false};
-    std::thread clock([&] {
-      RunClockToTick(kEditUntil - 1);
-      while (edits.load() < kEditsInWindow && IsMidiClockPlaying()) std::this_thread::yield();
-      leave = true;
-      while (!editsOver) std::this_thread::yield();
-      RunClockToTick(kPlayTo);
-      done = true;
-    });
-    while (!leave) {
-      const int32_t tick = gTickCount.load();
-      // No upper bound: the clock holds itself at the window's end, which a
-      // step of its may overshoot.
-      if (tick >= kEditFrom) {
-        edit();
-        edits.fetch_add(1);
-      } else {
-        std::this_thread::yield();
-      }
-    }
-    editsOver = true;
-    while (!done) std::this_thread::yield();
-    clock.join();
-    Request(kTransportStop);
-    SettleTransport();
-    EXPECT_TRUE(TransportAtRest());
-    return edits.load();
-  }
   // The channel-1 note-ons among what port 0 received, by pitch, and its
   // note-offs (a note-off or a note-on of velocity 0) counted.
   static std::map<int, int> NoteOnsByPitch(const std::vector<SentMessage>& sent) {
@@ -134,7 +92,7 @@ TEST_F(EditMenuWhilePlaying, NoNoteIsSentTwiceOrLeftHangingWhileTheRunIsClearedA
     ASSERT_NE(NotesTrackBytes(), before);
     OnRun(c.putBack);
     ASSERT_EQ(NotesTrackBytes(), before) << "the pair does not leave the track as it was";
-    const int32_t edits = PlayEditingInTheWindow([&c] {
+    const int32_t edits = PlayEditingInTheWindow(kEditFrom, kEditUntil, kEditsInWindow, kPlayTo, [&c] {
       OnRun(c.takeOut);
       OnRun(c.putBack);
     });

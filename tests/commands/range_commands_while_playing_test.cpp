@@ -6,10 +6,8 @@
 // -DKESTEL_TSAN=ON this is the commands' ThreadSanitizer run.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +33,9 @@ constexpr int32_t kPlayTo = kBar5;
 // sent before playback stops.
 constexpr int32_t kRunFrom = 2400, kRunUntil = 2800, kRunStep = 4;
 constexpr int32_t kEditUntil = 2800;
+// The edits made at least before the clock passes the tick the edits run
+// until.
+constexpr int32_t kEditsBefore = 4;
 
 void Transpose(int32_t semitones) { TransposeBySemitones(semitones); }
 void AddVelocity(int32_t amount) {
@@ -58,36 +59,11 @@ class RangeCommandsWhilePlaying : public CommandsSong<TransportSong> {
     gVelocitySettings = VelocitySettings{};
   }
   static std::vector<uint8_t> NotesTrackBytes() { return TrackBytes(kNotesTrack); }
-  // Plays to kPlayTo with `edit` run on this thread again and again while
-  // the clock is before `editUntil`; the clock's thread starts once the
-  // first edit is done, so that a thread held up at the start still edits.
-  // The edits made.
+  // Plays to kPlayTo with `edit` run again and again from the start until
+  // the clock reaches `editUntil`. The edits made.
   template <typename Edit>
   static int32_t PlayEditingBefore(int32_t editUntil, Edit edit) {
-    LocateSongPosition(1);
-    ClearSent();
-    Request(kTransportPlay);
-    EXPECT_NE(gPlaying, 0);
-    std::atomic<bool> started{false};
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-      while (!started) std::this_thread::yield();
-      RunClockToTick(kPlayTo);
-      done = true;
-    });
-    int32_t edits = 0;
-    do {
-      if (gTickCount.load() < editUntil) {
-        edit();
-        ++edits;
-      }
-      started = true;
-    } while (!done);
-    clock.join();
-    Request(kTransportStop);
-    SettleTransport();
-    EXPECT_TRUE(TransportAtRest());
-    return edits;
+    return PlayEditingInTheWindow(0, editUntil, kEditsBefore, kPlayTo, edit);
   }
   // The note-ons of the status a port received, as (tick, pitch).
   static std::vector<std::pair<int32_t, int>> NoteOnsOf(int32_t port, uint8_t status) {
@@ -130,9 +106,8 @@ TEST_F(RangeCommandsWhilePlaying, EveryNoteIsSentOnceWhileACommandRewritesTheTra
 // Insert Time ahead of the clock and Delete Time of the same span, again and
 // again while the clock plays towards the track's notes: each moves every
 // event the clock is waiting for. The pair leaves the track as it was, and
-// the notes lie far beyond the ticks the clock edits at, so each is sent
-// once at its own tick, unless the clock ran on into them in the middle of
-// a pair (a thread held up that long), when only the track is compared.
+// the notes lie far beyond the ticks the clock edits at (it waits for the
+// last pair before it plays on), so each is sent once at its own tick.
 TEST_F(RangeCommandsWhilePlaying, InsertAndDeleteTimeAheadOfTheClockMoveWhatItWaitsFor) {
   constexpr int32_t kInsertAt = 1000, kInsertLength = 96, kEditBefore = kRunFrom - 1500;
   SetCurrentTrackIndex(kNotesTrack);
@@ -156,14 +131,10 @@ TEST_F(RangeCommandsWhilePlaying, InsertAndDeleteTimeAheadOfTheClockMoveWhatItWa
   };
   insertAndDelete();
   ASSERT_EQ(NotesTrackBytes(), before);
-  bool ranIntoTheNotes = false;
-  const int32_t edits = PlayEditingBefore(kEditBefore, [&] {
-    insertAndDelete();
-    ranIntoTheNotes = ranIntoTheNotes || gTickCount.load() >= kRunFrom;
-  });
+  const int32_t edits = PlayEditingBefore(kEditBefore, insertAndDelete);
   EXPECT_GT(edits, 0);
   EXPECT_EQ(NotesTrackBytes(), before);
-  if (!ranIntoTheNotes) EXPECT_EQ(NoteOnsOf(0, 0x90), notesSent);
+  EXPECT_EQ(NoteOnsOf(0, 0x90), notesSent);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ constexpr int32_t kShiftedEventTick = 1600;
 constexpr int32_t kRangeStart = 1550, kRangeEnd = 1950;
 constexpr int32_t kShiftFrom = 1400, kShiftUntil = 1950;
 constexpr int32_t kPlayTo = kBar5;
+constexpr int32_t kShiftsInWindow = 4;
 
 class ShiftWhilePlaying : public CommandsSong<TransportSong> {
  protected:
@@ -39,17 +40,6 @@ class ShiftWhilePlaying : public CommandsSong<TransportSong> {
     for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0; e = EventAfter(e, GetEventLength(e)))
       times.push_back(int32_t{e->time});  // a copy: the record's field is packed
     return times;
-  }
-  void PlayAndStop(int32_t* shifts) {
-    ClearSent();
-    PlayBesideAClockThreadAndStop(1, kPlayTo, [&] {
-      const int32_t tick = gTickCount.load();
-      if (shifts == nullptr || tick < kShiftFrom || tick >= kShiftUntil) return;
-      SetRangeTicks(kRangeStart, kRangeEnd);
-      RunShift(1);
-      RunShift(-1);
-      *shifts += 2;
-    });
   }
 };
 
@@ -65,13 +55,16 @@ TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnder
   ASSERT_EQ(EventTimes(), moved);
   RunShift(-1);
   ASSERT_EQ(EventTimes(), times);
-  PlayAndStop(nullptr);
+  ClearSent();
+  PlayBesideAClockThreadAndStop(1, kPlayTo, [] {});
   const auto unshifted = NoteOnsSent(0);
   ASSERT_FALSE(unshifted.empty());
-  LocateSongPosition(1);
-  int32_t shifts = 0;
-  PlayAndStop(&shifts);
-  EXPECT_GT(shifts, 0);
+  const int32_t shifts = PlayEditingInTheWindow(kShiftFrom, kShiftUntil, kShiftsInWindow, kPlayTo, [] {
+    SetRangeTicks(kRangeStart, kRangeEnd);
+    RunShift(1);
+    RunShift(-1);
+  });
+  EXPECT_GE(shifts, kShiftsInWindow);
   EXPECT_EQ(NoteOnsSent(0), unshifted);
   EXPECT_EQ(EventTimes(), times);
 }
