@@ -12,10 +12,12 @@
 
 #include "commands/event_walk.h"
 #include "core/ui_hooks.h"
+#include "midi/clock/transport_state.h"
 #include "model/event_list.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/undo_store.h"
+#include "platform/mm_timer.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "ui/window_records.h"
 
@@ -62,8 +64,11 @@ class CommandsSong : public Song {
   // were made, nor while an edit is still under way, however the threads
   // are scheduled on a loaded machine: what an edit held back is sent
   // before the clock leaves the window. The edits made.
+  // With `paced` the clock plays one period of the window per edit made,
+  // so that every edit meets the clock however slow the edits run.
   template <typename Edit>
-  static int32_t PlayEditingInTheWindow(int32_t from, int32_t until, int32_t edits, int32_t playTo, Edit edit) {
+  static int32_t PlayEditingInTheWindow(int32_t from, int32_t until, int32_t edits, int32_t playTo, Edit edit,
+                                        bool paced = false) {
     LocateSongPosition(1);
     Song::ClearSent();
     Song::Request(kTransportPlay);
@@ -71,6 +76,19 @@ class CommandsSong : public Song {
     std::atomic<int32_t> made{0};
     std::atomic<bool> leave{false}, editsOver{false}, done{false};
     std::thread clock([&] {
+      if (paced) {
+        Song::RunClockToTick(from);
+        while (gTickCount.load() < until - 1 && IsMidiClockPlaying()) {
+          // Read relaxed: the clock takes no ordering from the edits, as the
+          // real clock takes none from the user interface (only the engine
+          // lock orders the two), so a race checker still sees every
+          // access the lock leaves unordered.
+          const int32_t seen = made.load(std::memory_order_relaxed);
+          while (made.load(std::memory_order_relaxed) == seen && IsMidiClockPlaying()) std::this_thread::yield();
+          CutClockSleep();
+          MmTimerStep(1);
+        }
+      }
       Song::RunClockToTick(until - 1);
       while (made.load() < edits && IsMidiClockPlaying()) std::this_thread::yield();
       leave = true;

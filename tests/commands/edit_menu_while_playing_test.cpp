@@ -95,7 +95,7 @@ TEST_F(EditMenuWhilePlaying, NoNoteIsSentTwiceOrLeftHangingWhileTheRunIsClearedA
     const int32_t edits = PlayEditingInTheWindow(kEditFrom, kEditUntil, kEditsInWindow, kPlayTo, [&c] {
       OnRun(c.takeOut);
       OnRun(c.putBack);
-    });
+    }, true);
     EXPECT_GE(edits, kEditsInWindow);
     EXPECT_EQ(NotesTrackBytes(), before);
     const std::vector<SentMessage> sent = Sent(0);
