@@ -13,6 +13,7 @@
 #include "commands/clipboard_mixer.h"
 #include "commands/edit_commands.h"
 #include "commands/event_walk.h"
+#include "core/engine_lock.h"
 #include "core/memory_helpers.h"
 #include "midi/ports/outputs_table.h"
 #include "model/clipboard.h"
@@ -131,7 +132,11 @@ void AppendClipboardTrack(Handle events, Handle audio, Handle drums) {
   }
   auto* section = static_cast<Section*>(TbHandleDeref(gClipboardSection));
   auto* track = reinterpret_cast<Track*>(reinterpret_cast<uint8_t*>(section) + size);
-  std::memcpy(track, gCurrentTrack, kTrackRecordSize);
+  {
+    // The clock writes the record's play fields as it plays the track.
+    const EngineEditScope clockOut;
+    std::memcpy(track, gCurrentTrack, kTrackRecordSize);
+  }
   track->recordSize = kTrackRecordSize;
   track->subsectionRefCount = 0;
   track->loopRecord = 0;

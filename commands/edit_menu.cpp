@@ -21,6 +21,7 @@
 #include "commands/paste_new_section.h"
 #include "commands/paste_options.h"
 #include "commands/track_time.h"
+#include "commands/track_walks.h"
 #include "core/memory_helpers.h"
 #include "core/ui_hooks.h"
 #include "core/user_feedback.h"
@@ -125,6 +126,22 @@ void ClearLaneOfCurrentTrack(void*) {
   ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick, false);
 }
 
+// The range's events, audio and automation of the current track.
+void ClearRangeOfCurrentTrack(void*) {
+  // Reported where it failed; the events are cleared all the same.
+  ClearTrackAudioRange();
+  // The range's automation goes with the events, except from the note
+  // lane, whose copy takes none.
+  if (gEditFocusKind != kFocusNoteLane) {
+    NoteAutomationStatus(
+        ClearChannelAutomationRange(gCurrentTrack->audioData, gSelectionStartTick, gSelectionEndTick));
+  }
+  ClearTrackRange(gEditRun.shift);
+}
+
+// The song may play: each track's step runs with the clock kept off the
+// track, whose events it removes and whose list it shrinks, and a playing
+// audio track's node takes the edited regions afterwards.
 void ClearTrackOperation() {
   SetCurrentUndoKind(gEditRun.undoKind);
   gDocumentDirty = 1;
@@ -136,23 +153,11 @@ void ClearTrackOperation() {
     if (lane > kLaneIndexPolyAftertouch) {
       ClearLaneSpan(lane, gSelectionStartTick, gSelectionEndTick, OptionHeld());
     } else {
-      ForEachSelectedTrackInPlace(ClearLaneOfCurrentTrack, nullptr);
+      ForEachSelectedTrackInPlace([](void*) { StepTrackUnderEdit(ClearLaneOfCurrentTrack, nullptr); }, nullptr);
     }
   } else {
     const bool wholeTracks = IsWholeTracksFocus() && EveryTrackWithEventsSelected();
-    ForEachSelectedTrackInPlace(
-        [](void*) {
-          // Reported where it failed; the events are cleared all the same.
-          ClearTrackAudioRange();
-          // The range's automation goes with the events, except from the
-          // note lane, whose copy takes none.
-          if (gEditFocusKind != kFocusNoteLane) {
-            NoteAutomationStatus(ClearChannelAutomationRange(gCurrentTrack->audioData, gSelectionStartTick,
-                                                             gSelectionEndTick));
-          }
-          ClearTrackRange(gEditRun.shift);
-        },
-        nullptr);
+    ForEachSelectedTrackInPlace([](void*) { StepTrackUnderEdit(ClearRangeOfCurrentTrack, nullptr); }, nullptr);
     // Whole tracks take the song's tempos, meters, keys and markers of the
     // range with them, as their paste brings them, and the tracks left
     // holding nothing go.
@@ -556,7 +561,10 @@ void PasteOperation() {
     if (const Track* source = FirstClipboardTrack()) PasteIntoCurrentLane(source);
     return;
   }
-  ForEachSelectedTrackInPlace(PasteIntoCurrentTrack, nullptr);
+  // The song may play: each track's step runs with the clock kept off the
+  // track, whose list the clip grows and whose events it replaces, and a
+  // playing audio track's node takes the pasted regions afterwards.
+  ForEachSelectedTrackInPlace([](void*) { StepTrackUnderEdit(PasteIntoCurrentTrack, nullptr); }, nullptr);
   // Whole tracks bring the song's markers and conductor data of their
   // range along; a data lane takes only the lane's values.
   const ClipboardInfo* info = GetClipboardInfo();

@@ -37,7 +37,13 @@ void StepWithDescent(void* data) {
 void StepTrackUnderEdit(TrackStep step, void* data) {
   BeginTrackEdit();
   step(data);
-  EndTrackEdit();
+  // A step that stopped the walk keeps it stopped: the end may walk the
+  // played copies of a linked section, which starts its own walk afresh.
+  const int32_t abort = gWalkAbort;
+  // The begin also put a playing audio track's node into an edit: it ends
+  // here, or the node stays held and plays silence for the rest of the run.
+  EndTrackEditWithAudio(nullptr);
+  if (abort != 0) gWalkAbort = abort;
 }
 
 void ForEachSelectedTrackWithEventsUnderEdit(TrackStep step, void* data) {

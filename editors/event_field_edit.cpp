@@ -132,7 +132,7 @@ void WriteBack() {
     // typed moves the track's end to the start of its bar, never before
     // the last event's end.
     const int32_t lastEvent = GetEventsEndTick(gCurrentTrack->eventList, 0);
-    gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
+    UnlockTrackEnd();
     const int32_t barStart = BarToTicks(TicksToBarFloor(time));
     if (barStart > lastEvent) {
       SetTrackEndTick(barStart);

@@ -254,7 +254,7 @@ void SetLoopEntry(int32_t end, int32_t start, int32_t count, int32_t entryIndex,
     ShiftTrackEventsFrom(std::min(int32_t(old.spanEnd), newSpan), newSpan - old.spanEnd);
   }
   track->playFlags |= kTrackLoops;
-  track->trackFlags &= uint8_t(~kTrackFlagEndLocked);
+  UnlockTrackEnd();
   gWindows.InvalidateTracksWindow();
   RecalcTrackEnd(false);
 }

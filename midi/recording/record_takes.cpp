@@ -150,8 +150,11 @@ OSErr MergeIntoTrack(MidiInputQueue* queue, int32_t trackIndex) {
     gCommands.QuantizeRecordedRange(gPunchInLocator.tick, gPunchOutLocator.tick);
   EndTrackEdit();
   if (status == noErr) {
-    gCurrentTrack->trackFlags &= uint8_t(~kTrackFlagEndLocked);
-    gCurrentTrack->endTick = std::max(gCurrentTrack->endTick, GetEventsEndTick(gCurrentTrack->eventList, 0));
+    UnlockTrackEnd();
+    const int32_t end = std::max(gCurrentTrack->endTick, GetEventsEndTick(gCurrentTrack->eventList, 0));
+    // The clock reads the end as it plays the track.
+    const EngineEditScope clockKeptOut;
+    gCurrentTrack->endTick = end;
   }
   return status;
 }

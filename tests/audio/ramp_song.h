@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "audio/streams/region_stream.h"
 #include "tests/audio/engine_song.h"
 
 constexpr double kRampStep = 1.0 / 1048576.0;
@@ -45,6 +46,18 @@ class RampSong : public EngineSong {
       if (HeardFrame(f) != expected(f)) return f;
     }
     return -1;
+  }
+  // Plays the song from its start on the stepped capture device: the node
+  // that streams track C, or null (with a failure).
+  AudioChannelNode* PlayTrackCStepped() {
+    InstallCapture(256, 32, false);
+    PlayFromStart();
+    AudioChannelNode* node = gPlaying != 0 ? NodeOfTrack(kTrackC) : nullptr;
+    if (node == nullptr || node->halfFrames <= 0) {
+      ADD_FAILURE() << "track C does not stream";
+      return nullptr;
+    }
+    return node;
   }
   static int64_t Captured() { return gCaptureDevice.capturedFrames.load(std::memory_order_acquire); }
   // The stepped device renders up to capture frame `frames`, or until the

@@ -13,6 +13,7 @@
 #include "core/stored_records.h"
 #include "model/undo_store.h"
 #include "platform/resources.h"
+#include "tests/commands/commands_song.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "tests/model/stored_drum_sets.h"
 #include "tests/support/test_env.h"
@@ -20,18 +21,17 @@
 namespace {
 
 constexpr int16_t kFirstSet = 310, kSecondSet = 311;
-// The switching stops this far before the clock's last tick, so that what a
-// last switch held back is sent before playback stops.
+// The clock waits this far before its last tick until the switching is
+// over, so that what a last switch held back is sent before playback stops.
 constexpr int32_t kQuietTicks = 400;
 constexpr int32_t kPlayTo = kBar5;
-constexpr int32_t kMostSwitches = 300;
+constexpr int32_t kSwitchesInWindow = 4;
 
-class DrumSetWhilePlaying : public TransportSong {
+class DrumSetWhilePlaying : public CommandsSong<TransportSong> {
  protected:
   void SetUp() override {
-    TransportSong::SetUp();
+    CommandsSong::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
     savedPrefs_ = gPrefsResFile;
     gPrefsResFile = CreateResourceFile(MakeTestFolder("drum_set_while_playing") + "/prefs.rsrc");
     ASSERT_GE(gPrefsResFile, 0);
@@ -44,36 +44,28 @@ class DrumSetWhilePlaying : public TransportSong {
     ASSERT_EQ(BuildTrackDrumSet(gCurrentTrack, kFirstSet, nullptr), noErr);
   }
   void TearDown() override {
-    TransportSong::TearDown();
+    CommandsSong::TearDown();
     gEditors.IsDrumPitchAudible = savedAudible_;
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
     TbResourceFileClose(gPrefsResFile);
     gPrefsResFile = savedPrefs_;
   }
-  void PlayAndStop(int32_t* switches) {
-    ClearSent();
-    PlayBesideAClockThreadAndStop(1, kPlayTo, [&] {
-      if (switches == nullptr || *switches >= kMostSwitches || gTickCount.load() >= kPlayTo - kQuietTicks) return;
-      SetCurrentTrackIndex(kNotesTrack);
-      ASSERT_EQ(ChangeTrackDrumSet(*switches % 2 == 0 ? kSecondSet : kFirstSet, false), noErr);
-      ++*switches;
-    });
-  }
-
  private:
   ResFileRef savedPrefs_ = -1;
   bool (*savedAudible_)(Handle, uint8_t) = nullptr;
 };
 
 TEST_F(DrumSetWhilePlaying, EveryNoteIsSentOnceWhileTheTracksSetChangesUnderTheClock) {
-  PlayAndStop(nullptr);
+  ClearSent();
+  PlayBesideAClockThreadAndStop(1, kPlayTo, [] {});
   const auto unswitched = NoteOnsSent(0);
   ASSERT_FALSE(unswitched.empty());
-  LocateSongPosition(1);
   int32_t switches = 0;
-  PlayAndStop(&switches);
-  EXPECT_GT(switches, 0);
+  const int32_t made = PlayEditingInTheWindow(0, kPlayTo - kQuietTicks, kSwitchesInWindow, kPlayTo, [&switches] {
+    SetCurrentTrackIndex(kNotesTrack);
+    ASSERT_EQ(ChangeTrackDrumSet(switches % 2 == 0 ? kSecondSet : kFirstSet, false), noErr);
+    ++switches;
+  });
+  EXPECT_GE(made, kSwitchesInWindow);
   EXPECT_EQ(NoteOnsSent(0), unswitched);
 }
 

@@ -6,10 +6,8 @@
 // -DKESTEL_TSAN=ON this is the commands' ThreadSanitizer run.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "model/event_list.h"
 #include "model/selection_range.h"
 #include "model/undo_store.h"
+#include "tests/commands/commands_song.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "ui/window_records.h"
 
@@ -34,6 +33,9 @@ constexpr int32_t kPlayTo = kBar5;
 // sent before playback stops.
 constexpr int32_t kRunFrom = 2400, kRunUntil = 2800, kRunStep = 4;
 constexpr int32_t kEditUntil = 2800;
+// The edits made at least before the clock passes the tick the edits run
+// until.
+constexpr int32_t kEditsBefore = 4;
 
 void Transpose(int32_t semitones) { TransposeBySemitones(semitones); }
 void AddVelocity(int32_t amount) {
@@ -43,68 +45,25 @@ void AddVelocity(int32_t amount) {
   RunVelocity();
 }
 
-class RangeCommandsWhilePlaying : public TransportSong {
+class RangeCommandsWhilePlaying : public CommandsSong<TransportSong> {
  protected:
   void SetUp() override {
-    TransportSong::SetUp();
+    CommandsSong::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    savedFront_ = gUserInterface.GetFrontWindowKind;
-    gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
-    InstallTrackFilters();
-    gTrackSelection = TrackSelection{};
-    SelectTrackRange(kNotesTrack, kNotesTrack);
     SetRangeTicks(1, kPlayTo);
     SetCurrentTrackIndex(kNotesTrack);
-    for (int32_t tick = kRunFrom; tick < kRunUntil; tick += kRunStep) {
-      const auto record = NoteRecord(tick, 0x90, uint8_t(40 + tick / kRunStep % 40), 64, 2);
-      ASSERT_EQ(GrowTrackEvents(int32_t(record.size())), noErr);
-      ASSERT_EQ(InsertEventBytes(tick, record.data(), int32_t(record.size())), noErr);
-    }
+    InsertNoteRun(kRunFrom, kRunUntil, kRunStep);
   }
   void TearDown() override {
-    gUserInterface.GetFrontWindowKind = savedFront_;
-    TransportSong::TearDown();
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
-    gSelectionStartTick = gSelectionEndTick = 1;
+    CommandsSong::TearDown();
     gVelocitySettings = VelocitySettings{};
   }
-  static std::vector<uint8_t> NotesTrackBytes() {
-    SetCurrentTrackIndex(kNotesTrack);
-    const EventBlock block = CurrentTrackEventBlock();
-    return std::vector<uint8_t>(block.start, block.end);
-  }
-  // Plays to kPlayTo with `edit` run on this thread again and again while
-  // the clock is before `editUntil`; the clock's thread starts once the
-  // first edit is done, so that a thread held up at the start still edits.
-  // The edits made.
+  static std::vector<uint8_t> NotesTrackBytes() { return TrackBytes(kNotesTrack); }
+  // Plays to kPlayTo with `edit` run again and again from the start until
+  // the clock reaches `editUntil`. The edits made.
   template <typename Edit>
   static int32_t PlayEditingBefore(int32_t editUntil, Edit edit) {
-    LocateSongPosition(1);
-    ClearSent();
-    Request(kTransportPlay);
-    EXPECT_NE(gPlaying, 0);
-    std::atomic<bool> started{false};
-    std::atomic<bool> done{false};
-    std::thread clock([&] {
-      while (!started) std::this_thread::yield();
-      RunClockToTick(kPlayTo);
-      done = true;
-    });
-    int32_t edits = 0;
-    do {
-      if (gTickCount.load() < editUntil) {
-        edit();
-        ++edits;
-      }
-      started = true;
-    } while (!done);
-    clock.join();
-    Request(kTransportStop);
-    SettleTransport();
-    EXPECT_TRUE(TransportAtRest());
-    return edits;
+    return PlayEditingInTheWindow(0, editUntil, kEditsBefore, kPlayTo, edit);
   }
   // The note-ons of the status a port received, as (tick, pitch).
   static std::vector<std::pair<int32_t, int>> NoteOnsOf(int32_t port, uint8_t status) {
@@ -114,9 +73,6 @@ class RangeCommandsWhilePlaying : public TransportSong {
     }
     return notes;
   }
-
- private:
-  decltype(gUserInterface.GetFrontWindowKind) savedFront_ = nullptr;
 };
 
 TEST_F(RangeCommandsWhilePlaying, EveryNoteIsSentOnceWhileACommandRewritesTheTrackUnderTheClock) {
@@ -150,9 +106,8 @@ TEST_F(RangeCommandsWhilePlaying, EveryNoteIsSentOnceWhileACommandRewritesTheTra
 // Insert Time ahead of the clock and Delete Time of the same span, again and
 // again while the clock plays towards the track's notes: each moves every
 // event the clock is waiting for. The pair leaves the track as it was, and
-// the notes lie far beyond the ticks the clock edits at, so each is sent
-// once at its own tick, unless the clock ran on into them in the middle of
-// a pair (a thread held up that long), when only the track is compared.
+// the notes lie far beyond the ticks the clock edits at (it waits for the
+// last pair before it plays on), so each is sent once at its own tick.
 TEST_F(RangeCommandsWhilePlaying, InsertAndDeleteTimeAheadOfTheClockMoveWhatItWaitsFor) {
   constexpr int32_t kInsertAt = 1000, kInsertLength = 96, kEditBefore = kRunFrom - 1500;
   SetCurrentTrackIndex(kNotesTrack);
@@ -176,14 +131,10 @@ TEST_F(RangeCommandsWhilePlaying, InsertAndDeleteTimeAheadOfTheClockMoveWhatItWa
   };
   insertAndDelete();
   ASSERT_EQ(NotesTrackBytes(), before);
-  bool ranIntoTheNotes = false;
-  const int32_t edits = PlayEditingBefore(kEditBefore, [&] {
-    insertAndDelete();
-    ranIntoTheNotes = ranIntoTheNotes || gTickCount.load() >= kRunFrom;
-  });
+  const int32_t edits = PlayEditingBefore(kEditBefore, insertAndDelete);
   EXPECT_GT(edits, 0);
   EXPECT_EQ(NotesTrackBytes(), before);
-  if (!ranIntoTheNotes) EXPECT_EQ(NoteOnsOf(0, 0x90), notesSent);
+  EXPECT_EQ(NoteOnsOf(0, 0x90), notesSent);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "model/selection.h"
 #include "model/selection_range.h"
 #include "model/undo_store.h"
+#include "tests/commands/commands_song.h"
 #include "tests/midi/playback_transport_fixture.h"
 #include "ui/window_records.h"
 
@@ -27,26 +28,10 @@ constexpr int32_t kShiftedEventTick = 1600;
 constexpr int32_t kRangeStart = 1550, kRangeEnd = 1950;
 constexpr int32_t kShiftFrom = 1400, kShiftUntil = 1950;
 constexpr int32_t kPlayTo = kBar5;
+constexpr int32_t kShiftsInWindow = 4;
 
-class ShiftWhilePlaying : public TransportSong {
+class ShiftWhilePlaying : public CommandsSong<TransportSong> {
  protected:
-  void SetUp() override {
-    TransportSong::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(AllocUndoStore(kDefaultUndoLevels), noErr);
-    savedFront_ = gUserInterface.GetFrontWindowKind;
-    gUserInterface.GetFrontWindowKind = [] { return kKindTracks; };
-    InstallTrackFilters();
-    gTrackSelection = TrackSelection{};
-    SelectTrackRange(kNotesTrack, kNotesTrack);
-  }
-  void TearDown() override {
-    gUserInterface.GetFrontWindowKind = savedFront_;
-    TransportSong::TearDown();
-    DropUndoRecords(1, false);
-    for (int32_t slot = 0; slot <= gUndoLevels; ++slot) FreeUndoRecord(UndoSlot(slot));
-    gSelectionStartTick = gSelectionEndTick = 1;
-  }
   // The notes track's event times in list order.
   static std::vector<int32_t> EventTimes() {
     SetCurrentTrackIndex(kNotesTrack);
@@ -56,20 +41,6 @@ class ShiftWhilePlaying : public TransportSong {
       times.push_back(int32_t{e->time});  // a copy: the record's field is packed
     return times;
   }
-  void PlayAndStop(int32_t* shifts) {
-    ClearSent();
-    PlayBesideAClockThreadAndStop(1, kPlayTo, [&] {
-      const int32_t tick = gTickCount.load();
-      if (shifts == nullptr || tick < kShiftFrom || tick >= kShiftUntil) return;
-      SetRangeTicks(kRangeStart, kRangeEnd);
-      RunShift(1);
-      RunShift(-1);
-      *shifts += 2;
-    });
-  }
-
- private:
-  decltype(gUserInterface.GetFrontWindowKind) savedFront_ = nullptr;
 };
 
 TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnderTheClock) {
@@ -84,13 +55,16 @@ TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnder
   ASSERT_EQ(EventTimes(), moved);
   RunShift(-1);
   ASSERT_EQ(EventTimes(), times);
-  PlayAndStop(nullptr);
+  ClearSent();
+  PlayBesideAClockThreadAndStop(1, kPlayTo, [] {});
   const auto unshifted = NoteOnsSent(0);
   ASSERT_FALSE(unshifted.empty());
-  LocateSongPosition(1);
-  int32_t shifts = 0;
-  PlayAndStop(&shifts);
-  EXPECT_GT(shifts, 0);
+  const int32_t shifts = PlayEditingInTheWindow(kShiftFrom, kShiftUntil, kShiftsInWindow, kPlayTo, [] {
+    SetRangeTicks(kRangeStart, kRangeEnd);
+    RunShift(1);
+    RunShift(-1);
+  });
+  EXPECT_GE(shifts, kShiftsInWindow);
   EXPECT_EQ(NoteOnsSent(0), unshifted);
   EXPECT_EQ(EventTimes(), times);
 }

@@ -120,13 +120,9 @@ TEST_F(TrackLoopSwitch, TheStreamTakesTheLoopAsSwitchedFromItsNextHalvesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GiveTrackCTheRamp(c.frames, c.trackEnd, c.loopEnd, c.loopsAtStart);
-    InstallCapture(256, 32, false);
-    PlayFromStart();
-    ASSERT_NE(gPlaying, 0);
-    AudioChannelNode* node = NodeOfTrack(kTrackC);
+    AudioChannelNode* node = PlayTrackCStepped();
     ASSERT_NE(node, nullptr);
     const int64_t half = node->halfFrames;
-    ASSERT_GT(half, 0);
     ASSERT_LT(c.switchAt + 2 * half, c.loopFrames * (c.switchAt / c.loopFrames + 1)) << "the halves reach the loop's end";
 
     StepTo(c.switchAt);
