@@ -125,7 +125,7 @@ TEST(ScriptSteps, WrongWordsAndCountsAreRefusedNamingTheStep) {
       {"select tracks 1", "select tracks takes 2 words (select tracks FIRST LAST), not 1"},
       {"select bars 1 2 3", "select bars takes 2 words (select bars FIRST LAST), not 3"},
       {"wait rendered 1", "wait rendered takes 0 words (wait rendered), not 1"},
-      {"track fader 1 100", "no track \"fader\"; the kinds are level, pan, send, mute, arm, solo, output"},
+      {"track fader 1 100", "no track \"fader\"; the kinds are level, pan, send, mute, arm, solo, loop, output"},
       {"track send 1 100", "track send takes 3 words (track send N AUX VALUE), not 2"},
       {"plugin add track:1 tp_gain.so", "no plugin \"add\"; the kinds are insert, param, bypass, remove"},
       {"plugin insert track:1 tp_gain.so", "plugin insert takes 3 words (plugin insert RACK FILE POSITION), not 2"},

@@ -157,20 +157,22 @@ TEST_F(TrackLoopSwitch, TheSwitchIsFollowedWhileTheDeviceThreadRenders) {
     SCOPED_TRACE(switchAt);
     GiveTrackCTheRamp(material, kTwoBarsEnd, 0, false);
     InstallCapture(256, 32, true);
-    gCaptureDevice.blockPeriod = std::chrono::microseconds(300);
+    // Blocks at the device's own pace: faster than that, a loaded machine's
+    // disk worker falls behind and the run stops as a slow disk would.
+    gCaptureDevice.blockPeriod = std::chrono::microseconds(256 * 1000000 / int32_t(kDeviceRate));
     PlayFromStart();
     ASSERT_NE(gPlaying, 0);
     AudioChannelNode* node = NodeOfTrack(kTrackC);
     ASSERT_NE(node, nullptr);
     const int64_t half = node->halfFrames;
-    ASSERT_TRUE(CaptureReaches(switchAt)) << "the device did not render";
+    ASSERT_TRUE(CaptureReaches(switchAt)) << "the device did not render, error " << gEngineError.load();
     const int64_t before = Captured();
     SetCurrentTrackIndex(kTrackC);
     ToggleTrackLoop();
     const int64_t follows = Captured() + 2 * half;
     ASSERT_LT(follows, (switchAt / twoBars + 1) * twoBars) << "the device ran past the loop's end";
     const int64_t until = std::min(kSongFrames, follows + twoBars);
-    ASSERT_TRUE(CaptureReaches(until)) << "the device did not render on";
+    ASSERT_TRUE(CaptureReaches(until)) << "the device did not render on, error " << gEngineError.load();
     EXPECT_EQ(gEngineError.load(), 0);
     EXPECT_EQ(FirstMismatch(0, before, played), -1) << "the track did not play as it started";
     EXPECT_EQ(FirstMismatch(follows, until, looped), -1) << "the stream did not follow the switch";
