@@ -162,18 +162,52 @@ void ApplyToSubsectionTrack(void* walk) {
   ApplyAtIndex(w->callback, w->data, w->index);
 }
 
+// The tracks whose node a bracket's begin put into an edit: whichever end
+// closes the bracket lets the node go again, or the track would play
+// silence once its node had played what it had read ahead.
+constexpr int32_t kAudioEditSlots = 16;
+const Track* gOpenAudioEdits[kAudioEditSlots];
+
+void RememberAudioEdit(const Track* track) {
+  for (const Track*& slot : gOpenAudioEdits) {
+    if (slot == nullptr) {
+      slot = track;
+      return;
+    }
+  }
+}
+
+bool TakeAudioEdit(const Track* track) {
+  for (const Track*& slot : gOpenAudioEdits) {
+    if (slot == track) {
+      slot = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
 void LockWithAudioNotice(void*) {
   if (gCurrentTrack->audioData != 0 && gCurrentTrack->kind != 0) {
     gAudioEngine.LiveTrackEdit(kAudioEditStopTrack, 0);
+    RememberAudioEdit(gCurrentTrack);
   }
   LockCurrentTrackForEdit();
 }
 
 void ResyncWithAudioNotice(void* data) {
+  TakeAudioEdit(gCurrentTrack);
   if (gCurrentTrack->audioData != 0) {
     gAudioEngine.LiveTrackEdit(kAudioEditTrackChanged, data ? *static_cast<uint8_t*>(data) : 0);
   }
   ResyncTrackPlayPointer(data);
+}
+
+// The end of a bracket around an edit of the track's events alone: a node
+// its begin put into an edit plays on, its table unchanged.
+void ResyncClosingAudioEdit(void*) {
+  if (TakeAudioEdit(gCurrentTrack)) gAudioEngine.LiveTrackEdit(kAudioEditTrackChanged, 0);
+  ResyncTrackPlayPointer(nullptr);
 }
 
 // True when this call took the engine lock, which the caller then releases.
@@ -379,7 +413,7 @@ void BeginTrackEdit() { ApplyToPlayedSectionCopy(LockWithAudioNotice, nullptr); 
 
 void EndTrackEdit() {
   MarkSectionForRelink();
-  ApplyToPlayedSectionCopy(ResyncTrackPlayPointer, nullptr);
+  ApplyToPlayedSectionCopy(ResyncClosingAudioEdit, nullptr);
 }
 
 void EndTrackEditWithAudio(void* data) {

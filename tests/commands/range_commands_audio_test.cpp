@@ -10,6 +10,7 @@
 #include "audio/graph/channel_node.h"
 #include "commands/transpose.h"
 #include "commands/value_commands.h"
+#include "midi/playback/edit_while_playing.h"
 #include "model/event_list.h"
 #include "model/selection.h"
 #include "model/selection_range.h"
@@ -53,6 +54,17 @@ class RangeCommandsOnAudio : public CommandsSong<RampSong> {
   }
 
   static std::vector<uint8_t> TrackCBytes() { return TrackBytes(kTrackC); }
+
+  // The bracket a dialog or an editor puts around its own change of the
+  // track's events (a note added here).
+  static void EditInABracket() {
+    BeginTrackEdit();
+    const std::vector<uint8_t> note = NoteRecord(kNoteTick + 96, 0x90, 62, 64, 96);
+    if (GrowTrackEvents(int32_t(note.size())) == noErr) {
+      InsertEventBytes(kNoteTick + 96, note.data(), int32_t(note.size()));
+    }
+    EndTrackEdit();
+  }
 };
 
 // Each command runs twice while the song plays, so that a node left inside
@@ -63,7 +75,7 @@ TEST_F(RangeCommandsOnAudio, ThePlayingTracksAudioPlaysOnThroughTheCommand) {
   const struct Case {
     const char* name;
     void (*command)();
-  } cases[] = {{"Transpose", TransposeUp}, {"Velocity", AddVelocity}};
+  } cases[] = {{"Transpose", TransposeUp}, {"Velocity", AddVelocity}, {"an edit in a bracket", EditInABracket}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GiveTrackCTheRampAndANote();
