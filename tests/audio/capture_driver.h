@@ -136,10 +136,12 @@ inline OSErr CapturePrepareNodeList(AudioChannelNode* first) {
   return noErr;
 }
 inline OSErr CaptureAcceptNode(AudioChannelNode*) { return noErr; }
-// Zeroes what sinks wrote since the last clear.
+// Zeroes what sinks wrote since the last clear (one memset a pair: a
+// sanitizer checks it as one range, not float by float).
 inline void ClearCapturePairs(CaptureDevice& device) {
   const int64_t dirty = std::min(device.dirtyFrames.exchange(0), device.capacity);
-  for (auto& pair : device.pairs) std::fill_n(pair.begin(), size_t(dirty) * 2, 0.0f);
+  if (dirty <= 0) return;
+  for (auto& pair : device.pairs) std::memset(pair.data(), 0, size_t(dirty) * 2 * sizeof(float));
 }
 inline void CaptureStopDevice(int32_t) {
   CaptureDevice& device = gCaptureDevice;
@@ -183,14 +185,13 @@ inline AudioDriverOps* MakeCaptureDevice(int32_t blockFrames, float rate, int32_
   device.blockFrames = blockFrames;
   device.threaded = threaded;
   device.stalled.store(false);
-  const int64_t capacity = int64_t(seconds * rate);
-  if (capacity != device.capacity) {
-    device.capacity = capacity;
-    for (auto& pair : device.pairs) pair.assign(size_t(capacity) * 2, 0.0f);
-    device.dirtyFrames.store(0);
-  } else {
-    ClearCapturePairs(device);
-  }
+  // Sinks add into the capture, so every frame starts at zero. Only what a
+  // sink wrote is zeroed again, and a new length fills only the frames it
+  // adds: six pairs of ten seconds are 23 MB, and tests change the length
+  // between runs.
+  ClearCapturePairs(device);
+  device.capacity = int64_t(seconds * rate);
+  for (auto& pair : device.pairs) pair.resize(size_t(device.capacity) * 2, 0.0f);
   device.capturedFrames.store(0);
   device.deviceBlocks.store(0);
   device.sinkRounds = 0;

@@ -36,23 +36,44 @@ namespace {
 
 const FixtureReference& Reference() { return FixtureReferenceFor(); }
 
-// The capture of one pair, frames [0, frames).
-Stereo CapturedPair(int32_t pair, int64_t frames) {
-  Stereo s(frames);
-  for (int64_t i = 0; i < frames; ++i) {
-    s.left[size_t(i)] = CapturedSample(pair, i, 0);
-    s.right[size_t(i)] = CapturedSample(pair, i, 1);
+// A stereo signal read where it lies: a capture's interleaved floats (on
+// the device, or a copy of them) or a reference's two channels. Captures
+// are read in place: copying each into doubles cost more under the
+// sanitizers than playing the song.
+struct Signal {
+  const float* interleaved = nullptr;
+  const double* left = nullptr;
+  const double* right = nullptr;
+
+  Signal() = default;
+  Signal(const std::vector<float>& capture) : interleaved(capture.data()) {}
+  Signal(const Stereo& s) : left(s.left.data()), right(s.right.data()) {}
+
+  double At(int64_t frame, int32_t channel) const {
+    if (interleaved != nullptr) return interleaved[frame * 2 + channel];
+    return (channel == 0 ? left : right)[frame];
   }
-  return s;
+};
+
+// The capture of one pair, as it lies on the device until its next start.
+Signal CapturedPair(int32_t pair) { return Signal(gCaptureDevice.pairs[pair]); }
+
+// Every pair's capture of the song, copied off the device.
+std::vector<std::vector<float>> CopiedCapture() {
+  std::vector<std::vector<float>> copy;
+  for (const std::vector<float>& pair : gCaptureDevice.pairs) {
+    copy.emplace_back(pair.begin(), pair.begin() + kSongFrames * 2);
+  }
+  return copy;
 }
 
 // The first frame in [from, to) where the two differ by more than the
 // tolerance, with both values; empty when none does.
-std::string FirstDifference(const Stereo& got, const Stereo& want, int64_t from, int64_t to, double tolerance) {
+std::string FirstDifference(Signal got, Signal want, int64_t from, int64_t to, double tolerance) {
   for (int64_t i = from; i < to; ++i) {
     for (int32_t c = 0; c < 2; ++c) {
-      const double g = (c == 0 ? got.left : got.right)[size_t(i)];
-      const double w = (c == 0 ? want.left : want.right)[size_t(i)];
+      const double g = got.At(i, c);
+      const double w = want.At(i, c);
       if (std::fabs(g - w) > tolerance) {
         return "frame " + std::to_string(i) + (c == 0 ? " left " : " right ") + std::to_string(g) + " wanted " +
                std::to_string(w);
@@ -62,17 +83,17 @@ std::string FirstDifference(const Stereo& got, const Stereo& want, int64_t from,
   return "";
 }
 
-bool Silent(const Stereo& s, int64_t from, int64_t to) {
+bool Silent(Signal s, int64_t from, int64_t to) {
   for (int64_t i = from; i < to; ++i) {
-    if (s.left[size_t(i)] != 0.0 || s.right[size_t(i)] != 0.0) return false;
+    if (s.At(i, 0) != 0.0 || s.At(i, 1) != 0.0) return false;
   }
   return true;
 }
 
 class EngineSongPlay : public EngineSong {
  protected:
-  // Plays the song from its first tick on a stepped device and keeps the
-  // capture of the whole song.
+  // Plays the song from its first tick on a stepped device; the capture of
+  // the whole song stays on the device (captured_) until the next start.
   void PlaySong(int32_t blockFrames, int32_t sampleBits) {
     InstallCapture(blockFrames, sampleBits, false);
     PlayFromStart();
@@ -82,7 +103,7 @@ class EngineSongPlay : public EngineSong {
     for (int64_t b = 0; b < bound && gCaptureDevice.capturedFrames.load() < kSongFrames; ++b) StepCaptureBlocks(1);
     EXPECT_GE(gCaptureDevice.capturedFrames.load(), kSongFrames) << "the capture did not reach the song's end";
     EXPECT_EQ(gEngineError.load(), 0) << "an engine error while the song played";
-    for (int32_t p = 0; p < kCapturePairs; ++p) captured_[p] = CapturedPair(p, kSongFrames);
+    for (int32_t p = 0; p < kCapturePairs; ++p) captured_[p] = CapturedPair(p);
     StopPlaying();
     // Comparisons between captures mean nothing over silence.
     for (int32_t t : {kTrackA, kTrackB, kTrackC, kTrackD}) {
@@ -179,7 +200,7 @@ class EngineSongPlay : public EngineSong {
     }
   }
 
-  Stereo captured_[kCapturePairs];
+  Signal captured_[kCapturePairs];
 };
 
 // The float engine at 256 frames a block: every expectation of the fixture.
@@ -199,7 +220,7 @@ TEST_F(EngineSongPlay, FloatEngineFollowsTheReference) {
     const char* what;
     std::function<std::string()> check;  // empty when it holds
   };
-  const Stereo& a = captured_[kTrackA];
+  const Signal a = captured_[kTrackA];
   const std::vector<Expectation> table = {
       {"the song starts at its first frame, every frame once",
        [&]() {
@@ -218,9 +239,9 @@ TEST_F(EngineSongPlay, FloatEngineFollowsTheReference) {
            // The step 44100 / 48000 in single precision lets the phase drift
            // by a hundredth of a frame over the song: the onset frame holds
            // the burst's first sample within that.
-           if (std::fabs(a.right[size_t(at)] - first) > 1e-2 * std::fabs(first)) {
+           if (std::fabs(a.At(at, 1) - first) > 1e-2 * std::fabs(first)) {
              return "bar " + std::to_string(bar + 1) + ": frame " + std::to_string(at) + " holds " +
-                    std::to_string(a.right[size_t(at)]) + ", the burst starts with " + std::to_string(first);
+                    std::to_string(a.At(at, 1)) + ", the burst starts with " + std::to_string(first);
            }
            if (at >= 2 && !Silent(a, at - 64, at - 1)) return "bar " + std::to_string(bar + 1) + ": sound before the onset";
          }
@@ -229,12 +250,12 @@ TEST_F(EngineSongPlay, FloatEngineFollowsTheReference) {
       {"pan 96 gives 16124 : 32768",
        [&]() -> std::string {
          const int64_t at = frameOf(1537);
-         const double ratio = a.left[size_t(at)] / a.right[size_t(at)];
+         const double ratio = a.At(at, 0) / a.At(at, 1);
          return std::fabs(ratio - 16124.0 / 32768.0) < 1e-4 ? "" : "left / right is " + std::to_string(ratio);
        }},
       {"the master halves every gain",
        [&]() -> std::string {
-         const double c = captured_[kTrackC].right[1000];
+         const double c = captured_[kTrackC].At(1000, 1);
          const double full = double(TrackCSample(1000));
          return std::fabs(c - full / 2) < 1e-6 ? "" : "C at frame 1000 is " + std::to_string(c) + " of " +
                                                           std::to_string(full);
@@ -248,7 +269,7 @@ TEST_F(EngineSongPlay, FloatEngineFollowsTheReference) {
          int32_t bursts = 0;
          bool inBurst = false;
          for (int64_t i = outputFrame(kLoopStart) - 2; i < kSongFrames; ++i) {
-           const bool sound = a.right[size_t(i)] != 0.0;
+           const bool sound = a.At(i, 1) != 0.0;
            if (sound && !inBurst) ++bursts;
            if (sound) inBurst = true;
            // A burst's cosine crosses zero; silence of 100 frames ends it.
@@ -272,8 +293,8 @@ TEST_F(EngineSongPlay, FloatEngineFollowsTheReference) {
          const auto [sl, sr] = ReferencePanGains(gFaderLawTable[127], 64);
          Stereo sent(kSongFrames);
          for (int64_t i = 0; i < kSongFrames; ++i) {
-           sent.left[size_t(i)] = a.left[size_t(i)] * sl / 32768.0;
-           sent.right[size_t(i)] = a.right[size_t(i)] * sr / 32768.0;
+           sent.left[size_t(i)] = a.At(i, 0) * sl / 32768.0;
+           sent.right[size_t(i)] = a.At(i, 1) * sr / 32768.0;
          }
          std::string failure = FirstDifference(captured_[kAuxPair], sent, 0, kSongFrames, kTolerance);
          if (failure.empty() && Silent(captured_[kAuxPair], 0, kSongFrames)) failure = "the aux bus is silent";
@@ -293,8 +314,7 @@ TEST_F(EngineSongPlay, FloatEngineFollowsTheReference) {
 // segments all land on the same frames.
 TEST_F(EngineSongPlay, CaptureIsTheSameForEveryBlockLength) {
   ASSERT_NO_FATAL_FAILURE(PlaySong(256, 32));
-  Stereo at256[kCapturePairs];
-  for (int32_t p = 0; p < kCapturePairs; ++p) at256[p] = captured_[p];
+  const std::vector<std::vector<float>> at256 = CopiedCapture();
   for (int32_t blockFrames : {64, 1000}) {
     SCOPED_TRACE("blocks of " + std::to_string(blockFrames));
     ASSERT_NO_FATAL_FAILURE(PlaySong(blockFrames, 32));
@@ -309,8 +329,7 @@ TEST_F(EngineSongPlay, CaptureIsTheSameForEveryBlockLength) {
 // upper 16 bits: it stays within 2 LSB of the float engine.
 TEST_F(EngineSongPlay, SixteenBitEngineAgreesWithTheFloatEngine) {
   ASSERT_NO_FATAL_FAILURE(PlaySong(256, 32));
-  Stereo floats[kCapturePairs];
-  for (int32_t p = 0; p < kCapturePairs; ++p) floats[p] = captured_[p];
+  const std::vector<std::vector<float>> floats = CopiedCapture();
   ASSERT_NO_FATAL_FAILURE(PlaySong(256, 16));
   for (int32_t p = 0; p < kCapturePairs; ++p) {
     const std::string difference = FirstDifference(captured_[p], floats[p], 0, kSongFrames, 2.0 / 32768.0 + 1e-9);
@@ -506,8 +525,8 @@ TEST_F(EngineSongPlay, MutingAPlayingTrackSilencesItUntilItIsUnmuted) {
   setMute(false);
   const int64_t end = playTo(unmuted + kDeviceRate);
   ASSERT_GE(end, unmuted + kDeviceRate);
-  const Stereo c = CapturedPair(kTrackC, end);
-  const Stereo b = CapturedPair(kTrackB, end);
+  const Signal c = CapturedPair(kTrackC);
+  const Signal b = CapturedPair(kTrackB);
   StopPlaying();
 
   const FixtureReference& want = Reference();
@@ -583,7 +602,7 @@ TEST_F(EngineSongPlay, ATrackInASubsectionAtBar2SoundsFromBar2) {
     for (int64_t b = 0; b < frames / kBlock + 64 && gCaptureDevice.capturedFrames.load() < frames; ++b)
       StepCaptureBlocks(1);
     ASSERT_GE(gCaptureDevice.capturedFrames.load(), frames);
-    const Stereo c = CapturedPair(kTrackC, frames);
+    const Signal c = CapturedPair(kTrackC);
     StopPlaying();
 
     // Capture frame j is song frame from + j; the subsection's material

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,8 +101,10 @@ class CoreDispatch : public EngineSong {
   }
 
   // The whole song on `cores` mixing cores (0: one worker renders each
-  // block on the device's thread), its capture of every pair.
-  Capture PlaySong(int32_t sampleBits, int32_t cores) {
+  // block on the device's thread). Its capture stays on the device until
+  // the next start: a comparison reads it there, and only the capture the
+  // others are compared with is copied (KeptCapture).
+  void PlaySong(int32_t sampleBits, int32_t cores) {
     InstallCapture(256, sampleBits, false);
     StartCores(cores);
     posted_.clear();
@@ -117,20 +120,29 @@ class CoreDispatch : public EngineSong {
     }
     EXPECT_GE(gCaptureDevice.capturedFrames.load(), kSongFrames);
     EXPECT_EQ(gEngineError.load(), 0) << "an engine error while the song played";
+    StopPlaying();
+    StopCores();
+  }
+
+  // The last song's capture of every pair, copied off the device.
+  static Capture KeptCapture() {
     Capture capture;
     for (const std::vector<float>& pair : gCaptureDevice.pairs) {
       capture.emplace_back(pair.begin(), pair.begin() + kSongFrames * 2);
     }
-    StopPlaying();
-    StopCores();
     return capture;
   }
 
-  static std::string FirstDifference(const Capture& got, const Capture& want) {
+  // The first sample, bit for bit, where the last song's capture differs
+  // from `want`; empty when none does. Equal pairs are told by one
+  // comparison; only a pair that differs is searched sample by sample.
+  static std::string CaptureDifference(const Capture& want) {
     for (size_t p = 0; p < want.size(); ++p) {
+      const float* got = gCaptureDevice.pairs[p].data();
+      if (std::memcmp(got, want[p].data(), want[p].size() * sizeof(float)) == 0) continue;
       for (size_t i = 0; i < want[p].size(); ++i) {
-        if (std::memcmp(&got[p][i], &want[p][i], sizeof(float)) != 0) {
-          return "pair " + std::to_string(p) + " sample " + std::to_string(i) + ": " + std::to_string(got[p][i]) +
+        if (std::memcmp(&got[i], &want[p][i], sizeof(float)) != 0) {
+          return "pair " + std::to_string(p) + " sample " + std::to_string(i) + ": " + std::to_string(got[i]) +
                  " wanted " + std::to_string(want[p][i]);
         }
       }
@@ -158,8 +170,9 @@ TEST_F(CoreDispatch, SeveralCoresGiveTheSingleWorkersOutputBitForBit) {
     // At full master volume the 16-bit aux bus saturates, where the order
     // of the terms decides the sum.
     gMasterVolumeScale = bits == 16 ? 4096 : kMasterScale;
-    const Capture single = PlaySong(bits, 0);
+    PlaySong(bits, 0);
     ASSERT_FALSE(HasFatalFailure());
+    const Capture single = KeptCapture();
     ASSERT_FALSE(Silent(single[kAuxPair])) << "the aux bus is silent";
     if (bits == 16) {
       const auto [low, high] = std::minmax_element(single[kAuxPair].begin(), single[kAuxPair].end());
@@ -167,9 +180,9 @@ TEST_F(CoreDispatch, SeveralCoresGiveTheSingleWorkersOutputBitForBit) {
     }
     for (int32_t cores : {2, 4}) {
       SCOPED_TRACE(std::to_string(cores) + " cores");
-      const Capture shared = PlaySong(bits, cores);
+      PlaySong(bits, cores);
       ASSERT_FALSE(HasFatalFailure());
-      EXPECT_EQ(FirstDifference(shared, single), "");
+      EXPECT_EQ(CaptureDifference(single), "");
     }
   }
 }
@@ -178,8 +191,9 @@ TEST_F(CoreDispatch, SeveralCoresGiveTheSingleWorkersOutputBitForBit) {
 // final pass renders that core's nodes. With no core taking the job the
 // dispatcher ends the block itself.
 TEST_F(CoreDispatch, AFullRingCostsNoStallAndNoNode) {
-  const Capture single = PlaySong(32, 0);
+  PlaySong(32, 0);
   ASSERT_FALSE(HasFatalFailure());
+  const Capture single = KeptCapture();
   struct Case {
     int32_t cores;
     int32_t fullCore;
@@ -188,9 +202,9 @@ TEST_F(CoreDispatch, AFullRingCostsNoStallAndNoNode) {
   for (const Case& c : {Case{3, 2, 2}, Case{1, 1, 0}}) {
     SCOPED_TRACE(std::to_string(c.cores) + " cores, core " + std::to_string(c.fullCore) + " full");
     gCoreTestHooks.fullRingCore.store(c.fullCore);
-    const Capture shared = PlaySong(32, c.cores);
+    PlaySong(32, c.cores);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(FirstDifference(shared, single), "");
+    EXPECT_EQ(CaptureDifference(single), "");
     ASSERT_FALSE(posted_.empty());
     for (int32_t posted : posted_) ASSERT_EQ(posted, c.posted);
   }
