@@ -27,6 +27,7 @@
 #include "model/current_state.h"
 #include "model/device_types.h"
 #include "model/fader_law.h"
+#include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/section_stack.h"
 #include "model/track_outputs.h"
@@ -158,7 +159,7 @@ OutputLevel OutputChannelLevel(OutputChannel* output) {
   OutputLevel result{0, int16_t(output->pan), true};
   // A new output is switched on.
   if ((output->flags & kOutputMadeByInit) != 0) {
-    if (output->gain == 0) SetChannelVolume(output, output->volume);
+    if (output->gain == 0) SetChannelVolume(output, OutputVolume(output));
     result.level = int32_t(output->gain);
     result.off = false;
   }

@@ -246,11 +246,18 @@ void DeleteTimeOperation() {
   // map before the conductor's events close the gap.
   const int32_t start = gSelectionStartTick, end = gSelectionEndTick;
   if (gEditRun.allTracks) NoteAutomationStatus(CloseMixerAutomationTime(start, end));
+  // The regions close while the track's node is held in an edit: the song
+  // may play, and the node's copy borrows the stored table's memory.
   ForEachSelectedTrackInPlace(
       [](void*) {
         NoteAutomationStatus(CloseChannelAutomationTime(gCurrentTrack->audioData, gSelectionStartTick, gSelectionEndTick));
-        // Reported where it failed.
-        CloseChannelAudioTime(gCurrentTrack->audioData, gSelectionStartTick, gSelectionEndTick);
+        EditTrackAudioWhilePlaying(
+            [](void*) {
+              // Reported where it failed.
+              CloseChannelAudioTime(gCurrentTrack->audioData, gSelectionStartTick, gSelectionEndTick);
+              return OSErr(noErr);
+            },
+            nullptr);
       },
       nullptr);
   if (gEditRun.allTracks) ShiftSongTimeByRange(gEditRun.shift);

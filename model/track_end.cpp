@@ -51,8 +51,9 @@ int32_t GetTrackEndTick() { return TrackEndTickOf(gCurrentTrack); }
 
 void SetTrackEndTick(int32_t tick) {
   Track* track = gCurrentTrack;
-  if (track->trackFlags & kTrackFlagEndLocked) return;
+  // The flags' byte holds the clock's play bits too: read under the lock.
   EngineEditScope clockKeptOut;
+  if (track->trackFlags & kTrackFlagEndLocked) return;
   LoopRecordHeader* record = ActiveLoopRecord(track);
   if (record != nullptr) {
     record->trackEnd = tick;

@@ -22,6 +22,7 @@
 #include "model/event_list.h"
 #include "model/iterators.h"
 #include "model/menu_switches.h"
+#include "model/output_channel.h"
 #include "model/outputs_table_records.h"
 #include "model/sysex_records.h"
 #include "model/track_event.h"
@@ -181,7 +182,7 @@ bool RecordTemplate(int32_t tick, const OutputChannel* channel, Handle knobTempl
 // One knob's value: its controller event, or its template's message.
 bool RecordKnob(int32_t tick, const OutputChannel* channel, MixerKnob knob) {
   const bool volume = knob == MixerKnob::kVolume;
-  const int32_t value = volume ? std::clamp<int32_t>(channel->volume, 0, 127) : channel->pan & 0x7F;
+  const int32_t value = volume ? std::clamp<int32_t>(OutputVolume(channel), 0, 127) : channel->pan & 0x7F;
   const uint8_t templateBit = volume ? kOutputVolumeByTemplate : kOutputPanByTemplate;
   if ((channel->bankFlags & templateBit) != 0)
     return RecordTemplate(tick, channel, volume ? channel->storedSysex2 : channel->storedSysex, value);

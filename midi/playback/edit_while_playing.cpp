@@ -162,25 +162,36 @@ void ApplyToSubsectionTrack(void* walk) {
   ApplyAtIndex(w->callback, w->data, w->index);
 }
 
-// The tracks whose node a bracket's begin put into an edit: whichever end
-// closes the bracket lets the node go again, or the track would play
-// silence once its node had played what it had read ahead.
+// The tracks whose node a bracket's begin put into an edit, with how many
+// times (a subsection's track is visited once per reference): whichever
+// end closes the bracket lets the node go as often, or the track would
+// play silence once its node had played what it had read ahead. A node
+// the table has no room to remember is not put into an edit at all.
+struct OpenAudioEdit {
+  const Track* track;
+  int32_t count;
+};
 constexpr int32_t kAudioEditSlots = 16;
-const Track* gOpenAudioEdits[kAudioEditSlots];
+OpenAudioEdit gOpenAudioEdits[kAudioEditSlots];
 
-void RememberAudioEdit(const Track* track) {
-  for (const Track*& slot : gOpenAudioEdits) {
-    if (slot == nullptr) {
-      slot = track;
-      return;
+bool RememberAudioEdit(const Track* track) {
+  OpenAudioEdit* free = nullptr;
+  for (OpenAudioEdit& slot : gOpenAudioEdits) {
+    if (slot.track == track) {
+      ++slot.count;
+      return true;
     }
+    if (slot.track == nullptr && free == nullptr) free = &slot;
   }
+  if (free == nullptr) return false;
+  *free = {track, 1};
+  return true;
 }
 
 bool TakeAudioEdit(const Track* track) {
-  for (const Track*& slot : gOpenAudioEdits) {
-    if (slot == track) {
-      slot = nullptr;
+  for (OpenAudioEdit& slot : gOpenAudioEdits) {
+    if (slot.track == track) {
+      if (--slot.count == 0) slot.track = nullptr;
       return true;
     }
   }
@@ -188,9 +199,8 @@ bool TakeAudioEdit(const Track* track) {
 }
 
 void LockWithAudioNotice(void*) {
-  if (gCurrentTrack->audioData != 0 && gCurrentTrack->kind != 0) {
+  if (gCurrentTrack->audioData != 0 && gCurrentTrack->kind != 0 && RememberAudioEdit(gCurrentTrack)) {
     gAudioEngine.LiveTrackEdit(kAudioEditStopTrack, 0);
-    RememberAudioEdit(gCurrentTrack);
   }
   LockCurrentTrackForEdit();
 }
