@@ -149,8 +149,7 @@ void ShiftTrackEvents(int32_t distance) {
   if (gCurrentTrack->eventList != 0) SortTrackEvents(gCurrentTrack->eventList);
   if (first) gFirstShiftedTime = gSelectionStartTick;
   if (latestEnd > 0) ShrinkTrackEndIfPast(latestEnd);
-  // Ends the edit the begin opened on a playing audio track's node too.
-  EndTrackEditWithAudio(nullptr);
+  EndTrackEdit();
 }
 
 void MoveSelectionBy(int32_t distance) {

@@ -40,9 +40,7 @@ void StepTrackUnderEdit(TrackStep step, void* data) {
   // A step that stopped the walk keeps it stopped: the end may walk the
   // played copies of a linked section, which starts its own walk afresh.
   const int32_t abort = gWalkAbort;
-  // The begin also put a playing audio track's node into an edit: it ends
-  // here, or the node stays held and plays silence for the rest of the run.
-  EndTrackEditWithAudio(nullptr);
+  EndTrackEdit();
   if (abort != 0) gWalkAbort = abort;
 }
 
