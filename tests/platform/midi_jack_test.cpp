@@ -174,6 +174,8 @@ TEST_F(MidiJackTest, ShortAndSysexMessagesCrossJackBothWays) {
   // Layer → peer.
   HMIDIOUT out = 0;
   ASSERT_EQ(midiOutOpen(&out, uint32_t(outDevice), nullptr, 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+  // What the port writes before JACK has made its connection goes nowhere.
+  ASSERT_TRUE(PrivateJackServer::WaitForConnection("PeerIn:in"));
   ASSERT_EQ(midiOutShortMsg(out, 0x7F3C90), MMSYSERR_NOERROR);
   std::vector<uint8_t> start = {0xF0};
   std::vector<uint8_t> rest(300, 0x2A);
