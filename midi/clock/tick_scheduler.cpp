@@ -332,7 +332,8 @@ int32_t NextWorkTick(const Track* track, const TrackEvent* position) {
 // track only send its due events: none of the flags that ask for more is
 // set, its position lies in its block and its end is ahead. That case is
 // tested here, each test one the full path makes with the same outcome.
-int32_t PlayTrackTick(Section* section, Section* first, Track* track, TrackWake* wake) {
+// Out of line, so that the walk over the sleeping tracks stays short.
+[[gnu::noinline]] int32_t PlayTrackTick(Section* section, Section* first, Track* track, TrackWake* wake) {
   constexpr uint8_t kTrackAsksMore = kTrackEditing | kPlayReseek | kPlayCountOnly | kPlayCountOnlyToo;
   TrackEvent* position = TrackPlayPosition(track);
   if (track->kind != 0 || wake == nullptr || position == nullptr || (track->trackFlags & kTrackAsksMore) != 0 ||
