@@ -175,9 +175,11 @@ bool EventDue(const TrackEvent* e, const uint8_t* blockEnd, int32_t lookup) {
                                                         TrackEvent* e, const uint8_t* blockEnd, int32_t lookup,
                                                         bool kindIsMidi) {
   if (!EventDue(e, blockEnd, lookup)) return EventHeadInBlock(e, blockEnd) ? e : nullptr;
-  // No event changes what TrackSends holds: the flags it reads are written
-  // under the engine lock, which the clock holds, or by the clock between
-  // ticks (a subsection's sound, a skip).
+  // No event of the walk changes what TrackSends holds: the track's flags
+  // change only under the engine lock, which the clock holds, and the skip
+  // only between ticks; the section's sound counts as it stood when the
+  // walk began, even when an event starts this section again as a
+  // subsection.
   const TrackSends sends = TrackSendsOf(section, track);
   do {
     const int32_t length = CheckedEventLength(e, blockEnd);
