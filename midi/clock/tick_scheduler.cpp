@@ -110,18 +110,28 @@ void SendProgramThroughOutput(OutputChannel* output, const TrackEvent* event, Tr
   ShowOutputProgram(output, reinterpret_cast<const uint8_t*>(event)[6]);
 }
 
-void SendChannelEvent(const TrackEvent* event, Track* track) {
-  const uint8_t kind = event->status & 0xF0;
-  if (kind < kEventKindPolyPressure && gClockSkipping.load(std::memory_order_relaxed)) return;
-  if (kind == kEventKindNote && (track->stateFlags & kTrackStateDrumFilter) && track->drumSet != 0 &&
-      !gEditors.IsDrumPitchAudible(track->drumSet, reinterpret_cast<const NoteEvent*>(event)->pitch)) {
-    return;
-  }
-  if ((track->playFlags & kTrackMultiOutput) == 0) {
-    SendTrackEvent(RoutineOfDeviceType(track->deviceType), nullptr, event, track->outputPort, track,
-                   track->deviceType, event->status, kind);
-    return;
-  }
+// What a track's sends need that no event of one tick changes, found once
+// per track and tick instead of once per event: whether its events sound,
+// whether the clock holds notes back while it makes up skipped periods, and
+// the routine of its own destination (a track without several outputs).
+struct TrackSends {
+  bool sounds;
+  bool skipping;
+  MidiSendRoutine routine;
+};
+
+TrackSends TrackSendsOf(const Section* section, const Track* track) {
+  TrackSends sends{};
+  sends.sounds = (section->sectionFlags & kChainSectionSounds) != 0 && (track->playFlags & kTrackAudible) != 0;
+  if (!sends.sounds) return sends;
+  sends.skipping = gClockSkipping.load(std::memory_order_relaxed);
+  if ((track->playFlags & kTrackMultiOutput) == 0) sends.routine = RoutineOfDeviceType(track->deviceType);
+  return sends;
+}
+
+// A channel event of a track that plays through its outputs: to every slot
+// in use of each, a program change only to the first.
+[[gnu::noinline]] void SendThroughTrackOutputs(const TrackEvent* event, Track* track, uint8_t kind) {
   const int32_t count = track->outputCount > 8 ? 8 : track->outputCount;
   for (int32_t slot = 0; slot < count; ++slot) {
     OutputChannel* output = TrackOutputAt(track, slot);
@@ -139,29 +149,56 @@ void SendChannelEvent(const TrackEvent* event, Track* track) {
   }
 }
 
+void SendChannelEvent(const TrackEvent* event, Track* track, const TrackSends& sends) {
+  const uint8_t kind = event->status & 0xF0;
+  if (kind < kEventKindPolyPressure && sends.skipping) return;
+  if (kind == kEventKindNote && (track->stateFlags & kTrackStateDrumFilter) && track->drumSet != 0 &&
+      !gEditors.IsDrumPitchAudible(track->drumSet, reinterpret_cast<const NoteEvent*>(event)->pitch)) {
+    return;
+  }
+  if (track->playFlags & kTrackMultiOutput) {
+    SendThroughTrackOutputs(event, track, kind);
+    return;
+  }
+  SendTrackEvent(sends.routine, nullptr, event, track->outputPort, track, track->deviceType, event->status, kind);
+}
+
+bool EventDue(const TrackEvent* e, const uint8_t* blockEnd, int32_t lookup) {
+  return EventHeadInBlock(e, blockEnd) && e->time != 0 && e->time <= lookup;
+}
+
 // Every event due at the lookup tick. Returns the position reached
 // (null when the track stopped).
-TrackEvent* SendDueEvents(Section* section, Section* first, Track* track, TrackEvent* e,
-                          const uint8_t* blockEnd, int32_t lookup, bool kindIsMidi) {
-  const bool sectionSounds = (section->sectionFlags & kChainSectionSounds) != 0;
-  while (EventHeadInBlock(e, blockEnd) && e->time != 0 && e->time <= lookup) {
+// Inline: the quick path of PlayTrackTick runs it for nearly every track
+// at nearly every tick of a dense song.
+[[gnu::always_inline]] inline TrackEvent* SendDueEvents(Section* section, Section* first, Track* track,
+                                                        TrackEvent* e, const uint8_t* blockEnd, int32_t lookup,
+                                                        bool kindIsMidi) {
+  if (!EventDue(e, blockEnd, lookup)) return EventHeadInBlock(e, blockEnd) ? e : nullptr;
+  // No event of the walk changes what TrackSends holds: the track's flags
+  // change only under the engine lock, which the clock holds, and the skip
+  // only between ticks; the section's sound counts as it stood when the
+  // walk began, even when an event starts this section again as a
+  // subsection.
+  const TrackSends sends = TrackSendsOf(section, track);
+  do {
     const int32_t length = CheckedEventLength(e, blockEnd);
     if (length == 0) return nullptr;  // a damaged record ends the track's play
     const uint8_t kind = e->status & 0xF0;
-    const bool sounds = sectionSounds && (track->playFlags & kTrackAudible) != 0;
-    if (kind == kEventKindSubsection) {
+    // Channel events come first: nearly every event is one.
+    if (kind >= kNoteOffStatus && kind <= kEventKindPitchBend) {
+      if (kindIsMidi && sends.sounds) SendChannelEvent(e, track, sends);
+    } else if (kind == kEventKindSubsection) {
       StartSubsection(e, kStartSubsectionPlay, first, track);
     } else if (!kindIsMidi) {
       // A track of another kind acts only on its SubSection events.
     } else if (kind == kEventKindSysex) {
-      if (sounds) SendTrackSysEx(track, e);
+      if (sends.sounds) SendTrackSysEx(track, e);
     } else if (kind < kNoteOffStatus) {
       return nullptr;
-    } else if (kind <= kEventKindPitchBend) {
-      if (sounds) SendChannelEvent(e, track);
     }
     e = EventAfter(e, length);
-  }
+  } while (EventDue(e, blockEnd, lookup));
   return EventHeadInBlock(e, blockEnd) ? e : nullptr;
 }
 
@@ -224,9 +261,17 @@ bool ReseekTrack(Section* section, Track* track, const EventBlock& block) {
   return e != nullptr && e->time != 0;
 }
 
-// One track's tick. Returns the play tick at which the track next has work
-// when until then it only waits for its next event or its end, else 0.
-int32_t PlayTrackTick(Section* section, Section* first, Track* track, TrackWake* wake) {
+// The play tick at which a MIDI track without a quantum next has work,
+// from the position its due events left it at.
+int32_t NextWorkTick(const Track* track, const TrackEvent* position) {
+  if (position == nullptr) return 0;
+  return position->time != 0 && position->time < track->endTick ? position->time : track->endTick;
+}
+
+// One track's tick, every case. Returns the play tick at which the track
+// next has work when until then it only waits for its next event or its
+// end, else 0.
+[[gnu::noinline]] int32_t PlayTrackTickInFull(Section* section, Section* first, Track* track, TrackWake* wake) {
   const bool kindIsMidi = track->kind == 0;
   TrackEvent* position = TrackPlayPosition(track);
   const bool finished = position == nullptr && track->loopRecord == 0 && (track->trackFlags & kPlayReseek) == 0;
@@ -281,8 +326,32 @@ int32_t PlayTrackTick(Section* section, Section* first, Track* track, TrackWake*
   SetTrackPlayPosition(track, position);
   // Without a quantum the lookup tick is the play tick: nothing is due
   // before the next event's time or the end.
-  if (position == nullptr || !kindIsMidi || TrackPlaybackQuantum(track) != 0) return 0;
-  return position->time != 0 && position->time < track->endTick ? position->time : track->endTick;
+  if (!kindIsMidi || TrackPlaybackQuantum(track) != 0) return 0;
+  return NextWorkTick(track, position);
+}
+
+// One track's tick, as PlayTrackTickInFull. Most ticks of a playing MIDI
+// track only send its due events: none of the flags that ask for more is
+// set, its position lies in its block and its end is ahead. That case is
+// tested here, each test one the full path makes with the same outcome.
+// Out of line, so that the walk over the sleeping tracks stays short.
+[[gnu::noinline]] int32_t PlayTrackTick(Section* section, Section* first, Track* track, TrackWake* wake) {
+  constexpr uint8_t kTrackAsksMore = kTrackEditing | kPlayReseek | kPlayCountOnly | kPlayCountOnlyToo;
+  TrackEvent* position = TrackPlayPosition(track);
+  if (track->kind != 0 || wake == nullptr || position == nullptr || (track->trackFlags & kTrackAsksMore) != 0 ||
+      (track->playFlags & kTrackFlushNotes) != 0 || TrackPlaybackQuantum(track) != 0) {
+    return PlayTrackTickInFull(section, first, track, wake);
+  }
+  const EventBlock block = WakeEventBlock(track, wake);
+  const auto* at = reinterpret_cast<const uint8_t*>(position);
+  const int32_t playTick = track->playStartTick + 1;
+  if (block.start == nullptr || at < block.start || at >= block.end || playTick >= track->endTick) {
+    return PlayTrackTickInFull(section, first, track, wake);
+  }
+  track->playStartTick = playTick;
+  position = SendDueEvents(section, first, track, position, block.end, playTick, true);
+  SetTrackPlayPosition(track, position);
+  return NextWorkTick(track, position);
 }
 
 // Whether the track still sleeps at this tick: its wake lies ahead and

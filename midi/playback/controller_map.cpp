@@ -43,7 +43,6 @@ struct ControllerMap {
   int16_t tail[kControllers * kMidiChannelCount];
   MapEntry entries[2 * kMaxMainOutputs];
   int32_t entryCount = 0;
-  bool checked = false;
 };
 ControllerMap gMap;
 
@@ -58,6 +57,7 @@ void AddEntry(const OutputKey& key, int32_t output, uint8_t controller, bool isP
   const int32_t bucket = Bucket(controller, key.channel);
   const auto index = int16_t(gMap.entryCount++);
   gMap.entries[index] = {key.type, key.port, isPan, int16_t(output), kNoEntry};
+  gControllerMapSummary.channelsOf[controller] |= uint16_t(1u << key.channel);
   if (gMap.tail[bucket] == kNoEntry) {
     gMap.head[bucket] = index;
   } else {
@@ -68,6 +68,7 @@ void AddEntry(const OutputKey& key, int32_t output, uint8_t controller, bool isP
 
 void Rebuild(const OutputChannel* table, int32_t outputs) {
   gMap.table = table;
+  std::fill(std::begin(gControllerMapSummary.channelsOf), std::end(gControllerMapSummary.channelsOf), 0);
   gMap.outputs = outputs;
   gMap.entryCount = 0;
   std::fill(std::begin(gMap.head), std::end(gMap.head), kNoEntry);
@@ -91,8 +92,11 @@ bool StillMatches(const OutputChannel* table, int32_t outputs) {
   return true;
 }
 
+// No outputs table lies at the summary's own address.
+const OutputChannel* NotChecked() { return reinterpret_cast<const OutputChannel*>(&gControllerMapSummary); }
+
 void Check() {
-  gMap.checked = true;
+  gControllerMapSummary.checkedOutputs = gOutputs;
   const int32_t outputs = std::clamp(std::min(gMainOutputCount, OutputRecordCount()), 0, kMaxMainOutputs);
   const OutputChannel* table = outputs > 0 ? gOutputs : nullptr;
   if (!StillMatches(table, outputs)) Rebuild(table, outputs);
@@ -100,13 +104,15 @@ void Check() {
 
 }  // namespace
 
-void RecheckControllerMap() { gMap.checked = false; }
+ControllerMapSummary gControllerMapSummary = {NotChecked(), {}};
+
+void RecheckControllerMap() { gControllerMapSummary.checkedOutputs = NotChecked(); }
 
 OutputChannel* FindControllerOutput(int32_t deviceType, int32_t port, int32_t channel, uint8_t controller,
                                     bool* isPan) {
   // A table that moved since the check is checked again rather than read
   // through the old address.
-  if (!gMap.checked || (gMap.table != nullptr && gMap.table != gOutputs)) Check();
+  if (gControllerMapSummary.checkedOutputs != gOutputs) Check();
   if (gMap.outputs == 0 || channel < 0 || channel >= kMidiChannelCount) return nullptr;
   for (int16_t e = gMap.head[Bucket(controller, channel)]; e != kNoEntry; e = gMap.entries[e].next) {
     const MapEntry& entry = gMap.entries[e];

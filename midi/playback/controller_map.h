@@ -13,10 +13,27 @@
 #include <cstdint>
 
 #include "model/output_channel.h"
+#include "model/outputs_table_records.h"
 
 // ScheduleTick, at every pass: the next controller checks the map against
 // the table first.
 void RecheckControllerMap();
+// What the map answers without a lookup: the outputs table it was last
+// checked against (set to no table's address at every pass, so that the
+// next controller checks), and for each controller the channels on which
+// it maps some main output (bit c for channel c).
+struct ControllerMapSummary {
+  const OutputChannel* checkedOutputs;
+  uint16_t channelsOf[256];
+};
+extern ControllerMapSummary gControllerMapSummary;
+// Whether FindControllerOutput may find an output for the controller on the
+// channel (0..15). Inline and false for nearly every controller a song
+// plays, so those cost no lookup.
+inline bool ControllerMayMapOutput(uint8_t controller, int32_t channel) {
+  const ControllerMapSummary& m = gControllerMapSummary;
+  return m.checkedOutputs != gOutputs || ((m.channelsOf[controller] >> channel) & 1) != 0;
+}
 // The output the controller of (device type, port, channel) changes, with
 // whether it is that output's pan controller (else its volume controller);
 // null when no main output maps it.

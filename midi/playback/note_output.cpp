@@ -25,12 +25,6 @@ namespace {
 
 constexpr int32_t kSysexNameSize = 16;
 constexpr int32_t kSysexDataOffset = 14 + kSysexNameSize;  // after head, data count and name
-constexpr int32_t kMidiControllerMapTypes = 25;
-
-void Send(MidiSendRoutine routine, uint8_t port, uint8_t length, uint8_t b0, uint8_t b1, uint8_t b2) {
-  MidiPacket packet = {kPacketFromProgram, length, 0, {b0, b1, b2}};
-  routine(&packet, port);
-}
 
 // The pitch moved by the transpose and brought back into 0..127 by octaves.
 uint8_t TransposedPitch(int32_t pitch, int32_t transpose) {
@@ -38,23 +32,6 @@ uint8_t TransposedPitch(int32_t pitch, int32_t transpose) {
   if (p > 127) p -= ((p - 127 + 11) / 12) * 12;
   if (p < 0) p += ((-p + 11) / 12) * 12;
   return uint8_t(p);
-}
-
-void SendNote(MidiSendRoutine routine, const NoteEvent* note, uint8_t port, Track* track, uint8_t status) {
-  const uint8_t pitch = TransposedPitch(note->pitch, TrackTranspose(track));
-  uint8_t release = note->releaseVelocity;
-  uint8_t velocity;
-  if (note->velocity > 127) {
-    release = kReleaseAsNoteOn;
-    velocity = VaryVelocity(note, note->velocity);
-  } else {
-    velocity = uint8_t(std::clamp(note->velocity + TrackVelocityOffset(track), 0, 127));
-  }
-  const bool ended = note->duration > 0
-                         ? QueueNoteOff(status, pitch, release, port, routine, TrackNoteOwner(track), note->duration)
-                         : QueueZeroLengthNoteOff(status, pitch, port, routine);
-  if (!ended) return;  // no place for its note-off: the note does not sound
-  Send(routine, port, 9, status, pitch, velocity);
 }
 
 // A controller mapped to an output's volume or pan: the output follows it
@@ -89,18 +66,27 @@ PitchBendLfo* PlayedVibrato(const OutputChannel* output, uint8_t kind, uint8_t c
   return lfo->controller == wanted ? lfo : nullptr;
 }
 
-bool IsMappedType(int32_t deviceType) { return deviceType < kMidiControllerMapTypes && deviceType != kDeviceTypeOff; }
-
 }  // namespace
 
-void SendTrackEvent(MidiSendRoutine routine, OutputChannel* output, const TrackEvent* event, uint8_t port,
-                    Track* track, int32_t deviceType, uint8_t status, uint8_t kind) {
-  if (routine == nullptr || (event->flags & kEventNotSent) != 0) return;
-  if (kind < kEventKindPolyPressure) {
-    SendNote(routine, reinterpret_cast<const NoteEvent*>(event), port, track, status);
-    return;
+void SendTrackNote(MidiSendRoutine routine, const NoteEvent* note, uint8_t port, Track* track, uint8_t status) {
+  const uint8_t pitch = TransposedPitch(note->pitch, TrackTranspose(track));
+  uint8_t release = note->releaseVelocity;
+  uint8_t velocity;
+  if (note->velocity > 127) {
+    release = kReleaseAsNoteOn;
+    velocity = VaryVelocity(note, note->velocity);
+  } else {
+    velocity = uint8_t(std::clamp(note->velocity + TrackVelocityOffset(track), 0, 127));
   }
-  const auto* data = reinterpret_cast<const ShortEvent*>(event);
+  const bool ended = note->duration > 0
+                         ? QueueNoteOff(status, pitch, release, port, routine, TrackNoteOwner(track), note->duration)
+                         : QueueZeroLengthNoteOff(status, pitch, port, routine);
+  if (!ended) return;  // no place for its note-off: the note does not sound
+  SendProgramMessage(routine, port, 9, status, pitch, velocity);
+}
+
+void SendTrackShortEvent(MidiSendRoutine routine, OutputChannel* output, const ShortEvent* data, uint8_t port,
+                         Track* track, int32_t deviceType, uint8_t status, uint8_t kind) {
   uint8_t message[3] = {status, data->data1, data->data2};
   const uint8_t length = data->data2 > 127 ? 8 : 9;
   if (kind == kEventKindController && output != nullptr) UpdateOutputBank(output, data->data1, data->data2);
@@ -108,18 +94,20 @@ void SendTrackEvent(MidiSendRoutine routine, OutputChannel* output, const TrackE
     // The vibrato's controller deepens the output's vibrato instead of
     // reaching the instrument; only its end may go out, as the bend back.
     const int32_t value = kind == kEventKindChannelPressure ? message[1] : message[2];
-    if (LfoControllerChange(lfo, message, value)) Send(routine, port, 9, message[0], message[1], message[2]);
+    if (LfoControllerChange(lfo, message, value)) {
+      SendProgramMessage(routine, port, 9, message[0], message[1], message[2]);
+    }
     return;
   }
   if (kind == kEventKindController) {
-    if ((track->stateFlags & kTrackStateRepeatPass) && (event->flags & kEventControllerFirstPassOnly)) return;
+    if ((track->stateFlags & kTrackStateRepeatPass) && (data->flags & kEventControllerFirstPassOnly)) return;
     if (IsMappedType(deviceType)) {
       bool isPan = false;
       OutputChannel* mapped = FindControllerOutput(deviceType, port, status & 0x0F, message[1], &isPan);
       if (mapped != nullptr && !ApplyMappedController(mapped, isPan, deviceType, message)) return;
     }
   }
-  Send(routine, port, length, message[0], message[1], message[2]);
+  SendProgramMessage(routine, port, length, message[0], message[1], message[2]);
 }
 
 void UpdateOutputBank(OutputChannel* output, uint8_t controller, uint8_t value) {

@@ -105,9 +105,28 @@ class TickScheduler : public PlaybackSong {
   }
 };
 
+// The same tests over both walks of the tracks: every track looked at every
+// tick, and, as playback prepares them, with the section's wakes, where a
+// track playing on through its list takes the scheduler's quick path.
+class TickSchedulerWalks : public TickScheduler, public ::testing::WithParamInterface<bool> {
+ protected:
+  void TearDown() override {
+    PrepareTrackWakes(nullptr);
+    TickScheduler::TearDown();
+  }
+  void PrepareSchedulerAt(int32_t position) {
+    TickScheduler::PrepareSchedulerAt(position);
+    PrepareTrackWakes(GetParam() ? gCurrentSection : nullptr);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Walks, TickSchedulerWalks, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithWakes" : "EveryTrackEveryTick");
+                         });
+
 // Every channel message appears once, in order, on the port and channel of
 // each destination; due note-offs leave before the same tick's note-ons.
-TEST_F(TickScheduler, SendsEveryEventOnceInOrderToEachDestination) {
+TEST_P(TickSchedulerWalks, SendsEveryEventOnceInOrderToEachDestination) {
   PrepareSchedulerAt(1);
   RunTicks(120);
   const std::vector<SentMessage> port0 = {
@@ -134,7 +153,7 @@ TEST_F(TickScheduler, SendsEveryEventOnceInOrderToEachDestination) {
 
 // A drum track plays through its set's rows: a row muted, or left out
 // while another row is soloed, does not sound; the others do.
-TEST_F(TickScheduler, ADrumTracksMutedOrUnsoloedRowsDoNotSound) {
+TEST_P(TickSchedulerWalks, ADrumTracksMutedOrUnsoloedRowsDoNotSound) {
   const EditorsHooks keptHooks = gEditors;
   gEditors.IsDrumPitchAudible = IsDrumPitchAudible;
   DrumSet set{};
@@ -210,7 +229,7 @@ TEST_F(TickScheduler, AnEditWakesASleepingTrack) {
   EXPECT_EQ(NotesAfterMovingTick97To50(false), expected);
 }
 
-TEST_F(TickScheduler, ZeroLengthNoteEndsAtTheNextFlush) {
+TEST_P(TickSchedulerWalks, ZeroLengthNoteEndsAtTheNextFlush) {
   PrepareSchedulerAt(190);
   RunTicks(200);
   auto sent = ChannelMessages(Sent(0));
@@ -223,7 +242,7 @@ TEST_F(TickScheduler, ZeroLengthNoteEndsAtTheNextFlush) {
 
 // With every timed-event node taken a note cannot get its note-off, so it
 // does not sound at all; the controllers of the same tick still go.
-TEST_F(TickScheduler, NoNoteOnWithoutPlaceForItsNoteOff) {
+TEST_P(TickSchedulerWalks, NoNoteOnWithoutPlaceForItsNoteOff) {
   PrepareSchedulerAt(1);
   int32_t taken = 0;
   while (QueueNoteOff(0x9F, 1, 64, 0, SendNothing, 0, 5000)) ++taken;
@@ -237,7 +256,7 @@ TEST_F(TickScheduler, NoNoteOnWithoutPlaceForItsNoteOff) {
   EXPECT_FALSE(ChannelMessages(Sent(0)).empty());
 }
 
-TEST_F(TickScheduler, TransposeWrapsByOctavesAndVelocityOffsetClamps) {
+TEST_P(TickSchedulerWalks, TransposeWrapsByOctavesAndVelocityOffsetClamps) {
   struct Case {
     uint8_t pitch;
     int16_t transpose;
@@ -399,7 +418,7 @@ TEST_F(TickScheduler, ASubsectionTrackSoughtFromTheSongTickGoesOnFromItsOwnTick)
   }
 }
 
-TEST_F(TickScheduler, SubsectionSoundsForItsLengthThenLeavesTheChain) {
+TEST_P(TickSchedulerWalks, SubsectionSoundsForItsLengthThenLeavesTheChain) {
   PrepareSchedulerAt(760);
   Section* top = gCurrentSection;
   RunTicks(9);  // through tick 768
@@ -509,7 +528,7 @@ TEST_F(TickScheduler, TheTicksAheadAreCountedWithoutTheWakesAnEditForgot) {
 // program changes and controllers go out (what the outputs hold stays
 // right), note-ons do not and leave no note-off behind; the notes after the
 // skip sound.
-TEST_F(TickScheduler, NotesOfASkippedStallAreHeldBack) {
+TEST_P(TickSchedulerWalks, NotesOfASkippedStallAreHeldBack) {
   PrepareSchedulerAt(1);
   gClockSkipping.store(true);
   RunTicks(60);
@@ -523,6 +542,55 @@ TEST_F(TickScheduler, NotesOfASkippedStallAreHeldBack) {
   EXPECT_EQ(ChannelMessages(Sent(0)), (std::vector<SentMessage>{M(97, {0x90, 62, 70}), M(98, {0x80, 62, 40})}));
   EXPECT_EQ(ChannelMessages(Sent(1)), (std::vector<SentMessage>{M(90, {0x93, 74, 100}), M(93, {0x93, 74, 0}),
                                                                 M(97, {0x93, 72, 100}), M(107, {0x93, 72, 0})}));
+}
+
+// A track muted while it plays (its sound off, its notes to be flushed)
+// ends its sounding notes at its next tick and sends nothing more; sounding
+// again, it plays on from where the song is.
+TEST_P(TickSchedulerWalks, ATrackMutedWhilePlayingFallsSilentAtItsNextTick) {
+  PrepareSchedulerAt(1);
+  RunTicks(3);
+  SetCurrentTrackIndex(kNotesTrack);
+  Track* notes = gCurrentTrack;
+  notes->playFlags = uint8_t((notes->playFlags & ~kTrackAudible) | kTrackFlushNotes);
+  RunTicks(93);  // through tick 96
+  notes->playFlags |= kTrackAudible;
+  RunTicks(24);
+  const std::vector<SentMessage> port0 = {
+      M(1, {0x90, 60, 100}),  M(1, {0x90, 64, 90}),   M(1, {0xC2, 7}),        M(2, {0xC0, 5}),
+      M(4, {0x90, 64, 0}),    M(4, {0x90, 60, 0}),  // the muted track's notes end at once, in due order
+      M(49, {0x91, 118, 127}), M(49, {0xB2, 1, 64}),  M(49, {0x92, 50, 100}), M(50, {0x91, 70, 70}),
+      M(59, {0x92, 50, 0}),   M(73, {0x91, 118, 0}), M(74, {0x91, 70, 0}),
+      M(97, {0x90, 62, 70}),  M(98, {0x80, 62, 40}),  // sounding again
+  };
+  EXPECT_EQ(ChannelMessages(Sent(0)), port0);
+}
+
+// A controller that no output takes goes out as it stands. Once an output
+// is set to take it (the output's channel moved to the track's while the
+// song plays), the next one changes that output: what the scheduler knows
+// of the outputs lasts no longer than the tick it was found in.
+TEST_P(TickSchedulerWalks, AControllerNoOutputTookIsTakenOnceAnOutputIsSetToIt) {
+  SetMasterVolume(127, false);
+  gSyncFlags.store(uint8_t(gSyncFlags.load() | kSyncFlagMidiControl));
+  OutputChannel* out = GetOutputRecord(0);
+  ASSERT_NE(out->slotChannel[0] & 0x0F, 0) << "no output on the notes track's channel";
+  out->volume = 100;
+  PrepareSchedulerAt(1);
+  RunTicks(20);
+  EXPECT_EQ(out->volume, 100);
+  out->slotChannel[0] = 0;
+  RunTicks(1800 - 20);
+  EXPECT_EQ(out->volume, 90);
+  std::vector<SentMessage> controllers;
+  for (const SentMessage& m : ChannelMessages(Sent(0))) {
+    if (m.bytes[0] == 0xB0) controllers.push_back(m);
+  }
+  // The output track's controller 1 (tick 49) now leaves on channel 0 too;
+  // no output takes it.
+  EXPECT_EQ(controllers, (std::vector<SentMessage>{M(5, {0xB0, 10, 20}), M(10, {0xB0, 7, 80}),
+                                                   M(49, {0xB0, 1, 64}), M(1800, {0xB0, 7, 90})}));
+  gSyncFlags.store(uint8_t(gSyncFlags.load() & ~kSyncFlagMidiControl));
 }
 
 TEST_F(TickScheduler, PunchOutIsFlaggedOnceAtItsTick) {
@@ -720,7 +788,7 @@ TEST_F(TickScheduler, EndOfPlayWithoutCycleStops) {
   EXPECT_TRUE(gEngineEvents.load() & kEngineEndReached);
 }
 
-TEST_F(TickScheduler, CycleJumpsBackToTheSnapshot) {
+TEST_P(TickSchedulerWalks, CycleJumpsBackToTheSnapshot) {
   gEngineEvents.store(0);
   PrepareSchedulerAt(1);
   gMidiTimer.endTick.store(200);
