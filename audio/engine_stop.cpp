@@ -92,9 +92,10 @@ void StopClapInstances() {
   }
 }
 
-void FreeBufferPair(void* (&pair)[2]) {
+// The pair emptied, its buffers kept for the next start.
+void KeepBufferPair(void* (&pair)[2]) {
   for (void*& buffer : pair) {
-    FreeEngineBuffer(buffer);
+    KeepEngineBuffer(buffer);
     buffer = nullptr;
   }
 }
@@ -256,13 +257,13 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile) {
   ProfileNode(node, nullptr, profileLines);
   ReleaseNodeRack(node);
   AttachInputRecord(nullptr, node, nullptr);
-  FreeBufferPair(node->recordBuffers);
-  FreeEngineBuffer(node->preFaderCopy);
+  KeepBufferPair(node->recordBuffers);
+  KeepEngineBuffer(node->preFaderCopy);
   node->preFaderCopy = nullptr;
   node->destination = nullptr;
   FreeNodeStreamBuffers(node);
   DropPlaybackCopy(node);
-  FreeBufferPair(node->outputBuffers);
+  KeepBufferPair(node->outputBuffers);
   // The render side skips automation while the flag is held; the list is
   // let go once it is free, or once a device thread that hangs holding it
   // has had its time.
@@ -311,9 +312,13 @@ void FreeChannelNodes() {
     node = nullptr;
   }
   gTrackNodeCount = 0;
+  FreeKeptEngineBuffers();
 }
 
 void ForgetSectionInAudioNodes(Handle section) {
+  // A section goes when its song closes (or it is deleted): the buffers
+  // the last run kept for the next start are given back with it.
+  FreeKeptEngineBuffers();
   for (int32_t i = 0; i < gTrackNodeCount; ++i) {
     AudioChannelNode* node = gTrackNodes[i];
     if (node == nullptr) continue;
