@@ -316,9 +316,10 @@ void FreeChannelNodes() {
 }
 
 void ForgetSectionInAudioNodes(Handle section) {
-  // A section goes when its song closes (or it is deleted): the buffers
-  // the last run kept for the next start are given back with it.
-  FreeKeptEngineBuffers();
+  // The buffers kept for the next start are the last run's: they go with
+  // the section it played (its song closing, or the section deleted), not
+  // with a copy an undo step lets go of.
+  if (section == gEngineRun.section) FreeKeptEngineBuffers();
   for (int32_t i = 0; i < gTrackNodeCount; ++i) {
     AudioChannelNode* node = gTrackNodes[i];
     if (node == nullptr) continue;

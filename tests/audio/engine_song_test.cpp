@@ -352,11 +352,15 @@ TEST_F(EngineSongPlay, AStartAfterAStopPlaysTheKeptBuffersAsNewOnes) {
   EXPECT_GT(EngineBuffersMade(), made) << "the longer block's buffers came from the kept ones";
   EXPECT_EQ(KeptEngineBufferCount(), 0) << "the start kept buffers it had no use for";
   StopPlaying();
-  EXPECT_GT(KeptEngineBufferCount(), 0);
-  Handle section = TbHandleNewZeroed(int32_t(sizeof(Section)));
-  ASSERT_NE(section, 0);
-  ReleaseSectionHandle(&section);
-  EXPECT_EQ(KeptEngineBufferCount(), 0) << "a section went and the kept buffers stayed";
+  const int32_t keptAtTheStop = KeptEngineBufferCount();
+  EXPECT_GT(keptAtTheStop, 0);
+  // A section the run did not play goes, as an undo step's copy does.
+  Handle copy = TbHandleNewZeroed(int32_t(sizeof(Section)));
+  ASSERT_NE(copy, 0);
+  ReleaseSectionHandle(&copy);
+  EXPECT_EQ(KeptEngineBufferCount(), keptAtTheStop) << "an undo step's copy took the kept buffers with it";
+  DisposeEverySection();
+  EXPECT_EQ(KeptEngineBufferCount(), 0) << "the song closed and the kept buffers stayed";
 }
 
 // The 16-bit engine mixes in integers and truncates 24-bit sources to their
