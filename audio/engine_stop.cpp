@@ -213,6 +213,12 @@ void StopAudioEngine(int32_t mode, bool quick) {
   gEngineRunning.store(mode == kStopPause ? 1 : 0);
   for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
     if (driver->nodeList != nullptr) driver->StopDevice(mode);
+  // A block under way while the drain looked may have asked for a refill
+  // (or its service) after it. With the devices stopped no more come: the
+  // nodes' buffers, which the next start takes again, are let go once the
+  // workers have run what was asked.
+  DrainAllWorkers();
+  WaitBounded(kDrainSeconds, [] { return !DiskRingBusy(); });
   gBlockTicks.store(0);
   if ((gProfileOn.load() & kProfileSwitch) != 0) gProfileOn.fetch_or(kProfileHeadingDue);
   RestoreProcessPriority();
