@@ -273,6 +273,9 @@ OSErr StartAudioEngine(const PositionRecord* start, const PositionRecord* end, i
                     : mode == kEngineModeJukebox ? kEngineStateJukebox
                                                  : kEngineStateOtherRun);
   if (status == noErr && mode != kEngineModeOffline) status = PrepareDrivers(driver);
+  // What the last run kept and this one did not take (fewer tracks, other
+  // sizes) is given back: no more is kept than one run uses.
+  FreeKeptEngineBuffers();
   return status;
 }
 

@@ -92,9 +92,10 @@ void StopClapInstances() {
   }
 }
 
-void FreeBufferPair(void* (&pair)[2]) {
+// The pair emptied, its buffers kept for the next start.
+void KeepBufferPair(void* (&pair)[2]) {
   for (void*& buffer : pair) {
-    FreeEngineBuffer(buffer);
+    KeepEngineBuffer(buffer);
     buffer = nullptr;
   }
 }
@@ -212,6 +213,12 @@ void StopAudioEngine(int32_t mode, bool quick) {
   gEngineRunning.store(mode == kStopPause ? 1 : 0);
   for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
     if (driver->nodeList != nullptr) driver->StopDevice(mode);
+  // A block under way while the drain looked may have asked for a refill
+  // (or its service) after it. With the devices stopped no more come: the
+  // nodes' buffers, which the next start takes again, are let go once the
+  // workers have run what was asked.
+  DrainAllWorkers();
+  WaitBounded(kDrainSeconds, [] { return !DiskRingBusy(); });
   gBlockTicks.store(0);
   if ((gProfileOn.load() & kProfileSwitch) != 0) gProfileOn.fetch_or(kProfileHeadingDue);
   RestoreProcessPriority();
@@ -256,13 +263,13 @@ void ReleaseChannelNode(AudioChannelNode* node, int32_t mode, bool profile) {
   ProfileNode(node, nullptr, profileLines);
   ReleaseNodeRack(node);
   AttachInputRecord(nullptr, node, nullptr);
-  FreeBufferPair(node->recordBuffers);
-  FreeEngineBuffer(node->preFaderCopy);
+  KeepBufferPair(node->recordBuffers);
+  KeepEngineBuffer(node->preFaderCopy);
   node->preFaderCopy = nullptr;
   node->destination = nullptr;
   FreeNodeStreamBuffers(node);
   DropPlaybackCopy(node);
-  FreeBufferPair(node->outputBuffers);
+  KeepBufferPair(node->outputBuffers);
   // The render side skips automation while the flag is held; the list is
   // let go once it is free, or once a device thread that hangs holding it
   // has had its time.
@@ -311,9 +318,14 @@ void FreeChannelNodes() {
     node = nullptr;
   }
   gTrackNodeCount = 0;
+  FreeKeptEngineBuffers();
 }
 
 void ForgetSectionInAudioNodes(Handle section) {
+  // The buffers kept for the next start are the last run's: they go with
+  // the section it played (its song closing, or the section deleted), not
+  // with a copy an undo step lets go of.
+  if (section == gEngineRun.section) FreeKeptEngineBuffers();
   for (int32_t i = 0; i < gTrackNodeCount; ++i) {
     AudioChannelNode* node = gTrackNodes[i];
     if (node == nullptr) continue;

@@ -40,6 +40,7 @@
 #include "audio/graph/block_processing.h"
 #include "audio/graph/channel_node.h"
 #include "audio/streams/disk_read_request.h"
+#include "audio/graph/engine_buffers.h"
 #include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/graph/graph_builders.h"
@@ -345,10 +346,15 @@ BENCHMARK(BM_SlicedSongRequestPeak)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchma
 // ---- start and relocation ----
 
 // StartAudioEngine for range(0) tracks up to the first block rendered.
+// range(1) 1: every start takes the buffers the last stop kept, as a song
+// started again does; 0, the baseline: they are given back after every
+// stop, so that every start makes its own.
 void BM_StartToFirstBlock(benchmark::State& state) {
   const auto k = int32_t(state.range(0));
+  const bool keep = state.range(1) != 0;
   StreamingSong song("kestel-start-bench", k, 48000.0, 20.0);
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
+  FreeKeptEngineBuffers();
   for (auto _ : state) {
     const auto start = Clock::now();
     if (song.Start(256, 32, 5.0) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
@@ -358,6 +364,7 @@ void BM_StartToFirstBlock(benchmark::State& state) {
     }
     state.SetIterationTime(SecondsSince(start));
     StopAudioEngine(kStopRelease, false);
+    if (!keep) FreeKeptEngineBuffers();
   }
   if (gCaptureDevice.sinkRounds == 0) state.SkipWithError("no block rendered");
 }
@@ -431,7 +438,10 @@ void BM_TwoPreadsPerTrack(benchmark::State& state) {
   }
   close(fd);
 }
-BENCHMARK(BM_StartToFirstBlock)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartToFirstBlock)
+    ->ArgsProduct({{8, kMaxTracksPerSection}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JumpToFirstBlock)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RestartEveryNode)->Arg(8)->Arg(kMaxTracksPerSection)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoPreadsPerTrack)->Arg(8)->Arg(kMaxTracksPerSection)->Unit(benchmark::kMicrosecond);
@@ -446,6 +456,8 @@ void BM_LockedBytesPerNode(benchmark::State& state) {
   if (!song.Ready()) return state.SkipWithError("the song could not be made");
   int64_t locked = 0;
   for (auto _ : state) {
+    // The start locks buffers of its own, not those an earlier run kept.
+    FreeKeptEngineBuffers();
     const int64_t before = LockedBytes();
     if (song.Start(256, 32) != noErr || gTrackNodeCount != k) return state.SkipWithError("the engine did not start");
     locked = LockedBytes() - before;

@@ -1,8 +1,9 @@
 // Engine buffers and the request pool. Locked bytes: the VmLck growth that
 // one engine buffer of a node's size brings, beside the asked size and the
 // process's RLIMIT_MEMLOCK (how many such buffers fit before locks start
-// to be refused). Allocation: one buffer made and freed, beside a bare
-// aligned_alloc and free of the same size. The pool: one request taken and
+// to be refused). Allocation: one buffer made and freed, and one kept
+// buffer taken and kept again, beside a bare aligned_alloc and free of the
+// same size. The pool: one request taken and
 // handed back, beside a bare atomic increment.
 #include <benchmark/benchmark.h>
 
@@ -57,6 +58,22 @@ void BM_AllocEngineBuffer(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 BENCHMARK(BM_AllocEngineBuffer)->Arg(1024 * 8)->Arg(256 * 1024);
+
+// A kept buffer taken and kept again, as a start after a stop takes it:
+// against BM_AllocEngineBuffer of the same size, what keeping saves.
+void BM_TakeKeptEngineBuffer(benchmark::State& state) {
+  const size_t bytes = size_t(state.range(0));
+  FreeKeptEngineBuffers();
+  KeepEngineBuffer(AllocEngineBuffer(bytes));
+  for (auto _ : state) {
+    void* buffer = TakeEngineBuffer(bytes);
+    benchmark::DoNotOptimize(buffer);
+    KeepEngineBuffer(buffer);
+  }
+  FreeKeptEngineBuffers();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_TakeKeptEngineBuffer)->Arg(1024 * 8)->Arg(256 * 1024);
 
 // Baseline: the aligned allocation and free alone, no fill and no lock.
 void BM_AlignedAllocBaseline(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "audio/devices/device_notification.h"
 #include "audio/devices/driver_record.h"
 #include "audio/devices/win_audio_driver.h"
+#include "audio/graph/engine_buffers.h"
 #include "audiofiles/audio_service.h"
 #include "midi/clock/transport_state.h"
 #include "midi/files/setup_record.h"
@@ -19,6 +20,9 @@ void CloseAllAudioDrivers() {
   SetTransportRequestBits(kTransportStop);
   for (AudioDriverOps* driver = gActiveAudioDrivers; driver != nullptr; driver = driver->next)
     if (driver->CloseDevice != nullptr) driver->CloseDevice();
+  // The next start may be on another device, with other block sizes: the
+  // buffers the last run kept go with the device.
+  FreeKeptEngineBuffers();
 }
 
 void CheckAudioDeviceChange(int32_t force) {

@@ -324,7 +324,7 @@ void PrepareRecordNode(AudioChannelNode* node, AudioDriverOps* driver) {
 OSErr AllocRecordNodeBuffers(AudioChannelNode* node, int32_t bytes) {
   OSErr status = noErr;
   for (void*& buffer : node->recordBuffers) {
-    if (buffer == nullptr) buffer = AllocEngineBufferChecked(size_t(std::max(bytes, 0)), &status);
+    if (buffer == nullptr) buffer = TakeEngineBufferChecked(size_t(std::max(bytes, 0)), &status);
     if (status != noErr) return status;
   }
   return noErr;

@@ -24,6 +24,18 @@ size_t* HeaderOf(const void* buffer) {
   return reinterpret_cast<size_t*>(static_cast<uint8_t*>(const_cast<void*>(buffer)) - kBufferHeader);
 }
 
+// The kept buffers form a list through the header's second word, so that
+// keeping one never allocates. The list ends at a mark of its own: a link
+// that is not null tells a kept buffer, which is never kept twice.
+uint8_t gKeptListEnd;
+void* const kKeptListEnd = &gKeptListEnd;
+void* gKeptBuffers = kKeptListEnd;
+int32_t gKeptCount = 0;
+uint64_t gBuffersMade = 0;
+
+void*& NextKept(void* buffer) { return *reinterpret_cast<void**>(HeaderOf(buffer) + 1); }
+static_assert(kBufferHeader >= sizeof(size_t) + sizeof(void*), "the header holds the size and the kept list's link");
+
 // The whole block behind a buffer of `bytes`: the header, then the bytes,
 // rounded up to the alignment.
 size_t BlockBytes(size_t bytes) {
@@ -45,10 +57,11 @@ ScratchRow* NewRow(int32_t inputs, int32_t outputs) {
   return row;
 }
 
+// The row's buffers are kept for the next run's rows.
 void FreeRow(ScratchRow* row) {
   if (row == nullptr) return;
   float** buffers = row->Inputs();
-  for (int32_t index = 0; index < row->inputCount + row->outputCount; ++index) FreeEngineBuffer(buffers[index]);
+  for (int32_t index = 0; index < row->inputCount + row->outputCount; ++index) KeepEngineBuffer(buffers[index]);
   std::free(row);
 }
 
@@ -82,6 +95,7 @@ void* AllocEngineBuffer(size_t bytes) {
   // at the cost of a possible page fault.
   mlock(block, total);
   *static_cast<size_t*>(block) = bytes;
+  ++gBuffersMade;
   return static_cast<uint8_t*>(block) + kBufferHeader;
 }
 
@@ -99,6 +113,46 @@ void* AllocEngineBufferChecked(size_t bytes, OSErr* status) {
   *status = buffer != nullptr ? noErr : kErrMemFull;
   return buffer;
 }
+
+void* TakeEngineBuffer(size_t bytes) {
+  for (void** link = &gKeptBuffers; *link != kKeptListEnd; link = &NextKept(*link)) {
+    void* buffer = *link;
+    if (EngineBufferSize(buffer) != bytes) continue;
+    *link = NextKept(buffer);
+    NextKept(buffer) = nullptr;
+    --gKeptCount;
+    // Its pages are resident and locked: the fill faults nothing in.
+    std::memset(buffer, 0, bytes);
+    return buffer;
+  }
+  return AllocEngineBuffer(bytes);
+}
+
+void* TakeEngineBufferChecked(size_t bytes, OSErr* status) {
+  void* buffer = TakeEngineBuffer(bytes);
+  *status = buffer != nullptr ? noErr : kErrMemFull;
+  return buffer;
+}
+
+void KeepEngineBuffer(void* buffer) {
+  if (buffer == nullptr || NextKept(buffer) != nullptr) return;
+  NextKept(buffer) = gKeptBuffers;
+  gKeptBuffers = buffer;
+  ++gKeptCount;
+}
+
+void FreeKeptEngineBuffers() {
+  while (gKeptBuffers != kKeptListEnd) {
+    void* buffer = gKeptBuffers;
+    gKeptBuffers = NextKept(buffer);
+    FreeEngineBuffer(buffer);
+  }
+  gKeptCount = 0;
+}
+
+int32_t KeptEngineBufferCount() { return gKeptCount; }
+
+uint64_t EngineBuffersMade() { return gBuffersMade; }
 
 OSErr EnsureScratchBuffers(int32_t inputs, int32_t outputs, int32_t blocks, int32_t core) {
   if (inputs < 0 || outputs < 0 || core < 0) return kErrParam;
@@ -127,7 +181,7 @@ OSErr EnsureScratchBuffers(int32_t inputs, int32_t outputs, int32_t blocks, int3
   for (int32_t index = 0; index < row->inputCount; ++index) {
     if (inputBuffers[index] != nullptr && EngineBufferSize(inputBuffers[index]) >= InputBufferBytes()) continue;
     FreeEngineBuffer(inputBuffers[index]);
-    inputBuffers[index] = static_cast<float*>(AllocEngineBufferChecked(InputBufferBytes(), &status));
+    inputBuffers[index] = static_cast<float*>(TakeEngineBufferChecked(InputBufferBytes(), &status));
     if (status != noErr) return status;
   }
   row->largestBlocks = std::max(row->largestBlocks, blocks);
@@ -136,7 +190,7 @@ OSErr EnsureScratchBuffers(int32_t inputs, int32_t outputs, int32_t blocks, int3
   for (int32_t index = 0; index < row->outputCount; ++index) {
     if (outputBuffers[index] != nullptr && EngineBufferSize(outputBuffers[index]) >= outputBytes) continue;
     FreeEngineBuffer(outputBuffers[index]);
-    outputBuffers[index] = static_cast<float*>(AllocEngineBufferChecked(outputBytes, &status));
+    outputBuffers[index] = static_cast<float*>(TakeEngineBufferChecked(outputBytes, &status));
     if (status != noErr) return status;
   }
   return noErr;

@@ -23,6 +23,30 @@ size_t EngineBufferSize(const void* buffer);
 // kErrMemFull in *status when the allocation failed, else 0.
 void* AllocEngineBufferChecked(size_t bytes, OSErr* status);
 
+// A run's buffers outlive it. A new buffer costs its allocation, its lock
+// and a page fault on every page it zero-fills, most of what a start costs;
+// a song started again asks for the same sizes. So a stopped run hands its
+// buffers back to be kept, still locked, and the next start takes those of
+// the sizes it asks for. The start then frees what it found no use for
+// (fewer tracks, another block or half size), so that no more is kept than
+// the last run used; the song or the device going away frees them all.
+// Only the user-interface thread keeps and takes them: the audio threads
+// never see the kept ones.
+//
+// A kept buffer of exactly `bytes`, zero-filled as a new one is, else a
+// new one; null when a new one cannot be made.
+void* TakeEngineBuffer(size_t bytes);
+// kErrMemFull in *status when no buffer could be had, else 0.
+void* TakeEngineBufferChecked(size_t bytes, OSErr* status);
+// Keeps the buffer for a later start; null is ignored.
+void KeepEngineBuffer(void* buffer);
+// Unlocks and frees every kept buffer.
+void FreeKeptEngineBuffers();
+// The buffers kept now.
+int32_t KeptEngineBufferCount();
+// The buffers made new (not taken from the kept ones) since start-up.
+uint64_t EngineBuffersMade();
+
 // One core's scratch row: its input buffers, then its output buffers. The
 // pointers follow the header in the same block, hence its alignment.
 struct alignas(void*) ScratchRow {

@@ -77,7 +77,7 @@ OSErr AllocOutputBuffers(AudioChannelNode* node) {
   const size_t bytes = size_t(node->bytesPerFrame) * size_t(node->channels) * node->framesPerBlock;
   OSErr status = noErr;
   for (void*& buffer : node->outputBuffers)
-    if (buffer == nullptr) buffer = AllocEngineBufferChecked(bytes, &status);
+    if (buffer == nullptr) buffer = TakeEngineBufferChecked(bytes, &status);
   return status;
 }
 

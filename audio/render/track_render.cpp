@@ -591,7 +591,7 @@ void RouteSideChainInputs(AudioChannelNode* node, bool reorder) {
     sideChained = true;
     const int32_t bytes = int32_t(node->framesPerBlock) * node->bytesPerFrame * 2;
     if (preFader && source->preFaderCopy == nullptr) {
-      source->preFaderCopy = AllocEngineBuffer(size_t(std::max(bytes, 1)));
+      source->preFaderCopy = TakeEngineBuffer(size_t(std::max(bytes, 1)));
     } else if (!preFader && source->preFaderCopy != nullptr) {
       FreeEngineBuffer(source->preFaderCopy);
       source->preFaderCopy = nullptr;

@@ -1054,8 +1054,9 @@ int32_t RenderHalfFrames(int32_t blockFrames) {
   return std::max(kRenderHalfBlocksAtLeast, kRenderHalfFrames / blockFrames) * blockFrames;
 }
 
+// A buffer the last run kept when it has the size, else a new one.
 void* AllocNodeBuffer(size_t bytes, OSErr* status) {
-  void* buffer = AllocEngineBufferChecked(bytes, status);
+  void* buffer = TakeEngineBufferChecked(bytes, status);
   return *status == noErr ? buffer : nullptr;
 }
 
@@ -1213,11 +1214,11 @@ OSErr SetupNodeReader(AudioChannelNode* node, int32_t frames, double rate, int32
 void FreeNodeStreamBuffers(AudioChannelNode* node) {
   for (void** pair : {node->streamBuffers, node->renderBuffers}) {
     for (int32_t half = 0; half < 2; ++half) {
-      FreeEngineBuffer(pair[half]);
+      KeepEngineBuffer(pair[half]);
       pair[half] = nullptr;
     }
   }
-  FreeEngineBuffer(node->silentSubBlock);
+  KeepEngineBuffer(node->silentSubBlock);
   node->silentSubBlock = nullptr;
 }
 
@@ -1524,10 +1525,10 @@ void ReleaseNodeReader(AudioChannelNode* node, bool release) {
   if (!release) return;
   StreamConversion& c = node->conversion;
   for (void*& half : c.sourceHalves) {
-    FreeEngineBuffer(half);
+    KeepEngineBuffer(half);
     half = nullptr;
   }
-  FreeEngineBuffer(c.spill);
+  KeepEngineBuffer(c.spill);
   c.spill = nullptr;
   c.spillCapacity = 0;
   c.spillLength = 0;

@@ -76,7 +76,8 @@ struct StartReadDeadline {
 OSErr InitNodeStream(const PositionRecord* startRecord, AudioChannelNode* node, AudioDriverOps* driver, int32_t mode,
                      int32_t startTick, int32_t endTick, bool preload);
 // Lets go of the buffers InitNodeStream gave the node (its stream and render
-// halves and the silent sub-block a late half plays from).
+// halves and the silent sub-block a late half plays from): they are kept
+// for the next start (KeepEngineBuffer).
 void FreeNodeStreamBuffers(AudioChannelNode* node);
 // Picks the engine format, the conversion of a half, the half size and the
 // rate-conversion ratio for the node's source. -50 for engine bits 0.

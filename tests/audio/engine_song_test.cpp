@@ -15,6 +15,7 @@
 #include "audio/graph/block_processing.h"
 #include "audio/streams/disk_read_request.h"
 #include "audio/devices/driver_record.h"
+#include "audio/graph/engine_buffers.h"
 #include "audio/graph/engine_graph.h"
 #include "audio/engine_start.h"
 #include "audio/graph/fader_stage.h"
@@ -323,6 +324,43 @@ TEST_F(EngineSongPlay, CaptureIsTheSameForEveryBlockLength) {
       EXPECT_TRUE(difference.empty()) << "pair " << p << ": " << difference;
     }
   }
+}
+
+// A start after a stop takes the buffers the stopped run kept: it makes no
+// new one, and the song plays bit for bit as it did from new buffers.
+// Another block length asks other sizes: that start makes its own and
+// gives back the kept ones it found no use for. A section that goes away
+// (as when the song closes) gives back what the last stop kept.
+TEST_F(EngineSongPlay, AStartAfterAStopPlaysTheKeptBuffersAsNewOnes) {
+  FreeKeptEngineBuffers();
+  ASSERT_NO_FATAL_FAILURE(PlaySong(256, 32));
+  const std::vector<std::vector<float>> fromNewBuffers = CopiedCapture();
+  const int32_t kept = KeptEngineBufferCount();
+  ASSERT_GT(kept, 0) << "the stop kept nothing";
+  const uint64_t made = EngineBuffersMade();
+  ASSERT_NO_FATAL_FAILURE(PlaySong(256, 32));
+  EXPECT_EQ(EngineBuffersMade(), made) << "the start after the stop made new buffers";
+  EXPECT_EQ(KeptEngineBufferCount(), kept);
+  for (int32_t p = 0; p < kCapturePairs; ++p) {
+    const std::string difference = FirstDifference(captured_[p], fromNewBuffers[p], 0, kSongFrames, 0.0);
+    EXPECT_TRUE(difference.empty()) << "pair " << p << ": " << difference;
+  }
+
+  InstallCapture(1000, 32, false);
+  PlayFromStart();
+  ASSERT_NE(gCaptureDevice.ops.nodeList, nullptr) << "the start built no node on the capture device";
+  EXPECT_GT(EngineBuffersMade(), made) << "the longer block's buffers came from the kept ones";
+  EXPECT_EQ(KeptEngineBufferCount(), 0) << "the start kept buffers it had no use for";
+  StopPlaying();
+  const int32_t keptAtTheStop = KeptEngineBufferCount();
+  EXPECT_GT(keptAtTheStop, 0);
+  // A section the run did not play goes, as an undo step's copy does.
+  Handle copy = TbHandleNewZeroed(int32_t(sizeof(Section)));
+  ASSERT_NE(copy, 0);
+  ReleaseSectionHandle(&copy);
+  EXPECT_EQ(KeptEngineBufferCount(), keptAtTheStop) << "an undo step's copy took the kept buffers with it";
+  DisposeEverySection();
+  EXPECT_EQ(KeptEngineBufferCount(), 0) << "the song closed and the kept buffers stayed";
 }
 
 // The 16-bit engine mixes in integers and truncates 24-bit sources to their

@@ -115,6 +115,53 @@ TEST(EngineBuffers, RefusedLockIsIgnored) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A kept buffer serves the next ask of its size, zero-filled as a new one
+// (what the last run left in it is never played) and made by nobody; any
+// other size is made new; the kept ones are given back all at once.
+TEST(EngineBuffers, AKeptBufferServesTheNextAskOfItsSize) {
+  FreeKeptEngineBuffers();
+  void* buffer = TakeEngineBuffer(4096);
+  ASSERT_NE(buffer, nullptr);
+  std::memset(buffer, 0xA5, 4096);
+  KeepEngineBuffer(buffer);
+  // Kept twice (two owners' releases of one buffer), it is kept once: a
+  // second entry would hand it to two nodes.
+  KeepEngineBuffer(buffer);
+  KeepEngineBuffer(nullptr);
+  EXPECT_EQ(KeptEngineBufferCount(), 1);
+  const uint64_t made = EngineBuffersMade();
+  void* other = TakeEngineBuffer(4097);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(EngineBuffersMade(), made + 1) << "another size comes from a new buffer";
+  EXPECT_EQ(KeptEngineBufferCount(), 1);
+  void* again = TakeEngineBuffer(4096);
+  EXPECT_EQ(again, buffer);
+  EXPECT_EQ(EngineBuffersMade(), made + 1) << "the kept buffer did not serve";
+  EXPECT_TRUE(AllZero(again, 4096)) << "the last contents came back";
+  EXPECT_EQ(KeptEngineBufferCount(), 0);
+  KeepEngineBuffer(again);
+  KeepEngineBuffer(other);
+  EXPECT_EQ(KeptEngineBufferCount(), 2);
+  FreeKeptEngineBuffers();
+  EXPECT_EQ(KeptEngineBufferCount(), 0);
+  OSErr status = 1;
+  EXPECT_EQ(TakeEngineBufferChecked(0, &status), nullptr);
+  EXPECT_EQ(status, kErrMemFull);
+}
+
+#ifndef KESTEL_MLOCK_IGNORED
+// The lock goes with the buffer: kept, it stays locked (the next start
+// faults nothing in); given back, it is unlocked.
+TEST(EngineBuffers, AKeptBufferStaysLockedUntilGivenBack) {
+  FreeKeptEngineBuffers();
+  const int64_t before = LockedKilobytes();
+  KeepEngineBuffer(TakeEngineBuffer(256 * 1024));
+  EXPECT_GE(LockedKilobytes() - before, 256);
+  FreeKeptEngineBuffers();
+  EXPECT_EQ(LockedKilobytes(), before);
+}
+#endif
+
 class ScratchRows : public ::testing::Test {
  protected:
   void TearDown() override { FreeScratchBuffers(-1); }
