@@ -341,7 +341,12 @@ int32_t TrackTicksWithoutWork(const Track* track, const TrackWake* wake, int32_t
 int32_t TicksWithoutWork(int32_t limit) {
   const TickHandler handler = gMidiTimer.tickHandler.load(std::memory_order_relaxed);
   if (limit <= 0 || (handler != PlayTickHandler && handler != DropFramePlayTickHandler)) return 0;
-  if (gTicksBehind.load(std::memory_order_relaxed) != 0 || gClockSkipping.load(std::memory_order_relaxed) ||
+  // A clock a few ticks ahead of the source it follows only waits for it
+  // in those ticks: they are slept through, and the ticks after them looked
+  // at as usual.
+  const int16_t behind = gTicksBehind.load(std::memory_order_relaxed);
+  const int32_t waits = behind < 0 && behind > kWaitForSource ? -behind : 0;
+  if ((behind != 0 && waits == 0) || gClockSkipping.load(std::memory_order_relaxed) ||
       TransportRequestHas(kTransportStop | kTransportRecordStart) || gRecording.load(std::memory_order_relaxed) != 0) {
     return 0;
   }
@@ -385,7 +390,7 @@ int32_t TicksWithoutWork(int32_t limit) {
     empty = TrackTicksWithoutWork(track, i < wakeCount ? &wakes[i] : nullptr, int32_t(empty));
     track = NextTrackRecord(track);
   }
-  return int32_t(std::max<int64_t>(empty, 0));
+  return int32_t(std::min<int64_t>(std::max<int64_t>(empty, 0) + waits, limit));
 }
 
 int32_t TrackLookupTick(const Track* track, int32_t playTick) {
