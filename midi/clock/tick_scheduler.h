@@ -76,8 +76,8 @@ void ScheduleTick();
 // any track, no note-off, no conductor event or tempo change, no punch-in or
 // punch-out, no end of play, no MIDI clock out, no click and no stream or
 // LFO to step. Such ticks only count: the clock may run them back to back
-// with the next tick that has work. A clock ahead of its source by a few
-// ticks (gTicksBehind below 0) adds the steps it only waits in. 0 whenever
+// with the next tick that has work. A clock a few ticks ahead of its source
+// (gTicksBehind below 0) counts them as one on time does. 0 whenever
 // anything may act sooner.
 int32_t TicksWithoutWork(int32_t limit);
 // The tick up to which a track's events play when its play tick is

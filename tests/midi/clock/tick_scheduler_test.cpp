@@ -505,11 +505,11 @@ TEST_F(TickScheduler, TheTicksAheadAreCountedWithoutTheWakesAnEditForgot) {
   EXPECT_EQ(ChannelMessages(Sent(0)), (std::vector<SentMessage>{M(kInsertedAt, {0x90, 66, 80})}));
 }
 
-// A clock ahead of the source it follows waits in its next ticks without
-// running them: those waits are slept through on top of the empty ticks
-// ahead, never past the limit; a clock behind its source, or waiting for a
-// source that has not started, has owed work at once.
-TEST_F(TickScheduler, AClockAheadOfItsSourceSleepsThroughItsWaits) {
+// A clock a few ticks ahead of the source it follows sleeps through the
+// empty ticks ahead as one on time does, never past them (the source may
+// jump a whole block ahead meanwhile); a clock behind its source, or
+// waiting for a source that has not started, has owed work at once.
+TEST_F(TickScheduler, AClockAheadOfItsSourceSleepsThroughTheEmptyTicksAlone) {
   PrepareSchedulerAt(1);
   PrepareTrackWakes(gCurrentSection);
   RunTicks(2);
@@ -517,19 +517,16 @@ TEST_F(TickScheduler, AClockAheadOfItsSourceSleepsThroughItsWaits) {
   gMidiTimer.tickHandler.store(PlayTickHandler);
   const int32_t empty = TicksWithoutWork(100);
   ASSERT_GT(empty, 0) << "the tracks sleep";
-  ASSERT_LT(empty + 3, 100) << "the song leaves room below the limit";
+  ASSERT_LT(empty, 100) << "a tick with work lies within the limit";
   const struct {
     int16_t behind;
-    int32_t limit;
     int32_t expected;
-  } cases[] = {{-3, 100, empty + 3}, {-1, 100, empty + 1}, {-3, empty + 2, empty + 2},
-               {2, 100, 0},          {kWaitForSource, 100, 0}};
+  } cases[] = {{-3, empty}, {-1, empty}, {2, 0}, {kWaitForSource, 0}};
   for (const auto& c : cases) {
     gTicksBehind.store(c.behind);
-    EXPECT_EQ(TicksWithoutWork(c.limit), c.expected) << "behind " << c.behind << ", limit " << c.limit;
+    EXPECT_EQ(TicksWithoutWork(100), c.expected) << "behind " << c.behind;
   }
   gTicksBehind.store(0);
-  EXPECT_EQ(TicksWithoutWork(100), empty);
   gMidiTimer.tickHandler.store(handler);
   PrepareTrackWakes(nullptr);
 }
