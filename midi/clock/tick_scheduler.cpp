@@ -410,7 +410,13 @@ int32_t TrackTicksWithoutWork(const Track* track, const TrackWake* wake, int32_t
 int32_t TicksWithoutWork(int32_t limit) {
   const TickHandler handler = gMidiTimer.tickHandler.load(std::memory_order_relaxed);
   if (limit <= 0 || (handler != PlayTickHandler && handler != DropFramePlayTickHandler)) return 0;
-  if (gTicksBehind.load(std::memory_order_relaxed) != 0 || gClockSkipping.load(std::memory_order_relaxed) ||
+  // A clock a few ticks ahead of the source it follows sleeps through the
+  // empty ticks as one on time does: its waits only make it later to reach
+  // them. Not beyond them: the source moves a whole device block at a time,
+  // and may be ahead of the clock the moment after.
+  const int16_t behind = gTicksBehind.load(std::memory_order_relaxed);
+  const bool ahead = behind < 0 && behind > kWaitForSource;
+  if ((behind != 0 && !ahead) || gClockSkipping.load(std::memory_order_relaxed) ||
       TransportRequestHas(kTransportStop | kTransportRecordStart) || gRecording.load(std::memory_order_relaxed) != 0) {
     return 0;
   }

@@ -76,7 +76,9 @@ void ScheduleTick();
 // any track, no note-off, no conductor event or tempo change, no punch-in or
 // punch-out, no end of play, no MIDI clock out, no click and no stream or
 // LFO to step. Such ticks only count: the clock may run them back to back
-// with the next tick that has work. 0 whenever anything may act sooner.
+// with the next tick that has work. A clock a few ticks ahead of its source
+// (gTicksBehind below 0) counts them as one on time does. 0 whenever
+// anything may act sooner.
 int32_t TicksWithoutWork(int32_t limit);
 // The tick up to which a track's events play when its play tick is
 // playTick: the play tick itself, or with a playback quantum q the middle of

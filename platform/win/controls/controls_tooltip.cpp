@@ -1,8 +1,9 @@
 // The "tooltips_class32" class: a pop-up kept above other windows that
 // shows the text of the tool under the pointer. It hears of the mouse from
-// TTM_RELAYEVENT or, for TTF_SUBCLASS tools, by watching the pointer and
-// the buttons on a timer of its own (no window is subclassed, so a press
-// shorter than the watch's period may go unseen). The pointer resting on a tool
+// TTM_RELAYEVENT or, for TTF_SUBCLASS tools, from the input itself: every
+// move of the pointer and every change of its buttons is looked at as it
+// happens (no window is subclassed, and nothing wakes the thread while the
+// pointer rests). The pointer resting on a tool
 // for the initial delay shows the tip below the pointer until the autopop
 // delay ends, the pointer leaves the tool or a button is pressed; after a
 // press the tool stays quiet until the pointer leaves it. Tracking tools
@@ -22,12 +23,12 @@
 #include "platform/win/manager/message.h"
 #include "platform/win/manager/paint.h"
 #include "platform/win/manager/win_keys.h"
+#include "platform/win/manager/win_internal.h"
 #include "platform/win/manager/window.h"
 
 namespace {
 
-constexpr uintptr_t kShowTimer = 1, kPopTimer = 2, kWatchTimer = 3;
-constexpr UINT kWatchMs = 50;
+constexpr uintptr_t kShowTimer = 1, kPopTimer = 2;
 constexpr int32_t kTipMargin = 3, kBelowPointer = 20;
 constexpr COLORREF kTipBack = RGB(0xFF, 0xFF, 0xE1);
 
@@ -239,12 +240,15 @@ void Relay(HWND tip, const MSG* message) {
   Mouse(tip, at, press);
 }
 
-// TTF_SUBCLASS tools: the pointer is watched instead of being told.
-void Watch(HWND tip) {
+bool WatchesPointer(const TipState& state) {
+  return std::any_of(state.tools.begin(), state.tools.end(), [](const Tool& tool) {
+    return (tool.flags & (TTF_SUBCLASS | TTF_TRACK)) == TTF_SUBCLASS;
+  });
+}
+
+// TTF_SUBCLASS tools: the pointer is looked at instead of being told.
+void Watch(HWND tip, POINT pointer, bool pressed) {
   TipState& state = Tips()[tip];
-  POINT pointer;
-  GetCursorPos(&pointer);
-  const bool pressed = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0 || (GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0;
   const bool moved = pointer.x != state.lastPointer.x || pointer.y != state.lastPointer.y;
   const bool newPress = pressed && !state.lastPressed;
   state.lastPointer = pointer, state.lastPressed = pressed;
@@ -254,16 +258,10 @@ void Watch(HWND tip) {
   Mouse(tip, pointer, newPress);
 }
 
+// A watched tool added where the pointer already rests shows its tip too.
 void UpdateWatch(HWND tip) {
-  const std::vector<Tool>& tools = Tips()[tip].tools;
-  const bool any = std::any_of(tools.begin(), tools.end(), [](const Tool& tool) {
-    return (tool.flags & (TTF_SUBCLASS | TTF_TRACK)) == TTF_SUBCLASS;
-  });
-  if (any) {
-    SetTimer(tip, kWatchTimer, kWatchMs, nullptr);
-  } else {
-    KillTimer(tip, kWatchTimer);
-  }
+  if (WatchesPointer(Tips()[tip]))
+    Watch(tip, WinCursorNow(), WinKeyDownNow(VK_LBUTTON) || WinKeyDownNow(VK_RBUTTON));
 }
 
 LRESULT AddTool(HWND tip, const TOOLINFO* info) {
@@ -370,7 +368,6 @@ LRESULT WinTooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kShowTimer) ShowWaiting(tip);
       if (wParam == kPopTimer && Tips()[tip].tracked < 0) Pop(tip);
-      if (wParam == kWatchTimer) Watch(tip);
       return 0;
     case TTM_ACTIVATE:
       Tips()[tip].active = wParam != 0;
@@ -426,4 +423,13 @@ LRESULT WinTooltipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     default: break;
   }
   return DefWindowProc(tip, message, wParam, lParam);
+}
+
+void WinTooltipsSeePointer(POINT pointer, bool pressed) {
+  std::vector<HWND> watching;
+  for (const auto& [tip, state] : Tips())
+    if (WatchesPointer(state)) watching.push_back(tip);
+  // A tip's answer may close another tip: each is looked up again.
+  for (HWND tip : watching)
+    if (Tips().count(tip) != 0) Watch(tip, pointer, pressed);
 }

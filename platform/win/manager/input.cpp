@@ -120,11 +120,14 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, uint32_t char
   WinPostInput(window, message, wParam, lParam, character, Input().eventMs);
 }
 
+bool ButtonHeld() { return KeyDown(VK_LBUTTON) || KeyDown(VK_RBUTTON); }
+
 void ApplyMove(POINT at) {
   {
     std::lock_guard<std::mutex> lock(Input().mutex);
     Input().cursor = at;
   }
+  WinTooltipsSeePointer(at, ButtonHeld());
   if (Input().suppressed) return;
   LRESULT hit = HTNOWHERE;
   const HWND window = MouseTarget(at, &hit);
@@ -156,6 +159,7 @@ bool IsDoubleClick(HWND window, WinButton button, POINT at, uint32_t now, bool c
 void ApplyButton(WinButton button, bool down) {
   SetKey(ButtonKey(button), down);
   if (down) Input().lastPressed = ButtonKey(button);
+  WinTooltipsSeePointer(WinCursorNow(), ButtonHeld());
   if (Input().suppressed) return;
   const POINT at = Input().cursor;
   LRESULT hit = HTNOWHERE;
@@ -311,8 +315,11 @@ bool GetCursorPos(POINT* point) {
 }
 
 bool SetCursorPos(int32_t x, int32_t y) {
-  std::lock_guard<std::mutex> lock(Input().mutex);
-  Input().cursor = {x, y};
+  {
+    std::lock_guard<std::mutex> lock(Input().mutex);
+    Input().cursor = {x, y};
+  }
+  WinTooltipsSeePointer(POINT{x, y}, ButtonHeld());
   return true;
 }
 

@@ -149,6 +149,9 @@ void WinForgetTimers(HWND window);
 // The pointer moved to a screen point over a window (0: none): mouse
 // tracking posts what it owes.
 void WinTrackMouseMoved(HWND under, POINT screen);
+// The pointer moved or a button changed (pressed: the left or right button
+// is held): tooltips watching their tools' pointer look at it now.
+void WinTooltipsSeePointer(POINT pointer, bool pressed);
 void WinForgetFocus(HWND window);
 // The default handling of WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH.
 LRESULT WinDefaultText(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -524,6 +524,32 @@ TEST_F(TickScheduler, TheTicksAheadAreCountedWithoutTheWakesAnEditForgot) {
   EXPECT_EQ(ChannelMessages(Sent(0)), (std::vector<SentMessage>{M(kInsertedAt, {0x90, 66, 80})}));
 }
 
+// A clock a few ticks ahead of the source it follows sleeps through the
+// empty ticks ahead as one on time does, never past them (the source may
+// jump a whole block ahead meanwhile); a clock behind its source, or
+// waiting for a source that has not started, has owed work at once.
+TEST_F(TickScheduler, AClockAheadOfItsSourceSleepsThroughTheEmptyTicksAlone) {
+  PrepareSchedulerAt(1);
+  PrepareTrackWakes(gCurrentSection);
+  RunTicks(2);
+  const TickHandler handler = gMidiTimer.tickHandler.load();
+  gMidiTimer.tickHandler.store(PlayTickHandler);
+  const int32_t empty = TicksWithoutWork(100);
+  ASSERT_GT(empty, 0) << "the tracks sleep";
+  ASSERT_LT(empty, 100) << "a tick with work lies within the limit";
+  const struct {
+    int16_t behind;
+    int32_t expected;
+  } cases[] = {{-3, empty}, {-1, empty}, {2, 0}, {kWaitForSource, 0}};
+  for (const auto& c : cases) {
+    gTicksBehind.store(c.behind);
+    EXPECT_EQ(TicksWithoutWork(100), c.expected) << "behind " << c.behind;
+  }
+  gTicksBehind.store(0);
+  gMidiTimer.tickHandler.store(handler);
+  PrepareTrackWakes(nullptr);
+}
+
 // The ticks of a skipped stall of the clock run with their notes held back:
 // program changes and controllers go out (what the outputs hold stays
 // right), note-ons do not and leave no note-off behind; the notes after the

@@ -103,6 +103,24 @@ TEST_F(TooltipTest, ATipShowsAfterTheInitialDelayAndHidesOnLeaveOrPress) {
   }
 }
 
+// A watched tool hears of the pointer as the input changes it, not on a
+// later look: a click whose press and release come at one instant still
+// hides the tip and quiets the tool.
+TEST_F(TooltipTest, AWatchedToolSeesAClickOfNoLength) {
+  AddTool(TTF_SUBCLASS, "Tempo");
+  MoveTo(150, 120);
+  Wait(600);
+  ASSERT_TRUE(IsWindowVisible(tip_));
+  WinScriptButton(TimeMilliseconds(), WinButton::kLeft, true);
+  WinScriptButton(TimeMilliseconds(), WinButton::kLeft, false);
+  Wait(1);
+  EXPECT_FALSE(IsWindowVisible(tip_));
+  MoveTo(160, 125);
+  Wait(1000);
+  EXPECT_FALSE(IsWindowVisible(tip_)) << "the tool clicked stays quiet";
+  MoveTo(0, 0);
+}
+
 TEST_F(TooltipTest, ACallbackTextIsAskedOfTheToolsWindowAndTheAutopopDelayHidesTheTip) {
   relay_ = true;
   AddTool(0, LPSTR_TEXTCALLBACK);
