@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,6 +26,23 @@
 
 namespace {
 
+// What `command` prints about the file at `path`. ffmpeg and ffprobe each
+// load some two hundred libraries as they start, most of these tests' time,
+// while they read the same bytes the same way: the renders sox makes alike,
+// a destination checked to be unchanged and the exports of one source to
+// one type are read once. The key holds the name's extension, which the
+// tools' guess of a format weighs beside the bytes.
+std::string ToolReadingOf(const std::string& path, const std::string& command) {
+  static std::map<std::string, std::string> readings;
+  const std::string bytes = ReadFileBytes(path);
+  if (bytes.empty()) return RunTool(command).text;  // missing or empty: nothing worth keeping
+  const std::string extension = std::filesystem::path(path).extension().string();
+  const std::string key = command.substr(0, command.find('\'')) + '\0' + extension + '\0' + bytes;
+  const auto known = readings.find(key);
+  if (known != readings.end()) return known->second;
+  return readings[key] = RunTool(command).text;
+}
+
 class MovieConversions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,7 +56,7 @@ class MovieConversions : public ::testing::Test {
   void Run(const std::string& command) const { ASSERT_EQ(RunTool(command).status, 0) << command; }
   // The file's samples as signed 16-bit little-endian bytes.
   static std::string Samples(const std::string& path) {
-    return RunTool("ffmpeg -v error -i '" + path + "' -f s16le -").text;
+    return ToolReadingOf(path, "ffmpeg -v error -i '" + path + "' -f s16le -");
   }
   static std::string Probe(const std::string& path, const std::string& what) {
     return Trimmed(RunTool("soxi -" + what + " '" + path + "'").text);
@@ -271,7 +289,7 @@ class ExporterConversions : public MovieConversions {
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
   // The codec ffprobe names for the file's first stream.
   static std::string Codec(const std::string& path) {
-    return Trimmed(RunTool("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'").text);
+    return Trimmed(ToolReadingOf(path, "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'"));
   }
 
   UserInterfaceHooks saved_ = {};
