@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,23 +24,6 @@
 #include "tests/support/test_env.h"
 
 namespace {
-
-// What `command` prints about the file at `path`. ffmpeg and ffprobe each
-// load some two hundred libraries as they start, most of these tests' time,
-// while they read the same bytes the same way: the renders sox makes alike,
-// a destination checked to be unchanged and the exports of one source to
-// one type are read once. The key holds the name's extension, which the
-// tools' guess of a format weighs beside the bytes.
-std::string ToolReadingOf(const std::string& path, const std::string& command) {
-  static std::map<std::string, std::string> readings;
-  const std::string bytes = ReadFileBytes(path);
-  if (bytes.empty()) return RunTool(command).text;  // missing or empty: nothing worth keeping
-  const std::string extension = std::filesystem::path(path).extension().string();
-  const std::string key = command.substr(0, command.find('\'')) + '\0' + extension + '\0' + bytes;
-  const auto known = readings.find(key);
-  if (known != readings.end()) return known->second;
-  return readings[key] = RunTool(command).text;
-}
 
 class MovieConversions : public ::testing::Test {
  protected:

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -37,25 +36,16 @@ namespace {
 
 // The texts the independent reader finds in a file: the container's and
 // its first sound stream's, by key in lower case (ffprobe matches keys
-// without regard to case). ffprobe loads some two hundred libraries as it
-// starts, most of these tests' time, so one run reads every text of the
-// file, and a file whose bytes were read before is not read again.
+// without regard to case). One run reads every text of the file, and a
+// file whose bytes were read before is not read again: ffprobe loads some
+// two hundred libraries as it starts, most of these tests' time.
 struct ProbedTexts {
   std::map<std::string, std::string> container, stream;
 };
 ProbedTexts ProbeTexts(const std::string& path) {
-  // The name's extension is part of the key: ffprobe's guess of a format
-  // weighs it beside the bytes.
-  static std::map<std::string, ProbedTexts> byBytes;
-  const std::string bytes = ReadFileBytes(path);
-  const std::string key = std::filesystem::path(path).extension().string() + '\0' + bytes;
-  if (!bytes.empty()) {
-    const auto known = byBytes.find(key);
-    if (known != byBytes.end()) return known->second;
-  }
   ProbedTexts texts;
-  std::istringstream lines(RunTool("ffprobe -v error -select_streams a:0 -show_entries format_tags:stream_tags "
-                                   "-of flat '" + path + "'").text);
+  std::istringstream lines(ToolReadingOf(path, "ffprobe -v error -select_streams a:0 -show_entries "
+                                               "format_tags:stream_tags -of flat '" + path + "'"));
   // Lines of the flat form: format.tags.KEY="VALUE" and
   // streams.stream.0.tags.KEY="VALUE", the value's quotes, backslashes,
   // dollars and backquotes escaped by a backslash.
@@ -84,7 +74,6 @@ ProbedTexts ProbeTexts(const std::string& path) {
     std::string& kept = (*into)[name];
     kept += (kept.empty() ? "" : "\n") + value;
   }
-  if (!bytes.empty()) byBytes[key] = texts;
   return texts;
 }
 
