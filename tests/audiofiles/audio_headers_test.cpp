@@ -438,8 +438,8 @@ TEST_F(AudioHeaders, OwnReaderOpensEveryVariant) {
 // -------- independent tools read what we write --------
 
 TEST_F(AudioHeaders, IndependentToolsReadTheRampBack) {
-  // dash's command -v answers for the first name it misses alone: one
-  // name each.
+  // dash's command -v given several names gives the status of the first
+  // alone: one name each.
   ASSERT_EQ(RunTool("command -v sox && command -v ffprobe && command -v ffmpeg").status, 0)
       << "sox and ffmpeg are installed by scripts/setup.sh";
   constexpr int kFrames = 1000;
