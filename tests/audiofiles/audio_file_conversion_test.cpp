@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -78,18 +79,25 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // The ratio of the error's power to the signal's (0.01 is 20 dB below
 // it), at the shift of up to kLargestShift samples that gives the least:
 // resamplers of different designs delay the sound differently.
+// The signal's power is the same at every shift, so it is summed once;
+// the inner loop runs over plain pointers, as these tests build unoptimised
+// and the 513 passes over each file were most of the test's own time.
 double ErrorPowerRatio(const std::vector<int32_t>& reference, const std::vector<int32_t>& decoded) {
-  constexpr int kLargestShift = 256;
+  constexpr ptrdiff_t kLargestShift = 256;
+  const ptrdiff_t end = ptrdiff_t(std::min(reference.size(), decoded.size())) - kLargestShift;
+  const int32_t* const wanted = reference.data();
+  double signal = 0;
+  for (ptrdiff_t i = kLargestShift; i < end; ++i) signal += double(wanted[i]) * double(wanted[i]);
+  if (!(signal > 0)) return 1.0;
   double best = 1.0;
-  for (int shift = -kLargestShift; shift <= kLargestShift; ++shift) {
-    double signal = 0, error = 0;
-    for (size_t i = kLargestShift; i + kLargestShift < std::min(reference.size(), decoded.size()); ++i) {
-      const double wanted = reference[i];
-      const double got = decoded[size_t(int64_t(i) + shift)];
-      signal += wanted * wanted;
-      error += (got - wanted) * (got - wanted);
+  for (ptrdiff_t shift = -kLargestShift; shift <= kLargestShift; ++shift) {
+    const int32_t* const got = decoded.data() + shift;
+    double error = 0;
+    for (ptrdiff_t i = kLargestShift; i < end; ++i) {
+      const double difference = double(got[i]) - double(wanted[i]);
+      error += difference * difference;
     }
-    if (signal > 0) best = std::min(best, error / signal);
+    best = std::min(best, error / signal);
   }
   return best;
 }
@@ -538,10 +546,11 @@ TEST_F(AudioFileConversion, Mp3ExportsReadBackByFfprobeAndFfmpeg) {
   gAudioFilesHooks.GetMp3EncoderSettings = savedSettings;
   ASSERT_EQ(converted, noErr);
   EXPECT_EQ(SpecPath(&out.spec), media_ + "/Mix.mp3");
-  EXPECT_EQ(Trimmed(Run("ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 '" + media_ + "/Mix.mp3'")),
-            std::to_string(kChosenKilobits * 1000));
+  // ffprobe opens the file (its status) and finds the chosen rate.
+  const ToolOutput mix = RunTool("ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 '" + media_ + "/Mix.mp3'");
+  EXPECT_EQ(mix.status, 0);
+  EXPECT_EQ(Trimmed(mix.text), std::to_string(kChosenKilobits * 1000));
   EXPECT_EQ(tagged, std::vector<std::string>{media_ + "/Mix.mp3"});
-  EXPECT_EQ(RunTool("ffprobe -v error '" + media_ + "/Mix.mp3'").status, 0);
   // The render's own file was only the way to the MP3.
   EXPECT_NE(access(render.c_str(), F_OK), 0);
 }
@@ -593,15 +602,22 @@ TEST_F(AudioFileConversion, Mp3ExportsFollowTheSettingsPresetAndVariableRate) {
     const std::string path = SpecPath(&mp3);
     const std::string head = ReadFileBytes(path).substr(0, 200);
     EXPECT_NE(head.find(c.summary), std::string::npos);
-    EXPECT_EQ(Trimmed(Run("ffprobe -v error -show_entries stream=channels -of csv=p=0 '" + path + "'")),
-              std::to_string(c.channels));
-    // Frames of a constant stream differ only by their padding byte.
-    std::istringstream sizes(Run("ffprobe -v error -show_entries packet=size -of csv=p=0 '" + path + "'"));
+    // One reading of the stream gives its channels, its stated bit rate
+    // and every frame's size.
+    std::istringstream probed(Run("ffprobe -v error -show_entries stream=channels,bit_rate:packet=size "
+                                  "-of default=noprint_wrappers=1 '" + path + "'"));
+    std::vector<std::string> channels, bitRates;
     std::set<std::string> distinct;
-    for (std::string line; std::getline(sizes, line);) {
-      line = line.substr(0, line.find(','));
-      if (!Trimmed(line).empty()) distinct.insert(Trimmed(line));
+    for (std::string line; std::getline(probed, line);) {
+      const size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string key = line.substr(0, equals), value = Trimmed(line.substr(equals + 1));
+      if (key == "channels") channels.push_back(value);
+      if (key == "bit_rate") bitRates.push_back(value);
+      if (key == "size") distinct.insert(value);
     }
+    EXPECT_EQ(channels, std::vector<std::string>{std::to_string(c.channels)});
+    // Frames of a constant stream differ only by their padding byte.
     const bool constant = std::string(c.summary) == "Info";
     if (constant) {
       EXPECT_LE(distinct.size(), 2u);
@@ -609,8 +625,7 @@ TEST_F(AudioFileConversion, Mp3ExportsFollowTheSettingsPresetAndVariableRate) {
       EXPECT_GT(distinct.size(), 2u);
     }
     if (c.statedBitRate != 0) {
-      EXPECT_EQ(Trimmed(Run("ffprobe -v error -show_entries stream=bit_rate -of csv=p=0 '" + path + "'")),
-                std::to_string(c.statedBitRate));
+      EXPECT_EQ(bitRates, std::vector<std::string>{std::to_string(c.statedBitRate)});
     }
     TbFileDelete(&mp3);
   }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -437,7 +438,10 @@ TEST_F(AudioHeaders, OwnReaderOpensEveryVariant) {
 // -------- independent tools read what we write --------
 
 TEST_F(AudioHeaders, IndependentToolsReadTheRampBack) {
-  ASSERT_EQ(RunTool("command -v sox ffprobe ffmpeg").status, 0) << "sox and ffmpeg are installed by scripts/setup.sh";
+  // dash's command -v given several names gives the status of the first
+  // alone: one name each.
+  ASSERT_EQ(RunTool("command -v sox && command -v ffprobe && command -v ffmpeg").status, 0)
+      << "sox and ffmpeg are installed by scripts/setup.sh";
   constexpr int kFrames = 1000;
   struct Case {
     const char* name;
@@ -466,10 +470,20 @@ TEST_F(AudioHeaders, IndependentToolsReadTheRampBack) {
       {"none8.caf", kFileTypeCaf, kSampleNone, 8, 1, 22050, "pcm_s8", "s8"},
       {"none8.aif", kFileTypeAiff, kSampleNone, 8, 2, 44100, "pcm_s8", "s8"},
   };
+  // ffmpeg decodes every file in one run, each input into a raw file of
+  // its own (a run spends most of its time loading ffmpeg's libraries);
+  // should that run fail, each file is decoded alone, for its own status.
+  std::vector<std::string> ramps;
+  std::string decodeAll = "ffmpeg -v error -y";
+  for (const Case& c : cases) decodeAll += " -i '" + folder_ + "/" + c.name + "'";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    decodeAll += " -map " + std::to_string(i) + ":a -f " + cases[i].rawFormat + " '" + folder_ + "/" + cases[i].name +
+                 ".raw'";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool isFloat = c.code == kSampleFl32 || c.code == kSample23lf;
-    const std::string data = Ramp(kFrames, c.channels, c.bits, IsLittleEndianSampleFormat(c.code), isFloat);
+    ramps.push_back(Ramp(kFrames, c.channels, c.bits, IsLittleEndianSampleFormat(c.code), isFloat));
+    const std::string& data = ramps.back();
     const std::string path = folder_ + "/" + c.name;
     // As a record file is made: a provisional header, the samples, then the
     // final header over the first.
@@ -495,9 +509,20 @@ TEST_F(AudioHeaders, IndependentToolsReadTheRampBack) {
     EXPECT_EQ(probe.status, 0);
     EXPECT_EQ(probe.text, std::string("codec_name=") + c.codec + "\nsample_rate=" + std::to_string(int(c.rate)) +
                               "\nchannels=" + std::to_string(c.channels) + "\n");
-    const ToolOutput decoded = RunTool(std::string("ffmpeg -v error -i ") + quoted + " -f " + c.rawFormat + " -");
+  }
+  const bool decodedAll = RunTool(decodeAll).status == 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ToolOutput decoded;
+    if (decodedAll) {
+      decoded.status = 0;
+      decoded.text = ReadFileBytes(folder_ + "/" + c.name + ".raw");
+    } else {
+      decoded = RunTool(std::string("ffmpeg -v error -i '") + folder_ + "/" + c.name + "' -f " + c.rawFormat + " -");
+    }
     EXPECT_EQ(decoded.status, 0);
-    EXPECT_TRUE(decoded.text == data) << "decoded " << decoded.text.size() << " bytes of " << data.size();
+    EXPECT_TRUE(decoded.text == ramps[i]) << "decoded " << decoded.text.size() << " bytes of " << ramps[i].size();
   }
 }
 

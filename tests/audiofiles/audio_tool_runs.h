@@ -1,12 +1,17 @@
 // Running the command-line audio tools (sox, ffprobe, ffmpeg) on files a
-// test wrote, and the ramps of samples the tests write and read back.
+// test wrote (once per file content where asked), and the ramps of
+// samples the tests write and read back.
 #pragma once
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
+
+#include "tests/support/test_env.h"
 
 struct ToolOutput {
   int status = -1;
@@ -23,6 +28,24 @@ inline ToolOutput RunTool(const std::string& command) {
   const int status = pclose(pipe);
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
+}
+
+// What `command` prints about the file at `path`, the tool run once for
+// each file content: ffmpeg and ffprobe each load some two hundred
+// libraries as they start, while they read the same bytes the same way
+// (renders made alike, a file checked to be unchanged, exports of one
+// source to one type). The key holds the command up to its first quote
+// and the name's extension, which the tools' guess of a format weighs
+// beside the bytes.
+inline std::string ToolReadingOf(const std::string& path, const std::string& command) {
+  static std::map<std::string, std::string> readings;
+  const std::string bytes = ReadFileBytes(path);
+  if (bytes.empty()) return RunTool(command).text;  // missing or empty: nothing worth keeping
+  const std::string extension = std::filesystem::path(path).extension().string();
+  const std::string key = command.substr(0, command.find('\'')) + '\0' + extension + '\0' + bytes;
+  const auto known = readings.find(key);
+  if (known != readings.end()) return known->second;
+  return readings[key] = RunTool(command).text;
 }
 
 inline std::string Trimmed(std::string text) {

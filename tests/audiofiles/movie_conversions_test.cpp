@@ -38,7 +38,7 @@ class MovieConversions : public ::testing::Test {
   void Run(const std::string& command) const { ASSERT_EQ(RunTool(command).status, 0) << command; }
   // The file's samples as signed 16-bit little-endian bytes.
   static std::string Samples(const std::string& path) {
-    return RunTool("ffmpeg -v error -i '" + path + "' -f s16le -").text;
+    return ToolReadingOf(path, "ffmpeg -v error -i '" + path + "' -f s16le -");
   }
   static std::string Probe(const std::string& path, const std::string& what) {
     return Trimmed(RunTool("soxi -" + what + " '" + path + "'").text);
@@ -271,7 +271,7 @@ class ExporterConversions : public MovieConversions {
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
   // The codec ffprobe names for the file's first stream.
   static std::string Codec(const std::string& path) {
-    return Trimmed(RunTool("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'").text);
+    return Trimmed(ToolReadingOf(path, "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'"));
   }
 
   UserInterfaceHooks saved_ = {};

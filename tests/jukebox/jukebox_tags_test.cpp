@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,11 +34,54 @@
 
 namespace {
 
-// The tag the independent reader finds: "key=value" lines.
+// The texts the independent reader finds in a file: the container's and
+// its first sound stream's, by key in lower case (ffprobe matches keys
+// without regard to case). One run reads every text of the file, and a
+// file whose bytes were read before is not read again: ffprobe loads some
+// two hundred libraries as it starts, most of these tests' time.
+struct ProbedTexts {
+  std::map<std::string, std::string> container, stream;
+};
+ProbedTexts ProbeTexts(const std::string& path) {
+  ProbedTexts texts;
+  std::istringstream lines(ToolReadingOf(path, "ffprobe -v error -select_streams a:0 -show_entries "
+                                               "format_tags:stream_tags -of flat '" + path + "'"));
+  // Lines of the flat form: format.tags.KEY="VALUE" and
+  // streams.stream.0.tags.KEY="VALUE", the value's quotes, backslashes,
+  // dollars and backquotes escaped by a backslash.
+  const std::string containerPrefix = "format.tags.", streamPrefix = "streams.stream.0.tags.";
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || equals + 2 > line.size() || line[equals + 1] != '"' || line.back() != '"')
+      continue;
+    std::map<std::string, std::string>* into = nullptr;
+    std::string name;
+    if (line.rfind(containerPrefix, 0) == 0) {
+      into = &texts.container;
+      name = line.substr(containerPrefix.size(), equals - containerPrefix.size());
+    } else if (line.rfind(streamPrefix, 0) == 0) {
+      into = &texts.stream;
+      name = line.substr(streamPrefix.size(), equals - streamPrefix.size());
+    } else {
+      continue;
+    }
+    std::string value;
+    for (size_t i = equals + 2; i + 1 < line.size(); ++i) {
+      if (line[i] == '\\' && i + 2 < line.size()) ++i;
+      value += line[i];
+    }
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string& kept = (*into)[name];
+    kept += (kept.empty() ? "" : "\n") + value;
+  }
+  return texts;
+}
+
+// The container's tag the independent reader finds.
 std::string ProbeTag(const std::string& path, const std::string& key) {
-  const ToolOutput out = RunTool("ffprobe -v error -show_entries format_tags=" + key +
-                                 " -of default=noprint_wrappers=1:nokey=1 '" + path + "'");
-  return Trimmed(out.text);
+  const auto container = ProbeTexts(path).container;
+  const auto found = container.find(key);
+  return found != container.end() ? Trimmed(found->second) : "";
 }
 
 class JukeboxTags : public ::testing::Test {
@@ -273,9 +319,9 @@ TEST_F(JukeboxTags, AnExportedMp3GetsTheTagsThePreferencesAskFor) {
 std::string ProbeMediaText(const std::string& path, const std::string& key) {
   const std::string container = ProbeTag(path, key);
   if (!container.empty()) return container;
-  const ToolOutput out = RunTool("ffprobe -v error -select_streams a:0 -show_entries stream_tags=" + key +
-                                 " -of default=noprint_wrappers=1:nokey=1 '" + path + "'");
-  return Trimmed(out.text);
+  const auto stream = ProbeTexts(path).stream;
+  const auto found = stream.find(key);
+  return found != stream.end() ? Trimmed(found->second) : "";
 }
 
 TEST_F(JukeboxTags, AMediaFilesTextsAreListedAndAnEditedTitleReplacesTheFileOnlyWhenWrittenWhole) {

@@ -3,8 +3,11 @@
 // of sound formats beside those ffprobe gives the same streams.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "platform/compression_names.h"
@@ -16,7 +19,7 @@
 
 namespace {
 
-bool ToolsPresent() { return RunTool("ffmpeg -version").status == 0 && RunTool("ffprobe -version").status == 0; }
+bool ToolsPresent() { return RunTool("command -v ffmpeg && command -v ffprobe").status == 0; }
 
 std::string Probe(const std::string& path, const std::string& entries) {
   return Trimmed(
@@ -116,9 +119,23 @@ TEST(MovieMetadataItems, ItemsAreWalkedReadAddedAndWrittenBackAsTheirDataTypeSay
   ASSERT_EQ(TbMovieResourceUpdate(metadata), noErr);
   TbMetadataRelease(metadata);
 
-  EXPECT_EQ(Probe(path, "format_tags=title"), "Second Title");
-  EXPECT_EQ(Probe(path, "format_tags=album"), "Caf\xc3\xa9 Nights");
-  EXPECT_EQ(Probe(path, "format_tags=artist"), "Someone");
+  // One ffprobe run reads the three texts, each on a line of its own.
+  std::map<std::string, std::string> texts;
+  std::istringstream lines(Trimmed(RunTool("ffprobe -v error -show_entries format_tags=title,album,artist "
+                                           "-of default=noprint_wrappers=1 '" + path + "'")
+                                       .text));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    // ffprobe matches the keys asked for without regard to case.
+    std::string key = line.substr(0, equals);
+    for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string& text = texts[key];
+    text += (text.empty() ? "" : "\n") + line.substr(equals + 1);
+  }
+  EXPECT_EQ(texts["tag:title"], "Second Title");
+  EXPECT_EQ(texts["tag:album"], "Caf\xc3\xa9 Nights");
+  EXPECT_EQ(texts["tag:artist"], "Someone");
   EXPECT_EQ(RunTool("ffmpeg -v error -i '" + path + "' -f s16le - | md5sum").text, soundBefore);
   // Read again, every text is UTF-8.
   ASSERT_EQ(TbMovieMetadataCopy(path.c_str(), &metadata), noErr);
@@ -145,13 +162,14 @@ TEST(CompressionNames, EachSoundsFormatHasTheNameFfprobeGivesItsCodec) {
       {"i.ogg", "-c:a libvorbis", FourCC("OggV")},   {"j.opus", "-c:a libopus", FourCC("opus")},
       {"k.wav", "-c:a pcm_mulaw", FourCC("ulaw")},   {"l.wav", "-c:a pcm_u8", FourCC("raw ")},
   };
+  // One ffmpeg run writes every file (each output takes its own options):
+  // ffmpeg spends most of a run loading its libraries.
+  std::string encode = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.3";
+  for (const Case& c : cases) encode += std::string(" -ar 48000 ") + c.encode + " '" + folder + "/" + c.file + "'";
+  ASSERT_EQ(RunTool(encode).status, 0) << encode;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = folder + "/" + c.file;
-    ASSERT_EQ(RunTool("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.3 -ar 48000 " +
-                      std::string(c.encode) + " '" + path + "'")
-                  .status,
-              0);
     MediaSoundReader reader;
     ASSERT_EQ(reader.Open(path.c_str()), noErr);
     EXPECT_EQ(reader.FormatCode(), c.code);
