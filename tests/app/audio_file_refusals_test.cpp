@@ -236,7 +236,7 @@ TEST(AudioFileRefusalRoads, EveryOpenRefusalNamesTheFileAndSaysWhatIsWrong) {
 // size, frames and rate as its .aif twin. A WAVE cut short after its
 // header imports the frames it holds, and the user is told, by name.
 TEST(AudioFileRefusalRoads, FilesAreKnownByTheirContentsAndACutFileImportsWhatItHolds) {
-  ASSERT_EQ(RunTool("command -v sox ffmpeg").status, 0) << "sox and ffmpeg are installed by scripts/setup.sh";
+  ASSERT_EQ(RunTool("command -v sox && command -v ffmpeg").status, 0) << "sox and ffmpeg are installed by scripts/setup.sh";
   const ProgramHome home = FreshProgramHome("audio_file_contents");
   const std::string sine = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.25 -ac 2";
   const struct {

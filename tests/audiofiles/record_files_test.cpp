@@ -94,7 +94,7 @@ class RecordFiles : public RecordSong {
 // header tells the data written, the reserved tail is gone, and ffmpeg
 // decodes exactly the ramp that was captured.
 TEST_F(RecordFiles, ATakeIsWholeOnDiskAndOnItsTrack) {
-  ASSERT_EQ(RunTool("command -v ffprobe ffmpeg").status, 0) << "ffmpeg is installed by scripts/setup.sh";
+  ASSERT_EQ(RunTool("command -v ffprobe && command -v ffmpeg").status, 0) << "ffmpeg is installed by scripts/setup.sh";
   for (const OSType type : {kFileTypeAiff, kFileTypeCaf}) {
     SCOPED_TRACE(type == kFileTypeAiff ? "AIFF" : "CAF");
     gNoteNameOptions = type == kFileTypeAiff ? kNoteNameAiffDefault : 0;

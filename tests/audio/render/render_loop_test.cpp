@@ -180,7 +180,7 @@ TEST_F(RenderLoop, ThirtyTwoBitsAreTheFloatMixAndSaySo) {
   EXPECT_EQ(FirstDifference(file, captured, kSongFrames, 1e-6), "");
   EXPECT_EQ(FirstDifference(file, ReferenceMix(), kSongFrames, 1e-5), "");
 
-  ASSERT_EQ(RunTool("command -v sox ffprobe ffmpeg").status, 0) << "sox and ffmpeg are installed by scripts/setup.sh";
+  ASSERT_EQ(RunTool("command -v sox && command -v ffprobe && command -v ffmpeg").status, 0) << "sox and ffmpeg are installed by scripts/setup.sh";
   const std::string quoted = "'" + mixPath_ + "'";
   EXPECT_EQ(Trimmed(RunTool("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + quoted).text),
             "pcm_f32be");
