@@ -41,6 +41,14 @@ constexpr uint32_t kAutoSaveQuestion = 128;
 std::atomic<int> gSessionWakeFd{-1};
 // The frame the watch tells, set at each install.
 std::atomic<HWND> gSessionFrame{0};
+// The watching thread, and its order to end at the teardown. Never
+// destroyed: a process that ends without the teardown (an exit from a
+// quit) leaves it running, as a joinable std::thread may not be destroyed.
+std::thread& SessionWatch() {
+  static auto* watch = new std::thread;
+  return *watch;
+}
+std::atomic<bool> gSessionWatchEnding{false};
 
 void OnSessionEndSignal(int) {
   const int saved = errno;
@@ -62,6 +70,7 @@ void WatchSessionEndSignals(int fd) {
       if (errno == EINTR) continue;
       return;
     }
+    if (gSessionWatchEnding.load()) return;
     PostMessage(gSessionFrame.load(), kSessionEndingMessage, 0, 0);
   }
 }
@@ -106,19 +115,25 @@ void SaveDocumentForSessionEnd() {
 
 void InstallSessionEndSignals() {
   gSessionFrame.store(gFrameWindow);
-  if (gSessionWakeFd.load() < 0) {
-    const int fd = eventfd(0, EFD_CLOEXEC);
-    if (fd >= 0) {
-      // Lives as long as the process: a signal may come at any time.
-      std::thread(WatchSessionEndSignals, fd).detach();
-      gSessionWakeFd.store(fd);
-    }
-  }
+  // The descriptor, once made, stays for the process: the handler may be
+  // writing to it at any time.
+  if (gSessionWakeFd.load() < 0) gSessionWakeFd.store(eventfd(0, EFD_CLOEXEC));
+  const int fd = gSessionWakeFd.load();
+  if (fd >= 0 && !SessionWatch().joinable()) SessionWatch() = std::thread(WatchSessionEndSignals, fd);
   struct sigaction action {};
   action.sa_handler = OnSessionEndSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+}
+
+void StopSessionEndSignalWatch() {
+  if (!SessionWatch().joinable()) return;
+  gSessionWatchEnding.store(true);
+  const uint64_t one = 1;
+  (void)!write(gSessionWakeFd.load(), &one, sizeof one);
+  SessionWatch().join();
+  gSessionWatchEnding.store(false);
 }
 
 bool EndSessionWhenSignalled() {

@@ -93,6 +93,9 @@ void SaveDocumentForSessionEnd();
 // program for it until a signal comes.
 constexpr UINT kSessionEndingMessage = WM_APP;
 void InstallSessionEndSignals();
+// Ends the watch at the teardown, so that no thread of the program outlives
+// it; a signal that comes later still only raises the flag.
+void StopSessionEndSignalWatch();
 // Once a signal ended the session (and no quit is under way): the frame
 // told so (WM_ENDSESSION: a changed song is kept, the program ends). Whether
 // it was.

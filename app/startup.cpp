@@ -652,6 +652,7 @@ int AppWinMain(const ProgramArguments& arguments) {
   // The teardown.
   if (autoSaveFound && GetAutoSaveFileSpec(&spec)) TbFileDelete(&spec);
   StopHandOverListener();
+  StopSessionEndSignalWatch();
   ClosePreferencesResources();
   if (gAppResFile >= 0) TbResourceFileClose(gAppResFile);
   StopDisplay();

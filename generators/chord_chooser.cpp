@@ -1,6 +1,7 @@
 #include "generators/chord_chooser.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,22 +72,24 @@ void CopyProgramTables(const TableChooser& chooser) {
     }
   }
   if (hasTables && hasMarker) return;
+  // The names the preferences file holds, by id, read once: a record saved
+  // under an id replaces the one there, so the map follows the file. (A
+  // search of the file per table read every table's record again for each.)
+  std::map<int32_t, std::string> held;
+  for (StoredTable& table : TablesInFile(gPrefsResFile, chooser.resourceType))
+    held.emplace(table.id, std::move(table.name));
+  auto holds = [&held](const std::string& name) {
+    return std::any_of(held.begin(), held.end(), [&name](const auto& entry) { return entry.second == name; });
+  };
   OSErr status = noErr;
   for (const StoredTable& table : TablesInFile(gProgramResFile, ProgramTableType(chooser))) {
+    if (holds(table.name)) continue;
     Str255 name{};
     PascalFromString(table.name, name);
-    bool held = false;
-    {
-      InPrefsFile prefs;
-      if (const Handle h = FindNamedInCurrent(chooser.resourceType, name)) {
-        held = true;
-        TbResourceRelease(h);
-      }
-    }
-    if (held) continue;
     status = SavePrefsRecord(chooser.resourceType, int16_t(table.id), table.record.data(), int32_t(table.record.size()),
                              name, false);
     if (status != noErr) break;
+    held[table.id] = table.name;
   }
   if (status == noErr && !hasMarker) {
     const uint8_t nothing = 0;

@@ -177,7 +177,11 @@ PaError PortAudioInitialize() {
   const PaError status = PortAudio().Initialize();
   // The JACK host API sets libjack's error function of its own.
   RouteLibraryMessages();
-  if (status == paNoError) gJackWatched = Watcher().Open("Kestel-watch");
+  // Only a JACK host API that found its server has a server to outlive:
+  // without one, a watcher's open would ask libjack for the missing server
+  // a second time (a thread started and stopped, and waits, at every start).
+  if (status == paNoError && PortAudio().HostApiTypeIdToHostApiIndex(paJACK) >= 0)
+    gJackWatched = Watcher().Open("Kestel-watch");
   return status;
 }
 
