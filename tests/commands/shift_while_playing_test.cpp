@@ -63,7 +63,7 @@ TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnder
     SetRangeTicks(kRangeStart, kRangeEnd);
     RunShift(1);
     RunShift(-1);
-  });
+  }, true);
   EXPECT_GE(shifts, kShiftsInWindow);
   EXPECT_EQ(NoteOnsSent(0), unshifted);
   EXPECT_EQ(EventTimes(), times);
