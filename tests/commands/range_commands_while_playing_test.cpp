@@ -28,11 +28,11 @@ namespace {
 
 constexpr int32_t kPlayTo = kBar5;
 // A run of short notes on the notes track, and the tick the edits run
-// until: the clock sends the run while the edits rewrite it. The edits stop
-// well before the clock's last tick, so that what a last edit held back is
-// sent before playback stops.
+// until: the clock sends the first half of the run while the edits rewrite
+// all of it. The edits stop well before the clock's last tick, so that
+// what a last edit held back is sent before playback stops.
 constexpr int32_t kRunFrom = 2400, kRunUntil = 2800, kRunStep = 4;
-constexpr int32_t kEditUntil = 2800;
+constexpr int32_t kEditUntil = 2600;
 // The edits made at least before the clock passes the tick the edits run
 // until.
 constexpr int32_t kEditsBefore = 4;
@@ -125,7 +125,7 @@ TEST_F(RangeCommandsWhilePlaying, EveryNoteIsSentOnceWhileACommandRewritesTheTra
 // its own tick.
 TEST_F(RangeCommandsWhilePlaying, InsertAndDeleteTimeAheadOfTheClockMoveWhatItWaitsFor) {
   constexpr int32_t kInsertAt = 1000, kInsertLength = 96, kEditBefore = kRunFrom - 1500;
-  constexpr int32_t kEditAfter = kEditBefore - 200;
+  constexpr int32_t kEditAfter = kEditBefore - 120;
   SetCurrentTrackIndex(kNotesTrack);
   DisposeList(gCurrentTrack->eventList);
   std::vector<std::vector<uint8_t>> run;
