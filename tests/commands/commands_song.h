@@ -58,6 +58,15 @@ class CommandsSong : public Song {
     return std::vector<uint8_t>(block.start, block.end);
   }
 
+  // The times of the notes track's events in list order.
+  static std::vector<int32_t> NotesTrackTimes() {
+    SetCurrentTrackIndex(kNotesTrack);
+    std::vector<int32_t> times;
+    const EventBlock block = CurrentTrackEventBlock();
+    for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0; e = EventAfter(e, GetEventLength(e)))
+      times.push_back(int32_t{e->time});  // a copy: the record's field is packed
+    return times;
+  }
   // Plays from the start to `playTo` while the clock runs on a thread of
   // its own, with `edit` run on this thread again and again once the clock
   // reaches `from`. The clock does not pass `until` before `edits` edits

@@ -69,15 +69,6 @@ class RangeCommandsWhilePlaying : public CommandsSong<TransportSong> {
   static int32_t PlayEditingBetween(int32_t editFrom, int32_t editUntil, Edit edit) {
     return PlayEditingInTheWindow(editFrom, editUntil, kEditsBefore, kPlayTo, edit, true);
   }
-  // The times of the notes track's events in list order.
-  static std::vector<int32_t> NotesTrackTimes() {
-    SetCurrentTrackIndex(kNotesTrack);
-    std::vector<int32_t> times;
-    const EventBlock block = CurrentTrackEventBlock();
-    for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0; e = EventAfter(e, GetEventLength(e)))
-      times.push_back(int32_t{e->time});  // a copy: the record's field is packed
-    return times;
-  }
   // The note-ons of the status a port received, as (tick, pitch).
   static std::vector<std::pair<int32_t, int>> NoteOnsOf(int32_t port, uint8_t status) {
     std::vector<std::pair<int32_t, int>> notes;
