@@ -12,11 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "audiofiles/audio_headers.h"
 #include "audiofiles/movie_tracks.h"
 #include "audiofiles/movie_conversions.h"
+#include "audiofiles/plain_source.h"
 #include "core/ui_hooks.h"
 #include "docs/document_save_state.h"
 #include "platform/files.h"
+#include "platform/movie_audio.h"
+#include "platform/movie_files.h"
 #include "platform/status.h"
 #include "platform/text.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -149,6 +153,63 @@ TEST_F(MovieConversions, AMoviesSoundBecomesAQuickTimeMovieOfItsSound) {
   EXPECT_NE(full, noErr);
   EXPECT_TRUE(ReadFileBytes(out) == kept);
   EXPECT_EQ(RunTool("LC_ALL=C ls -A '" + Path("out") + "'").text, "sound.mov\n");
+  EXPECT_EQ(FilesInMedia(), 0u);
+}
+
+// A movie's sound at a rate the sound description's 16.16 field cannot hold
+// (96 kHz and up): its track written into an AIFF, and the whole sound into
+// a QuickTime movie, keep the rate. ffprobe and the program's own readers
+// (the plain file's and the movie services') read it back, and the samples
+// are the movie's.
+TEST_F(MovieConversions, ASoundAbove65535HzKeepsItsRate) {
+  constexpr int kRate = 96000, kChannels = 2;
+  const std::string movie = Path("film96k.mkv");
+  Run("ffmpeg -v error -y -f lavfi -i 'color=c=gray:s=32x24:r=10:d=0.5' -f lavfi -i 'sine=f=330:sample_rate=" +
+      std::to_string(kRate) + ":d=0.5' -ac " + std::to_string(kChannels) + " -c:v ffv1 -c:a flac '" + movie + "'");
+  const std::string expected = Samples(movie);
+  ASSERT_EQ(expected.size(), size_t(kRate / 2 * kChannels * 2));
+  auto probedRate = [](const std::string& path) {
+    return Trimmed(RunTool("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate -of csv=p=0 '" +
+                           path + "'")
+                       .text);
+  };
+
+  {
+    SCOPED_TRACE("the track's sound into an AIFF");
+    const std::string out = Path("track96k.aif");
+    const FileSpec source = SpecOfPath(movie);
+    TbMovie* opened = nullptr;
+    ASSERT_EQ(OpenMovieOfFile(&source, &opened), noErr);
+    TbTrack* sound = TbMovieTrackByType(opened, 1, kMediaTypeSound, kTrackByMediaType);
+    ASSERT_NE(sound, nullptr);
+    FileSpec destination = SpecOfPath(out);
+    const OSErr status =
+        ConvertMovieToFileGuarded(opened, sound, &destination, kFileTypeAiff, 0, kConvertReplaceExport, nullptr);
+    ReleaseMovie(opened);
+    ASSERT_EQ(status, noErr);
+    EXPECT_EQ(probedRate(out), std::to_string(kRate));
+    PlainSource plain;
+    ASSERT_EQ(plain.Open(&destination), noErr);
+    EXPECT_EQ(plain.Rate(), float(kRate));
+    EXPECT_EQ(plain.Frames(), kRate / 2);
+    EXPECT_TRUE(Samples(out) == expected) << "the samples are the movie's";
+  }
+  {
+    SCOPED_TRACE("the sound into a QuickTime movie");
+    const std::string out = Path("sound96k.mov");
+    const FileSpec source = SpecOfPath(movie);
+    FileSpec destination = SpecOfPath(out);
+    MovieExporter exporter = {FourCC("MooV"), true};
+    ASSERT_EQ(ConvertFileThroughMovie(&source, &destination, kConvertReplaceExport, &exporter), noErr);
+    EXPECT_EQ(probedRate(out), std::to_string(kRate));
+    TbMovie* written = nullptr;
+    ASSERT_EQ(OpenMovieOfFile(&destination, &written), noErr);
+    EXPECT_EQ(TbMovieSoundRate(written), kRate);
+    TbTrack* sound = TbMovieTrackByType(written, 1, kMediaTypeSound, kTrackByMediaType);
+    EXPECT_EQ(sound != nullptr ? TbMediaTimeScale(TbTrackMediaGet(sound)) : 0, kRate);
+    ReleaseMovie(written);
+    EXPECT_TRUE(Samples(out) == expected) << "the samples are the movie's";
+  }
   EXPECT_EQ(FilesInMedia(), 0u);
 }
 

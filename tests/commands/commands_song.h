@@ -58,6 +58,15 @@ class CommandsSong : public Song {
     return std::vector<uint8_t>(block.start, block.end);
   }
 
+  // The times of the notes track's events in list order.
+  static std::vector<int32_t> NotesTrackTimes() {
+    SetCurrentTrackIndex(kNotesTrack);
+    std::vector<int32_t> times;
+    const EventBlock block = CurrentTrackEventBlock();
+    for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0; e = EventAfter(e, GetEventLength(e)))
+      times.push_back(int32_t{e->time});  // a copy: the record's field is packed
+    return times;
+  }
   // Plays from the start to `playTo` while the clock runs on a thread of
   // its own, with `edit` run on this thread again and again once the clock
   // reaches `from`. The clock does not pass `until` before `edits` edits
@@ -65,7 +74,10 @@ class CommandsSong : public Song {
   // are scheduled on a loaded machine: what an edit held back is sent
   // before the clock leaves the window. The edits made.
   // With `paced` the clock plays one period of the window per edit made,
-  // so that every edit meets the clock however slow the edits run.
+  // so that every edit meets the clock however slow the edits run; the
+  // edits keep at most two ahead of the clock's periods there, so that a
+  // period runs while the next edit does, and fast edits cost about one
+  // per period of the window however the threads are scheduled.
   template <typename Edit>
   static int32_t PlayEditingInTheWindow(int32_t from, int32_t until, int32_t edits, int32_t playTo, Edit edit,
                                         bool paced = false) {
@@ -73,7 +85,8 @@ class CommandsSong : public Song {
     Song::ClearSent();
     Song::Request(kTransportPlay);
     EXPECT_NE(gPlaying, 0);
-    std::atomic<int32_t> made{0};
+    std::atomic<int32_t> made{0}, stepped{0};
+    std::atomic<bool> pacing{paced};
     std::atomic<bool> leave{false}, editsOver{false}, done{false};
     std::thread clock([&] {
       if (paced) {
@@ -83,11 +96,13 @@ class CommandsSong : public Song {
           // real clock takes none from the user interface (only the engine
           // lock orders the two), so a race checker still sees every
           // access the lock leaves unordered.
-          const int32_t seen = made.load(std::memory_order_relaxed);
-          while (made.load(std::memory_order_relaxed) == seen && IsMidiClockPlaying()) std::this_thread::yield();
+          const int32_t periods = stepped.load(std::memory_order_relaxed);
+          while (made.load(std::memory_order_relaxed) <= periods && IsMidiClockPlaying()) std::this_thread::yield();
           CutClockSleep();
           MmTimerStep(1);
+          stepped.store(periods + 1, std::memory_order_relaxed);
         }
+        pacing.store(false, std::memory_order_relaxed);
       }
       Song::RunClockToTick(until - 1);
       while (made.load() < edits && IsMidiClockPlaying()) std::this_thread::yield();
@@ -100,6 +115,12 @@ class CommandsSong : public Song {
       // No upper bound: the clock holds itself at the window's end, which
       // one step of its may overshoot.
       if (gTickCount.load() >= from) {
+        // Relaxed for the same reason as the clock's reads.
+        if (pacing.load(std::memory_order_relaxed) &&
+            made.load(std::memory_order_relaxed) - stepped.load(std::memory_order_relaxed) > 1) {
+          std::this_thread::yield();
+          continue;
+        }
         edit();
         made.fetch_add(1);
       } else {

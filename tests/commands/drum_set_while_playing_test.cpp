@@ -21,10 +21,14 @@
 namespace {
 
 constexpr int16_t kFirstSet = 310, kSecondSet = 311;
-// The clock waits this far before its last tick until the switching is
-// over, so that what a last switch held back is sent before playback stops.
-constexpr int32_t kQuietTicks = 400;
 constexpr int32_t kPlayTo = kBar5;
+// A dense run of short notes, and the window the switches run in: the
+// clock plays one period per switch through it, so the switches meet the
+// run's notes as they fall due. A switch costs milliseconds, so the window
+// stays short; it ends well before the clock's last tick, so that what a
+// last switch held back is sent before playback stops.
+constexpr int32_t kRunFrom = 2400, kRunUntil = 2412, kRunStep = 4;
+constexpr int32_t kSwitchFrom = kRunFrom, kSwitchUntil = kRunUntil;
 constexpr int32_t kSwitchesInWindow = 4;
 
 class DrumSetWhilePlaying : public CommandsSong<TransportSong> {
@@ -42,6 +46,7 @@ class DrumSetWhilePlaying : public CommandsSong<TransportSong> {
     SetCurrentTrackIndex(kNotesTrack);
     gCurrentTrack->stateFlags |= kTrackStateDrumFilter;
     ASSERT_EQ(BuildTrackDrumSet(gCurrentTrack, kFirstSet, nullptr), noErr);
+    InsertNoteRun(kRunFrom, kRunUntil, kRunStep);
   }
   void TearDown() override {
     CommandsSong::TearDown();
@@ -60,11 +65,11 @@ TEST_F(DrumSetWhilePlaying, EveryNoteIsSentOnceWhileTheTracksSetChangesUnderTheC
   const auto unswitched = NoteOnsSent(0);
   ASSERT_FALSE(unswitched.empty());
   int32_t switches = 0;
-  const int32_t made = PlayEditingInTheWindow(0, kPlayTo - kQuietTicks, kSwitchesInWindow, kPlayTo, [&switches] {
+  const int32_t made = PlayEditingInTheWindow(kSwitchFrom, kSwitchUntil, kSwitchesInWindow, kPlayTo, [&switches] {
     SetCurrentTrackIndex(kNotesTrack);
     ASSERT_EQ(ChangeTrackDrumSet(switches % 2 == 0 ? kSecondSet : kFirstSet, false), noErr);
     ++switches;
-  });
+  }, true);
   EXPECT_GE(made, kSwitchesInWindow);
   EXPECT_EQ(NoteOnsSent(0), unswitched);
 }

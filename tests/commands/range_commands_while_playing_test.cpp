@@ -28,14 +28,17 @@ namespace {
 
 constexpr int32_t kPlayTo = kBar5;
 // A run of short notes on the notes track, and the tick the edits run
-// until: the clock sends the run while the edits rewrite it. The edits stop
-// well before the clock's last tick, so that what a last edit held back is
-// sent before playback stops.
+// until: the clock sends the first half of the run while the edits rewrite
+// all of it. The edits stop well before the clock's last tick, so that
+// what a last edit held back is sent before playback stops.
 constexpr int32_t kRunFrom = 2400, kRunUntil = 2800, kRunStep = 4;
-constexpr int32_t kEditUntil = 2800;
+constexpr int32_t kEditUntil = 2600;
 // The edits made at least before the clock passes the tick the edits run
 // until.
 constexpr int32_t kEditsBefore = 4;
+// The clock plays one period per edit from the tick the edits start at, so
+// that every edit meets it; a few hundred ticks give hundreds of edits.
+constexpr int32_t kEditFrom = kRunFrom;
 
 void Transpose(int32_t semitones) { TransposeBySemitones(semitones); }
 void AddVelocity(int32_t amount) {
@@ -59,11 +62,12 @@ class RangeCommandsWhilePlaying : public CommandsSong<TransportSong> {
     gVelocitySettings = VelocitySettings{};
   }
   static std::vector<uint8_t> NotesTrackBytes() { return TrackBytes(kNotesTrack); }
-  // Plays to kPlayTo with `edit` run again and again from the start until
-  // the clock reaches `editUntil`. The edits made.
+  // Plays to kPlayTo with `edit` run again and again from the clock's
+  // `editFrom` until it reaches `editUntil`, one period per edit. The edits
+  // made.
   template <typename Edit>
-  static int32_t PlayEditingBefore(int32_t editUntil, Edit edit) {
-    return PlayEditingInTheWindow(0, editUntil, kEditsBefore, kPlayTo, edit);
+  static int32_t PlayEditingBetween(int32_t editFrom, int32_t editUntil, Edit edit) {
+    return PlayEditingInTheWindow(editFrom, editUntil, kEditsBefore, kPlayTo, edit, true);
   }
   // The note-ons of the status a port received, as (tick, pitch).
   static std::vector<std::pair<int32_t, int>> NoteOnsOf(int32_t port, uint8_t status) {
@@ -92,7 +96,7 @@ TEST_F(RangeCommandsWhilePlaying, EveryNoteIsSentOnceWhileACommandRewritesTheTra
     EXPECT_NE(NotesTrackBytes(), before);
     c.command(-c.amount);
     ASSERT_EQ(NotesTrackBytes(), before);
-    const int32_t edits = PlayEditingBefore(kEditUntil, [&c] {
+    const int32_t edits = PlayEditingBetween(kEditFrom, kEditUntil, [&c] {
       c.command(c.amount);
       c.command(-c.amount);
     });
@@ -105,33 +109,45 @@ TEST_F(RangeCommandsWhilePlaying, EveryNoteIsSentOnceWhileACommandRewritesTheTra
 
 // Insert Time ahead of the clock and Delete Time of the same span, again and
 // again while the clock plays towards the track's notes: each moves every
-// event the clock is waiting for. The pair leaves the track as it was, and
-// the notes lie far beyond the ticks the clock edits at (it waits for the
-// last pair before it plays on), so each is sent once at its own tick.
+// event the clock is waiting for, Insert Time later by the span and Delete
+// Time back, which every pair is checked to have done. The pair leaves the
+// track as it was, and the notes lie far beyond the ticks the clock edits at
+// (it waits for the last pair before it plays on), so each is sent once at
+// its own tick.
 TEST_F(RangeCommandsWhilePlaying, InsertAndDeleteTimeAheadOfTheClockMoveWhatItWaitsFor) {
   constexpr int32_t kInsertAt = 1000, kInsertLength = 96, kEditBefore = kRunFrom - 1500;
+  constexpr int32_t kEditAfter = kEditBefore - 120;
   SetCurrentTrackIndex(kNotesTrack);
   DisposeList(gCurrentTrack->eventList);
   std::vector<std::vector<uint8_t>> run;
+  std::vector<int32_t> runTimes, insertedTimes;
   for (int32_t tick = kRunFrom; tick < kRunUntil; tick += kRunStep) {
     run.push_back(NoteRecord(tick, 0x90, uint8_t(40 + tick / kRunStep % 40), 64, 2));
+    runTimes.push_back(tick);
+    insertedTimes.push_back(tick + kInsertLength);
   }
   AttachList(run);
   const std::vector<uint8_t> before = NotesTrackBytes();
+  ASSERT_EQ(NotesTrackTimes(), runTimes);
   PlayBesideAClockThreadAndStop(1, kPlayTo, [] {});
   const auto notesSent = NoteOnsOf(0, 0x90);
   ASSERT_EQ(notesSent.size(), run.size());
 
   constexpr int16_t kDeleteTimeItem = 19, kInsertTimeItem = 20;
-  auto insertAndDelete = [] {
+  // Both commands answer noErr whatever they did: what they did is read
+  // from the track.
+  auto insertAndDelete = [&runTimes, &insertedTimes] {
     SetRangeTicks(kInsertAt, kInsertAt + kInsertLength);
     DoEditMenuCommand(kInsertTimeItem);
+    EXPECT_EQ(NotesTrackTimes(), insertedTimes) << "Insert Time did not move the notes by its span";
     SetRangeTicks(kInsertAt, kInsertAt + kInsertLength);
     DoEditMenuCommand(kDeleteTimeItem);
+    EXPECT_EQ(NotesTrackTimes(), runTimes) << "Delete Time did not move the notes back";
   };
   insertAndDelete();
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(NotesTrackBytes(), before);
-  const int32_t edits = PlayEditingBefore(kEditBefore, insertAndDelete);
+  const int32_t edits = PlayEditingBetween(kEditAfter, kEditBefore, insertAndDelete);
   EXPECT_GT(edits, 0);
   EXPECT_EQ(NotesTrackBytes(), before);
   EXPECT_EQ(NoteOnsOf(0, 0x90), notesSent);

@@ -30,21 +30,10 @@ constexpr int32_t kShiftFrom = 1400, kShiftUntil = 1950;
 constexpr int32_t kPlayTo = kBar5;
 constexpr int32_t kShiftsInWindow = 4;
 
-class ShiftWhilePlaying : public CommandsSong<TransportSong> {
- protected:
-  // The notes track's event times in list order.
-  static std::vector<int32_t> EventTimes() {
-    SetCurrentTrackIndex(kNotesTrack);
-    std::vector<int32_t> times;
-    const EventBlock block = CurrentTrackEventBlock();
-    for (auto* e = reinterpret_cast<TrackEvent*>(block.start); e->time != 0; e = EventAfter(e, GetEventLength(e)))
-      times.push_back(int32_t{e->time});  // a copy: the record's field is packed
-    return times;
-  }
-};
+using ShiftWhilePlaying = CommandsSong<TransportSong>;
 
 TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnderTheClock) {
-  const std::vector<int32_t> times = EventTimes();
+  const std::vector<int32_t> times = NotesTrackTimes();
   ASSERT_NE(std::find(times.begin(), times.end(), kShiftedEventTick), times.end());
   // The shift moves the range's events (and only them) while the song rests.
   SetRangeTicks(kRangeStart, kRangeEnd);
@@ -52,9 +41,9 @@ TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnder
   std::vector<int32_t> moved = times;
   for (int32_t& time : moved)
     if (time >= kRangeStart && time < kRangeEnd) ++time;
-  ASSERT_EQ(EventTimes(), moved);
+  ASSERT_EQ(NotesTrackTimes(), moved);
   RunShift(-1);
-  ASSERT_EQ(EventTimes(), times);
+  ASSERT_EQ(NotesTrackTimes(), times);
   ClearSent();
   PlayBesideAClockThreadAndStop(1, kPlayTo, [] {});
   const auto unshifted = NoteOnsSent(0);
@@ -63,10 +52,10 @@ TEST_F(ShiftWhilePlaying, EveryNoteIsSentOnceWhileTheTracksControllersShiftUnder
     SetRangeTicks(kRangeStart, kRangeEnd);
     RunShift(1);
     RunShift(-1);
-  });
+  }, true);
   EXPECT_GE(shifts, kShiftsInWindow);
   EXPECT_EQ(NoteOnsSent(0), unshifted);
-  EXPECT_EQ(EventTimes(), times);
+  EXPECT_EQ(NotesTrackTimes(), times);
 }
 
 }  // namespace

@@ -305,8 +305,16 @@ TEST_F(JukeboxPlayback, OverallLoopGoesOnAtTheFirstEntryAndWithoutItTheListStops
 // Editing Mode (the Playback Scrolling menu) keeps the list where it is.
 TEST_F(JukeboxPlayback, TheListFollowsTheNextItemUnlessEditingModeIsOn) {
   static std::vector<int32_t> scrolled;
-  const auto keptScroll = gJukeboxView.ScrollToPosition;
-  const uint8_t keptSwitch = gPlaybackScrollSwitch;
+  // Given back however the test ends, a failed assertion inside the loop
+  // too: the next tests must not scroll into this one's list.
+  struct KeptGlobals {
+    decltype(gJukeboxView.ScrollToPosition) scroll = gJukeboxView.ScrollToPosition;
+    uint8_t scrollSwitch = gPlaybackScrollSwitch;
+    ~KeptGlobals() {
+      gPlaybackScrollSwitch = scrollSwitch;
+      gJukeboxView.ScrollToPosition = scroll;
+    }
+  } const kept;
   gJukeboxView.ScrollToPosition = [](int32_t position) { scrolled.push_back(position); };
   MakeList({4000, 5000});
   for (const bool editing : {false, true}) {
@@ -321,8 +329,6 @@ TEST_F(JukeboxPlayback, TheListFollowsTheNextItemUnlessEditingModeIsOn) {
     EXPECT_EQ(gJukeboxPosition, 1);
     EXPECT_EQ(scrolled, editing ? std::vector<int32_t>{} : std::vector<int32_t>{1});
   }
-  gPlaybackScrollSwitch = keptSwitch;
-  gJukeboxView.ScrollToPosition = keptScroll;
 }
 
 TEST_F(JukeboxPlayback, AMissingFileIsPassedOverToTheNextEntry) {

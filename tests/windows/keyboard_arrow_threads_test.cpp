@@ -43,7 +43,9 @@ TEST(KeyboardArrowThreads, EachArrowTurnsThePageOfTheArpeggiatorCurrentThen) {
   std::atomic<int32_t> presses{0};
   std::thread clock([&] {
     KeyMap map{};
-    while (!stop.load()) {
+    // Pressing goes on until the presses are no whole number of turns of a
+    // page: the pages' turns then tell that the arrows turned them at all.
+    while (!stop.load() || presses.load(std::memory_order_relaxed) % kSteps == 0) {
       map.words[kArrowWord] ^= kArrowBit;
       ScanKeyMap(map, 1);
       if ((map.words[kArrowWord] & kArrowBit) != 0) presses.fetch_add(1, std::memory_order_relaxed);
@@ -57,10 +59,13 @@ TEST(KeyboardArrowThreads, EachArrowTurnsThePageOfTheArpeggiatorCurrentThen) {
   for (int32_t i = 0; i < 2000 || presses.load(std::memory_order_relaxed) < 2000; ++i) SelectArpeggiator(i % 2);
   stop.store(true);
   clock.join();
-  EXPECT_EQ((TurnsOf(0) + TurnsOf(1)) % kSteps, presses.load() % kSteps);
+  const int32_t pressed = presses.load();
+  const int32_t turned = TurnsOf(0) + TurnsOf(1);
   SetRealTimeArpeggiatorOn(0);
   ResetArpeggiators();
   ResetKeyboardScan();
+  EXPECT_NE(pressed % kSteps, 0);
+  EXPECT_EQ(turned % kSteps, pressed % kSteps) << "an arrow turned no page, or another's";
 }
 
 }  // namespace
