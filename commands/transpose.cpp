@@ -249,10 +249,6 @@ void TransposeEventsWithMap() {
   });
 }
 
-namespace {
-
-}  // namespace
-
 void RunTransposeCommand(int32_t chordMarkerInterval) {
   if (!RequireTimeSelection()) return;
   if (RunUndoable(SetUndoKindTranspose) == 0) return;
