@@ -202,6 +202,16 @@ void SyncedPlayStep(bool merged, bool stopLater) {
     ReleaseEngineLock();
     return;
   }
+  // A clock ahead of its source waits out a merged step as the source told
+  // it before the sleep. Asked now, the source would count the whole sleep
+  // (the steps after this one too), and the catch-up that follows would
+  // send their ticks early.
+  if (merged && gTicksBehind.load(std::memory_order_relaxed) < 0) {
+    gTicksBehind.fetch_add(1, std::memory_order_relaxed);
+    FollowSyncTempo();
+    ReleaseEngineLock();
+    return;
+  }
   if (TickHandler sync = gMidiTimer.syncTickHandler.load(std::memory_order_acquire)) sync();
   const int16_t behind = gTicksBehind.load(std::memory_order_relaxed);
   NoteSyncDeviation(behind);

@@ -595,7 +595,9 @@ class FollowingTheDevice : public PlaybackTransport {
   // the device's position starting at 0 with the play, by the transport
   // request given: each message kept with the period it was sent in and
   // the tick it was sent at.
-  static Played PlayFrom(int32_t start, int32_t until, uint32_t request = kTransportPlay) {
+  // A device that hands its frames over a block of `blockPeriods` periods
+  // at a time (as JACK does) moves its position only at each block's end.
+  static Played PlayFrom(int32_t start, int32_t until, uint32_t request = kTransportPlay, int32_t blockPeriods = 1) {
     Played played;
     LocateSongPosition(start);
     gAudioClock.sampleRate.store(float(kDeviceRate));
@@ -615,7 +617,7 @@ class FollowingTheDevice : public PlaybackTransport {
     // Bounded: a play that never ends fails the test instead of hanging it.
     int32_t period = 1;
     for (; IsMidiClockPlaying() && gTickCount.load() < until && period < kMostPeriods; ++period) {
-      const int64_t micros = std::max<int64_t>(int64_t(period) * 1000 - kDeviceLagMicros, 0);
+      const int64_t micros = std::max<int64_t>(int64_t(period / blockPeriods * blockPeriods) * 1000 - kDeviceLagMicros, 0);
       gAudioClock.samplePosition.store(micros * kDeviceRate / 1000000);
       collect(0);
       MmTimerStep(1);
@@ -730,6 +732,37 @@ TEST_F(FollowingTheDevice, ASparseSongSendsEveryMessageInItsTicksPeriodWhileTheC
   // Where the clock woke once per tick (each tick of 1.3 ms in a period of
   // its own), it now wakes for the ticks with work.
   EXPECT_LT(played.wakes * 3, played.lastTick) << played.wakes << " wakes for " << played.lastTick << " ticks";
+}
+
+// A device that moves a block at a time leaves the clock ahead of it after
+// each block's first periods. The clock may sleep through empty ticks then,
+// but never sends a message before the period its step falls due in, nor
+// more than two blocks after it (the first steps wait for the device's
+// first block to be handed over).
+TEST_F(FollowingTheDevice, ADeviceMovingABlockAtATimeNeverHasAMessageSentEarly) {
+  constexpr int32_t kBlockPeriods = 5;
+  const Played played = PlayFrom(1, kLastCheckedTick, kTransportPlay, kBlockPeriods);
+  const int32_t steps = played.lastTick;
+  const std::vector<int32_t> duePeriod = DuePeriodsOfTicks(steps);
+  std::vector<int32_t> sparseOns;
+  int32_t checked = 0;
+  for (const Stamped& m : played.sent) {
+    if (m.period == 0 || m.bytes.empty() || m.bytes[0] == 0xF0) continue;
+    const int32_t step = m.tick - 1;
+    ASSERT_GE(step, 1);
+    ASSERT_LE(step, steps);
+    ++checked;
+    EXPECT_GE(m.period, duePeriod[size_t(step)]) << "early: tick " << m.tick << ", status " << int(m.bytes[0]);
+    EXPECT_LE(m.period, duePeriod[size_t(step)] + 2 * kBlockPeriods + 1) << "late: tick " << m.tick;
+    if (m.bytes.size() == 3 && m.bytes[0] == (0x90 | kSparseChannel) && m.bytes[2] != 0) sparseOns.push_back(m.tick - 1);
+  }
+  std::vector<int32_t> due;
+  for (int32_t tick : sparseTicks_) {
+    if (tick < played.lastTick) due.push_back(tick);
+  }
+  ASSERT_FALSE(due.empty());
+  EXPECT_EQ(sparseOns, due);
+  EXPECT_GE(size_t(checked), 2 * due.size());
 }
 
 // A note inserted a few ticks ahead of the clock while it sleeps through
