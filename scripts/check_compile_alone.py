@@ -32,7 +32,11 @@ per set of flags, into a precompiled header that the sources (not the
 headers) start from, which makes the check several times cheaper: a source
 is checked for the program's own includes (what it takes from the standard
 library and GoogleTest is then taken as given), a header for every include,
-the standard library's too.
+the standard library's too. A header that reaches GoogleTest's headers
+when compiled alone starts from those headers precompiled, and from
+nothing else: what it sees is then what it would see alone (a header it
+includes before them is checked alone itself), and GoogleTest no longer
+costs its check most of its time.
 
 Starting the compiler costs more than the syntax pass of a small file (its
 loader relocates the compiler's shared libraries at every start), so the
@@ -74,6 +78,10 @@ BATCHES_PER_JOB = 4
 STANDARD_HEADERS = ("algorithm", "array", "atomic", "chrono", "condition_variable", "cstdint", "cstring", "deque",
                     "functional", "map", "memory", "mutex", "string", "thread", "utility", "vector", "gtest/gtest.h",
                     "gmock/gmock.h")
+# The test framework's headers, which take a header's check (tests/support,
+# tests/app ...) most of its time when it parses them itself.
+FRAMEWORK_HEADERS = ("gtest/gtest.h", "gmock/gmock.h")
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.MULTILINE)
 
 
 def compile_arguments(entry: dict) -> list:
@@ -219,15 +227,15 @@ def without_include_folders(arguments: list) -> tuple:
     return tuple(kept)
 
 
-def make_standard_header(arguments: list, folder: str, number: int):
-    """The standard headers precompiled with these flags; None when the
-    compiler cannot (or is not clang, whose precompiled header this is),
-    and the sources then parse them themselves."""
+def make_standard_header(arguments: list, folder: str, number: int, names=STANDARD_HEADERS):
+    """The standard headers (or those named) precompiled with these flags;
+    None when the compiler cannot (or is not clang, whose precompiled
+    header this is), and the files then parse them themselves."""
     if "clang" not in os.path.basename(arguments[0]):
         return None
     header = os.path.join(folder, f"standard_{number}.h")
     with open(header, "w") as out:
-        out.writelines(f"#include <{name}>\n" for name in STANDARD_HEADERS)
+        out.writelines(f"#include <{name}>\n" for name in names)
     output = header + ".pch"
     # The templates the headers' own code uses are instantiated once, in
     # the precompiled header, instead of again by every file that starts
@@ -238,16 +246,41 @@ def make_standard_header(arguments: list, folder: str, number: int):
     return output if result.returncode == 0 else None
 
 
+def framework_headers_reached(header: pathlib.Path, arguments: list, root: pathlib.Path) -> tuple:
+    """The test framework's headers that the header reaches when compiled
+    alone, in FRAMEWORK_HEADERS' order. The program's includes are followed
+    first as written (cheap, and most headers reach none); a header that
+    seems to reach one is then asked of the preprocessor, which alone knows
+    which includes its conditions keep."""
+    seen, pending, named = set(), [header], set()
+    while pending:
+        current = pending.pop()
+        if current in seen or not current.is_file():
+            continue
+        seen.add(current)
+        text = current.read_text(errors="replace")
+        named.update(name for name in ANGLE_INCLUDE.findall(text) if name in FRAMEWORK_HEADERS)
+        pending.extend((root / name).resolve() for name in PROJECT_INCLUDE.findall(text))
+    if not named:
+        return ()
+    result = subprocess.run(arguments + ["-E", "-H", "-w", "-x", "c++", "-", "-o", os.devnull],
+                            input=f'#include "{header}"\n', capture_output=True, text=True)
+    if result.returncode != 0:
+        return ()
+    included = [line.lstrip(". ") for line in result.stderr.splitlines() if line.startswith(".")]
+    return tuple(name for name in FRAMEWORK_HEADERS if any(path.endswith("/" + name) for path in included))
+
+
 def check(path: pathlib.Path, arguments: list, precompiled) -> tuple:
     """The compiler's answer on one file alone: (path, failed, messages)."""
+    start = ["-include-pch", precompiled] if precompiled else []
     if path.suffix in SOURCE_SUFFIXES:
-        start = ["-include-pch", precompiled] if precompiled else []
         command = arguments + start + ["-fsyntax-only", "-w", str(path)]
         text = None
     else:
         # A header alone: a file that includes only it, so that #pragma once
         # and the header's own includes behave as in any source file.
-        command = arguments + ["-fsyntax-only", "-w", "-x", "c++", "-"]
+        command = arguments + start + ["-fsyntax-only", "-w", "-x", "c++", "-"]
         text = f'#include "{path}"\n'
     result = subprocess.run(command, input=text, capture_output=True, text=True)
     return path, result.returncode != 0, result.stderr
@@ -323,8 +356,16 @@ def main() -> int:
         # (path, the file the compiler reads, flags, precompiled header)
         work = [(path, str(path), arguments, precompiled[without_include_folders(arguments)])
                 for path, arguments in sorted(sources.items())]
-        work += [(path, including_file(path, folder, number), arguments, None)
-                 for number, (path, arguments) in enumerate(sorted(headers.items()))]
+        ordered_headers = sorted(headers.items())
+        reached = list(pool.map(lambda item: framework_headers_reached(item[0], item[1], root), ordered_headers))
+        framework_sets = sorted({(without_include_folders(arguments), names)
+                                 for (_, arguments), names in zip(ordered_headers, reached) if names})
+        made = pool.map(lambda numbered: make_standard_header(numbered[1][0], folder, len(flag_sets) + numbered[0],
+                                                              numbered[1][1]), enumerate(framework_sets))
+        framework_precompiled = dict(zip(framework_sets, made))
+        work += [(path, including_file(path, folder, number), arguments,
+                  framework_precompiled.get((without_include_folders(arguments), names)))
+                 for number, ((path, arguments), names) in enumerate(zip(ordered_headers, reached))]
         batches = batches_of(work, max(1, min(FILES_PER_FRONT_END, len(work) // (jobs * BATCHES_PER_JOB))))
         keys = sorted({key for key, _ in batches}, key=str)
         front_ends = dict(zip(keys, pool.map(lambda key: front_end_command(list(key[0]), key[1], folder), keys)))
