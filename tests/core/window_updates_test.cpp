@@ -32,6 +32,12 @@ TEST(WindowUpdates, RequestsFromAnotherThreadAreNeverLost) {
     if (bits != 0) {
       taken += __builtin_popcount(bits);
       seen.fetch_or(bits);
+    } else {
+      // Where both threads share one core, a pass that spun out its time
+      // slice here held every request back a whole slice (80 CPU-s on one
+      // core); beside a free core the yield returns at once and the two
+      // sides still race.
+      std::this_thread::yield();
     }
   }
   engine.join();
