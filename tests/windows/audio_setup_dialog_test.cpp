@@ -192,12 +192,22 @@ class JackRegistrations {
 
 class AudioSetupDialog : public SetupDialogFixture {
  protected:
+  // One server for every case: the cases leave nothing on it (each closes
+  // its devices), and every start is a JACK client opened and closed.
+  static void SetUpTestSuite() {
+    SetupDialogFixture::SetUpTestSuite();
+    if (PrivateJackServer::Installed()) serverStarted_ = server_.Start("kestel-setup-");
+  }
+  static void TearDownTestSuite() {
+    server_.Stop();
+    SetupDialogFixture::TearDownTestSuite();
+  }
   void SetUp() override {
     SetupDialogFixture::SetUp();
     // Closing a device waits out its callback in real sleeps.
     TimeUseVirtualClock(false);
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start("kestel-setup-"));
+    ASSERT_TRUE(serverStarted_);
     StoreJackSettings("system", "system");
     ResetAsioHost(256);
     UnregisterAsioLibrary(kAsioTestName);
@@ -228,7 +238,6 @@ class AudioSetupDialog : public SetupDialogFixture {
     CloseAsioDevice();
     UnregisterAsioLibrary(kAsioTestName);
     CloseWinAudio(false);
-    server_.Stop();
     SetupDialogFixture::TearDown();
   }
   // Runs dialog 140 with the answer (for it, not for dialogs it opens);
@@ -242,7 +251,8 @@ class AudioSetupDialog : public SetupDialogFixture {
     RegisterAsioLibrary(kAsioTestName, kAsioTestClass, kAsioTestName, AsioTestLibraryPath());
   }
 
-  PrivateJackServer server_;
+  static inline PrivateJackServer server_;
+  static inline bool serverStarted_ = false;
   AudioDriverOps* savedActive_ = nullptr;
 };
 
