@@ -54,8 +54,8 @@ constexpr int16_t kRecordSetupFormatOfDriver = 2;
 
 // The dialog's context: the driver of the chosen device type, the device
 // at entry (restored when a choice fails), whether the driver offers its
-// own options; then whether a rescan is running, and whether the set-up
-// changed.
+// own options; then whether a rescan is running, whether the set-up
+// changed, and whether the dialog started PortAudio for its list.
 struct AudioSetupContext {
   AudioDriverOps* driver;
   int32_t entryType;
@@ -63,6 +63,7 @@ struct AudioSetupContext {
   bool deviceOptions;
   bool rescanning;
   bool changed;
+  bool startedPortAudio;
 };
 
 AudioDriverOps* DriverOfType(int32_t type) {
@@ -89,12 +90,17 @@ void EnableItem(HWND dialog, int32_t item, bool enable) { EnableWindow(GetDlgIte
 
 // Every device with outputs in device order as "host API - device"; the
 // open one selected. With no device open for the Windows driver the first
-// listed one is opened and kept. PortAudio started here for the list ends
-// again unless a device is open.
+// listed one is opened and kept. PortAudio started here for the list runs
+// until the dialog ends: a refill lists the same devices without ending
+// and starting it again (each start opens a JACK client, and each end
+// closes it). A device plugged in meanwhile comes with the re-check, which
+// ends PortAudio and starts it anew.
 void FillWinDevices(HWND dialog, AudioSetupContext* context) {
   SendDlgItemMessage(dialog, kWinDeviceItem, CB_RESETCONTENT, 0, 0);
-  const bool started = gWinAudio.deviceCount < 0;
-  if (started && StartPortAudio() != noErr) return;
+  if (gWinAudio.deviceCount < 0) {
+    if (StartPortAudio() != noErr) return;
+    context->startedPortAudio = true;
+  }
   int32_t selected = -1, listed = 0;
   for (PaDeviceIndex index; (index = FindOutputDeviceByOrdinal(listed)) >= 0; ++listed) {
     const PaDeviceInfo* info = PortAudio().GetDeviceInfo(index);
@@ -116,7 +122,6 @@ void FillWinDevices(HWND dialog, AudioSetupContext* context) {
     }
   }
   SetDialogPopupIndex(dialog, kWinDeviceItem, selected >= 0 ? selected : 0);
-  if (started && gWinAudio.openOutputName[0] == '\0') CloseWinAudio(false);
 }
 
 // The registered ASIO drivers by their shown names; with `open` and none
@@ -392,6 +397,9 @@ bool RunAudioSetupDialog() {
   DialogContext dialogContext{};
   dialogContext.data = &context;
   RunModalDialog(kAudioSetupTemplate, AudioSetupProc, &dialogContext);
+  // PortAudio started for the list ends with the dialog unless a device is
+  // open on it.
+  if (context.startedPortAudio && gWinAudio.openOutputName[0] == '\0') CloseWinAudio(false);
   if (gCurrentSection != nullptr) gPlayViews.PrepareAudioRecording(gCurrentSection->recordTrack, 0);
   return context.changed;
 }

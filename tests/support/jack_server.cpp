@@ -66,22 +66,30 @@ bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
   // test processes' private ones): it exits at once, and is started again
   // until one of them has ended.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // One client asks until the ports are there: every close of a JACK client
+  // cancels a thread of libjack's, which ThreadSanitizer's runtime can
+  // deadlock on, so a test process closes as few as it can.
+  jack_client_t* client = nullptr;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (jack_client_t* client = OpenProbe("kestel-test-wait")) {
-      const bool ready = DriverPortsRegistered(client);
+    if (client == nullptr) client = OpenProbe("kestel-test-wait");
+    if (client != nullptr && DriverPortsRegistered(client)) {
       jack_client_close(client);
-      if (ready) return true;
+      return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      // A client of the ended server is never called again: libjack
+      // deletes it at the next open.
+      client = nullptr;
       // jackd could not be run at all: no later attempt does better.
       if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       if (!spawn()) return false;
     }
   }
+  if (client != nullptr) jack_client_close(client);
   Stop();
   return false;
 }

@@ -4,7 +4,9 @@
 // the fall-back to Windows audio when no ASIO driver is left, "Rescan
 // Devices" while the song plays, and what OK stores and Cancel does not.
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,14 +145,69 @@ std::string DeviceName() {
   return name;
 }
 
+// Counts the clients of one name that register on the running server, as
+// the server reports them to a client of the test's own: on that client's
+// thread, in the server's order.
+class JackRegistrations {
+ public:
+  explicit JackRegistrations(std::string name) : name_(std::move(name)) {
+    client_ = jack_client_open("kestel-test-registrations", JackNoStartServer, nullptr);
+    if (client_ == nullptr) return;
+    if (jack_set_client_registration_callback(client_, OnRegistration, this) != 0 || jack_activate(client_) != 0) {
+      jack_client_close(client_);
+      client_ = nullptr;
+    }
+  }
+  ~JackRegistrations() {
+    if (client_ == nullptr) return;
+    jack_deactivate(client_);
+    jack_client_close(client_);
+  }
+  JackRegistrations(const JackRegistrations&) = delete;
+  JackRegistrations& operator=(const JackRegistrations&) = delete;
+  bool listening() const { return client_ != nullptr; }
+  // The registrations of the name up to now, or -1: a client opened now is
+  // reported after every registration before it.
+  int Settled() {
+    const int markers = markers_.load();
+    jack_client_t* marker = jack_client_open(kMarker, JackNoStartServer, nullptr);
+    if (marker == nullptr) return -1;
+    jack_client_close(marker);
+    return WaitUntil([&] { return markers_.load() > markers; }) ? count_.load() : -1;
+  }
+
+ private:
+  static constexpr const char* kMarker = "kestel-test-marker";
+  static void OnRegistration(const char* name, int registered, void* argument) {
+    auto* self = static_cast<JackRegistrations*>(argument);
+    if (registered == 0) return;
+    if (self->name_ == name) ++self->count_;
+    if (std::strcmp(name, kMarker) == 0) ++self->markers_;
+  }
+
+  std::string name_;
+  jack_client_t* client_ = nullptr;
+  std::atomic<int> count_{0}, markers_{0};
+};
+
 class AudioSetupDialog : public SetupDialogFixture {
  protected:
+  // One server for every case: the cases leave nothing on it (each closes
+  // its devices), and every start is a JACK client opened and closed.
+  static void SetUpTestSuite() {
+    SetupDialogFixture::SetUpTestSuite();
+    if (PrivateJackServer::Installed()) serverStarted_ = server_.Start("kestel-setup-");
+  }
+  static void TearDownTestSuite() {
+    server_.Stop();
+    SetupDialogFixture::TearDownTestSuite();
+  }
   void SetUp() override {
     SetupDialogFixture::SetUp();
     // Closing a device waits out its callback in real sleeps.
     TimeUseVirtualClock(false);
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start("kestel-setup-"));
+    ASSERT_TRUE(serverStarted_);
     StoreJackSettings("system", "system");
     ResetAsioHost(256);
     UnregisterAsioLibrary(kAsioTestName);
@@ -181,7 +238,6 @@ class AudioSetupDialog : public SetupDialogFixture {
     CloseAsioDevice();
     UnregisterAsioLibrary(kAsioTestName);
     CloseWinAudio(false);
-    server_.Stop();
     SetupDialogFixture::TearDown();
   }
   // Runs dialog 140 with the answer (for it, not for dialogs it opens);
@@ -195,7 +251,8 @@ class AudioSetupDialog : public SetupDialogFixture {
     RegisterAsioLibrary(kAsioTestName, kAsioTestClass, kAsioTestName, AsioTestLibraryPath());
   }
 
-  PrivateJackServer server_;
+  static inline PrivateJackServer server_;
+  static inline bool serverStarted_ = false;
   AudioDriverOps* savedActive_ = nullptr;
 };
 
@@ -365,20 +422,24 @@ TEST_F(AudioSetupDialog, TheWindowsListTakingTheFocusWhileAsioIsChosenClosesTheD
   ASSERT_EQ(SelectAsioDriver(kAsioTestName), noErr);
   std::string asioOpen = "not seen";
   std::vector<std::string> devices, expected;
+  bool runningInDialog = false;
   RunSetup([&](HWND dialog) {
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kWinItem, CBN_SETFOCUS), LPARAM(GetDlgItem(dialog, kWinItem)));
     asioOpen = gAsio.openName;
     devices = Entries(dialog, kWinItem);
-    // PortAudio runs while the list is made, and only then.
-    StartPortAudio();
-    expected = ExpectedDevices();
-    CloseWinAudio(false);
+    // PortAudio started for the list runs as long as the dialog.
+    runningInDialog = gWinAudio.deviceCount >= 0;
+    if (runningInDialog) expected = ExpectedDevices();
     return IDCANCEL;
   });
   EXPECT_EQ(asioOpen, "");
   EXPECT_EQ(gAsio.driver, nullptr);
+  EXPECT_TRUE(runningInDialog);
   EXPECT_FALSE(devices.empty());
   EXPECT_EQ(devices, expected);
+  // No device was opened on it: it ended with the dialog.
+  EXPECT_LT(gWinAudio.deviceCount, 0);
+  EXPECT_EQ(gWinAudio.initCount, 0);
 }
 
 // "Device Options..." runs the Windows driver's own setup and "Advanced..."
@@ -412,9 +473,13 @@ TEST_F(AudioSetupDialog, DeviceOptionsAndAdvancedRunTheirDialogsOverADisabledAud
   EXPECT_EQ(Little32(prefs, 0), -120);
 }
 
+// The list is filled twice, for the ASIO type and again for Windows audio:
+// PortAudio (and with it its JACK client "Kestel") starts once for both.
 TEST_F(AudioSetupDialog, WithNoAsioDriverAStoredAsioTypeFallsBackToWindowsAndOpensTheFirstDevice) {
   gAudioDeviceType = kDeviceTypeAsio;
   gAudioDeviceName[0] = 0;
+  JackRegistrations portAudioStarts("Kestel");
+  ASSERT_TRUE(portAudioStarts.listening());
   std::vector<std::string> devices, drivers;
   bool windowsChecked = false, asioEnabled = true;
   RunSetup([&](HWND dialog) {
@@ -434,6 +499,7 @@ TEST_F(AudioSetupDialog, WithNoAsioDriverAStoredAsioTypeFallsBackToWindowsAndOpe
   EXPECT_EQ(devices[0], std::string(PortAudio().GetHostApiInfo(PortAudio().GetDeviceInfo(FindOutputDeviceByOrdinal(0))->hostApi)->name) +
                             " - " + gWinAudio.openOutputName);
   EXPECT_FALSE(StoredBmidBytes(kWinAudioSettingsId).empty());
+  EXPECT_EQ(portAudioStarts.Settled(), 1);
 }
 
 // The song plays on the open device: its streams run. A rescan closes the
