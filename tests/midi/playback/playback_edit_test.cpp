@@ -261,11 +261,14 @@ TEST_F(PlaybackEdit, AnEditThatGivesUpOnTheClockWaitsForTheStepHoldingTheLock) {
     }
     holding.store(true);
     // As a step re-seeking the track reads its list, over and over until the
-    // edit has given up on the lock.
+    // edit has given up on the lock. Each read yields: where this thread and
+    // the edit share one core, a read that spun out its time slice held each
+    // of the edit's tries back a whole slice (minutes, not a second).
     int32_t found = 0;
     do {
       const EventBlock block = EventBlockOf(track->eventList);
       found += FindEventAtOrAfter(reinterpret_cast<TrackEvent*>(block.start), block.end, 385) != nullptr;
+      std::this_thread::yield();
     } while (gEditLockGiveUps.load() == giveUps);
     // The edit now stops play; the step still reads the list once more.
     const EventBlock block = EventBlockOf(track->eventList);
