@@ -133,17 +133,11 @@ TEST_F(RenderLoop, HighRatesRenderTheWholeSongInEverySampleForm) {
         ASSERT_TRUE(forms.back().read);
       }
       ASSERT_EQ(forms[0].Frames(), forms[1].Frames());
-      Stereo want;
-      want.left.reserve(size_t(forms[0].Frames()));
-      want.right.reserve(size_t(forms[0].Frames()));
       double loudest = 0;
-      for (int64_t i = 0; i < forms[0].Frames(); ++i) {
-        want.left.push_back(forms[0].Sample(i, 0));
-        want.right.push_back(forms[0].Sample(i, 1));
+      for (int64_t i = 0; i < forms[1].Frames(); ++i)
         loudest = std::max({loudest, std::fabs(forms[1].Sample(i, 0)), std::fabs(forms[1].Sample(i, 1))});
-      }
       EXPECT_GT(loudest, 0.01);
-      EXPECT_EQ(FirstDifference(forms[1], want, forms[0].Frames(), 2.0 / 32768.0), "");
+      EXPECT_EQ(FirstDifference(forms[1], forms[0], forms[0].Frames(), 2.0 / 32768.0), "");
     }
   }
 }
@@ -542,7 +536,11 @@ TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
       const RenderedFile single = RenderMix(Settings(bits, packet));
       ASSERT_EQ(single.Frames(), kSongFrames);
       // One core is the pipelined worker of the faster qualities.
-      for (int32_t cores : {1, 2, 4, processors}) {
+      // A machine of one, two or four processors names its count twice:
+      // each count renders once.
+      std::vector<int32_t> counts = {1, 2, 4};
+      if (std::find(counts.begin(), counts.end(), processors) == counts.end()) counts.push_back(processors);
+      for (int32_t cores : counts) {
         SCOPED_TRACE(std::to_string(packet) + " frames, " + std::to_string(bits) + " bits, " +
                      std::to_string(cores) + " cores");
         gMixCoreCount = uint8_t(cores);
