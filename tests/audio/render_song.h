@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/devices/driver_record.h"
@@ -332,8 +334,12 @@ class RenderSong : public EngineSong {
     StopPlaying();
   }
 
-  // The reference mix of every pair, on the +-1.0 scale.
-  Stereo ReferenceMix() const {
+  // The reference mix of every pair, on the +-1.0 scale; summed once per
+  // master scale in a process, as its pairs are.
+  const Stereo& ReferenceMix() const {
+    static std::map<int32_t, Stereo> summed;
+    const auto found = summed.find(masterScale_);
+    if (found != summed.end()) return found->second;
     const FixtureReference& reference = FixtureReferenceFor(masterScale_);
     Stereo mix(kSongFrames);
     for (const Stereo& pair : reference.pairs) {
@@ -342,7 +348,7 @@ class RenderSong : public EngineSong {
         mix.right[size_t(i)] += pair.right[size_t(i)];
       }
     }
-    return mix;
+    return summed.emplace(masterScale_, std::move(mix)).first->second;
   }
 
   // Track A and its aux return as the rules give them: what a mix of track

@@ -184,7 +184,7 @@ TEST_F(RenderLoop, ThirtyTwoBitsAreTheFloatMixAndSaySo) {
   const ToolOutput decoded = RunTool("ffmpeg -v error -i " + quoted + " -f f32le -");
   ASSERT_EQ(decoded.status, 0);
   ASSERT_EQ(decoded.text.size(), size_t(kSongFrames) * 2 * 4);
-  const Stereo want = ReferenceMix();
+  const Stereo& want = ReferenceMix();
   std::string difference;
   for (int64_t i = 0; i < kSongFrames * 2 && difference.empty(); ++i) {
     float value;
@@ -212,7 +212,7 @@ TEST_F(RenderLoop, RegionRepeatsPlayFromTheEnginesCopyAndTheStoredTablesStayAsSa
   const RenderedFile file = RenderMix(Settings(32));
   ASSERT_EQ(file.Frames(), kSongFrames);
   // The repeats lie from the loop region's first file frame on, at 48 kHz.
-  const Stereo want = ReferenceMix();
+  const Stereo& want = ReferenceMix();
   const auto loopFrom = int64_t(double(kLoopStart) * kDeviceRate / kTrackARate);
   const auto loopTo = std::min<int64_t>(kSongFrames, int64_t(double(kLoopEnd) * kDeviceRate / kTrackARate));
   double loudest = 0.0;
@@ -511,7 +511,7 @@ TEST_F(RenderLoop, FaderAnalysisMeasuresTheMixPeak) {
     RenderSettings s = Settings(bits);
     s.mode = kRenderFaderPeak;
     ASSERT_EQ(Render(s), noErr);
-    const Stereo want = ReferenceMix();
+    const Stereo& want = ReferenceMix();
     double peak = 0.0;
     for (int64_t i = 0; i < kSongFrames; ++i)
       peak = std::max({peak, std::fabs(want.left[size_t(i)]), std::fabs(want.right[size_t(i)])});
