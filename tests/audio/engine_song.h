@@ -256,11 +256,43 @@ class EngineSong : public TransportSong {
     return list;
   }
 
+  // The samples of the four files as they lie in each file. They never
+  // change, so a process makes them once: every test of the fixture writes
+  // the same bytes into its own files.
+  struct FixtureFileSamples {
+    std::vector<uint8_t> a, b, c, d;
+  };
+  static const FixtureFileSamples& FileSamples() {
+    static const FixtureFileSamples samples = [] {
+      FixtureFileSamples made;
+      made.a.resize(size_t(kTrackAFileFrames) * 2);
+      for (int64_t i = 0; i < kTrackAFileFrames; ++i) WriteBE16(made.a.data() + i * 2, uint16_t(TrackASample(i)));
+      made.b.resize(size_t(kSongFrames) * 6);
+      for (int64_t i = 0; i < kSongFrames; ++i) {
+        for (int32_t c = 0; c < 2; ++c) {
+          const uint32_t v = uint32_t(c == 0 ? TrackBLeft(i) : TrackBRight(i));
+          uint8_t* at = made.b.data() + i * 6 + c * 3;
+          at[0] = uint8_t(v >> 16);
+          at[1] = uint8_t(v >> 8);
+          at[2] = uint8_t(v);
+        }
+      }
+      made.c.resize(size_t(kSongFrames) * 4);
+      for (int64_t i = 0; i < kSongFrames; ++i) {
+        const float v = TrackCSample(i);
+        std::memcpy(made.c.data() + i * 4, &v, 4);
+      }
+      made.d.resize(static_cast<size_t>(kSongFrames));
+      for (int64_t i = 0; i < kSongFrames; ++i) made.d[size_t(i)] = TrackDSample(i);
+      return made;
+    }();
+    return samples;
+  }
+
   void BuildAudioTracks() {
+    const FixtureFileSamples& samples = FileSamples();
     // A
-    std::vector<uint8_t> a(size_t(kTrackAFileFrames) * 2);
-    for (int64_t i = 0; i < kTrackAFileFrames; ++i) WriteBE16(a.data() + i * 2, uint16_t(TrackASample(i)));
-    files_[kTrackA] = WriteAudioFile("a.aif", kFileTypeAiff, 1, kTrackARate, 16, FourCC("twos"), a);
+    files_[kTrackA] = WriteAudioFile("a.aif", kFileTypeAiff, 1, kTrackARate, 16, FourCC("twos"), samples.a);
     const int32_t fa = files_[kTrackA].index;
     GiveTrackAudio(kTrackA, files_[kTrackA],
                    MakeRegionTable(files_[kTrackA], {{fa, 0, kBurstAt[2]},
@@ -268,17 +300,7 @@ class EngineSong : public TransportSong {
                                                      {-1, 0, kGapFrames},
                                                      {fa, kBurstAt[2], kLoopFrames, kRegionLoop, kLoopRepeats}}));
     // B
-    std::vector<uint8_t> b(size_t(kSongFrames) * 6);
-    for (int64_t i = 0; i < kSongFrames; ++i) {
-      for (int32_t c = 0; c < 2; ++c) {
-        const uint32_t v = uint32_t(c == 0 ? TrackBLeft(i) : TrackBRight(i));
-        uint8_t* at = b.data() + i * 6 + c * 3;
-        at[0] = uint8_t(v >> 16);
-        at[1] = uint8_t(v >> 8);
-        at[2] = uint8_t(v);
-      }
-    }
-    files_[kTrackB] = WriteAudioFile("b.aif", kFileTypeAiff, 2, kDeviceRate, 24, FourCC("in24"), b);
+    files_[kTrackB] = WriteAudioFile("b.aif", kFileTypeAiff, 2, kDeviceRate, 24, FourCC("in24"), samples.b);
     AutomationEvent level{};
     level.time = kLevelEventFrame;
     level.volume = kLevelEventGain;
@@ -291,18 +313,11 @@ class EngineSong : public TransportSong {
                    MakeRegionTable(files_[kTrackB], {{files_[kTrackB].index, 0, kSongFrames}}),
                    MakeAutomation({level, pan}));
     // C
-    std::vector<uint8_t> c(size_t(kSongFrames) * 4);
-    for (int64_t i = 0; i < kSongFrames; ++i) {
-      const float v = TrackCSample(i);
-      std::memcpy(c.data() + i * 4, &v, 4);
-    }
-    files_[kTrackC] = WriteAudioFile("c.wav", kFileTypeWave, 1, kDeviceRate, 32, FourCC("23lf"), c);
+    files_[kTrackC] = WriteAudioFile("c.wav", kFileTypeWave, 1, kDeviceRate, 32, FourCC("23lf"), samples.c);
     GiveTrackAudio(kTrackC, files_[kTrackC],
                    MakeRegionTable(files_[kTrackC], {{files_[kTrackC].index, 0, kSongFrames}}));
     // D and E
-    std::vector<uint8_t> d(static_cast<size_t>(kSongFrames));
-    for (int64_t i = 0; i < kSongFrames; ++i) d[size_t(i)] = TrackDSample(i);
-    files_[kTrackD] = WriteAudioFile("d.wav", kFileTypeWave, 1, kDeviceRate, 8, FourCC("raw "), d);
+    files_[kTrackD] = WriteAudioFile("d.wav", kFileTypeWave, 1, kDeviceRate, 8, FourCC("raw "), samples.d);
     files_[kTrackE] = files_[kTrackD];
     for (int32_t t : {kTrackD, kTrackE}) {
       GiveTrackAudio(t, files_[t], MakeRegionTable(files_[t], {{files_[t].index, 0, kSongFrames}}));

@@ -4,11 +4,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/devices/driver_record.h"
@@ -73,29 +77,59 @@ inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 
 inline bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
 
-// Reads a CAF or AIFF/AIFC file chunk by chunk as the formats lay it out.
+// Reads a CAF or AIFF/AIFC file chunk by chunk as the formats lay it out:
+// the headers alone, then the samples straight into the record. A render
+// file is megabytes: a copy of the whole file first doubled the memory
+// this sanitized process fills and the bytes it checks, for every file a
+// test reads back.
 inline RenderedFile ReadRenderedFile(const std::string& path) {
   RenderedFile f;
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
-  if (bytes.size() < 12) return f;
-  f.fileType = ReadBE32(bytes.data());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return f;
+  const std::streamoff fileSize = in.tellg();
+  if (fileSize <= 0) return f;
+  const size_t total = size_t(fileSize);
+  // `count` bytes at `at` (fewer where the file ends first).
+  const auto readAt = [&in](size_t at, size_t count) {
+    std::vector<uint8_t> bytes(count);
+    in.clear();
+    in.seekg(std::streamoff(at));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(count));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
+  };
+  // The samples from `start` to `end` (clipped to the file) into the record.
+  const auto readSamples = [&in, &f, total](size_t start, size_t end) {
+    end = std::min(end, total);
+    f.data.resize(end > start ? end - start : 0);
+    in.clear();
+    in.seekg(std::streamoff(start));
+    in.read(reinterpret_cast<char*>(f.data.data()), std::streamsize(f.data.size()));
+    f.data.resize(size_t(in.gcount()));
+    f.read = true;
+  };
+  const std::vector<uint8_t> head = readAt(0, 12);
+  if (head.size() < 12) return f;
+  f.fileType = ReadBE32(head.data());
   if (f.fileType == FourCC("caff")) {
-    for (size_t at = 8; at + 12 <= bytes.size();) {
-      const uint32_t id = ReadBE32(&bytes[at]);
-      const uint64_t size = (uint64_t(ReadBE32(&bytes[at + 4])) << 32) | ReadBE32(&bytes[at + 8]);
+    for (size_t at = 8; at + 12 <= total;) {
+      const std::vector<uint8_t> chunk = readAt(at, 12);
+      if (chunk.size() < 12) return f;
+      const uint32_t id = ReadBE32(&chunk[0]);
+      const uint64_t size = (uint64_t(ReadBE32(&chunk[4])) << 32) | ReadBE32(&chunk[8]);
       const size_t body = at + 12;
       if (id == FourCC("desc")) {
-        uint64_t rateBits = (uint64_t(ReadBE32(&bytes[body])) << 32) | ReadBE32(&bytes[body + 4]);
+        const std::vector<uint8_t> desc = readAt(body, 32);
+        if (desc.size() < 32) return f;
+        uint64_t rateBits = (uint64_t(ReadBE32(&desc[0])) << 32) | ReadBE32(&desc[4]);
         std::memcpy(&f.rate, &rateBits, 8);
-        f.formatId = ReadBE32(&bytes[body + 8]);
-        f.formatFlags = ReadBE32(&bytes[body + 12]);
-        f.channels = int32_t(ReadBE32(&bytes[body + 24]));
-        f.bits = int32_t(ReadBE32(&bytes[body + 28]));
+        f.formatId = ReadBE32(&desc[8]);
+        f.formatFlags = ReadBE32(&desc[12]);
+        f.channels = int32_t(ReadBE32(&desc[24]));
+        f.bits = int32_t(ReadBE32(&desc[28]));
       } else if (id == FourCC("data")) {
         const size_t start = body + 4;  // the edit count
-        const size_t end = size == UINT64_MAX ? bytes.size() : std::min(bytes.size(), size_t(body + size));
-        f.data.assign(bytes.begin() + long(start), bytes.begin() + long(end));
-        f.read = true;
+        readSamples(start, size == UINT64_MAX ? total : size_t(body + size));
         return f;
       }
       at = body + size_t(size);
@@ -103,22 +137,26 @@ inline RenderedFile ReadRenderedFile(const std::string& path) {
     return f;
   }
   if (f.fileType != FourCC("FORM")) return f;
-  f.fileType = ReadBE32(&bytes[8]);
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    const uint32_t id = ReadBE32(&bytes[at]);
-    const uint32_t size = ReadBE32(&bytes[at + 4]);
+  f.fileType = ReadBE32(&head[8]);
+  for (size_t at = 12; at + 8 <= total;) {
+    const std::vector<uint8_t> chunk = readAt(at, 8);
+    if (chunk.size() < 8) return f;
+    const uint32_t id = ReadBE32(&chunk[0]);
+    const uint32_t size = ReadBE32(&chunk[4]);
     const size_t body = at + 8;
     if (id == FourCC("COMM")) {
-      f.channels = int16_t(ReadBE16(&bytes[body]));
-      f.bits = int16_t(ReadBE16(&bytes[body + 6]));
+      const std::vector<uint8_t> comm = readAt(body, std::min<size_t>(size, 22));
+      if (comm.size() < 18) return f;
+      f.channels = int16_t(ReadBE16(&comm[0]));
+      f.bits = int16_t(ReadBE16(&comm[6]));
       // 80-bit extended rate: exponent and the upper 32 bits of the mantissa.
-      const int32_t exponent = int32_t(ReadBE16(&bytes[body + 8]) & 0x7FFF) - 16383;
-      f.rate = std::ldexp(double(ReadBE32(&bytes[body + 10])), exponent - 31);
-      f.formatId = size >= 22 ? ReadBE32(&bytes[body + 18]) : FourCC("NONE");
+      const int32_t exponent = int32_t(ReadBE16(&comm[8]) & 0x7FFF) - 16383;
+      f.rate = std::ldexp(double(ReadBE32(&comm[10])), exponent - 31);
+      f.formatId = size >= 22 && comm.size() >= 22 ? ReadBE32(&comm[18]) : FourCC("NONE");
     } else if (id == FourCC("SSND")) {
-      const size_t start = body + 8 + ReadBE32(&bytes[body]);
-      f.data.assign(bytes.begin() + long(start), bytes.begin() + long(std::min(bytes.size(), body + size)));
-      f.read = true;
+      const std::vector<uint8_t> offset = readAt(body, 4);
+      if (offset.size() < 4) return f;
+      readSamples(body + 8 + ReadBE32(offset.data()), body + size);
       return f;
     }
     at = body + size + (size & 1);
@@ -296,8 +334,12 @@ class RenderSong : public EngineSong {
     StopPlaying();
   }
 
-  // The reference mix of every pair, on the +-1.0 scale.
-  Stereo ReferenceMix() const {
+  // The reference mix of every pair, on the +-1.0 scale; summed once per
+  // master scale in a process, as its pairs are.
+  const Stereo& ReferenceMix() const {
+    static std::map<int32_t, Stereo> summed;
+    const auto found = summed.find(masterScale_);
+    if (found != summed.end()) return found->second;
     const FixtureReference& reference = FixtureReferenceFor(masterScale_);
     Stereo mix(kSongFrames);
     for (const Stereo& pair : reference.pairs) {
@@ -306,7 +348,7 @@ class RenderSong : public EngineSong {
         mix.right[size_t(i)] += pair.right[size_t(i)];
       }
     }
-    return mix;
+    return summed.emplace(masterScale_, std::move(mix)).first->second;
   }
 
   // Track A and its aux return as the rules give them: what a mix of track
@@ -340,10 +382,21 @@ class RenderSong : public EngineSong {
   }
 
   static std::string FirstDifference(const RenderedFile& file, const Stereo& want, int64_t frames, double tolerance) {
+    return FirstDifferenceFrom(file, frames, tolerance,
+                               [&want](int64_t i, int32_t c) { return (c == 0 ? want.left : want.right)[size_t(i)]; });
+  }
+  // The first sample of `file` further than `tolerance` from `want`'s.
+  static std::string FirstDifference(const RenderedFile& file, const RenderedFile& want, int64_t frames,
+                                     double tolerance) {
+    return FirstDifferenceFrom(file, frames, tolerance, [&want](int64_t i, int32_t c) { return want.Sample(i, c); });
+  }
+
+  template <typename Wanted>
+  static std::string FirstDifferenceFrom(const RenderedFile& file, int64_t frames, double tolerance, Wanted wanted) {
     for (int64_t i = 0; i < frames; ++i) {
       for (int32_t c = 0; c < 2; ++c) {
         const double g = file.Sample(i, c);
-        const double w = (c == 0 ? want.left : want.right)[size_t(i)];
+        const double w = wanted(i, c);
         if (std::fabs(g - w) > tolerance)
           return "frame " + std::to_string(i) + (c == 0 ? " left " : " right ") + std::to_string(g) + " wanted " +
                  std::to_string(w);

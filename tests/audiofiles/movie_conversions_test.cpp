@@ -323,10 +323,13 @@ class ExporterConversions : public MovieConversions {
     gMovieExporter = MovieExporter{};
     MovieConversions::TearDown();
   }
-  // A stereo render of the program's own kind, 16-bit at 44.1 kHz.
+  // A stereo render of the program's own kind, 16-bit at 44.1 kHz. Without
+  // dither (-D) every render holds the same bytes, so that the tools read
+  // each render, and each export of it to one type, once (ToolReadingOf):
+  // sox's random dither made every one new to them.
   std::string Render(const std::string& name) const {
     const std::string path = folder_ + "/media/" + name;
-    Run("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.5 sine 440 sine 660");
+    Run("sox -D -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.5 sine 440 sine 660");
     return path;
   }
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }

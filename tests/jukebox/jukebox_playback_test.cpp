@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,17 @@ class JukeboxPlayback : public EngineSong {
   std::string DropMovieOfFirstItem(const std::string& name, int32_t position) {
     const std::string movie = folder_ + "/" + name;
     const std::string plain = SpecPath(&gJukeboxEntries[0].file);
-    if (RunTool("ffmpeg -v error -y -i '" + plain + "' -c:a pcm_s16le '" + movie + "'").status != 0) return "";
+    // The movie of an item whose bytes were converted before is that
+    // movie's bytes again: a start of ffmpeg loads some 200 libraries.
+    static std::map<std::string, std::string> movies;  // by the item's bytes
+    const std::string item = ReadFileBytes(plain);
+    const auto made = movies.find(item);
+    if (made != movies.end()) {
+      WriteFileBytes(movie, made->second);
+    } else {
+      if (RunTool("ffmpeg -v error -y -i '" + plain + "' -c:a pcm_s16le '" + movie + "'").status != 0) return "";
+      if (!item.empty()) movies[item] = ReadFileBytes(movie);
+    }
     JukeboxWalk walk{};
     return DropOnJukebox({movie}, position, &walk) == noErr ? movie : "";
   }

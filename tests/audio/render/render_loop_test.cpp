@@ -133,17 +133,11 @@ TEST_F(RenderLoop, HighRatesRenderTheWholeSongInEverySampleForm) {
         ASSERT_TRUE(forms.back().read);
       }
       ASSERT_EQ(forms[0].Frames(), forms[1].Frames());
-      Stereo want;
-      want.left.reserve(size_t(forms[0].Frames()));
-      want.right.reserve(size_t(forms[0].Frames()));
       double loudest = 0;
-      for (int64_t i = 0; i < forms[0].Frames(); ++i) {
-        want.left.push_back(forms[0].Sample(i, 0));
-        want.right.push_back(forms[0].Sample(i, 1));
+      for (int64_t i = 0; i < forms[1].Frames(); ++i)
         loudest = std::max({loudest, std::fabs(forms[1].Sample(i, 0)), std::fabs(forms[1].Sample(i, 1))});
-      }
       EXPECT_GT(loudest, 0.01);
-      EXPECT_EQ(FirstDifference(forms[1], want, forms[0].Frames(), 2.0 / 32768.0), "");
+      EXPECT_EQ(FirstDifference(forms[1], forms[0], forms[0].Frames(), 2.0 / 32768.0), "");
     }
   }
 }
@@ -190,7 +184,7 @@ TEST_F(RenderLoop, ThirtyTwoBitsAreTheFloatMixAndSaySo) {
   const ToolOutput decoded = RunTool("ffmpeg -v error -i " + quoted + " -f f32le -");
   ASSERT_EQ(decoded.status, 0);
   ASSERT_EQ(decoded.text.size(), size_t(kSongFrames) * 2 * 4);
-  const Stereo want = ReferenceMix();
+  const Stereo& want = ReferenceMix();
   std::string difference;
   for (int64_t i = 0; i < kSongFrames * 2 && difference.empty(); ++i) {
     float value;
@@ -218,7 +212,7 @@ TEST_F(RenderLoop, RegionRepeatsPlayFromTheEnginesCopyAndTheStoredTablesStayAsSa
   const RenderedFile file = RenderMix(Settings(32));
   ASSERT_EQ(file.Frames(), kSongFrames);
   // The repeats lie from the loop region's first file frame on, at 48 kHz.
-  const Stereo want = ReferenceMix();
+  const Stereo& want = ReferenceMix();
   const auto loopFrom = int64_t(double(kLoopStart) * kDeviceRate / kTrackARate);
   const auto loopTo = std::min<int64_t>(kSongFrames, int64_t(double(kLoopEnd) * kDeviceRate / kTrackARate));
   double loudest = 0.0;
@@ -517,7 +511,7 @@ TEST_F(RenderLoop, FaderAnalysisMeasuresTheMixPeak) {
     RenderSettings s = Settings(bits);
     s.mode = kRenderFaderPeak;
     ASSERT_EQ(Render(s), noErr);
-    const Stereo want = ReferenceMix();
+    const Stereo& want = ReferenceMix();
     double peak = 0.0;
     for (int64_t i = 0; i < kSongFrames; ++i)
       peak = std::max({peak, std::fabs(want.left[size_t(i)]), std::fabs(want.right[size_t(i)])});
@@ -542,7 +536,11 @@ TEST_F(RenderLoop, EveryCoreCountGivesTheSameFile) {
       const RenderedFile single = RenderMix(Settings(bits, packet));
       ASSERT_EQ(single.Frames(), kSongFrames);
       // One core is the pipelined worker of the faster qualities.
-      for (int32_t cores : {1, 2, 4, processors}) {
+      // A machine of one, two or four processors names its count twice:
+      // each count renders once.
+      std::vector<int32_t> counts = {1, 2, 4};
+      if (std::find(counts.begin(), counts.end(), processors) == counts.end()) counts.push_back(processors);
+      for (int32_t cores : counts) {
         SCOPED_TRACE(std::to_string(packet) + " frames, " + std::to_string(bits) + " bits, " +
                      std::to_string(cores) + " cores");
         gMixCoreCount = uint8_t(cores);
