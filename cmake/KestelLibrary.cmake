@@ -104,15 +104,6 @@ function(kestel_test_folder folder)
   endforeach()
 endfunction()
 
-# kestel_without_fuzz_coverage(): the targets of the calling folder compile
-# without the fuzzers' coverage (KESTEL_FUZZ), which only the code the
-# fuzzers drive needs: it costs a quarter of every compile it is in.
-function(kestel_without_fuzz_coverage)
-  get_property(options DIRECTORY PROPERTY COMPILE_OPTIONS)
-  list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
-  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${options}")
-endfunction()
-
 # kestel_merged_sources(<target> <variable> sources...): the test or
 # benchmark files of a binary merged, KESTEL_FILE_BATCH at a time, into
 # generated translation units (scripts/merge_sources.py), each file inside a

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/layer.h"
 #include "platform/memory.h"
 #include "ui/bitmaps.h"
 #include "ui/picture_offscreens.h"
@@ -20,6 +21,8 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = TbLayerInit(0x47) == noErr;
+  Check(started);
   if (size < 1) return 0;
   const uint8_t choice = data[0] % 2;
   // An exact copy, so that a read past the record's end is a read past the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/layer.h"
 #include "platform/memory.h"
 #include "platform/win/manager/drag_drop.h"
 #include "windows/drag_drop.h"
@@ -21,6 +22,8 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = TbLayerInit(0x47) == noErr;
+  Check(started);
   if (size > (1u << 20)) return 0;
   const Handle list = TbHandleNew(int32_t(size));
   if (list == 0) return 0;
