@@ -132,6 +132,9 @@ inline RenderedFile ReadRenderedFile(const std::string& path) {
         readSamples(start, size == UINT64_MAX ? total : size_t(body + size));
         return f;
       }
+      // A size past the file's end would wrap the offset back onto this
+      // chunk and walk it for ever.
+      if (size > total - body) return f;
       at = body + size_t(size);
     }
     return f;
