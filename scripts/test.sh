@@ -44,14 +44,30 @@ configure() {
     "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" \
     "-DCMAKE_EXE_LINKER_FLAGS=$link_flags" "-DCMAKE_SHARED_LINKER_FLAGS=$link_flags" "$@"
 }
-# ThreadSanitizer excludes the other sanitizers: a second build (below)
-# for the tests that start threads. Each configure runs on one core for
-# most of a minute, so the second one runs beside the first, its messages
-# kept until it is done.
-tsan_configure_log=$(mktemp)
-configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON >"$tsan_configure_log" 2>&1 &
-tsan_configure_pid=$!
-trap 'kill "$tsan_configure_pid" 2>/dev/null || true; rm -f "$tsan_configure_log"' EXIT
+# ThreadSanitizer excludes the other sanitizers: a second build for the
+# tests that start threads (the label "threaded", see tests/CMakeLists.txt),
+# every one of them run under it after the main suite. Its only
+# suppressions (tests/tsan.supp) are calls made by libraries built without
+# it, never the program's own code.
+# The main suite leaves a core idle for minutes in all: the JACK tests run
+# alone and many tests wait on sound played in real time. So the second
+# build does not wait its turn: it is configured beside the first configure
+# and built at the lowest priority a normal job has (nice 19) from then on,
+# taking only what the first build and the main suite leave, before the
+# compile-alone check below (idle priority) takes the rest. A waking test
+# thread, the JACK server's included, still takes its core at once. It runs
+# in a process group of its own, so that a failed run stops its compiles too.
+tsan_log=$(mktemp)
+export -f configure
+export debug_flags link_flags
+setsid -w nice -n 19 bash -c 'configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON &&
+  cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"' >"$tsan_log" 2>&1 &
+tsan_build_pid=$!
+export -n -f configure
+export -n debug_flags link_flags
+compile_alone_pid=""
+compile_alone_log=$(mktemp)
+trap 'kill -- -"$tsan_build_pid" 2>/dev/null || true; [ -z "$compile_alone_pid" ] || kill "$compile_alone_pid" 2>/dev/null || true; rm -f "$tsan_log" "$compile_alone_log"' EXIT
 configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 # A unity batch hides a missing include behind an earlier file of its
 # batch, which a build of the files one by one (scripts/run.sh) then stops
@@ -61,29 +77,27 @@ configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON -DC
 # takes only the time a core would otherwise wait (the link steps, the
 # tests that play in real time or run alone), never a test's. Its verdict
 # comes after the tests.
-compile_alone_log=$(mktemp)
 chrt --idle 0 nice -n 19 python3 scripts/check_compile_alone.py build-test "$(nproc)" >"$compile_alone_log" 2>&1 &
 compile_alone_pid=$!
-trap 'kill "$tsan_configure_pid" "$compile_alone_pid" 2>/dev/null || true; rm -f "$tsan_configure_log" "$compile_alone_log"' EXIT
 cmake --build build-test -j "$(nproc)"
-# The ThreadSanitizer build holds only the tests that start threads (the
-# label "threaded", see tests/CMakeLists.txt), every one of them run under
-# it, before the main suite so that its summary stays last. Its only
-# suppressions (tests/tsan.supp) are calls made by libraries built without
-# it, never the program's own code.
-tsan_configure_status=0
-wait "$tsan_configure_pid" || tsan_configure_status=$?
-cat "$tsan_configure_log"
-[ "$tsan_configure_status" -eq 0 ]
-cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)")
-cd build-test
 tests_status=0
-ctest --output-on-failure --timeout 900 -j "$(nproc)" || tests_status=$?
+(cd build-test && ctest --output-on-failure --timeout 900 -j "$(nproc)") || tests_status=$?
+# What is left of the second build now has the cores to itself.
+tsan_build_status=0
+wait "$tsan_build_pid" || tsan_build_status=$?
+cat "$tsan_log"
+threaded_status=1
+if [ "$tsan_build_status" -eq 0 ]; then
+  threaded_status=0
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" \
+    ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)") || threaded_status=$?
+fi
 # The tests are over: what is left of the check takes its share again, or
 # a machine busy with other work would hold it back without end.
 { chrt --other -a -p 0 "$compile_alone_pid" && renice -n 0 -p "$compile_alone_pid"; } >/dev/null 2>&1 || true
 compile_alone_status=0
 wait "$compile_alone_pid" || compile_alone_status=$?
 cat "$compile_alone_log"
-[ "$tests_status" -eq 0 ] && [ "$compile_alone_status" -eq 0 ]
+[ "$tests_status" -eq 0 ] || echo "The ASan+UBSan suite failed (its summary above)." >&2
+[ "$threaded_status" -eq 0 ] || echo "The ThreadSanitizer build or suite failed (above)." >&2
+[ "$tests_status" -eq 0 ] && [ "$threaded_status" -eq 0 ] && [ "$compile_alone_status" -eq 0 ]
