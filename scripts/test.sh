@@ -68,7 +68,8 @@ trap 'kill "$tsan_configure_pid" "$compile_alone_pid" 2>/dev/null || true; rm -f
 cmake --build build-test -j "$(nproc)"
 # The ThreadSanitizer build holds only the tests that start threads (the
 # label "threaded", see tests/CMakeLists.txt), every one of them run under
-# it, before the main suite so that its summary stays last. Its only
+# it, before the main suite so that its summary stays last (the label is
+# matched whole: the other labels are test files' names). Its only
 # suppressions (tests/tsan.supp) are calls made by libraries built without
 # it, never the program's own code.
 tsan_configure_status=0
@@ -76,7 +77,7 @@ wait "$tsan_configure_pid" || tsan_configure_status=$?
 cat "$tsan_configure_log"
 [ "$tsan_configure_status" -eq 0 ]
 cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)")
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" ctest -L '^threaded$' --output-on-failure --timeout 900 -j "$(nproc)")
 cd build-test
 tests_status=0
 ctest --output-on-failure --timeout 900 -j "$(nproc)" || tests_status=$?
