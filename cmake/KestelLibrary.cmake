@@ -161,8 +161,9 @@ endfunction()
 # these), starts a JACK server, is spared the leak check or lists the
 # machine's sound devices, is named by kestel_test_target (the tests that
 # run the program, need built plug-ins or drivers, or have properties of
-# their own), or is named in KESTEL_TESTS_ALONE: the files that fail or
-# change behaviour after other files' tests in one process. Each grouped
+# their own), or is named in KESTEL_TESTS_ALONE or its folder in
+# KESTEL_TEST_FOLDERS_ALONE: the files that fail or change behaviour after
+# other files' tests in one process. Each grouped
 # file's CTest name is a label of its group: `ctest -L test_<name>_<file>`
 # runs the group that holds it (`ctest -R` finds the files that run alone),
 # and the binary with --gtest_filter runs one file's suites by themselves.
@@ -226,7 +227,8 @@ function(kestel_test_binary target name sources)
     endif()
     set_property(GLOBAL PROPERTY kestel_test_jack_${test} ${jack})
     if(jack OR test IN_LIST KESTEL_THREADED_TESTS OR test IN_LIST KESTEL_TESTS_WITHOUT_LEAK_CHECK
-       OR test IN_LIST KESTEL_TESTS_LISTING_SOUND_DEVICES OR test IN_LIST KESTEL_TESTS_ALONE)
+       OR test IN_LIST KESTEL_TESTS_LISTING_SOUND_DEVICES OR test IN_LIST KESTEL_TESTS_ALONE
+       OR name IN_LIST KESTEL_TEST_FOLDERS_ALONE)
       kestel_add_file_test(${test})
     else()
       list(APPEND grouped ${test})
