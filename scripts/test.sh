@@ -80,7 +80,9 @@ cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" ctest -L '^threaded$' --output-on-failure --timeout 900 -j "$(nproc)")
 cd build-test
 tests_status=0
-ctest --output-on-failure --timeout 900 -j "$(nproc)" || tests_status=$?
+# Without the time summary per label: a label per file that shares a
+# process (cmake/KestelLibrary.cmake) would add hundreds of lines.
+ctest --output-on-failure --no-label-summary --timeout 900 -j "$(nproc)" || tests_status=$?
 # The tests are over: what is left of the check takes its share again, or
 # a machine busy with other work would hold it back without end.
 { chrt --other -a -p 0 "$compile_alone_pid" && renice -n 0 -p "$compile_alone_pid"; } >/dev/null 2>&1 || true
