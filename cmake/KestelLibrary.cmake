@@ -51,10 +51,9 @@ endfunction()
 
 # kestel_test_folder(<folder> libraries...): the GoogleTest files of
 # tests/<folder> and of its grouping sub-folders linked into one binary,
-# kestel_tests_<name>: a link per folder instead of one per file. Each file
-# stays one CTest test, test_<name>_<file>, that runs the binary in a
-# process of its own filtered to that file's test suites, so every file
-# still starts from a fresh process as it would alone. The files named in
+# kestel_tests_<name>: a link per folder instead of one per file. Which of
+# its files run in a process of their own and which share one, see
+# kestel_test_binary. The files named in
 # KESTEL_THREADED_TESTS get the label "threaded"; in the ThreadSanitizer
 # build (KESTEL_TSAN) they make a binary of their own,
 # kestel_tests_<name>_threaded, so that it compiles those alone, and every
@@ -147,11 +146,29 @@ function(kestel_merged_sources target variable)
 endfunction()
 
 # kestel_test_binary(<target> <name> <sources> libraries...): one test
-# binary from <sources>, and a CTest test per source file, labelled
-# "threaded" when KESTEL_THREADED_TESTS names it. A file's
+# binary from <sources>, and the CTest tests that run its files. A file's
 # tests are found by their suites (TEST, TEST_F and TEST_P name one first);
 # a suite named in two files of one binary would run twice and stops the
 # configure.
+#
+# Under the sanitizers a process costs half a CPU-second to start and end
+# (page faults, the leak checker's scan at exit), more than most files'
+# tests take. So the files that need no process of their own run together,
+# one CTest test per binary, test_<name>.files, filtered to all of their
+# suites, started once: every test still runs, and a failure's output names
+# its test and file. A file runs alone, as CTest test test_<name>_<file>,
+# when it starts a thread (label "threaded": ThreadSanitizer runs exactly
+# these), starts a JACK server, is spared the leak check or lists the
+# machine's sound devices, is named by kestel_test_target (the tests that
+# run the program, need built plug-ins or drivers, or have properties of
+# their own), or is named in KESTEL_TESTS_ALONE or its folder in
+# KESTEL_TEST_FOLDERS_ALONE: the files that fail or change behaviour after
+# other files' tests in one process. Each grouped
+# file's CTest name is a label of its group: `ctest -L test_<name>_<file>`
+# runs the group that holds it (`ctest -R` finds the files that run alone),
+# and the binary with --gtest_filter runs one file's suites by themselves.
+# The groups' tests are added by kestel_test_groups, once every
+# kestel_test_target call has taken out the files that run alone.
 function(kestel_test_binary target name sources)
   if(KESTEL_UNITY)
     kestel_merged_sources(${target} batches ${sources})
@@ -168,6 +185,7 @@ function(kestel_test_binary target name sources)
   # Tests read the program's own resources and run the program itself.
   add_dependencies(${target} kestel_resources kestel)
   set(seen_suites "")
+  set(grouped "")
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
@@ -192,45 +210,120 @@ function(kestel_test_binary target name sources)
       message(FATAL_ERROR "${source}: no TEST, TEST_F or TEST_P found to run")
     endif()
     string(REGEX REPLACE ":$" "" filter "${filter}")
-    add_test(NAME ${test} COMMAND ${target} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_property(GLOBAL PROPERTY kestel_test_binary_${test} ${target})
-    set(environment "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
-    # Under ThreadSanitizer a test that never lists the machine's sound
-    # devices, and the programs it starts, read a small ALSA configuration
-    # instead of the system's dozen files (see
-    # tests/support/alsa_cards_only.conf). Not under ASan: there it saved
-    # little, and with it LeakSanitizer's exit scan of a program that had
-    # played a movie met a dynamic-TLS entry it cannot read and crashed.
-    if(KESTEL_TSAN AND NOT test IN_LIST KESTEL_TESTS_LISTING_SOUND_DEVICES)
-      list(APPEND environment "ALSA_CONFIG_PATH=${CMAKE_SOURCE_DIR}/tests/support/alsa_cards_only.conf")
-    endif()
-    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+    set_property(GLOBAL PROPERTY kestel_test_filter_${test} ${filter})
     # Tests that start a JACK server and play in real time run alone: a
     # dummy server on a machine saturated by the other tests misses its
-    # cycles and drops messages.
+    # cycles and drops messages. The other tests with a private JACK server
+    # take turns: a machine runs at most eight JACK servers at once.
+    set(jack "")
     if(stem MATCHES "jack")
-      set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE)
+      set(jack RUN_SERIAL TRUE)
     else()
-      # The other tests with a private JACK server take turns: a machine
-      # runs at most eight JACK servers at once.
       file(STRINGS ${source} jack_includes REGEX "^#include \"tests/[^\"]*jack[^\"]*\"")
       if(jack_includes)
-        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK jack_server)
+        set(jack RESOURCE_LOCK jack_server)
       endif()
     endif()
-    if(test IN_LIST KESTEL_THREADED_TESTS)
-      set_tests_properties(${test} PROPERTIES LABELS threaded)
-      add_dependencies(kestel_threaded_tests ${target})
+    set_property(GLOBAL PROPERTY kestel_test_jack_${test} ${jack})
+    if(jack OR test IN_LIST KESTEL_THREADED_TESTS OR test IN_LIST KESTEL_TESTS_WITHOUT_LEAK_CHECK
+       OR test IN_LIST KESTEL_TESTS_LISTING_SOUND_DEVICES OR test IN_LIST KESTEL_TESTS_ALONE
+       OR name IN_LIST KESTEL_TEST_FOLDERS_ALONE)
+      kestel_add_file_test(${test})
+    else()
+      list(APPEND grouped ${test})
     endif()
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY kestel_test_groups ${target})
+  string(REGEX REPLACE "^kestel_tests_" "test_" group ${target})
+  set_property(GLOBAL PROPERTY kestel_test_group_name_${target} ${group}.files)
+  set_property(GLOBAL PROPERTY kestel_test_group_${target} ${grouped})
+endfunction()
+
+# kestel_test_environment(<test> <variable>): what CTest test <test> (a
+# file's or a group's) finds in its environment.
+function(kestel_test_environment test variable)
+  set(environment "KESTEL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # Under ThreadSanitizer a test that never lists the machine's sound
+  # devices, and the programs it starts, read a small ALSA configuration
+  # instead of the system's dozen files (see
+  # tests/support/alsa_cards_only.conf). Not under ASan: there it saved
+  # little, and with it LeakSanitizer's exit scan of a program that had
+  # played a movie met a dynamic-TLS entry it cannot read and crashed.
+  if(KESTEL_TSAN AND NOT test IN_LIST KESTEL_TESTS_LISTING_SOUND_DEVICES)
+    list(APPEND environment "ALSA_CONFIG_PATH=${CMAKE_SOURCE_DIR}/tests/support/alsa_cards_only.conf")
+  endif()
+  set(${variable} "${environment}" PARENT_SCOPE)
+endfunction()
+
+# kestel_add_file_test(<test>): the CTest test of a file that runs in a
+# process of its own (see kestel_test_binary).
+function(kestel_add_file_test test)
+  get_property(target GLOBAL PROPERTY kestel_test_binary_${test})
+  get_property(filter GLOBAL PROPERTY kestel_test_filter_${test})
+  add_test(NAME ${test} COMMAND ${target} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  kestel_test_environment(${test} environment)
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+  get_property(jack GLOBAL PROPERTY kestel_test_jack_${test})
+  if(jack)
+    set_tests_properties(${test} PROPERTIES ${jack})
+  endif()
+  if(test IN_LIST KESTEL_THREADED_TESTS)
+    set_tests_properties(${test} PROPERTIES LABELS threaded)
+    add_dependencies(kestel_threaded_tests ${target})
+  endif()
+  set_property(GLOBAL PROPERTY kestel_file_test_${test} TRUE)
+endfunction()
+
+# kestel_test_groups(): a CTest test per binary for the files that share a
+# process (see kestel_test_binary), after the last kestel_test_target.
+function(kestel_test_groups)
+  get_property(targets GLOBAL PROPERTY kestel_test_groups)
+  foreach(target IN LISTS targets)
+    get_property(group GLOBAL PROPERTY kestel_test_group_name_${target})
+    get_property(tests GLOBAL PROPERTY kestel_test_group_${target})
+    list(LENGTH tests count)
+    if(count EQUAL 1)
+      # A group of one saves no process: the file keeps its name.
+      kestel_add_file_test(${tests})
+      continue()
+    elseif(count EQUAL 0)
+      continue()
+    endif()
+    set(filter "")
+    foreach(test IN LISTS tests)
+      get_property(file_filter GLOBAL PROPERTY kestel_test_filter_${test})
+      string(APPEND filter "${file_filter}:")
+    endforeach()
+    string(REGEX REPLACE ":$" "" filter "${filter}")
+    add_test(NAME ${group} COMMAND ${target} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    kestel_test_environment(${group} environment)
+    # A group runs longer than most files alone: CTest starts it early, so
+    # that it does not run on alone at the end of a run on few cores.
+    set_tests_properties(${group} PROPERTIES ENVIRONMENT "${environment}" LABELS "${tests}" COST ${count})
+  endforeach()
+  set_property(GLOBAL PROPERTY kestel_test_groups_added TRUE)
 endfunction()
 
 # kestel_test_target(<test> <variable>): the binary that runs CTest test
-# <test>, for the dependencies and libraries a single test file needs.
+# <test>, for the dependencies and libraries a single test file needs. The
+# file then runs in a process of its own, so that properties can be set on
+# its test.
 function(kestel_test_target test variable)
   get_property(target GLOBAL PROPERTY kestel_test_binary_${test})
   if(NOT target)
     message(FATAL_ERROR "no test ${test}: its file tests/.../<name>_test.cpp is missing or was renamed")
+  endif()
+  get_property(own_test GLOBAL PROPERTY kestel_file_test_${test})
+  if(NOT own_test)
+    get_property(groups_added GLOBAL PROPERTY kestel_test_groups_added)
+    if(groups_added)
+      message(FATAL_ERROR "kestel_test_target(${test}) comes after kestel_test_groups(), which has put the file in a group")
+    endif()
+    get_property(grouped GLOBAL PROPERTY kestel_test_group_${target})
+    list(REMOVE_ITEM grouped ${test})
+    set_property(GLOBAL PROPERTY kestel_test_group_${target} ${grouped})
+    kestel_add_file_test(${test})
   endif()
   set(${variable} ${target} PARENT_SCOPE)
 endfunction()

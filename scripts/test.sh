@@ -46,7 +46,8 @@ configure() {
 }
 # ThreadSanitizer excludes the other sanitizers: a second build for the
 # tests that start threads (the label "threaded", see tests/CMakeLists.txt),
-# every one of them run under it after the main suite. Its only
+# every one of them run under it after the main suite (the label is
+# matched whole: the other labels are test files' names). Its only
 # suppressions (tests/tsan.supp) are calls made by libraries built without
 # it, never the program's own code.
 # The main suite leaves a core idle for minutes in all: the JACK tests run
@@ -81,7 +82,9 @@ chrt --idle 0 nice -n 19 python3 scripts/check_compile_alone.py build-test "$(np
 compile_alone_pid=$!
 cmake --build build-test -j "$(nproc)"
 tests_status=0
-(cd build-test && ctest --output-on-failure --timeout 900 -j "$(nproc)") || tests_status=$?
+# Without the time summary per label: a label per file that shares a
+# process (cmake/KestelLibrary.cmake) would add hundreds of lines.
+(cd build-test && ctest --output-on-failure --no-label-summary --timeout 900 -j "$(nproc)") || tests_status=$?
 # What is left of the second build now has the cores to itself.
 tsan_build_status=0
 wait "$tsan_build_pid" || tsan_build_status=$?
@@ -90,7 +93,7 @@ threaded_status=1
 if [ "$tsan_build_status" -eq 0 ]; then
   threaded_status=0
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/../tests/tsan.supp" \
-    ctest -L threaded --output-on-failure --timeout 900 -j "$(nproc)") || threaded_status=$?
+    ctest -L '^threaded$' --output-on-failure --timeout 900 -j "$(nproc)") || threaded_status=$?
 fi
 # The tests are over: what is left of the check takes its share again, or
 # a machine busy with other work would hold it back without end.
