@@ -22,10 +22,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "audiofiles/overview_builder.h"
+#include "audiofiles/overview_files.h"
+#include "audiofiles/overview_upkeep.h"
 #include "core/alias_records.h"
 #include "core/version_info.h"
 #include "midi/ports/output_edits.h"
@@ -34,6 +38,7 @@
 #include "model/document_header.h"
 #include "model/resolution.h"
 #include "model/track_records.h"
+#include "platform/memory.h"
 #include "tests/app/readme_scripts.h"
 #include "tests/audio/render_song.h"
 #include "tests/audiofiles/audio_tool_runs.h"
@@ -86,15 +91,56 @@ class RenderScript : public RenderSong {
     data->regions = table;
   }
 
+  // Each audio track's waveform overview, as the program would have built it
+  // before a save. Every test saves the same audio, so each block is built
+  // once per test process and copied for the next saves: under the
+  // sanitizers a build costs as much as a render of the song.
+  void GiveTracksOverviews() {
+    static std::map<uint32_t, std::vector<uint8_t>> built;
+    for (int32_t t = 0; t < kEngineTrackCount; ++t) {
+      const Handle audioData = GetTrackByIndex(t)->audioData;
+      ASSERT_NE(AudioChannelDataOf(audioData), nullptr);
+      std::vector<uint8_t>& bytes = built[OverviewFingerprint(audioData, gCurrentSection)];
+      if (bytes.empty()) {
+        OSErr status = noErr;
+        const Handle block = BuildTrackOverview(audioData, 1, 0, &status);
+        ASSERT_EQ(status, noErr);
+        const auto* at = static_cast<const uint8_t*>(TbHandleDeref(block));
+        bytes.assign(at, at + TbHandleSize(block));
+        TbHandleDispose(block);
+      }
+      const Handle copy = TbHandleNew(int32_t(bytes.size()));
+      ASSERT_NE(copy, 0u);
+      std::memcpy(TbHandleDeref(copy), bytes.data(), bytes.size());
+      StoreBuiltOverview(audioData, copy);
+    }
+  }
+
   // The song written as the program's own document, stamped with the built
-  // program's version, at the song's resolution.
+  // program's version, at the song's resolution. As the program's Save
+  // leaves it: with its tracks' overview files beside it (named from the
+  // document, which must exist for them to be named), so that the program
+  // opening it reads them instead of building every waveform again from
+  // the samples, which none of these tests looks at.
   void SaveSong(const std::string& path) {
     ASSERT_NO_FATAL_FAILURE(UnrollTrackALoop());
     ASSERT_NO_FATAL_FAILURE(GiveFilesAliases());
+    ASSERT_NO_FATAL_FAILURE(GiveTracksOverviews());
     uint32_t build = 0;
     ASSERT_EQ(ReadExeVersionInfo(ProgramPath().c_str(), &gProgramVersionWord, &build, nullptr), noErr);
     gDocHeader.clocksPerQuarter = decltype(gDocHeader.clocksPerQuarter)(gDocClocksPerQuarter);
     ASSERT_EQ(WriteDocumentTo(path), noErr);
+    const FileSpec document = DocumentSpecOf(path);
+    SaveOverviewFiles(&document);
+    ASSERT_EQ(WriteDocumentTo(path), noErr);
+    for (int32_t t = 0; t < kEngineTrackCount; ++t) {
+      const Handle audioData = GetTrackByIndex(t)->audioData;
+      const Handle alias = AudioChannelDataOf(audioData)->overviewAlias;
+      ASSERT_NE(alias, 0u) << "track " << t << " has no overview file";
+      DropTrackOverview(audioData);
+      TbHandleDispose(alias);
+      AudioChannelDataOf(audioData)->overviewAlias = 0;
+    }
   }
 
   // The reference mix as the program plays the song: its automation
