@@ -46,28 +46,43 @@ RunResult RunProgram(const std::string& program, const std::string& arguments) {
 
 std::string Program() { return TestBinaryDir() + "/kestel"; }
 
-// A copy of the program whose bytes `edit` may change.
-template <typename Edit>
-std::string EditedCopy(const std::string& name, Edit edit) {
-  std::string bytes = ReadFileBytes(Program());
-  edit(bytes);
+// A copy of the program, which `edit` then changes in place through its
+// path. The system copies the file (some 80 MB under the sanitizers): read
+// whole into the test's memory and written out again, each copy cost more
+// CPU than the run it was made for.
+std::string EditedCopy(const std::string& name, void (*edit)(const std::string& path)) {
   const std::string path = MakeTestFolder("program-" + name) + "/kestel";
-  std::ofstream(path, std::ios::binary) << bytes;
+  fs::copy_file(Program(), path);
   fs::permissions(path, fs::perms::owner_all);
+  edit(path);
   return path;
 }
 
-// Where the appended fork starts, or 0 when the program has none.
-uint64_t ForkStart(const std::string& bytes) {
+// Where the appended fork of the program at `path` starts, or 0 when it
+// has none: its trailer, the file's last bytes, says.
+uint64_t ForkStart(const std::string& path) {
+  const uint64_t size = fs::file_size(path);
+  if (size < kAppendedForkTrailerSize) return 0;
+  uint8_t trailer[kAppendedForkTrailerSize] = {};
+  std::ifstream file(path, std::ios::binary);
+  file.seekg(std::streamoff(size - kAppendedForkTrailerSize));
+  if (!file.read(reinterpret_cast<char*>(trailer), kAppendedForkTrailerSize)) return 0;
   uint64_t start = 0, length = 0;
-  if (bytes.size() < kAppendedForkTrailerSize) return 0;
-  const auto* trailer =
-      reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size() - kAppendedForkTrailerSize;
-  return AppendedForkTrailerParse(trailer, bytes.size(), &start, &length) ? start : 0;
+  return AppendedForkTrailerParse(trailer, size, &start, &length) ? start : 0;
+}
+
+// The big-endian 32-bit field at `at` of the file set to `value`.
+void StoreBE32At(const std::string& path, uint64_t at, uint32_t value) {
+  uint8_t field[4];
+  WriteBE32(field, value);
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(std::streamoff(at));
+  file.write(reinterpret_cast<const char*>(field), sizeof field);
+  ASSERT_TRUE(file.good()) << path;
 }
 
 TEST(ProgramStart, StartsHeadlessAndEndsQuietly) {
-  ASSERT_NE(ForkStart(ReadFileBytes(Program())), 0u) << "the build appends the resources";
+  ASSERT_NE(ForkStart(Program()), 0u) << "the build appends the resources";
   const std::string script = MakeTestFolder("program-quit") + "/quit.ks";
   std::ofstream(script) << "wait passes 2\nquit\n";
   const std::string arguments = "--headless --script " + script;
@@ -80,21 +95,17 @@ TEST(ProgramStart, StartsHeadlessAndEndsQuietly) {
 TEST(ProgramStart, MissingOrDamagedResourcesEndWithStatusOne) {
   struct Case {
     const char* name;
-    void (*edit)(std::string&);
+    void (*edit)(const std::string& path);
   };
   const Case cases[] = {
       // The fork and its trailer cut off: a plain executable.
-      {"cut", [](std::string& b) { b.resize(ForkStart(b)); }},
+      {"cut", [](const std::string& p) { fs::resize_file(p, ForkStart(p)); }},
       // Only the trailer cut off: the fork bytes are just trailing data.
-      {"no-trailer", [](std::string& b) { b.resize(b.size() - kAppendedForkTrailerSize); }},
+      {"no-trailer", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) - kAppendedForkTrailerSize); }},
       // The fork's header points its map past the end of the file.
-      {"bad-map", [](std::string& b) {
-         WriteBE32(&b[ForkStart(b) + kHeaderMapOffset], 0x7FFFFFF0u);
-       }},
+      {"bad-map", [](const std::string& p) { StoreBE32At(p, ForkStart(p) + kHeaderMapOffset, 0x7FFFFFF0u); }},
       // The trailer points past the end of the file.
-      {"bad-trailer", [](std::string& b) {
-         WriteBE32(&b[b.size() - 4], 0xFFFFFFF0u);
-       }},
+      {"bad-trailer", [](const std::string& p) { StoreBE32At(p, fs::file_size(p) - 4, 0xFFFFFFF0u); }},
   };
   // A run with something to do, so that it gets as far as the resources.
   const std::string script = MakeTestFolder("program-resources") + "/quit.ks";

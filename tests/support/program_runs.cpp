@@ -1,11 +1,15 @@
 #include "tests/support/program_runs.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -107,20 +111,45 @@ ProgramRun StartProgramAt(const std::string& program, const std::vector<std::str
   return run;
 }
 
+namespace {
+
+// Blocks until the child has ended or the deadline has passed, on a
+// descriptor of the process: true when it ended (it is left to be reaped).
+// Looking at the child every few milliseconds instead cost the test a few
+// percent of a core for as long as the program ran.
+bool ProcessEndsBy(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  const int process = int(syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) {
+    // A kernel without process descriptors: the child is looked at in turns.
+    for (;;) {
+      siginfo_t info{};
+      if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  int ready = 0;
+  do {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ended{process, POLLIN, 0};
+    ready = poll(&ended, 1, int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+  } while (ready < 0 && errno == EINTR);
+  close(process);
+  return ready > 0;
+}
+
+}  // namespace
+
 int WaitForProgram(ProgramRun* run, std::chrono::milliseconds bound) {
   if (run->pid < 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + bound;
   int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(run->pid, &status, WNOHANG);
-    if (done == run->pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(run->pid, SIGKILL);
-      waitpid(run->pid, &status, 0);
-      run->pid = -1;
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!ProcessEndsBy(run->pid, std::chrono::steady_clock::now() + bound)) {
+    kill(run->pid, SIGKILL);
+    waitpid(run->pid, &status, 0);
+    run->pid = -1;
+    return -1;
+  }
+  while (waitpid(run->pid, &status, 0) < 0 && errno == EINTR) {
   }
   run->pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
