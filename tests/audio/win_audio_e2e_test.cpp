@@ -37,10 +37,16 @@ double ReferenceC(int64_t frame, int32_t channel) {
 
 class WinAudioE2E : public EngineSong {
  protected:
-  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
+  // One server for every test: each closes its device and the test's
+  // client and leaves nothing on it.
+  static void SetUpTestSuite() {
+    UsePrivatePreferencesLocks();
+    if (PrivateJackServer::Installed()) serverStarted_ = server_.Start("kestel-e2e-");
+  }
+  static void TearDownTestSuite() { server_.Stop(); }
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start("kestel-e2e-"));
+    ASSERT_TRUE(serverStarted_);
     StartFromEmptyPreferences();
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
@@ -50,7 +56,6 @@ class WinAudioE2E : public EngineSong {
     recorder_.Close();
     CloseWinAudio(false);
     EngineSong::TearDown();
-    server_.Stop();
     ClosePreferencesResources();
   }
 
@@ -149,7 +154,8 @@ class WinAudioE2E : public EngineSong {
     return "";
   }
 
-  PrivateJackServer server_;
+  static inline PrivateJackServer server_;
+  static inline bool serverStarted_ = false;
   JackRecorder recorder_;
 };
 

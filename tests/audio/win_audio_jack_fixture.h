@@ -1,6 +1,6 @@
 // The fixture of the Windows audio driver's JACK tests: a private JACK
-// server on the dummy driver (48 kHz, 256 frames, 2 in and 2 out) started
-// for each test, fresh preferences holding 'BMID' 3024 that names its
+// server on the dummy driver (48 kHz, 256 frames, 2 in and 2 out) running
+// at each test's start, fresh preferences holding 'BMID' 3024 that names its
 // "system" device, and the driver closed again after the test.
 #pragma once
 #include <gtest/gtest.h>
@@ -75,9 +75,14 @@ inline AudioInputRecord MonitorDeviceInputs() {
 class WinAudioJackFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
+  static void TearDownTestSuite() { server_.Stop(); }
+  // One server for the tests of a file, started again only after a test
+  // stopped it: each test closes the device (and with it PortAudio's
+  // client) and leaves nothing on it, and a server's start costs more CPU
+  // than most of these tests.
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start("kestel-pa-"));
+    if (!server_.running()) ASSERT_TRUE(server_.Start("kestel-pa-"));
     StartFromEmptyPreferences();
     StoreJackSettings("system", "system");
     gAudioSampleRate = 44100.0f;
@@ -88,11 +93,10 @@ class WinAudioJackFixture : public ::testing::Test {
   }
   void TearDown() override {
     CloseWinAudio(false);
-    server_.Stop();
     ClosePreferencesResources();
   }
 
   static OSErr InitSystem() { return InitWinAudioDriver(P("system").data()); }
 
-  PrivateJackServer server_;
+  static inline PrivateJackServer server_;
 };

@@ -35,9 +35,12 @@ constexpr char kHardwareMissing[] =
 class WinAudioServerStop : public EngineSong {
  protected:
   static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
+  static void TearDownTestSuite() { server_.Stop(); }
+  // The server a test started again after stopping it serves the next
+  // test: each test closes the device and leaves nothing on it.
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(server_.Start("kestel-stop-"));
+    if (!server_.running()) ASSERT_TRUE(server_.Start("kestel-stop-"));
     StartFromEmptyPreferences();
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
@@ -56,7 +59,6 @@ class WinAudioServerStop : public EngineSong {
     TimeUseVirtualClock(false);
     CloseWinAudio(false);
     EngineSong::TearDown();
-    server_.Stop();
     ClosePreferencesResources();
   }
 
@@ -122,7 +124,7 @@ class WinAudioServerStop : public EngineSong {
   }
   static bool Reported(const char* text) { return Reports(text) != 0; }
 
-  PrivateJackServer server_;
+  static inline PrivateJackServer server_;
 };
 
 TEST_F(WinAudioServerStop, UnderAPlayingSong) {
