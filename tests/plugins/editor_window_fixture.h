@@ -36,8 +36,12 @@ class EditorWindowFixture : public ::testing::Test {
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    // The plug-in's software OpenGL draws on the calling thread.
+    // The plug-in's software OpenGL draws on the calling thread, and shades
+    // the few vertices of an editor without compiling code for them: each
+    // compile opens the process's own module again, which ThreadSanitizer
+    // answers with a walk over every library loaded.
     setenv("LP_NUM_THREADS", "0", 1);
+    setenv("DRAW_USE_LLVM", "0", 1);
     role_ = std::make_unique<ThreadRoleScope>(ThreadRole::kUserInterface);
     savedEngine_ = gAudioEngine;
     gAudioEngine.AudioEngineSampleRate = [] { return double(kEditorTestRate); };
