@@ -241,7 +241,7 @@ namespace {
 // its window; another instance's editor opens where new windows do.
 TEST_F(PluginEditorWindows, AnEditorOpenedAgainComesBackWhereItsWindowWas) {
   constexpr int32_t kMovedX = 130, kMovedY = 90;
-  PluginInstance* instance = MakePackaged();
+  PluginInstance* instance = MakeWithPlainGui();
   ASSERT_NE(instance, nullptr);
   ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
   ASSERT_TRUE(MoveXWindow(WindowOf(instance), kMovedX, kMovedY));
@@ -255,7 +255,7 @@ TEST_F(PluginEditorWindows, AnEditorOpenedAgainComesBackWhereItsWindowWas) {
   EXPECT_EQ(again->x, kMovedX);
   EXPECT_EQ(again->y, kMovedY);
 
-  PluginInstance* other = MakePackaged();
+  PluginInstance* other = MakeWithPlainGui();
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(OpenPluginEditorWindow(other, 0), noErr);
   const std::optional<XWindowFacts> fresh = QueryXWindow(WindowOf(other));
@@ -277,8 +277,8 @@ TEST_F(PluginEditorWindows, AnUndoStepPutsTheEditorWindowsBackWhereTheyWere) {
   CapturePluginWindowPlacements(&none);
   EXPECT_EQ(none, 0u) << "no editor is open";
 
-  PluginInstance* instance = MakePackaged();
-  PluginInstance* other = MakePackaged();
+  PluginInstance* instance = MakeWithPlainGui();
+  PluginInstance* other = MakeWithPlainGui();
   ASSERT_NE(instance, nullptr);
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
@@ -320,9 +320,9 @@ namespace {
 // places, and the ones it had open open there again, the frontmost last.
 TEST_F(PluginEditorWindows, ASongsEditorsOpenAgainAtTheirPlacesFrontmostLast) {
   constexpr int32_t kFirstX = 140, kFirstY = 70, kSecondX = 260, kSecondY = 150;
-  PluginInstance* back = MakePackaged();
-  PluginInstance* front = MakePackaged();
-  PluginInstance* closed = MakePackaged();
+  PluginInstance* back = MakeWithPlainGui();
+  PluginInstance* front = MakeWithPlainGui();
+  PluginInstance* closed = MakeWithPlainGui();
   ASSERT_NE(back, nullptr);
   ASSERT_NE(front, nullptr);
   ASSERT_NE(closed, nullptr);
@@ -488,9 +488,9 @@ TEST_F(PluginEditorWindows, TheFloatingOptionKeepsTheEditorsWindowAboveTheOthers
 // output are recorded, changed, and put back; a window closed since is
 // left out.
 TEST_F(PluginEditorWindows, TheWindowsStateIsRecordedAndPutBackAsAGroup) {
-  PluginInstance* shown = MakePackaged();
-  PluginInstance* hidden = MakePackaged();
-  PluginInstance* closed = MakePackaged();
+  PluginInstance* shown = MakeWithPlainGui();
+  PluginInstance* hidden = MakeWithPlainGui();
+  PluginInstance* closed = MakeWithPlainGui();
   ASSERT_TRUE(shown != nullptr && hidden != nullptr && closed != nullptr);
   for (PluginInstance* instance : {shown, hidden, closed}) ASSERT_EQ(OpenPluginEditorWindow(instance, 0), noErr);
   HidePluginEditorWindow(hidden);
@@ -550,7 +550,7 @@ TEST_F(PluginEditorWindows, AnEditorPlacedOffTheScreenComesBackOnIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-    PluginInstance* instance = MakePackaged();
+    PluginInstance* instance = MakeWithPlainGui();
     ASSERT_NE(instance, nullptr);
     StoredEditorPlace place;
     place = {int16_t(c.x), int16_t(c.y), 0, 0, 0};

@@ -1,8 +1,9 @@
 // The Windows menu lists the plug-in editor windows open, after its own
 // items, titled like the windows, in the order they were opened, rebuilt
 // when a window is made or goes; choosing an item shows its window again.
-// Under a private Xvfb with a packaged VST 2 plug-in whose editor is an X11
-// window, read back from the X server.
+// Under a private Xvfb, read back from the X server, with the tests' own
+// CLAP plug-in, whose gui answers as an X11 editor: the menu lists and
+// shows windows, whatever the editors in them draw.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,7 +41,7 @@ class PluginWindowMenu : public EditorWindowFixture {
   }
 
   static PluginInstance* MakeNamed(const char* name) {
-    PluginInstance* head = MakePackaged();
+    PluginInstance* head = MakeWithPlainGui();
     if (head != nullptr) std::snprintf(head->name, sizeof head->name, "%s", name);
     return head;
   }
