@@ -37,16 +37,10 @@ double ReferenceC(int64_t frame, int32_t channel) {
 
 class WinAudioE2E : public EngineSong {
  protected:
-  // One server for every test: each closes its device and the test's
-  // client and leaves nothing on it.
-  static void SetUpTestSuite() {
-    UsePrivatePreferencesLocks();
-    if (PrivateJackServer::Installed()) serverStarted_ = server_.Start("kestel-e2e-");
-  }
-  static void TearDownTestSuite() { server_.Stop(); }
+  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(serverStarted_);
+    ASSERT_TRUE(server_.Start("kestel-e2e-"));
     StartFromEmptyPreferences();
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
@@ -56,6 +50,7 @@ class WinAudioE2E : public EngineSong {
     recorder_.Close();
     CloseWinAudio(false);
     EngineSong::TearDown();
+    server_.Stop();
     ClosePreferencesResources();
   }
 
@@ -154,8 +149,7 @@ class WinAudioE2E : public EngineSong {
     return "";
   }
 
-  static inline PrivateJackServer server_;
-  static inline bool serverStarted_ = false;
+  PrivateJackServer server_;
   JackRecorder recorder_;
 };
 

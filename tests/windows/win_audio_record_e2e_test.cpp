@@ -103,17 +103,10 @@ class WinAudioRecordE2E : public EngineSong {
   // pattern, or nothing.
   enum class Feed { kLoopback, kPattern, kNothing };
 
-  // One server for every take: each take closes its device and the
-  // test's client and leaves nothing on it, and the nine starts of a
-  // server per take were half of this file's CPU.
-  static void SetUpTestSuite() {
-    UsePrivatePreferencesLocks();
-    if (PrivateJackServer::Installed()) serverStarted_ = server_.Start("kestel-rec-");
-  }
-  static void TearDownTestSuite() { server_.Stop(); }
+  static void SetUpTestSuite() { UsePrivatePreferencesLocks(); }
   void SetUp() override {
     if (!PrivateJackServer::Installed()) GTEST_SKIP() << "jackd is not installed";
-    ASSERT_TRUE(serverStarted_);
+    ASSERT_TRUE(server_.Start("kestel-rec-"));
     StartFromEmptyPreferences();
     EngineSong::SetUp();
     if (HasFatalFailure()) return;
@@ -164,12 +157,13 @@ class WinAudioRecordE2E : public EngineSong {
     gMediaFolderSpec = FileSpec{};
     gAudioDevicePrefs = {};
     EngineSong::TearDown();
+    server_.Stop();
     ClosePreferencesResources();
   }
 
-  // Each take starts from a fresh song and device: a take after another
-  // in one song runs into the program's own state between takes, which is
-  // not what these tests look at.
+  // Each take starts from a fresh server, song and device: a take after
+  // another in one song runs into the program's own state between takes,
+  // which is not what these tests look at.
   void StartAfresh(Feed feed) {
     TearDown();
     SetUp();
@@ -323,8 +317,7 @@ class WinAudioRecordE2E : public EngineSong {
     CloseDialogFrame();
   }
 
-  static inline PrivateJackServer server_;
-  static inline bool serverStarted_ = false;
+  PrivateJackServer server_;
   JackRecorder recorder_;
   std::vector<Handle> setAside_;
 };
