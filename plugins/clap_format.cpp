@@ -197,7 +197,7 @@ void CloseEditor(PluginInstance* instance) {
   CallIntoPlugin(instance, PluginCallLock::kInstance, [&] { CloseClapGui(instance); });
 }
 
-void GetEditorRect(PluginInstance* instance, Rect* rect) {
+void ClapEditorRect(PluginInstance* instance, Rect* rect) {
   if (instance->clapRequests[kClapRequestGuiCreated] == 0) return;
   const auto* gui = static_cast<const clap_plugin_gui*>(instance->extGui);
   if (gui == nullptr || gui->get_size == nullptr) return;
@@ -223,7 +223,7 @@ constexpr PluginFormat MakeClapFormat() {
   format.process = Process;
   format.readLatency = ReadLatency;
   format.closeEditor = CloseEditor;
-  format.getEditorRect = GetEditorRect;
+  format.getEditorRect = ClapEditorRect;
   return format;
 }
 

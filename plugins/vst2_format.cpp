@@ -166,7 +166,7 @@ void CloseEditor(PluginInstance* instance) {
   CallPluginDispatcher(instance, effEditClose, 0, 0, nullptr, 0.0f, PluginCallLock::kInstance);
 }
 
-void GetEditorRect(PluginInstance* instance, Rect* rect) {
+void Vst2EditorRect(PluginInstance* instance, Rect* rect) {
   ERect* answer = nullptr;
   CallPluginDispatcher(instance, effEditGetRect, 0, 0, &answer, 0.0f);
   if (answer != nullptr) *rect = {answer->top, answer->left, answer->bottom, answer->right};
@@ -186,7 +186,7 @@ constexpr PluginFormat MakeVst2Format() {
   format.process = Process;
   format.readLatency = ReadLatency;
   format.closeEditor = CloseEditor;
-  format.getEditorRect = GetEditorRect;
+  format.getEditorRect = Vst2EditorRect;
   return format;
 }
 

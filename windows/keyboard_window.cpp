@@ -280,7 +280,7 @@ const FieldRange* RangeOf(int32_t item) {
 }
 
 // A field's value, kept within its range, goes where the field says.
-void StoreField(int16_t field, int32_t value) {
+void StoreKeyboardField(int16_t field, int32_t value) {
   switch (field) {
     case kKeyboardOctaveField: SetKeyboardOctave(value + kKeyboardOctaveShownOffset); break;
     case kKeyboardVelocityField:
@@ -299,7 +299,7 @@ void StoreField(int16_t field, int32_t value) {
 void TakeField(HWND dialog, const FieldRange& range, int32_t delta, bool rewrite) {
   const int32_t typed = GetDialogItemNumber(dialog, range.field);
   const int32_t value = std::clamp(typed + delta, range.low, range.high);
-  StoreField(range.field, value);
+  StoreKeyboardField(range.field, value);
   if (rewrite || value != typed) SetField(dialog, range.field, value);
   if (range.field == kKeyboardOctaveField) InvalidateStrip();
 }

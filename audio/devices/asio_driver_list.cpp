@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kAsioKey = "HKEY_LOCAL_MACHINE\\software\\asio";
 constexpr const char* kClassKey = "HKEY_CLASSES_ROOT\\clsid";
-constexpr int32_t kDefaultBlockFrames = 512;
+constexpr int32_t kDefaultAsioBlockFrames = 512;
 constexpr int32_t kDisplayNameLimit = 31;
 constexpr int32_t kDisplayNameCut = 28;
 constexpr int32_t kAsioHostVersion = 2;
@@ -211,7 +211,7 @@ OSErr InitAsioDriver(const uint8_t* name) {
   // A stored name is used as a C string: it ends inside its field.
   gAsioSettings.driverName[sizeof gAsioSettings.driverName - 1] = 0;
   gAsioSettings.clockSource.name[sizeof gAsioSettings.clockSource.name - 1] = 0;
-  if (gAsioSettings.blockFrames <= 0) gAsioSettings.blockFrames = kDefaultBlockFrames;
+  if (gAsioSettings.blockFrames <= 0) gAsioSettings.blockFrames = kDefaultAsioBlockFrames;
   return InstallAsioCallbacks(name);
 }
 
@@ -249,7 +249,7 @@ void GetAsioBufferSize() {
   const bool kept = frames != 0 && frames >= minimum && frames <= maximum &&
                     (granularity <= 0 || frames % granularity == 0);
   if (!kept) gAsioSettings.blockFrames = preferred;
-  if (gAsioSettings.blockFrames <= 0) gAsioSettings.blockFrames = kDefaultBlockFrames;
+  if (gAsioSettings.blockFrames <= 0) gAsioSettings.blockFrames = kDefaultAsioBlockFrames;
 }
 
 void GetAsioLatencies() {

@@ -13,7 +13,7 @@ WinAudioSettings gWinAudioSettings = {};
 
 namespace {
 
-constexpr int32_t kDefaultBlockFrames = 256;
+constexpr int32_t kDefaultWinAudioBlockFrames = 256;
 constexpr int16_t kDefaultBitDepth = 16;
 // What dialog 800 offers and takes: a multiple of 8 between its smallest
 // and largest packet size; popup choices 1 to 6 (0: the default).
@@ -65,7 +65,7 @@ void ApplyStoredWinAudioSettings(const uint8_t* record, int32_t size) {
   WinAudioSettings& s = gWinAudioSettings;
   s.inputDeviceName[kWinAudioNameRoom - 1] = '\0';
   s.outputDeviceName[kWinAudioNameRoom - 1] = '\0';
-  if (!OfferedBlockFrames(s.blockFrames)) s.blockFrames = kDefaultBlockFrames;
+  if (!OfferedBlockFrames(s.blockFrames)) s.blockFrames = kDefaultWinAudioBlockFrames;
   if (!OfferedBitDepth(s.bitDepth)) s.bitDepth = kDefaultBitDepth;
   if (s.threadPriorityChoice < 0 || s.threadPriorityChoice > kLastPriorityChoice) s.threadPriorityChoice = 0;
   s.savedBlockFrames = 0;
