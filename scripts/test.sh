@@ -37,8 +37,10 @@ configure() {
   # scratch that costs a fifth to a quarter less than batches of eight
   # (the tests of windows/: 98-100 CPU-s instead of 119-125, in at most
   # 2 GB of memory), since the headers they share are compiled once per
-  # binary instead of once per batch.
-  cmake -S . -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DKESTEL_FILE_BATCH=0 \
+  # binary instead of once per batch. The libraries' batches hold 32
+  # sources, not 16: their headers are then parsed half as often (a
+  # compile takes up to 0.7 GB instead of 0.5).
+  cmake -S . -B "$folder" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DKESTEL_FILE_BATCH=0 -DKESTEL_UNITY_BATCH=32 \
     -DKESTEL_SOUND_OPTIMIZATION=-O1 \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_C_FLAGS_DEBUG=$debug_flags" "-DCMAKE_CXX_FLAGS_DEBUG=$debug_flags" \
