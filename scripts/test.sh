@@ -58,19 +58,30 @@ configure() {
 # and built at the lowest priority a normal job has (nice 19) from then on,
 # taking only what the first build and the main suite leave, before the
 # compile-alone check below (idle priority) takes the rest. A waking test
-# thread, the JACK server's included, still takes its core at once. It runs
-# in a process group of its own, so that a failed run stops its compiles too.
+# thread, the JACK server's included, still takes its core at once. It
+# stays in this script's session: the kernel shares the processor between
+# sessions first, so in a session of its own it would take half of it
+# whatever its priority.
 tsan_log=$(mktemp)
 export -f configure
 export debug_flags link_flags
-setsid -w nice -n 19 bash -c 'configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON &&
+nice -n 19 bash -c 'configure build-tsan -DKESTEL_TSAN=ON -DKESTEL_BENCH=OFF -DKESTEL_UNITY=ON &&
   cmake --build build-tsan --target kestel_threaded_tests -j "$(nproc)"' >"$tsan_log" 2>&1 &
 tsan_build_pid=$!
 export -n -f configure
 export -n debug_flags link_flags
 compile_alone_pid=""
 compile_alone_log=$(mktemp)
-trap 'kill -- -"$tsan_build_pid" 2>/dev/null || true; [ -z "$compile_alone_pid" ] || kill "$compile_alone_pid" 2>/dev/null || true; rm -f "$tsan_log" "$compile_alone_log"' EXIT
+# A process and everything it started, children first: a failed run stops
+# the second build's compiles too.
+stop_tree() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    stop_tree "$child"
+  done
+  kill "$1" 2>/dev/null || true
+}
+trap 'stop_tree "$tsan_build_pid"; [ -z "$compile_alone_pid" ] || kill "$compile_alone_pid" 2>/dev/null || true; rm -f "$tsan_log" "$compile_alone_log"' EXIT
 configure build-test -DKESTEL_SANITIZE=ON -DKESTEL_FUZZ=ON -DKESTEL_UNITY=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 # A unity batch hides a missing include behind an earlier file of its
 # batch, which a build of the files one by one (scripts/run.sh) then stops
