@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +38,8 @@ bool DriverPortsRegistered(jack_client_t* client) {
 bool PrivateJackServer::Installed() { return std::system("command -v jackd > /dev/null 2>&1") == 0; }
 
 bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
-  const std::string name = prefix + std::to_string(getpid());
+  name_ = prefix + std::to_string(getpid());
+  const std::string& name = name_;
   setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   auto spawn = [&] {
@@ -94,8 +96,32 @@ bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
   return false;
 }
 
+namespace {
+// jackd removes a client whose process ended without closing it (the
+// program leaves its port-listing client open at its quit) on its request
+// thread, and waits there for a cycle to take it out of the graph. Stopped
+// in between, the server has stopped its driver first: it then waits out
+// that wait and the close after it, a minute, before it ends. The thread
+// answers requests in turn, so a client that opens (jack_wait, outside this
+// process: a close in this process costs ThreadSanitizer a cancelled
+// thread) is answered only once the removal is done.
+void AwaitPendingClientRemovals(const std::string& server) {
+  const char* arguments[] = {"jack_wait", "--check", "--server", server.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  if (posix_spawnp(&child, "jack_wait", &actions, nullptr, const_cast<char* const*>(arguments), environ) == 0) {
+    waitpid(child, nullptr, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+}  // namespace
+
 void PrivateJackServer::Stop() {
   if (pid_ <= 0) return;
+  AwaitPendingClientRemovals(name_);
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;

@@ -34,4 +34,5 @@ class PrivateJackServer {
 
  private:
   pid_t pid_ = -1;
+  std::string name_;
 };
