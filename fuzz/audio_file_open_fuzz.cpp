@@ -9,6 +9,7 @@
 
 #include "audiofiles/audio_file_readers.h"
 #include "audiofiles/sample_formats.h"
+#include "fuzz/fuzz_target.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void Check(bool condition) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(audio_file_open_fuzz) {
   const int fd = memfd_create("audio", 0);
   if (fd < 0) return 0;
   if (write(fd, data, size) == ssize_t(size)) {

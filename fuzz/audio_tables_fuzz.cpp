@@ -19,6 +19,7 @@
 #include "docs/file_stream.h"
 #include "docs/track_records_disk_audio_form.h"
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_target.h"
 #include "model/audio_records.h"
 #include "model/current_state.h"
 #include "model/document_header.h"
@@ -121,7 +122,7 @@ void Exercise(Handle data, uint8_t choice) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(audio_tables_fuzz) {
   if (size < 3) return 0;
   const uint16_t version = uint16_t(data[0] << 8 | data[1]);
   const uint8_t choice = data[2];

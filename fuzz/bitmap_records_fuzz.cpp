@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
 #include "ui/bitmaps.h"
@@ -20,7 +21,7 @@ void Check(bool condition) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(bitmap_records_fuzz) {
   static const bool started = TbLayerInit(0x47) == noErr;
   Check(started);
   if (size < 1) return 0;

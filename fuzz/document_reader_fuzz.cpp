@@ -15,6 +15,7 @@
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_target.h"
 #include "midi/ports/outputs_table.h"
 #include "midi/wiring.h"
 #include "model/current_state.h"
@@ -97,7 +98,7 @@ void ReleaseSong() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(document_reader_fuzz) {
   const std::string path = Folder() + "/input.bysq";
   const std::string again = Folder() + "/again.bysq";
   PutFile(path, data, size);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/draw/color_icon.h"
 #include "platform/draw/icon.h"
 #include "platform/draw/picture.h"
@@ -62,7 +63,7 @@ void Try(Decode decode, void (*dispose)(Result*)) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(draw_records_fuzz) {
   if (size == 0) return 0;
   const auto decoder = Decoder(data[0] % uint8_t(Decoder::kCount));
   // An icon's wanted size from the rest of the first byte: 0 to 408

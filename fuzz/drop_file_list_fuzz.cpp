@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
 #include "platform/win/manager/drag_drop.h"
@@ -21,7 +22,7 @@ void Check(bool condition) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(drop_file_list_fuzz) {
   static const bool started = TbLayerInit(0x47) == noErr;
   Check(started);
   if (size > (1u << 20)) return 0;

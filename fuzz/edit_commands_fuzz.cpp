@@ -18,6 +18,7 @@
 #include "core/ui_hooks.h"
 #include "fuzz/event_list_checks.h"
 #include "fuzz/fuzz_reader.h"
+#include "fuzz/fuzz_target.h"
 #include "model/clipboard.h"
 #include "model/current_state.h"
 #include "model/markers_list.h"
@@ -141,7 +142,7 @@ void RunOptions(FuzzReader& r) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(edit_commands_fuzz) {
   Start();
   FuzzReader r{data, size};
   MakeSong();

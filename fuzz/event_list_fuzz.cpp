@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_reader.h"
+#include "fuzz/fuzz_target.h"
 #include "model/current_state.h"
 #include "model/event_list.h"
 #include "model/event_list_sort.h"
@@ -213,7 +214,7 @@ void EditMode(FuzzReader& r) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(event_list_fuzz) {
   MakeCurrentTrack();
   FuzzReader r{data, size};
   if (r.Byte() & 1) {

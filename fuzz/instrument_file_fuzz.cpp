@@ -6,6 +6,7 @@
 
 #include "docs/file_layer.h"
 #include "docs/file_stream.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/preferences_fuzz.h"
 #include "midi/files/instrument_files.h"
 #include "midi/files/program_names.h"
@@ -29,7 +30,7 @@ OSErr Import(const std::string& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(instrument_file_fuzz) {
   StartPreferencesFuzz();
   const std::string folder = std::string(getenv("KESTEL_HOME"));
   PutFile(folder + "/input.ins", data, size);

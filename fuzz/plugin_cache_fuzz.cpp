@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_target.h"
 #include "platform/files.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
@@ -71,7 +72,7 @@ std::string Bytes(Handle block) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(plugin_cache_fuzz) {
   if (size < 1 || size > 64 * 1024) return 0;
   Start();
   ClearCacheFolder();

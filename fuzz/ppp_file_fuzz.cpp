@@ -12,6 +12,7 @@
 #include "core/program_folders.h"
 #include "fuzz/event_list_checks.h"
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/preferences_fuzz.h"
 #include "platform/files.h"
 #include "plugins/plugin_format.h"
@@ -43,7 +44,7 @@ std::string PropertyFilePath() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(ppp_file_fuzz) {
   const int32_t entry = PluginEntryIndex();
   FuzzCheck(entry >= 0);
   static const std::string path = PropertyFilePath();

@@ -8,10 +8,11 @@
 #include "docs/preferences_resources.h"
 #include "docs/recent_files.h"
 #include "docs/window_layout.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/preferences_fuzz.h"
 #include "midi/files/preferences_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(preferences_resources_fuzz) {
   StartPreferencesFuzz();
   ClosePreferencesResources();
   unlink(PreferencesPath().c_str());

@@ -9,6 +9,7 @@
 #include "docs/preference_fields.h"
 #include "docs/preferences_resources.h"
 #include "docs/window_layout.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/preferences_fuzz.h"
 #include "midi/files/preferences_file.h"
 #include "midi/ports/outputs_table.h"
@@ -29,7 +30,7 @@ void ReleaseTable() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(preferences_stream_fuzz) {
   StartPreferencesFuzz();
   PutFile(PreferencesPath(), data, size);
   uint16_t version = 0;

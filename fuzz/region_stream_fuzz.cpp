@@ -18,6 +18,7 @@
 #include "audio/streams/region_stream.h"
 #include "audiofiles/sample_formats.h"
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_target.h"
 #include "midi/clock/transport_state.h"
 #include "model/audio_records.h"
 #include "model/region_table.h"
@@ -64,7 +65,7 @@ void FreeNodeBuffers(AudioChannelNode* node) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(region_stream_fuzz) {
   if (size < 4) return 0;
   const NativeFile file = SampleFile();
   Check(file != kNoNativeFile);

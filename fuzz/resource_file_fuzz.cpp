@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/layer.h"
@@ -87,7 +88,7 @@ void Walk(const ResourceForkMap& map) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(resource_file_fuzz) {
   static const bool started = [] {
     Folder();
     TbLayerInit(0x47);

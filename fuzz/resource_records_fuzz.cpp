@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/resource_records.h"
 
 namespace {
@@ -29,7 +30,7 @@ void CheckWhole(OSErr (*parse)(const uint8_t*, size_t, Record*), const uint8_t* 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(resource_records_fuzz) {
   // An exact copy, so that a read past the end is caught.
   std::unique_ptr<uint8_t[]> copy(size ? new uint8_t[size] : nullptr);
   if (size) std::memcpy(copy.get(), data, size);

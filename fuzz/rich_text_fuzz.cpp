@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/text.h"
 #include "platform/win/gdi/rich_text.h"
 
@@ -26,7 +27,7 @@ void CheckShape(const StyledText& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(rich_text_fuzz) {
   // An exact copy, so that a read past the end is caught.
   std::vector<uint8_t> input(data, data + size);
   const StyledText read = RtfRead(input.data(), input.size());

@@ -12,6 +12,7 @@
 #include "docs/import_commands.h"
 #include "docs/side_files.h"
 #include "fuzz/event_list_checks.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/preferences_fuzz.h"
 #include "midi/files/program_name_import.h"
 #include "model/current_state.h"
@@ -61,7 +62,7 @@ void CheckBlock(Handle block, size_t fileSize) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(side_files_fuzz) {
   if (size < 1 || size > (1 << 16)) return 0;
   FreshSong();
   const uint8_t reader = data[0] % 5;

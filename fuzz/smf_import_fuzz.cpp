@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fuzz/event_list_checks.h"
+#include "fuzz/fuzz_target.h"
 #include "midi/files/smf_import.h"
 #include "model/conductor_list.h"
 #include "model/current_state.h"
@@ -33,7 +34,7 @@ void FreshSong() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(smf_import_fuzz) {
   if (size < 1 || size > (1 << 20)) return 0;
   FreshSong();
   const uint8_t mode = data[0] % 3;

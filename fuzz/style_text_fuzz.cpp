@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "ui/colour_scheme_files.h"
 #include "ui/colour_schemes.h"
 #include "ui/colour_tables.h"
@@ -30,7 +31,7 @@ void ParseFields(SchemeTextScan* scan) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(style_text_fuzz) {
   // A copy of exactly the input's size: a read past the text is seen.
   const std::vector<uint8_t> text(data, data + size);
   SchemeTextScan scan = StartSchemeTextScan(text.data(), text.size());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "platform/bytes.h"
 #include "platform/layer.h"
 #include "platform/memory.h"
@@ -25,7 +26,7 @@ void Check(bool condition) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTEL_FUZZ_TARGET(synth_port_block_fuzz) {
   static const bool started = TbLayerInit(0x47) == noErr;
   Check(started);
   if (size < 1) return 0;
