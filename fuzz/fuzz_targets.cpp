@@ -16,7 +16,8 @@ struct FuzzTarget {
   FuzzInputProcedure procedure;
 };
 
-// Filled by static initializers, so never one that runs after them.
+// Plain data, zero before any static initializer runs: the targets'
+// initializers register into it in whatever order they run.
 constexpr int kMaxFuzzTargets = 32;
 FuzzTarget gFuzzTargets[kMaxFuzzTargets];
 int gFuzzTargetCount = 0;

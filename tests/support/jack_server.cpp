@@ -33,14 +33,34 @@ bool DriverPortsRegistered(jack_client_t* client) {
   if (ports != nullptr) jack_free(ports);
   return found;
 }
+
+// jackd removes a client whose process ended without closing it (the
+// program leaves its port-listing client open at its quit) on its request
+// thread, and waits there for a cycle to take it out of the graph. Stopped
+// in between, the server has stopped its driver first: it then waits out
+// that wait and the close after it, a minute, before it ends. The thread
+// answers requests in turn, so a client that opens (jack_wait, outside this
+// process: a close in this process costs ThreadSanitizer a cancelled
+// thread) is answered only once the removal is done.
+void AwaitPendingClientRemovals(const std::string& server) {
+  const char* arguments[] = {"jack_wait", "--check", "--server", server.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  if (posix_spawnp(&child, "jack_wait", &actions, nullptr, const_cast<char* const*>(arguments), environ) == 0) {
+    waitpid(child, nullptr, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
 }  // namespace
 
 bool PrivateJackServer::Installed() { return std::system("command -v jackd > /dev/null 2>&1") == 0; }
 
 bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
   name_ = prefix + std::to_string(getpid());
-  const std::string& name = name_;
-  setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+  setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   auto spawn = [&] {
     pid_ = fork();
@@ -55,10 +75,10 @@ bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
     // Synchronous mode: every cycle waits for every client, so a slow client
     // delays the cycle instead of losing what it sent in it.
     if (asynchronous) {
-      execlp("jackd", "jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
+      execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "48000", "-p", "256",
              static_cast<char*>(nullptr));
     } else {
-      execlp("jackd", "jackd", "--no-realtime", "--sync", "-t", "5000", "-n", name.c_str(), "-d", "dummy", "-r",
+      execlp("jackd", "jackd", "--no-realtime", "--sync", "-t", "5000", "-n", name_.c_str(), "-d", "dummy", "-r",
              "48000", "-p", "256", static_cast<char*>(nullptr));
     }
     _exit(127);
@@ -95,29 +115,6 @@ bool PrivateJackServer::Start(const std::string& prefix, bool asynchronous) {
   Stop();
   return false;
 }
-
-namespace {
-// jackd removes a client whose process ended without closing it (the
-// program leaves its port-listing client open at its quit) on its request
-// thread, and waits there for a cycle to take it out of the graph. Stopped
-// in between, the server has stopped its driver first: it then waits out
-// that wait and the close after it, a minute, before it ends. The thread
-// answers requests in turn, so a client that opens (jack_wait, outside this
-// process: a close in this process costs ThreadSanitizer a cancelled
-// thread) is answered only once the removal is done.
-void AwaitPendingClientRemovals(const std::string& server) {
-  const char* arguments[] = {"jack_wait", "--check", "--server", server.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = -1;
-  if (posix_spawnp(&child, "jack_wait", &actions, nullptr, const_cast<char* const*>(arguments), environ) == 0) {
-    waitpid(child, nullptr, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-}
-}  // namespace
 
 void PrivateJackServer::Stop() {
   if (pid_ <= 0) return;
