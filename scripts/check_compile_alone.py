@@ -38,6 +38,14 @@ nothing else: what it sees is then what it would see alone (a header it
 includes before them is checked alone itself), and GoogleTest no longer
 costs its check most of its time.
 
+A source also starts from the heaviest header it includes itself (the one
+whose includes reach the most text), precompiled after those standard
+headers, when enough sources of its flags share that header: it is checked
+alone below (or proven by the build), so reading it first shows the source
+nothing it would not see alone, and the header, often a test fixture that
+reaches most of a library, is read once for all of them instead of once per
+source.
+
 Starting the compiler costs more than the syntax pass of a small file (its
 loader relocates the compiler's shared libraries at every start), so the
 files that share their flags go to one compiler front end together, which
@@ -74,6 +82,10 @@ SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c")
 # few enough that every job gets several batches and the last one to end
 # does not hold up the others (a batch is checked file by file if it fails).
 FILES_PER_FRONT_END = 24
+# Sources that must share their heaviest header before it is precompiled for
+# them: the header's precompiled copy costs about what reading it in three
+# or four sources does.
+SOURCES_PER_SHARED_HEADER = 4
 BATCHES_PER_JOB = 4
 STANDARD_HEADERS = ("algorithm", "array", "atomic", "chrono", "condition_variable", "cstdint", "cstring", "deque",
                     "functional", "map", "memory", "mutex", "string", "thread", "utility", "vector", "gtest/gtest.h",
@@ -246,6 +258,49 @@ def make_standard_header(arguments: list, folder: str, number: int, names=STANDA
     return output if result.returncode == 0 else None
 
 
+def heaviest_includes(sources, root: pathlib.Path) -> dict:
+    """Each source's heaviest header among those it includes itself (the
+    one whose own includes, followed as written, reach the most text), or
+    None when it includes none of the repository's."""
+    direct, reach = {}, {}
+
+    def includes(path):
+        if path not in direct:
+            text = path.read_text(errors="replace") if path.is_file() else ""
+            direct[path] = [(root / name).resolve() for name in PROJECT_INCLUDE.findall(text)]
+        return direct[path]
+
+    def reached_text(header):
+        if header not in reach:
+            seen, pending = set(), [header]
+            while pending:
+                current = pending.pop()
+                if current not in seen and current.is_file():
+                    seen.add(current)
+                    pending.extend(includes(current))
+            reach[header] = sum(path.stat().st_size for path in seen)
+        return reach[header]
+
+    heaviest = {}
+    for source in sources:
+        headers = [name for name in includes(source) if name.suffix == ".h" and name.is_file()]
+        heaviest[source] = max(headers, key=reached_text) if headers else None
+    return heaviest
+
+
+def make_shared_header(arguments: list, header: pathlib.Path, standard: str, folder: str, number: int):
+    """The header precompiled with these flags after the standard headers'
+    precompiled copy; None when the compiler cannot."""
+    name = os.path.join(folder, f"shared_{number}.h")
+    with open(name, "w") as out:
+        out.write(f'#include "{header}"\n')
+    output = name + ".pch"
+    instantiate = ["-Xclang", "-fpch-instantiate-templates"]
+    result = subprocess.run(list(arguments) + ["-include-pch", standard] + instantiate +
+                            ["-w", "-x", "c++-header", name, "-o", output], capture_output=True)
+    return output if result.returncode == 0 else None
+
+
 def framework_headers_reached(header: pathlib.Path, arguments: list, root: pathlib.Path) -> tuple:
     """The test framework's headers that the header reaches when compiled
     alone, in FRAMEWORK_HEADERS' order. The program's includes are followed
@@ -353,9 +408,22 @@ def main() -> int:
         flag_sets = sorted({without_include_folders(arguments) for arguments in sources.values()})
         made = pool.map(lambda numbered: make_standard_header(numbered[1], folder, numbered[0]), enumerate(flag_sets))
         precompiled = dict(zip(flag_sets, made))
+        heaviest = heaviest_includes(sources, root)
+        sharing = {}
+        for path, arguments in sources.items():
+            if heaviest[path] is not None and precompiled[without_include_folders(arguments)] is not None:
+                sharing.setdefault((tuple(arguments), heaviest[path]), []).append(path)
+        shared_keys = sorted(key for key, paths in sharing.items() if len(paths) >= SOURCES_PER_SHARED_HEADER)
+        made = pool.map(lambda numbered: make_shared_header(
+            numbered[1][0], numbered[1][1], precompiled[without_include_folders(numbered[1][0])], folder, numbered[0]),
+            enumerate(shared_keys))
+        shared = dict(zip(shared_keys, made))
+
+        def start_of(path, arguments):
+            return shared.get((tuple(arguments), heaviest[path])) or precompiled[without_include_folders(arguments)]
+
         # (path, the file the compiler reads, flags, precompiled header)
-        work = [(path, str(path), arguments, precompiled[without_include_folders(arguments)])
-                for path, arguments in sorted(sources.items())]
+        work = [(path, str(path), arguments, start_of(path, arguments)) for path, arguments in sorted(sources.items())]
         ordered_headers = sorted(headers.items())
         reached = list(pool.map(lambda item: framework_headers_reached(item[0], item[1], root), ordered_headers))
         framework_sets = sorted({(without_include_folders(arguments), names)
