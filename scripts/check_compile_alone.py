@@ -56,6 +56,7 @@ file by file, to name the files that do not compile alone.
 Usage: check_compile_alone.py [--all-sources] BUILD_FOLDER [JOBS]
 """
 import concurrent.futures
+import functools
 import json
 import os
 import pathlib
@@ -258,33 +259,38 @@ def make_standard_header(arguments: list, folder: str, number: int, names=STANDA
     return output if result.returncode == 0 else None
 
 
+@functools.lru_cache(maxsize=None)
+def read_source(path: pathlib.Path) -> str:
+    """A file's text, read once however many files include it."""
+    return path.read_text(errors="replace")
+
+
+def files_reached(start: pathlib.Path, root: pathlib.Path) -> set:
+    """The file and the repository's files it reaches through its quoted
+    includes, followed as written (whatever conditions they stand under)."""
+    seen, pending = set(), [start]
+    while pending:
+        current = pending.pop()
+        if current in seen or not current.is_file():
+            continue
+        seen.add(current)
+        pending.extend((root / name).resolve() for name in PROJECT_INCLUDE.findall(read_source(current)))
+    return seen
+
+
 def heaviest_includes(sources, root: pathlib.Path) -> dict:
     """Each source's heaviest header among those it includes itself (the
-    one whose own includes, followed as written, reach the most text), or
-    None when it includes none of the repository's."""
-    direct, reach = {}, {}
-
-    def includes(path):
-        if path not in direct:
-            text = path.read_text(errors="replace") if path.is_file() else ""
-            direct[path] = [(root / name).resolve() for name in PROJECT_INCLUDE.findall(text)]
-        return direct[path]
-
-    def reached_text(header):
-        if header not in reach:
-            seen, pending = set(), [header]
-            while pending:
-                current = pending.pop()
-                if current not in seen and current.is_file():
-                    seen.add(current)
-                    pending.extend(includes(current))
-            reach[header] = sum(path.stat().st_size for path in seen)
-        return reach[header]
-
+    one whose own includes reach the most text), or None when it includes
+    none of the repository's."""
+    reached_text = {}
     heaviest = {}
     for source in sources:
-        headers = [name for name in includes(source) if name.suffix == ".h" and name.is_file()]
-        heaviest[source] = max(headers, key=reached_text) if headers else None
+        headers = [(root / name).resolve() for name in PROJECT_INCLUDE.findall(read_source(source))]
+        headers = [header for header in headers if header.suffix == ".h" and header.is_file()]
+        for header in headers:
+            if header not in reached_text:
+                reached_text[header] = sum(path.stat().st_size for path in files_reached(header, root))
+        heaviest[source] = max(headers, key=reached_text.get) if headers else None
     return heaviest
 
 
@@ -307,15 +313,8 @@ def framework_headers_reached(header: pathlib.Path, arguments: list, root: pathl
     first as written (cheap, and most headers reach none); a header that
     seems to reach one is then asked of the preprocessor, which alone knows
     which includes its conditions keep."""
-    seen, pending, named = set(), [header], set()
-    while pending:
-        current = pending.pop()
-        if current in seen or not current.is_file():
-            continue
-        seen.add(current)
-        text = current.read_text(errors="replace")
-        named.update(name for name in ANGLE_INCLUDE.findall(text) if name in FRAMEWORK_HEADERS)
-        pending.extend((root / name).resolve() for name in PROJECT_INCLUDE.findall(text))
+    named = {name for path in files_reached(header, root) for name in ANGLE_INCLUDE.findall(read_source(path))
+             if name in FRAMEWORK_HEADERS}
     if not named:
         return ()
     result = subprocess.run(arguments + ["-E", "-H", "-w", "-x", "c++", "-", "-o", os.devnull],
