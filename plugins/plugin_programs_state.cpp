@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/ui_hooks.h"
+#include "model/program_name_lists.h"
 #include "model/windows_hooks.h"
 #include "platform/memory.h"
 #include "platform/status.h"
@@ -18,8 +19,6 @@
 #include "plugins/vst2_host.h"
 
 namespace {
-
-constexpr int32_t kProgramNameLength = 31;
 
 // The preset's name at the index as a C string; false without one.
 bool PresetName(Handle list, int32_t index, char* name) {
