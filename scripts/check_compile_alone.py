@@ -44,7 +44,8 @@ headers, when enough sources of its flags share that header: it is checked
 alone below (or proven by the build), so reading it first shows the source
 nothing it would not see alone, and the header, often a test fixture that
 reaches most of a library, is read once for all of them instead of once per
-source.
+source. A header does the same, after GoogleTest's headers if it starts
+from them, when enough headers of its flags share its heaviest include.
 
 Starting the compiler costs more than the syntax pass of a small file (its
 loader relocates the compiler's shared libraries at every start), so the
@@ -83,10 +84,10 @@ SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c")
 # few enough that every job gets several batches and the last one to end
 # does not hold up the others (a batch is checked file by file if it fails).
 FILES_PER_FRONT_END = 24
-# Sources that must share their heaviest header before it is precompiled for
+# Files that must share their heaviest header before it is precompiled for
 # them: the header's precompiled copy costs about what reading it in three
-# or four sources does.
-SOURCES_PER_SHARED_HEADER = 4
+# or four files does.
+FILES_PER_SHARED_HEADER = 4
 BATCHES_PER_JOB = 4
 STANDARD_HEADERS = ("algorithm", "array", "atomic", "chrono", "condition_variable", "cstdint", "cstring", "deque",
                     "functional", "map", "memory", "mutex", "string", "thread", "utility", "vector", "gtest/gtest.h",
@@ -294,16 +295,17 @@ def heaviest_includes(sources, root: pathlib.Path) -> dict:
     return heaviest
 
 
-def make_shared_header(arguments: list, header: pathlib.Path, standard: str, folder: str, number: int):
-    """The header precompiled with these flags after the standard headers'
-    precompiled copy; None when the compiler cannot."""
+def make_shared_header(arguments: list, header: pathlib.Path, start, folder: str, number: int):
+    """The header precompiled with these flags, after the precompiled
+    header its users start from (if any); None when the compiler cannot."""
     name = os.path.join(folder, f"shared_{number}.h")
     with open(name, "w") as out:
         out.write(f'#include "{header}"\n')
     output = name + ".pch"
     instantiate = ["-Xclang", "-fpch-instantiate-templates"]
-    result = subprocess.run(list(arguments) + ["-include-pch", standard] + instantiate +
-                            ["-w", "-x", "c++-header", name, "-o", output], capture_output=True)
+    before = ["-include-pch", start] if start else []
+    result = subprocess.run(list(arguments) + before + instantiate + ["-w", "-x", "c++-header", name, "-o", output],
+                            capture_output=True)
     return output if result.returncode == 0 else None
 
 
@@ -412,7 +414,7 @@ def main() -> int:
         for path, arguments in sources.items():
             if heaviest[path] is not None and precompiled[without_include_folders(arguments)] is not None:
                 sharing.setdefault((tuple(arguments), heaviest[path]), []).append(path)
-        shared_keys = sorted(key for key, paths in sharing.items() if len(paths) >= SOURCES_PER_SHARED_HEADER)
+        shared_keys = sorted(key for key, paths in sharing.items() if len(paths) >= FILES_PER_SHARED_HEADER)
         made = pool.map(lambda numbered: make_shared_header(
             numbered[1][0], numbered[1][1], precompiled[without_include_folders(numbered[1][0])], folder, numbered[0]),
             enumerate(shared_keys))
@@ -430,8 +432,28 @@ def main() -> int:
         made = pool.map(lambda numbered: make_standard_header(numbered[1][0], folder, len(flag_sets) + numbered[0],
                                                               numbered[1][1]), enumerate(framework_sets))
         framework_precompiled = dict(zip(framework_sets, made))
-        work += [(path, including_file(path, folder, number), arguments,
-                  framework_precompiled.get((without_include_folders(arguments), names)))
+
+        def framework_start(arguments, names):
+            return framework_precompiled.get((without_include_folders(arguments), names))
+
+        # A header, too, starts from the heaviest header it includes when
+        # enough headers of its flags and start share it.
+        header_heaviest = heaviest_includes([path for path, _ in ordered_headers], root)
+        header_sharing = {}
+        for (path, arguments), names in zip(ordered_headers, reached):
+            if header_heaviest[path] is not None and (not names or framework_start(arguments, names)):
+                header_sharing.setdefault((tuple(arguments), names, header_heaviest[path]), []).append(path)
+        header_keys = sorted(key for key, paths in header_sharing.items() if len(paths) >= FILES_PER_SHARED_HEADER)
+        made = pool.map(lambda numbered: make_shared_header(
+            numbered[1][0], numbered[1][2], framework_start(numbered[1][0], numbered[1][1]), folder,
+            len(shared_keys) + numbered[0]), enumerate(header_keys))
+        header_shared = dict(zip(header_keys, made))
+
+        def header_start(path, arguments, names):
+            return (header_shared.get((tuple(arguments), names, header_heaviest[path])) or
+                    framework_start(arguments, names))
+
+        work += [(path, including_file(path, folder, number), arguments, header_start(path, arguments, names))
                  for number, ((path, arguments), names) in enumerate(zip(ordered_headers, reached))]
         batches = batches_of(work, max(1, min(FILES_PER_FRONT_END, len(work) // (jobs * BATCHES_PER_JOB))))
         keys = sorted({key for key, _ in batches}, key=str)
