@@ -437,12 +437,16 @@ def main() -> int:
             return framework_precompiled.get((without_include_folders(arguments), names))
 
         # A header, too, starts from the heaviest header it includes when
-        # enough headers of its flags and start share it.
+        # enough headers of its flags and start share it, unless that one
+        # includes it in turn: its precompiled copy would hold the header
+        # as read after whatever came before it there.
         header_heaviest = heaviest_includes([path for path, _ in ordered_headers], root)
         header_sharing = {}
         for (path, arguments), names in zip(ordered_headers, reached):
-            if header_heaviest[path] is not None and (not names or framework_start(arguments, names)):
-                header_sharing.setdefault((tuple(arguments), names, header_heaviest[path]), []).append(path)
+            heaviest_header = header_heaviest[path]
+            if heaviest_header is not None and (not names or framework_start(arguments, names)) and \
+                    path not in files_reached(heaviest_header, root):
+                header_sharing.setdefault((tuple(arguments), names, heaviest_header), []).append(path)
         header_keys = sorted(key for key, paths in header_sharing.items() if len(paths) >= FILES_PER_SHARED_HEADER)
         made = pool.map(lambda numbered: make_shared_header(
             numbered[1][0], numbered[1][2], framework_start(numbered[1][0], numbered[1][1]), folder,
