@@ -266,9 +266,11 @@ def read_source(path: pathlib.Path) -> str:
     return path.read_text(errors="replace")
 
 
-def files_reached(start: pathlib.Path, root: pathlib.Path) -> set:
+@functools.lru_cache(maxsize=None)
+def files_reached(start: pathlib.Path, root: pathlib.Path) -> frozenset:
     """The file and the repository's files it reaches through its quoted
-    includes, followed as written (whatever conditions they stand under)."""
+    includes, followed as written (whatever conditions they stand under);
+    walked once per file."""
     seen, pending = set(), [start]
     while pending:
         current = pending.pop()
@@ -276,7 +278,7 @@ def files_reached(start: pathlib.Path, root: pathlib.Path) -> set:
             continue
         seen.add(current)
         pending.extend((root / name).resolve() for name in PROJECT_INCLUDE.findall(read_source(current)))
-    return seen
+    return frozenset(seen)
 
 
 def heaviest_includes(sources, root: pathlib.Path) -> dict:
@@ -307,6 +309,16 @@ def make_shared_header(arguments: list, header: pathlib.Path, start, folder: str
     result = subprocess.run(list(arguments) + before + instantiate + ["-w", "-x", "c++-header", name, "-o", output],
                             capture_output=True)
     return output if result.returncode == 0 else None
+
+
+def make_shared_headers(pool, sharing: dict, start_of, folder: str, first_number: int) -> dict:
+    """For each group of files (keyed by their flags first and their shared
+    header last) that is large enough, that header precompiled after
+    start_of(key); the keys of the groups left out are not in the answer."""
+    keys = sorted(key for key, paths in sharing.items() if len(paths) >= FILES_PER_SHARED_HEADER)
+    made = pool.map(lambda numbered: make_shared_header(numbered[1][0], numbered[1][-1], start_of(numbered[1]),
+                                                        folder, first_number + numbered[0]), enumerate(keys))
+    return dict(zip(keys, made))
 
 
 def framework_headers_reached(header: pathlib.Path, arguments: list, root: pathlib.Path) -> tuple:
@@ -414,11 +426,7 @@ def main() -> int:
         for path, arguments in sources.items():
             if heaviest[path] is not None and precompiled[without_include_folders(arguments)] is not None:
                 sharing.setdefault((tuple(arguments), heaviest[path]), []).append(path)
-        shared_keys = sorted(key for key, paths in sharing.items() if len(paths) >= FILES_PER_SHARED_HEADER)
-        made = pool.map(lambda numbered: make_shared_header(
-            numbered[1][0], numbered[1][1], precompiled[without_include_folders(numbered[1][0])], folder, numbered[0]),
-            enumerate(shared_keys))
-        shared = dict(zip(shared_keys, made))
+        shared = make_shared_headers(pool, sharing, lambda key: precompiled[without_include_folders(key[0])], folder, 0)
 
         def start_of(path, arguments):
             return shared.get((tuple(arguments), heaviest[path])) or precompiled[without_include_folders(arguments)]
@@ -447,11 +455,8 @@ def main() -> int:
             if heaviest_header is not None and (not names or framework_start(arguments, names)) and \
                     path not in files_reached(heaviest_header, root):
                 header_sharing.setdefault((tuple(arguments), names, heaviest_header), []).append(path)
-        header_keys = sorted(key for key, paths in header_sharing.items() if len(paths) >= FILES_PER_SHARED_HEADER)
-        made = pool.map(lambda numbered: make_shared_header(
-            numbered[1][0], numbered[1][2], framework_start(numbered[1][0], numbered[1][1]), folder,
-            len(shared_keys) + numbered[0]), enumerate(header_keys))
-        header_shared = dict(zip(header_keys, made))
+        header_shared = make_shared_headers(pool, header_sharing, lambda key: framework_start(key[0], key[1]), folder,
+                                            len(sharing))
 
         def header_start(path, arguments, names):
             return (header_shared.get((tuple(arguments), names, header_heaviest[path])) or
