@@ -8,6 +8,13 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 # The folders are layers: a folder that includes a later one fails the run.
 python3 scripts/check_layers.py
+# glibc's malloc asks for transparent huge pages (where the kernel gives
+# them only on request): the compiler, the linker and the tools the tests
+# run (ffmpeg, sox) then fault their heap in 2 MiB at a time instead of
+# 4 KiB. A virtual machine can make each fault cost some 10 µs, which
+# took a large compile a sixth of its time. The sanitized programs keep
+# their runtime's own allocator, untouched by this.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
