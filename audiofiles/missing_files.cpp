@@ -1,6 +1,6 @@
-// The missing-file question. It runs while a document is read, before any
-// window of the song exists, so it is driven from here with the window
-// layer's own dialog loop; the folder chooser is the user interface's.
+// The missing-file question, asked through the user interface (which shows
+// it while a document is read, before any window of the song exists), and
+// the search by name that its answers start.
 #include "audiofiles/missing_files.h"
 
 #include <cstdio>
@@ -17,8 +17,6 @@
 #include "platform/memory.h"
 #include "platform/status.h"
 #include "platform/text.h"
-#include "platform/win/dialogs/dialog.h"
-#include "platform/win/manager/window.h"
 
 namespace {
 
@@ -26,10 +24,7 @@ constexpr int16_t kNotFoundAlert = 543;  // "Can't load ^0 data file named "^1" 
 // Unlink is not item 2, which Escape and closing the alert answer: only a
 // click on it drops the link.
 constexpr uint16_t kNotFoundUnlink = 3;
-constexpr size_t kMostPathShown = 64;      // of the file's path in the question
-constexpr size_t kFolderLineLength = 40;   // the folder's path wraps after this many characters
-constexpr int16_t kMissingFolderSlot = 17; // the audio files' remembered folder
-constexpr const char* kNoFolderSet = "<not set>";
+constexpr size_t kMostPathShown = 64;  // of the file's path in the question
 
 std::string& AlternateFolderSlot() {
   static std::string folder;
@@ -70,52 +65,10 @@ bool FileIn(const std::string& folder, const std::string& name, FileSpec* found)
   return true;
 }
 
-// The folder's path as item 9 shows it: long paths break after the 39th
-// character.
-std::string FolderLines(const std::string& folder) {
-  if (folder.empty()) return kNoFolderSet;
-  if (folder.size() <= kFolderLineLength) return folder;
-  return folder.substr(0, kFolderLineLength - 1) + "\n" + folder.substr(kFolderLineLength - 1);
-}
-
-struct Question {
-  std::string message;
-};
-
-intptr_t MissingFileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtr(dialog, DWLP_USER, lParam);
-    const auto* question = reinterpret_cast<const Question*>(lParam);
-    SetDlgItemText(dialog, kMissingMessage, question->message.c_str());
-    SetDlgItemText(dialog, kMissingFolderText, FolderLines(AlternateSearchFolder()).c_str());
-    return 1;
-  }
-  if (message != WM_COMMAND) return 0;
-  const int32_t item = LOWORD(wParam);
-  if (item == kMissingSetFolder) {
-    FileReply reply{};
-    if (gUserInterface.ChooseFolderDialog(&reply, kMissingFolderSlot) == noErr && reply.good != 0) {
-      SetAlternateSearchFolder(SpecPath(&reply.spec));
-      SetDlgItemText(dialog, kMissingFolderText, FolderLines(AlternateSearchFolder()).c_str());
-    }
-    return 1;
-  }
-  if (item >= kMissingKeepSearching && item <= kMissingSearchAll) {
-    EndDialog(dialog, item);
-    return 1;
-  }
-  return 0;
-}
-
-// The dialog's answer; a dialog that cannot be shown is answered "Ignore".
+// The answer to the question; one that cannot be asked is "Ignore".
 int32_t AskQuestion(const std::string& text) {
-  Question question{text};
-  const int32_t savedModal = gModalActive;
-  gModalActive = 1;
-  const intptr_t answer = DialogBoxParam(0, kMissingFileDialog, gProgram.GetFrameWindow(), MissingFileDialogProc,
-                                         reinterpret_cast<LPARAM>(&question));
-  gModalActive = savedModal;
-  return answer >= kMissingKeepSearching && answer <= kMissingSearchAll ? int32_t(answer) : kMissingIgnore;
+  const int32_t answer = gUserInterface.AskMissingFile(text.c_str());
+  return answer >= kMissingKeepSearching && answer <= kMissingSearchAll ? answer : int32_t(kMissingIgnore);
 }
 
 void Unlink(Handle* alias) {

@@ -10,7 +10,7 @@
 
 #include "platform/types.h"
 
-constexpr int16_t kMissingFileDialog = 149;
+// The answers, the question's buttons (ui/missing_file_dialog.h shows it).
 // Closing the dialog or Escape answers "Ignore", the answer that loses
 // nothing; Enter keeps searching.
 enum MissingFileItem : int32_t {
@@ -20,9 +20,6 @@ enum MissingFileItem : int32_t {
   kMissingIgnoreAll = 4,
   kMissingUnlinkAll = 5,
   kMissingSearchAll = 6,
-  kMissingSetFolder = 8,
-  kMissingFolderText = 9,
-  kMissingMessage = 10,
 };
 // The answers remembered for the rest of one document's reading.
 enum MissingFileAnswer : uint8_t {

@@ -64,6 +64,9 @@ void OpenHelpForFrontWindowStandIn() {}
 // No chooser exists yet to start in a remembered folder.
 void LoadRememberedFoldersStandIn() {}
 
+// Without a user interface the question is not asked.
+int32_t AskMissingFileStandIn(const char*) { return 0; }
+
 constexpr auto kUserInterfaceSlots = [](auto&& slot) {
   slot("ChooseFileToOpen", &UserInterfaceHooks::ChooseFileToOpen, ChooseFileToOpenStandIn);
   slot("ChooseFileToSave", &UserInterfaceHooks::ChooseFileToSave, ChooseFileToSaveStandIn);
@@ -81,6 +84,7 @@ constexpr auto kUserInterfaceSlots = [](auto&& slot) {
   slot("OpenHelpPage", &UserInterfaceHooks::OpenHelpPage, OpenHelpPageStandIn);
   slot("OpenHelpForFrontWindow", &UserInterfaceHooks::OpenHelpForFrontWindow, OpenHelpForFrontWindowStandIn);
   slot("LoadRememberedFolders", &UserInterfaceHooks::LoadRememberedFolders, LoadRememberedFoldersStandIn);
+  slot("AskMissingFile", &UserInterfaceHooks::AskMissingFile, AskMissingFileStandIn);
 };
 
 }  // namespace

@@ -180,6 +180,10 @@ struct UserInterfaceHooks {
   // Fills the choosers' remembered folders from the preferences resource
   // file (the preferences reader at start-up).
   void (*LoadRememberedFolders)();
+  // Asks what to do about a document's audio file that cannot be found,
+  // showing the message: the answer (audiofiles/missing_files.h), or 0
+  // when the question cannot be shown.
+  int32_t (*AskMissingFile)(const char* message);
 };
 extern UserInterfaceHooks gUserInterface;
 

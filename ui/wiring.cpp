@@ -8,6 +8,7 @@
 #include "ui/bitmaps.h"
 #include "ui/file_choosers.h"
 #include "ui/layout_sizes.h"
+#include "ui/missing_file_dialog.h"
 #include "ui/modal_dialogs.h"
 #include "ui/preference_settings.h"
 #include "ui/progress_window.h"
@@ -24,6 +25,7 @@ void WireUi() {
   gUserInterface.ChooseFileToOpen = ChooseFileToOpen;
   gUserInterface.ChooseFileToSave = ChooseFileToSave;
   gUserInterface.ChooseFolderDialog = ChooseFolderDialog;
+  gUserInterface.AskMissingFile = AskMissingFile;
   gUserInterface.LoadRememberedFolders = LoadRememberedFolders;
   gUserInterface.BeginProgressDefault = BeginProgressDefault;
   gUserInterface.UpdateProgress = UpdateProgress;

@@ -25,6 +25,7 @@
 #include "tests/audiofiles/audio_test_files.h"
 #include "tests/audiofiles/linked_test_files.h"
 #include "tests/ui/dialog_fixture.h"
+#include "ui/missing_file_dialog.h"
 
 namespace {
 
