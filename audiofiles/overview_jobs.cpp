@@ -87,8 +87,8 @@ void BuildTrackOverviewInBackground(OverviewJob* job, uint8_t* buffer) {
 // which collects the result on the user-interface thread.
 void RunOverviewJob(OverviewJob* job, uint8_t* buffer) {
   BuildTrackOverviewInBackground(job, buffer);
-  RequestWindowUpdate(kWindowKindGraphicEditor);
-  RequestWindowUpdate(kWindowKindTracks);
+  RequestWindowUpdate(kKindGraphicEditor);
+  RequestWindowUpdate(kKindTracks);
 }
 
 void RunOverviewJobs(void*) {

@@ -38,8 +38,8 @@ void StorePatchedOverview(Handle audioData, const std::vector<OverviewChannel>& 
   if (data->overview != 0) TbHandleDispose(data->overview);
   data->overview = block;
   data->overviewState = kOverviewStateReady;
-  RequestWindowUpdate(kWindowKindGraphicEditor);
-  RequestWindowUpdate(kWindowKindTracks);
+  RequestWindowUpdate(kKindGraphicEditor);
+  RequestWindowUpdate(kKindTracks);
 }
 
 template <typename Patch>

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/window_kinds.h"
 #include "platform/status.h"
 #include "platform/types.h"
 #include "platform/win/manager/message.h"
@@ -117,17 +118,6 @@ extern EventRecord gEventRecord;
 constexpr uint16_t kModifierCleanSelection = kModifierOption;
 constexpr uint8_t kRefreshHoldBit = 0x01;
 
-// Window kinds that edit by time range.
-constexpr int16_t kWindowKindSections = 2;
-constexpr int16_t kWindowKindGraphicEditor = 4;
-constexpr int16_t kWindowKindTracks = 5;
-constexpr int16_t kWindowKindEventEditor = 7;
-constexpr int16_t kWindowKindSectionEvents = 8;
-constexpr int16_t kWindowKindConductorList = 15;
-// The plug-in windows the host asks to redraw: the Plug-Ins window and the
-// effects window.
-constexpr int16_t kWindowKindPlugins = 13;
-constexpr int16_t kWindowKindEffects = 14;
 
 struct UserInterfaceHooks {
   // The file and folder choosers, each starting where the user last chose

@@ -83,12 +83,12 @@ void RescaleRangeForTrackRate() {
 void ResetRangeAndRefreshWindow(bool refresh) {
   bool reset = !refresh;
   switch (gUserInterface.GetFrontWindowKind()) {
-    case kWindowKindSections:
-    case kWindowKindGraphicEditor:
-    case kWindowKindTracks:
-    case kWindowKindEventEditor:
-    case kWindowKindSectionEvents:
-    case kWindowKindConductorList:
+    case kKindSections:
+    case kKindGraphicEditor:
+    case kKindTracks:
+    case kKindEventEditor:
+    case kKindSectionEventEditor:
+    case kKindUnused15:
       reset = true;
       break;
     default:

@@ -112,7 +112,7 @@ OSErr LoadMetronomePlugin(bool retry) {
   const bool onItsPort = instance != nullptr && instance->synthPortId == kMetronomeSynthPort;
   gAudioEngine.SetEngineWarning(kWarningMetronomeFailed, !onItsPort);
   if (!onItsPort) {
-    RequestWindowUpdate(kWindowKindGraphicEditor);
+    RequestWindowUpdate(kKindGraphicEditor);
     return status != noErr ? status : OSErr(kMsgPluginNotLoaded);
   }
   return noErr;

@@ -169,5 +169,5 @@ void MatchPluginCategoryFromVst(PluginListEntry* entry, PluginInstance* instance
       CategoryOfVstCategory(CallPluginDispatcher(instance, effGetPlugCategory, 0, 0, nullptr, 0.0f));
   if (category == 0 || category == entry->category) return;
   entry->category = category;
-  RequestWindowUpdate(kWindowKindPlugins);
+  RequestWindowUpdate(kKindPlugins);
 }

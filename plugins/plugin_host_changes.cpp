@@ -85,7 +85,7 @@ HostChanges ReadPluginHostChanges(PluginInstance* instance) {
       changes.latency = true;
     }
   }
-  if (changes.counts) RequestWindowUpdate(kWindowKindEffects);
+  if (changes.counts) RequestWindowUpdate(kKindEffects);
   return changes;
 }
 

@@ -320,7 +320,7 @@ OSErr InstantiatePlugin(const PluginReference* reference, int32_t listIndex, flo
       if ((flags & kInstantiateNoProbing) == 0 && after > 1 && inputs == 0) status = kMsgPluginNoAudioInputs;
       // STAND-IN(presets): a new instance's saved preset or default
       // settings are applied once presets exist.
-      RequestWindowUpdate(kWindowKindEffects);
+      RequestWindowUpdate(kKindEffects);
       if ((flags & kInstantiateNoProbing) == 0) {
         // STAND-IN(preferences): the per-category display classes of the
         // effects window come with its preferences; the class stays.

@@ -142,8 +142,8 @@ void CheckProgramChanged(PluginInstance* instance, PluginInstanceSettings* setti
       gWindows.ApplyNewPluginDefaults(instance, settings);
       if (instance->wantsMidi != 0) gWindows.ApplyPresetProgramToPort(instance, settings);
     }
-    RequestWindowUpdate(kWindowKindGraphicEditor);
-    RequestWindowUpdate(kWindowKindEffects);
+    RequestWindowUpdate(kKindGraphicEditor);
+    RequestWindowUpdate(kKindEffects);
     instance->currentProgram = program;
   }
   __atomic_fetch_and(&instance->runFlags, uint8_t(~(kRunProgramChanged | kRunProgramDisplayChanged)),

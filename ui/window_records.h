@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/window_kinds.h"
 #include "platform/draw/port.h"
 #include "platform/types.h"
 #include "platform/win/manager/toolbox_windows.h"
@@ -25,18 +26,6 @@ struct WindowRecord {
   uint8_t startVisible = 0;  // 1: shown when the program starts
 };
 
-// Window kinds. The frame carries 25 in its property, like the Record Loop.
-// No window of the program has kind 15 or 16; they are handled as the
-// Movie window is.
-constexpr int16_t kKindNone = 0;  // no property: modal dialogs, menus, foreign windows
-constexpr int16_t kKindSections = 2, kKindTransport = 3, kKindGraphicEditor = 4, kKindTracks = 5, kKindMixer = 6,
-                  kKindEventEditor = 7, kKindSectionEventEditor = 8, kKindRemoteControl = 9, kKindNotePad = 10,
-                  kKindMarkers = 11, kKindMovie = 12, kKindPlugins = 13, kKindEffects = 14, kKindUnused15 = 15,
-                  kKindUnused16 = 16, kKindAbout = 17,
-                  kKindProgressActivation = 18, kKindGenerator = 20, kKindUnused21 = 21, kKindJukebox = 22,
-                  kKindKeyboard = 23, kKindArpeggiatorOptions = 24, kKindRecordLoop = 25, kKindFrame = 25,
-                  kKindProgress = 150, kKindPluginEditor = 666, kKindPluginEditorTopLevel = 667,
-                  kKindPopupMenu = 706;
 
 // Resource ids of the windows. A document window is made from its 'WIND'
 // resource; floating, the Transport and the Mixer come from the 'KDLG'

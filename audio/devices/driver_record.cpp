@@ -76,7 +76,7 @@ void SetDriverSubBlocks(int32_t value) {
 OSErr PrepareDriverForNode(AudioDriverOps* driver, AudioChannelNode* node) {
   if (driver->nodeList != nullptr) return noErr;
   const uint32_t before = gEngineWarnings.fetch_and(kWarningMetronomeFailed, std::memory_order_acq_rel);
-  if ((before & ~kWarningMetronomeFailed) != 0) RequestWindowUpdate(kWindowKindGraphicEditor);
+  if ((before & ~kWarningMetronomeFailed) != 0) RequestWindowUpdate(kKindGraphicEditor);
   const OSErr status = driver->ApplyDeviceSettings(node);
   driver->bufferHalf = 0;
   driver->sinkHalf = 0;

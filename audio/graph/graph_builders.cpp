@@ -227,7 +227,7 @@ OSErr BuildTrackNode(Handle section, int32_t n, int32_t offset, int32_t barOffse
   }
   if (gTrackNodeCount >= gTrackNodeLimit) {
     gCurrentTrack->audioFlags |= kTrackAudioLeftOut;
-    RequestWindowUpdate(kWindowKindTracks);
+    RequestWindowUpdate(kKindTracks);
     notes->leftOut = true;
     return noErr;
   }

@@ -1114,7 +1114,7 @@ namespace {
 // The graphic editor lists the engine's warnings: a newly raised one
 // redraws it.
 void RaiseWarning(uint32_t warning) {
-  if ((gEngineWarnings.fetch_or(warning) & warning) == 0) RequestWindowUpdate(kWindowKindGraphicEditor);
+  if ((gEngineWarnings.fetch_or(warning) & warning) == 0) RequestWindowUpdate(kKindGraphicEditor);
 }
 
 // The resampler's work buffers: a source buffer per half and the spill

@@ -434,7 +434,7 @@ TEST_F(MetronomeLoading, AnotherPluginUnderTheMetronomesNameIsRefused) {
       gWarnings = 0;
       EXPECT_NE(LoadMetronomePlugin(false), noErr);
       EXPECT_NE(gWarnings & kWarningMetronomeFailed, 0u);
-      EXPECT_NE(gPendingWindowUpdates.load() & (1u << kWindowKindGraphicEditor), 0u);
+      EXPECT_NE(gPendingWindowUpdates.load() & (1u << kKindGraphicEditor), 0u);
     } else {
       EXPECT_EQ(InstantiateMetronome(entry), kMsgPluginNotLoaded);
     }

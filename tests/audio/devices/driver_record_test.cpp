@@ -212,7 +212,7 @@ TEST_F(DriverRecord, PrepareForTheFirstNodeOnly) {
   gFakes[1].settingsResult = -9;
   EXPECT_EQ(PrepareDriverForNode(&wave_, &node_), -9);
   EXPECT_EQ(gEngineWarnings.load(), kWarningMetronomeFailed);
-  EXPECT_NE(TakePendingWindowUpdates() & (1u << kWindowKindGraphicEditor), 0u);
+  EXPECT_NE(TakePendingWindowUpdates() & (1u << kKindGraphicEditor), 0u);
   EXPECT_EQ(wave_.bufferHalf, 0);
   EXPECT_EQ(wave_.sinkHalf, 0);
   EXPECT_EQ(gMaxBlockFrames, 512);
@@ -222,7 +222,7 @@ TEST_F(DriverRecord, PrepareForTheFirstNodeOnly) {
   gFakes[0].blockFrames = 64;
   EXPECT_EQ(PrepareDriverForNode(&asio_, &node_), noErr);
   EXPECT_EQ(gMaxBlockFrames, 512);
-  EXPECT_EQ(TakePendingWindowUpdates() & (1u << kWindowKindGraphicEditor), 0u);
+  EXPECT_EQ(TakePendingWindowUpdates() & (1u << kKindGraphicEditor), 0u);
 
   // A driver that already carries a node: nothing changes.
   gCalls.clear();

@@ -1901,7 +1901,7 @@ TEST_F(RegionStream, ReaderRaisesItsWarningsAndSizesItsHalves) {
       TakePendingWindowUpdates();
       ASSERT_EQ(SetupNodeReader(node_.get(), 0, 48000.0, 16, 0, 0, false), noErr);
       EXPECT_EQ(gEngineWarnings.load(), c.warnings);
-      const bool redrawn = (TakePendingWindowUpdates() & (1u << kWindowKindGraphicEditor)) != 0;
+      const bool redrawn = (TakePendingWindowUpdates() & (1u << kKindGraphicEditor)) != 0;
       EXPECT_EQ(redrawn, call == 0 && c.warnings != 0) << "call " << call;
       EXPECT_EQ(node_->halfFrames, c.halfFrames);
       EXPECT_EQ(node_->subBlocksPerBuffer, c.halfFrames / c.blockFrames);
