@@ -118,7 +118,6 @@ extern EventRecord gEventRecord;
 constexpr uint16_t kModifierCleanSelection = kModifierOption;
 constexpr uint8_t kRefreshHoldBit = 0x01;
 
-
 struct UserInterfaceHooks {
   // The file and folder choosers, each starting where the user last chose
   // for the same purpose (the slot, 0 to 22) and remembering the choice.
@@ -171,8 +170,8 @@ struct UserInterfaceHooks {
   // file (the preferences reader at start-up).
   void (*LoadRememberedFolders)();
   // Asks what to do about a document's audio file that cannot be found,
-  // showing the message: the answer (audiofiles/missing_files.h), or 0
-  // when the question cannot be shown.
+  // showing the message: the answer (audiofiles/missing_files.h), or
+  // another value when the question cannot be shown (taken as "Ignore").
   int32_t (*AskMissingFile)(const char* message);
 };
 extern UserInterfaceHooks gUserInterface;

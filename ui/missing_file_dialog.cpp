@@ -53,5 +53,5 @@ int32_t AskMissingFile(const char* message) {
   const intptr_t answer = DialogBoxParam(0, kMissingFileDialog, gProgram.GetFrameWindow(), MissingFileDialogProc,
                                          reinterpret_cast<LPARAM>(message));
   gModalActive = savedModal;
-  return answer >= kMissingKeepSearching && answer <= kMissingSearchAll ? int32_t(answer) : 0;
+  return int32_t(answer);
 }

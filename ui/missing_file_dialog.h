@@ -15,5 +15,5 @@ enum MissingFileDialogItem : int32_t {
 };
 
 // Shows the question with the message and returns the button pressed (a
-// MissingFileItem), or 0 when the dialog could not be shown.
+// MissingFileItem), or another value when the dialog could not be shown.
 int32_t AskMissingFile(const char* message);

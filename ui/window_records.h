@@ -26,7 +26,6 @@ struct WindowRecord {
   uint8_t startVisible = 0;  // 1: shown when the program starts
 };
 
-
 // Resource ids of the windows. A document window is made from its 'WIND'
 // resource; floating, the Transport and the Mixer come from the 'KDLG'
 // template of the same id.
